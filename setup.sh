@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Oculora, then starts it ("run") or runs every test ("test").
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-run}
+case "$mode" in run|test|build) ;; *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;; esac
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev libgl-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev
+  libcanberra-dev sound-theme-freedesktop
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth python3 python3-aiosmtpd openssl curl
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+build=build
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+
+case "$mode" in
+  run)
+    exec "$build/src/app/oculora" ;;
+  test)
+    cd "$build"
+    # Tests run offscreen; the few that need a real X server find one here.
+    if command -v xvfb-run >/dev/null; then
+      exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)"
+    fi
+    exec ctest --output-on-failure --parallel "$(nproc)" ;;
+esac

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "runtime/textcodec.h"
+
+using Runtime::Encoding;
+
+namespace {
+
+struct CodecCase {
+    const char *name;
+    Encoding encoding;
+    QByteArray bytes;
+    QString text;
+};
+
+class CodecRoundTrip : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(CodecRoundTrip, DecodesAndEncodes)
+{
+    const CodecCase &c = GetParam();
+    EXPECT_EQ(Runtime::decode(c.bytes, c.encoding), c.text);
+    EXPECT_EQ(Runtime::encode(c.text, c.encoding), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CodecRoundTrip,
+    ::testing::Values(
+        CodecCase{"ascii", Encoding::MacRoman, "http://cam/x.jpg", QStringLiteral("http://cam/x.jpg")},
+        CodecCase{"macAccents", Encoding::MacRoman, "Caf\x8e \x88 Z\x9frich", QString::fromUtf8("Café à Zürich")},
+        CodecCase{"macSymbols", Encoding::MacRoman, "\xa5\xa9\xd0", QString::fromUtf8("•©–")},
+        CodecCase{"winAccents", Encoding::Windows1252, "Caf\xe9 \x80 \x96", QString::fromUtf8("Café € –")},
+        CodecCase{"utf8", Encoding::Utf8, "\xc3\xa9", QString::fromUtf8("é")},
+        CodecCase{"empty", Encoding::MacRoman, "", QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextCodec, UnmappableCharactersBecomeQuestionMarks)
+{
+    EXPECT_EQ(Runtime::encode(QString::fromUtf8("a€b"), Encoding::MacRoman), QByteArray("a\xdb" "b"));
+    EXPECT_EQ(Runtime::encode(QString::fromUtf8("a日b😀c"), Encoding::MacRoman), QByteArray("a?b?c"));
+    EXPECT_EQ(Runtime::encode(QString::fromUtf8("Ω"), Encoding::Windows1252), QByteArray("?"));
+}
+
+TEST(TextCodec, UndefinedBytesBecomeReplacementCharacters)
+{
+    // 0x81 has no character in Windows-1252.
+    EXPECT_EQ(Runtime::decode("a\x81z", Encoding::Windows1252), QString::fromUtf8("a\uFFFDz"));
+}
+
+TEST(TextCodec, EveryMacRomanByteRoundTrips)
+{
+    QByteArray all;
+    for (int i = 1; i < 256; ++i)
+        all += char(i);
+    EXPECT_EQ(Runtime::encode(Runtime::decode(all, Encoding::MacRoman), Encoding::MacRoman), all);
+}
+
+} // namespace
