@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "testcases.h"
 #include "shared/cwebcam.h"
 
 namespace {
@@ -88,8 +89,7 @@ TEST_P(LinkFiles, ReadAndWriteBack)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-INSTANTIATE_TEST_SUITE_P(CWebCam, LinkFiles, ::testing::ValuesIn(kLinkFiles),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CWebCam, LinkFiles, ::testing::ValuesIn(kLinkFiles), SharedTests::CaseName());
 
 TEST(CWebCam, UnreadableFileKeepsTheFieldsButPointsAtTheFile)
 {
@@ -151,14 +151,7 @@ TEST(CWebCam, CharactersMacRomanLacksBecomeQuestionMarks)
     EXPECT_EQ(back.wcInfo, QString::fromUtf8("?\u00e9"));
 }
 
-struct NameCase
-{
-    const char *name;
-    QString url;
-    QString expected;
-};
-
-const NameCase kNames[] = {
+const SharedTests::TextCase kNames[] = {
     {"Short", "http://", ""},
     {"ShorterThanTheScheme", "abc", ""},
     {"ThirtyOneKept", "http://" + QString(31, u'a'), QString(31, u'a')},
@@ -166,18 +159,17 @@ const NameCase kNames[] = {
     {"AnySevenDropped", "HTTPS:/host/pic.jpg", "host/pic.jpg"},
 };
 
-class Names : public ::testing::TestWithParam<NameCase>
+class Names : public ::testing::TestWithParam<SharedTests::TextCase>
 {
 };
 
 TEST_P(Names, SetNameFromTheAddress)
 {
-    CWebCam cam(GetParam().url);
+    CWebCam cam(GetParam().input);
     EXPECT_EQ(cam.wcName, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(CWebCam, Names, ::testing::ValuesIn(kNames),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CWebCam, Names, ::testing::ValuesIn(kNames), SharedTests::CaseName());
 
 TEST(CWebCam, ServerListConstructorRestoresCommasInTheInfo)
 {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testcases.h"
 #include "shared/realeasyprefs.h"
 
 namespace P = REALEasyPrefs;
@@ -195,8 +196,7 @@ const StoredValueCase kStoredValues[] = {
     {"EmptyFolderItemIsNone", "", [] { EXPECT_EQ(P::GetPrefFolderItem("Key", "/default"), QString()); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Prefs, StoredValues, ::testing::ValuesIn(kStoredValues),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prefs, StoredValues, ::testing::ValuesIn(kStoredValues), SharedTests::CaseName());
 
 TEST_F(Prefs, LastNameWithoutValueLineGetsAnEmptyValue)
 {
