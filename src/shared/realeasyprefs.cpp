@@ -193,7 +193,10 @@ QRect GetPrefBounds(const QString &name, const QRect &current)
     const QString defText = QStringLiteral("%1,%2,%3,%4")
                                 .arg(current.left()).arg(current.top()).arg(current.width()).arg(current.height());
     const QList<qint32> b = numberFields(GetPrefString(name, defText), 4);
-    return QRect(b[0], b[1], b[2], b[3]);
+    // Far beyond any screen, and small enough that the rectangle's edges stay in range.
+    constexpr qint32 far = 1 << 24;
+    return QRect(std::clamp(b[0], -far, far), std::clamp(b[1], -far, far), std::clamp(b[2], 0, far),
+                 std::clamp(b[3], 0, far));
 }
 
 void SetPrefBounds(const QString &name, const std::optional<QRect> &bounds)

@@ -43,7 +43,8 @@ void SetPrefColor(const QString &name, const QColor &color);
 QString GetPrefFolderItem(const QString &name, const QString &defPath);
 void SetPrefFolderItem(const QString &name, const QString &path);
 
-// "left,top,width,height" of a window's content area; a missing field is 0.
+// "left,top,width,height" of a window's content area; a missing field is 0. Positions
+// are held within 2^24 of the origin, sizes to 0..2^24.
 QRect GetPrefBounds(const QString &name, const QRect &current);
 // No bounds deletes the entry.
 void SetPrefBounds(const QString &name, const std::optional<QRect> &bounds);

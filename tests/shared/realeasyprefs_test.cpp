@@ -193,6 +193,8 @@ const StoredValueCase kStoredValues[] = {
     {"ColourOutOfRangeIsClamped", "300,-5,x9",
      [] { EXPECT_EQ(P::GetPrefColor("Key", Qt::white), QColor(255, 0, 0)); }},
     {"BoundsWithTwoFields", "30,40", [] { EXPECT_EQ(P::GetPrefBounds("Key", QRect(1, 2, 3, 4)), QRect(30, 40, 0, 0)); }},
+    {"BoundsBeyondRangeAreHeld", "2147483647,-99999999999,-5,50",
+     [] { EXPECT_EQ(P::GetPrefBounds("Key", QRect()), QRect(1 << 24, -(1 << 24), 0, 50)); }},
     {"EmptyFolderItemIsNone", "", [] { EXPECT_EQ(P::GetPrefFolderItem("Key", "/default"), QString()); }},
 };
 
