@@ -1,5 +1,7 @@
 #include "shared/realeasyprefs.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>

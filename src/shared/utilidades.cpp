@@ -1,5 +1,6 @@
 #include "shared/utilidades.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 

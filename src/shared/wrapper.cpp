@@ -1,5 +1,7 @@
 #include "shared/wrapper.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace Wrapper {
