@@ -1,0 +1,86 @@
+#include "runtime/dialogseam.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+
+namespace Runtime::DialogSeam {
+
+namespace {
+DialogScript *g_script = nullptr;
+}
+
+DialogScript *script()
+{
+    return g_script;
+}
+
+void setScript(DialogScript *script)
+{
+    g_script = script;
+}
+
+int showModal(QDialog &dialog)
+{
+    if (g_script)
+        return g_script->answerModal(dialog);
+    return dialog.exec();
+}
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    if (g_script)
+        return g_script->answerFileChooser(caption, folder, false);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    if (g_script)
+        return g_script->answerFileChooser(caption, folder, true);
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &folder)
+{
+    if (g_script)
+        return g_script->answerFileChooser(caption, folder, false);
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+QColor getColor(const QColor &initial, QWidget *parent, const QString &title)
+{
+    if (g_script)
+        return g_script->answerColor(initial);
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+void beep()
+{
+    if (g_script) {
+        g_script->beeped();
+        return;
+    }
+    QApplication::beep();
+}
+
+bool openUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https" && scheme != u"mailto")
+        return false;
+    if (g_script)
+        return g_script->openedUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool openLocalFolder(const QString &path)
+{
+    if (g_script)
+        return g_script->openedFolder(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace Runtime::DialogSeam

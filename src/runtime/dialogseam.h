@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+namespace Runtime {
+
+// Answers every modal question instead of the user. Tests install one so that no
+// test ever waits in a modal loop; the program runs with none.
+class DialogScript
+{
+public:
+    virtual ~DialogScript() = default;
+
+    // Called with the dialog set up and not shown; press its buttons or fill its
+    // fields, then return the result the modal loop would have returned.
+    virtual int answerModal(QDialog &dialog) = 0;
+    // The chosen path, or empty for a cancelled chooser.
+    virtual QString answerFileChooser(const QString &caption, const QString &folder, bool save)
+    {
+        Q_UNUSED(caption) Q_UNUSED(folder) Q_UNUSED(save)
+        return {};
+    }
+    // An invalid colour for a cancelled picker.
+    virtual QColor answerColor(const QColor &initial) { Q_UNUSED(initial) return {}; }
+    virtual void beeped() {}
+    // Whether the address "opened".
+    virtual bool openedUrl(const QUrl &url) { Q_UNUSED(url) return true; }
+    // Whether the folder "opened" in the file manager.
+    virtual bool openedFolder(const QString &path) { Q_UNUSED(path) return true; }
+};
+
+// The one way the program shows a modal dialog, a chooser or a picker, sounds the
+// beep or hands an address to another program.
+namespace DialogSeam {
+
+// Runs the dialog modally (QDialog::exec) and returns its result.
+int showModal(QDialog &dialog);
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder = {},
+                        const QString &filter = {});
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &folder = {},
+                        const QString &filter = {});
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &folder = {});
+// An invalid colour when the user cancels.
+QColor getColor(const QColor &initial, QWidget *parent, const QString &title = {});
+void beep();
+// Only http, https and mailto addresses are handed on; false for any other.
+bool openUrl(const QUrl &url);
+// Opens a local folder in the file manager.
+bool openLocalFolder(const QString &path);
+
+// The installed script, or none.
+DialogScript *script();
+void setScript(DialogScript *script);
+
+} // namespace DialogSeam
+
+// Installs a script for the life of the object and restores the one before.
+class ScopedDialogScript
+{
+public:
+    explicit ScopedDialogScript(DialogScript *script) : m_previous(DialogSeam::script())
+    {
+        DialogSeam::setScript(script);
+    }
+    ~ScopedDialogScript() { DialogSeam::setScript(m_previous); }
+    ScopedDialogScript(const ScopedDialogScript &) = delete;
+    ScopedDialogScript &operator=(const ScopedDialogScript &) = delete;
+
+private:
+    DialogScript *m_previous;
+};
+
+} // namespace Runtime
