@@ -1,0 +1,127 @@
+#include "app/alerta.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include "runtime/dialogseam.h"
+
+namespace {
+constexpr int kButtonTop = 121;
+constexpr int kButtonHeight = 24;
+}
+
+Alerta::Alerta(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Alerta"));
+    setModal(true);
+    setFixedSize(396, 155);
+
+    m_icono = new QLabel(this);
+    m_icono->setObjectName(QStringLiteral("icono"));
+    m_icono->setGeometry(13, 13, 32, 32);
+
+    m_defBut = new QPushButton(tr("OK"), this);
+    m_defBut->setObjectName(QStringLiteral("defBut"));
+    m_defBut->setGeometry(306, kButtonTop, 76, kButtonHeight);
+    m_defBut->setDefault(true);
+    m_defBut->setAutoDefault(true);
+
+    m_msgText = new QLabel(this);
+    m_msgText->setObjectName(QStringLiteral("msgText"));
+    m_msgText->setGeometry(61, 13, 322, 98);
+    m_msgText->setWordWrap(true);
+    m_msgText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_msgText->setTextFormat(Qt::PlainText);
+
+    m_but1 = new QPushButton(this);
+    m_but1->setObjectName(QStringLiteral("but1"));
+    m_but1->setGeometry(207, kButtonTop, 79, kButtonHeight);
+    m_but1->setAutoDefault(false);
+    m_but1->hide();
+
+    m_but2 = new QPushButton(this);
+    m_but2->setObjectName(QStringLiteral("but2"));
+    m_but2->setGeometry(113, kButtonTop, 79, kButtonHeight);
+    m_but2->setAutoDefault(false);
+    m_but2->hide();
+
+    connect(m_defBut, &QPushButton::clicked, this, &Alerta::defBut_Action);
+    connect(m_but1, &QPushButton::clicked, this, &Alerta::but1_Action);
+    connect(m_but2, &QPushButton::clicked, this, &Alerta::but2_Action);
+}
+
+void Alerta::showStop(const QString &message)
+{
+    setIcon(Stop);
+    m_msgText->setText(message);
+    run();
+}
+
+int Alerta::showQuestion(int iconMode, const QString &message, const QString &defaultCaption,
+                         const QString &secondCaption, const QString &thirdCaption)
+{
+    setIcon(iconMode);
+    m_msgText->setText(message);
+    m_defBut->setText(defaultCaption);
+    if (!secondCaption.isEmpty()) {
+        m_but1->setText(secondCaption);
+        m_but1->show();
+    }
+    if (!thirdCaption.isEmpty()) {
+        m_but2->setText(thirdCaption);
+        m_but2->show();
+    }
+    return run();
+}
+
+int Alerta::run()
+{
+    Runtime::DialogSeam::showModal(*this);
+    return m_reply;
+}
+
+void Alerta::setIcon(int iconMode)
+{
+    m_iconMode = iconMode;
+    QStyle::StandardPixmap which;
+    switch (iconMode) {
+    case Stop: which = QStyle::SP_MessageBoxCritical; break;
+    case Note: which = QStyle::SP_MessageBoxInformation; break;
+    case Caution: which = QStyle::SP_MessageBoxWarning; break;
+    default: m_icono->clear(); return;
+    }
+    m_icono->setPixmap(style()->standardIcon(which, nullptr, this).pixmap(32, 32));
+}
+
+void Alerta::defBut_Action() { answer(1); }
+void Alerta::but1_Action() { answer(2); }
+void Alerta::but2_Action() { answer(3); }
+
+void Alerta::answer(int reply)
+{
+    m_reply = reply;
+    m_answered = true;
+    done(reply);
+}
+
+void Alerta::keyPressEvent(QKeyEvent *event)
+{
+    // Only the buttons close an alert: Escape is not a way out.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Alerta::closeEvent(QCloseEvent *event)
+{
+    if (!m_answered)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}

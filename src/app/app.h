@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "app/crecentcams.h"
+
+class AppParts;
+class TearOffWin;
+class TearOffWinFloat;
+class deskWindow;
+
+// The program's one application object: the folders and lists every window shares,
+// the launch (Open) and the shutdown (Close). Reached everywhere through instance().
+class App final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(App)
+
+public:
+    static constexpr const char *kPrefFileName = "Oculora Prefs.";
+    static constexpr const char *kPrefFolderName = "Oculora";
+    static constexpr const char *kUserCamsFolderName = "Oculora User Cams";
+
+    explicit App(AppParts &parts, QObject *parent = nullptr);
+    ~App() override;
+
+    // The registered application object; null before registration and after it is gone.
+    static App *instance();
+    // Installs the menu bar and makes this object the one instance() returns.
+    void registerApplication();
+    // Binds a menu item, by name, to a handler; true from the handler means handled.
+    void _AddMenuHandler(const QString &itemName, std::function<bool()> handler);
+    // Binds the application-level handlers of the items the menu bar holds.
+    void _ApplicationAddMenuHandlers();
+
+    // The launch: folders, preferences, reopened windows, the browser.
+    void Open();
+    // The shutdown: windows closed, preferences and recent list written, "Temporary" emptied.
+    void Close();
+    void Activate();
+    void Deactivate();
+
+    // The quit the user asks for: the default window's close check (which may ask),
+    // then Close, then the event loop ends. False when the quit was refused.
+    bool quit();
+    // The same without any question, for a termination signal or a session that
+    // ends without letting the program ask.
+    void quitWithoutAsking();
+    bool isQuitting() const { return m_quitting; }
+    bool isClosed() const { return m_closed; }
+
+    // Menu handlers of the application object.
+    bool _FileQuit_Action();
+    bool _AboutWebCam_Action();
+    bool _EditPreferences_Action();
+
+    // The standard cams tree is installed read-only with the program; nothing is
+    // copied at run time.
+    void AddStandardCams() {}
+    void SetupStatesMenu();
+    void CreateDesktopGroup();
+    void OpenTearOffCams();
+    void CloseAllWindows();
+    // False when a torn-off window records and the user does not want to stop it.
+    bool CheckCamsRecording();
+
+    // Replaces the test of whether movies can be written (for tests).
+    void setMovieSupportCheck(std::function<bool()> check) { m_movieSupportCheck = std::move(check); }
+
+    // Shared state. Folder items are absolute paths; empty stands for none.
+    QString pageSettings;
+    QString TearOffWebCams;
+    QList<TearOffWin *> CamWins{nullptr};       // entries from index 1
+    QList<TearOffWinFloat *> FCamWins{nullptr}; // entries from index 1
+    QStringList NewCamStr{QString()};           // entries from index 1
+    QString monitorsFolder;
+    QStringList HelpMenusURLS{QString()};       // entries from index 1
+    std::unique_ptr<CRecentCams> RecentList;
+    QStringList TopCamsStr{QString()};          // entries from index 1
+    QString statesFolder;
+    bool active = false;
+    QString wcFolder;
+    QString oculFolder;
+    QString userFolder;
+    QList<deskWindow *> DeskCams;               // entries from index 0
+    QString gNotSound;
+    // "Temporary" in the preferences folder: made at launch, emptied at quit.
+    QString storeFolder;
+
+Q_SIGNALS:
+    // Close has run; the program is about to leave its event loop.
+    void closed();
+
+private:
+    void userCamsFolderNotice();
+
+    AppParts &m_parts;
+    std::function<bool()> m_movieSupportCheck;
+    bool m_quitting = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+class CRecentCams;
+
+// What the application object's launch and quit ask of the windows and lists that
+// sit above the application shell. The program fills it in when it starts (each
+// window's own change fills in its part); tests fill it with fakes.
+class AppParts
+{
+public:
+    virtual ~AppParts() = default;
+
+    // The hidden default window that holds the link to the maker's server: created
+    // before the event loop, opened after the application object's Open.
+    virtual void makeDefaultView() = 0;
+    virtual void openDefaultView() = 0;
+    // Its close check at quit: false refuses the quit (a torn-off window records and
+    // the user does not confirm).
+    virtual bool defaultViewCanClose() = 0;
+
+    // The browser window.
+    virtual void showBrowser() = 0;
+    virtual bool browserVisible() const = 0;
+    // Closes it for good: it stops its download and stores its bounds.
+    virtual void closeBrowser() = 0;
+    // Stores the open folders and selections of its two library lists.
+    virtual void storeBrowserLists() = 0;
+
+    // The search window, closed at quit; it stores its bounds.
+    virtual void closeSearch() = 0;
+
+    // The torn-off windows from their tear files, then the desktop webcams of the
+    // monitors that have a settings file.
+    virtual void openTearOffCams() = 0;
+    // Closes every torn-off window; each writes its tear file when it changed.
+    virtual void closeAllWindows() = 0;
+    // Whether any window of the program other than dialogs is on screen.
+    virtual bool anyWindowVisible() const = 0;
+
+    // The Windows menu's entries of the saved window states.
+    virtual void setupStatesMenu() = 0;
+    // The window group of the desktop webcams, below every other window.
+    virtual void createDesktopGroup() = 0;
+
+    // The recent list, read from the preferences folder.
+    virtual std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) = 0;
+
+    virtual void showAbout() = 0;
+    virtual void showPreferences() = 0;
+};

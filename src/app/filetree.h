@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Copies and deletions of folder trees. Neither ever follows a symbolic link: a link
+// is copied or deleted as the link itself, never the file or folder it points to.
+namespace Utilidades {
+
+// Copies a file, or a folder with everything in it, into the destination folder and
+// returns the path of the copy. Empty when the source is missing, when the
+// destination already holds an item of that name, when the destination lies inside
+// the folder being copied (the copy would never end), or when the copy failed.
+QString CopyFileOrFolder(const QString &item, const QString &destinationFolder);
+
+// Deletes every item of the folder, the last in folder order first; the folder
+// itself stays. Items that cannot be deleted stay. Returns the number deleted.
+int deleteFolderContents(const QString &folder);
+
+} // namespace Utilidades

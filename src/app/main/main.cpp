@@ -1,0 +1,29 @@
+#include <QApplication>
+
+#include "app/app.h"
+#include "app/pluginloader.h"
+#include "app/programfolders.h"
+#include "app/startup.h"
+#include "programparts.h"
+
+int main(int argc, char **argv)
+{
+    // Windows are placed with X11 calls; under Wayland the program runs through XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Oculora"));
+    QApplication::setApplicationVersion(QStringLiteral(OCULORA_VERSION));
+    // The program lives on while its browser is hidden; it ends through Quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    PluginLoader loader;
+    ProgramParts parts;
+    std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
+    Startup::connectQuitSources(*app);
+
+    const int status = qapp.exec();
+    app.reset();
+    return status;
+}

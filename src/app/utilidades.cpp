@@ -1,0 +1,123 @@
+#include "app/utilidades.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTextEdit>
+#include <QUrl>
+#include <QWidget>
+
+#include "app/moviesupport.h"
+#include "app/screenplacement.h"
+#include "runtime/dialogseam.h"
+
+namespace Utilidades {
+
+void EditFieldSelectAll(QLineEdit *field)
+{
+    if (field)
+        field->setSelection(0, int(qMin<qsizetype>(field->text().size(), 32000)));
+}
+
+void EditFieldSelectAll(QTextEdit *field)
+{
+    if (!field)
+        return;
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(qMin(field->document()->characterCount() - 1, 32000), QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+}
+
+int GetSysVersion()
+{
+    return 1049;
+}
+
+bool IsQTInstalled()
+{
+    return MovieSupport::canWriteMovies();
+}
+
+void RevealFileFinder(const QString &path)
+{
+    const QUrl item = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{item.toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return;
+    Runtime::DialogSeam::openLocalFolder(QFileInfo(path).absolutePath());
+}
+
+void SetRBWindowAlpha(QWidget *window, double opacity)
+{
+    if (window)
+        window->setWindowOpacity(qBound(0.0, opacity, 1.0));
+}
+
+void SetWindowOnScreen(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    QList<QRect> screens;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        screens.append(primary->availableGeometry());
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.append(screen->availableGeometry());
+    }
+    const QRect placed = placeOnScreen(window->geometry(), window->minimumSize(), screens);
+    if (placed != window->geometry())
+        window->setGeometry(placed);
+}
+
+void SetWindowIgnoreClicks(QWidget *window, bool ignore)
+{
+    if (!window)
+        return;
+    const bool wasVisible = window->isVisible();
+    window->setWindowFlag(Qt::WindowTransparentForInput, ignore);
+    window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, ignore);
+    if (wasVisible)
+        window->show();
+}
+
+void NotImplemented()
+{
+    QMessageBox box(QMessageBox::Information, QString(), QObject::tr("Feature Not Implemented"), QMessageBox::Ok);
+    box.setInformativeText(QObject::tr("The feature you've requested is not yet implemented, note that this "
+                                       "is a prerelease version."));
+    Runtime::DialogSeam::showModal(box);
+}
+
+QString ShortName(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    const QString last = name.section(u'.', -1);
+    if (!name.contains(u'.'))
+        return name;
+    const qsizetype at = name.indexOf(u'.' + last, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        name.remove(at, last.size() + 1);
+    return name;
+}
+
+bool IsEqualTo(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() && b.isEmpty();
+    const QFileInfo first(a), second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
+} // namespace Utilidades

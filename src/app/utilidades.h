@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QTextEdit;
+class QWidget;
+
+// System, window and file functions that several windows share.
+namespace Utilidades {
+
+// Selects the first 32000 characters of the field.
+void EditFieldSelectAll(QLineEdit *field);
+void EditFieldSelectAll(QTextEdit *field);
+
+// The system version as the program compares it: always a current system, so the
+// program takes its current-system paths.
+int GetSysVersion();
+// Whether movies can be recorded: FFmpeg can write a .mov with libx264.
+bool IsQTInstalled();
+
+// Shows the item selected in the file manager (the freedesktop FileManager1 call),
+// else opens the folder that holds it.
+void RevealFileFinder(const QString &path);
+
+// Window opacity, 0.0 transparent to 1.0 opaque.
+void SetRBWindowAlpha(QWidget *window, double opacity);
+// A visible window that lies off every screen is centred on the main screen; one
+// smaller than its minimum size is grown to it. Hidden windows are left alone.
+void SetWindowOnScreen(QWidget *window);
+// With ignore true clicks pass through the window and it is never activated.
+void SetWindowIgnoreClicks(QWidget *window, bool ignore);
+
+// The notice shown for a feature that is not there yet.
+void NotImplemented();
+
+// The file name without its extension ("a.jpg.jpg" gives "a.jpg").
+QString ShortName(const QString &path);
+// Whether two paths name the same file; two empty paths are equal, one is not.
+bool IsEqualTo(const QString &a, const QString &b);
+
+} // namespace Utilidades

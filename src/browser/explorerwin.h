@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMainWindow>
+
+// The browser window. Today an empty frame with the program's menus: the browser
+// change builds its library lists, picture view and downloads. It lives for the whole
+// run: closing it hides it, except when the program quits.
+class ExplorerWin final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ExplorerWin)
+
+public:
+    // The browser window, made on first use.
+    static ExplorerWin *instance();
+    // Whether the window has been made (instance() would not make one).
+    static bool exists();
+
+    ~ExplorerWin() override;
+
+Q_SIGNALS:
+    // The user closed the window and it hid itself.
+    void hiddenByClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    ExplorerWin();
+};

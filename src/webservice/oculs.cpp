@@ -1,0 +1,35 @@
+#include "webservice/oculs.h"
+
+#include "app/app.h"
+
+namespace {
+Oculs *g_oculs = nullptr;
+}
+
+Oculs *Oculs::instance()
+{
+    if (!g_oculs)
+        g_oculs = new Oculs;
+    return g_oculs;
+}
+
+Oculs::Oculs()
+{
+    setObjectName(QStringLiteral("Oculs"));
+}
+
+Oculs::~Oculs()
+{
+    if (g_oculs == this)
+        g_oculs = nullptr;
+}
+
+void Oculs::Open()
+{
+}
+
+bool Oculs::canClose()
+{
+    App *app = App::instance();
+    return !app || app->CheckCamsRecording();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+// The hidden default window that holds the link to the maker's server. Today it
+// only exists and lets the program quit; the web-service change gives it its lists,
+// its update notice and its close check while a torn-off window records.
+class Oculs final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Oculs)
+
+public:
+    // The default window, made on first use; never shown.
+    static Oculs *instance();
+    ~Oculs() override;
+
+    // Its launch, run after the application object's Open.
+    void Open();
+    // Its close check at quit: false refuses the quit.
+    bool canClose();
+
+private:
+    Oculs();
+};

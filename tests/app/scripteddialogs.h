@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "runtime/dialogseam.h"
+
+// Answers modal dialogs from a queue of answers, in order, and remembers each dialog
+// it saw. A dialog with no answer left is rejected, so a test never waits.
+class ScriptedDialogs final : public Runtime::DialogScript
+{
+public:
+    using Answer = std::function<int(QDialog &)>;
+
+    ScriptedDialogs() : m_scope(this) {}
+
+    void then(Answer answer) { m_answers.append(std::move(answer)); }
+
+    int answerModal(QDialog &dialog) override
+    {
+        m_seen.append(dialog.objectName());
+        if (m_answers.isEmpty()) {
+            dialog.reject();
+            return dialog.result();
+        }
+        return m_answers.takeFirst()(dialog);
+    }
+    void beeped() override { ++m_beeps; }
+    bool openedUrl(const QUrl &url) override
+    {
+        m_urls.append(url.toString());
+        return true;
+    }
+
+    // The object names of the dialogs shown, in order.
+    QStringList seen() const { return m_seen; }
+    int beeps() const { return m_beeps; }
+    QStringList urls() const { return m_urls; }
+
+    // An answer that presses the push button of that object name.
+    static Answer press(const QString &buttonName);
+    // An answer that calls fill first, then presses the button.
+    static Answer fillAndPress(std::function<void(QDialog &)> fill, const QString &buttonName);
+
+private:
+    Runtime::ScopedDialogScript m_scope;
+    QList<Answer> m_answers;
+    QStringList m_seen;
+    QStringList m_urls;
+    int m_beeps = 0;
+};

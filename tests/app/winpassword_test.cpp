@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/credentials.h"
+#include "app/winpassword.h"
+#include "scripteddialogs.h"
+
+namespace {
+
+struct SplitCase
+{
+    const char *name;
+    const char *credentials;
+    const char *user;
+    const char *password;
+};
+
+void PrintTo(const SplitCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class CredentialsSplit : public ::testing::TestWithParam<SplitCase>
+{};
+
+TEST_P(CredentialsSplit, UserEndsAtTheFirstColonAndThePasswordKeepsTheRest)
+{
+    const SplitCase &row = GetParam();
+    const QString credentials = QString::fromUtf8(row.credentials);
+    EXPECT_EQ(Credentials::user(credentials), QString::fromUtf8(row.user));
+    EXPECT_EQ(Credentials::password(credentials), QString::fromUtf8(row.password));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CredentialsSplit,
+                         ::testing::Values(SplitCase{"Plain", "anna:secret", "anna", "secret"},
+                                           SplitCase{"ColonsInPassword", "anna:a:b:c", "anna", "a:b:c"},
+                                           SplitCase{"NoColon", "anna", "anna", ""},
+                                           SplitCase{"EmptyUser", ":secret", "", "secret"},
+                                           SplitCase{"EmptyPassword", "anna:", "anna", ""},
+                                           SplitCase{"Empty", "", "", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct PromptCase
+{
+    const char *name;
+    const char *passedIn;
+    const char *typedUser; // null leaves the field as it was filled
+    const char *typedPassword;
+    const char *button;
+    const char *expected;
+};
+
+void PrintTo(const PromptCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PasswordPrompt : public ::testing::TestWithParam<PromptCase>
+{};
+
+TEST_P(PasswordPrompt, ReturnsWhatTheUserAnswered)
+{
+    const PromptCase &row = GetParam();
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::fillAndPress(
+        [&](QDialog &dialog) {
+            if (row.typedUser)
+                dialog.findChild<QLineEdit *>(QStringLiteral("EditField1"))->setText(QString::fromUtf8(row.typedUser));
+            if (row.typedPassword)
+                dialog.findChild<QLineEdit *>(QStringLiteral("EditField2"))
+                    ->setText(QString::fromUtf8(row.typedPassword));
+        },
+        QLatin1String(row.button)));
+    winPassword prompt;
+    EXPECT_EQ(prompt.AskPassword({}, QString::fromUtf8(row.passedIn)), QString::fromUtf8(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordPrompt,
+    ::testing::Values(PromptCase{"OkWithBothEmptyIsEmpty", "", "", "", "PushButton1", ""},
+                      PromptCase{"OkWithUserOnly", "", "anna", "", "PushButton1", "anna:"},
+                      PromptCase{"OkJoinsUserAndPassword", "", "anna", "pw", "PushButton1", "anna:pw"},
+                      PromptCase{"ColonInTypedPasswordIsKept", "", "anna", "p:w", "PushButton1", "anna:p:w"},
+                      PromptCase{"StoredPasswordWithColonsSurvivesOk", "anna:a:b:c", nullptr, nullptr,
+                                 "PushButton1", "anna:a:b:c"},
+                      PromptCase{"CancelAfterEditingGivesBackWhatCameIn", "anna:pw", "bob", "x", "PushButton2",
+                                 "anna:pw"},
+                      PromptCase{"CancelWithNothingPassedGivesEmpty", "", "bob", "x", "PushButton2", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PasswordPrompt, FieldsShowTheStoredCredentialsAndTheMessage)
+{
+    ScriptedDialogs dialogs;
+    QString user, password, message;
+    bool masked = false;
+    dialogs.then(ScriptedDialogs::fillAndPress(
+        [&](QDialog &dialog) {
+            user = dialog.findChild<QLineEdit *>(QStringLiteral("EditField1"))->text();
+            auto *passwordField = dialog.findChild<QLineEdit *>(QStringLiteral("EditField2"));
+            password = passwordField->text();
+            masked = passwordField->echoMode() == QLineEdit::Password;
+            message = dialog.findChild<QLabel *>(QStringLiteral("StaticText3"))->text();
+        },
+        QStringLiteral("PushButton2")));
+    winPassword prompt;
+    prompt.AskPassword(QStringLiteral("Please enter a name and password for Harbour."), QStringLiteral("anna:x:y"));
+    EXPECT_EQ(user, u"anna");
+    EXPECT_EQ(password, u"x:y");
+    EXPECT_TRUE(masked);
+    EXPECT_EQ(message, u"Please enter a name and password for Harbour.");
+    EXPECT_FALSE(prompt.okPressed());
+}
+
+TEST(PasswordPrompt, EmptyMessageKeepsTheDefaultSentence)
+{
+    ScriptedDialogs dialogs;
+    QString message;
+    dialogs.then(ScriptedDialogs::fillAndPress(
+        [&](QDialog &dialog) { message = dialog.findChild<QLabel *>(QStringLiteral("StaticText3"))->text(); },
+        QStringLiteral("PushButton2")));
+    winPassword prompt;
+    EXPECT_EQ(prompt.windowTitle(), u"Authentication");
+    prompt.AskPassword({}, {});
+    EXPECT_EQ(message, u"Please enter a name and password for this webcam.");
+}
+
+} // namespace
