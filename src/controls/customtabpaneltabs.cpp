@@ -233,6 +233,11 @@ bool CustomTabPanelTabs::cancelRemoveTab(int i)
 void CustomTabPanelTabs::popUpMenu(const QList<TabMenuItem> &items, QPoint at, std::function<void(int)> chosen)
 {
     const QPoint globalPos = mapToGlobal(at);
+    // The answer may come after the strip is gone: then nobody is told.
+    chosen = [self = QPointer<CustomTabPanelTabs>(this), chosen = std::move(chosen)](int tag) {
+        if (self)
+            chosen(tag);
+    };
     if (m_popup) {
         m_popup(items, globalPos, std::move(chosen));
         return;
