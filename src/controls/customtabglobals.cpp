@@ -1,8 +1,9 @@
 #include "controls/customtabglobals.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -86,7 +87,8 @@ int stringWidth(const QString &text, int size, const QString &fontName)
 {
     if (text.isEmpty())
         return 0;
-    return QFontMetrics(font(fontName, size)).horizontalAdvance(text);
+    // Rounded up: a tab made this long must hold its whole caption.
+    return int(std::ceil(QFontMetricsF(font(fontName, size)).horizontalAdvance(text)));
 }
 
 QFont font(const QString &name, int size)

@@ -227,6 +227,19 @@ TEST(CustomTab, CaptionChanges)
     }
 }
 
+TEST(CustomTab, OptimumLengthShowsTheWholeCaption)
+{
+    const char *captions[] = {"Oculora Cams", "User Cams", "Third", "W", "iiii", "Disabled", "Zeta Eta Theta"};
+    for (const char *caption : captions) {
+        for (int facing = 0; facing < 4; ++facing) {
+            for (bool closeBox : {false, true}) {
+                CustomTab tab(QString::fromUtf8(caption), icon(12, 12), closeBox, facing);
+                EXPECT_EQ(tab.shownCaption(), QString::fromUtf8(caption)) << caption << " facing " << facing;
+            }
+        }
+    }
+}
+
 TEST(CustomTab, CaptionIsShortenedBeforeTheCloseBox)
 {
     CustomTab tab(LongCaption, true, 0);
