@@ -4,7 +4,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
@@ -165,6 +167,43 @@ TEST_F(TabStripWidget, MoreTabsMenuGoesThroughTheSeam)
     choose(shown.first().tag);
     EXPECT_EQ(strip->value(), shown.first().tag);
     EXPECT_EQ(events, std::vector<std::string>{"changed " + std::to_string(shown.first().tag)});
+}
+
+TEST_F(TabStripWidget, OwnMenuPopsUpWithoutBlocking)
+{
+    for (const char *caption : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta"})
+        strip->appendTab(QString::fromUtf8(caption));
+    strip->repaint();
+    const LittleMiscButton &button = strip->model().moreTabsButton();
+    ASSERT_TRUE(button.isVisible());
+    const QPoint onButton(button.x() + 2, button.y() + 2);
+
+    QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, onButton);
+    auto *menu = strip->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.last()->text(), QStringLiteral("Theta"));
+    EXPECT_TRUE(actions.last()->isChecked());
+    events.clear();
+    actions.first()->trigger();
+    menu->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(strip->value(), actions.first()->data().toInt());
+    EXPECT_EQ(events.size(), 1u);
+
+    QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, onButton);
+    menu = nullptr;
+    for (QMenu *open : strip->findChildren<QMenu *>()) {
+        if (open->isVisible())
+            menu = open;
+    }
+    ASSERT_NE(menu, nullptr);
+    events.clear();
+    menu->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events.empty()) << "closed without a choice";
+    EXPECT_FALSE(button.clicked());
 }
 
 TEST_F(TabStripWidget, WheelIsLeftToWhatLiesBehind)
