@@ -7,9 +7,8 @@ The outputs are committed and compiled into the program's Qt resource file.
 Conventions the program relies on:
 - masks are grey pictures: black opaque, white transparent;
 - "transparent" pictures are drawn on white, which the program leaves out;
-- double-width pictures hold the image in the left half and its mask in the right half;
-- tab-strip pieces: a tab is 20 pixels high, its slanted ends 10 pixels wide, the strip's
-  base line 3 pixels thick; E and W pieces are the N piece turned on its side.
+- double-width pictures hold the image in the left half and its mask in the right half.
+The tab strip's pieces (6024 to 6057) are drawn with the tab strip, in resources/tabstrip.
 """
 import math
 import os
@@ -91,13 +90,6 @@ class Canvas:
             return (x - px) ** 2 + (y - py) ** 2 <= (width / 2) ** 2
         self.shape(inside, color)
 
-    def vgradient(self, x0, y0, x1, y1, top, bottom):
-        for y in range(y0, y1):
-            t = 0 if y1 - y0 <= 1 else (y - y0) / (y1 - y0 - 1)
-            c = tuple(round(top[i] + (bottom[i] - top[i]) * t) for i in range(3))
-            for x in range(x0, x1):
-                self.blend(x, y, c, 1)
-
     def mask(self):
         """A grey picture of the covered pixels: black opaque, white transparent."""
         m = Canvas(self.w, self.h)
@@ -111,28 +103,6 @@ class Canvas:
         for i, p in enumerate(self.px):
             out.blend(i % self.w, i // self.w, p, 1)
         return out
-
-    def transformed(self, fn, w, h):
-        """A new canvas whose pixel (x, y) is this one's pixel fn(x, y)."""
-        out = Canvas(w, h)
-        for y in range(h):
-            for x in range(w):
-                sx, sy = fn(x, y)
-                out.px[y * w + x] = list(self.px[sy * self.w + sx])
-        return out
-
-    def flip_v(self):
-        return self.transformed(lambda x, y: (x, self.h - 1 - y), self.w, self.h)
-
-    def flip_h(self):
-        return self.transformed(lambda x, y: (self.w - 1 - x, y), self.w, self.h)
-
-    def turn_east(self):
-        """The north piece turned so that its top faces east (clockwise)."""
-        return self.transformed(lambda x, y: (y, self.h - 1 - x), self.h, self.w)
-
-    def turn_west(self):
-        return self.transformed(lambda x, y: (self.w - 1 - y, x), self.h, self.w)
 
     def side_by_side(self, other):
         out = Canvas(self.w + other.w, self.h)
@@ -299,79 +269,6 @@ def pictures():
     out[6022] = (c.flattened(), False)
     out[6023] = (c.mask(), False)
 
-    # 6024-6027: a tab's close box and its masks (normal, pressed, pointer over it).
-    c = Canvas(12, 12, (96, 100, 108, 255))
-    c.line(3.5, 3.5, 8.5, 8.5, 1.6, (255, 255, 255))
-    c.line(8.5, 3.5, 3.5, 8.5, 1.6, (255, 255, 255))
-    out[6024] = (c, False)
-    for number, level in ((6025, 150), (6026, 0), (6027, 60)):
-        m = Canvas(12, 12)
-        m.ellipse(6, 6, 5.5, 5.5, (level, level, level))
-        out[number] = (m, False)
-
-    # Tab ends: north pieces first, the other facings derived from them.
-    def left_mask():
-        m = Canvas(10, 20)
-        m.polygon([(0, 20), (8, 0), (10, 0), (10, 20)], (0, 0, 0))
-        return m
-
-    def left_outline():
-        c = Canvas(10, 20, (236, 238, 242, 255))
-        c.line(0.6, 20, 8.6, 0.5, 1.2, (126, 132, 144))
-        return c
-
-    def left_outline_mask():
-        m = Canvas(10, 20)
-        m.line(0.6, 20, 8.6, 0.5, 1.6, (0, 0, 0))
-        return m
-
-    lm, lo, lom = left_mask(), left_outline(), left_outline_mask()
-    out[6028] = (lm, False)
-    out[6029] = (lm.turn_east(), False)
-    out[6030] = (lm.flip_v(), False)
-    out[6031] = (lm.turn_west(), False)
-    out[6032] = (lo, False)
-    out[6033] = (lom, False)
-    out[6034] = (lom.flip_v(), False)
-    out[6035] = (lo.flip_v(), False)
-    rm, ro, rom = lm.flip_h(), lo.flip_h(), lom.flip_h()
-    out[6040] = (rm, False)
-    out[6041] = (rm.turn_east(), False)
-    out[6042] = (rm.flip_v(), False)
-    out[6043] = (rm.turn_west(), False)
-    out[6044] = (ro, False)
-    out[6045] = (rom, False)
-    out[6046] = (rom.flip_v(), False)
-    out[6047] = (ro.flip_v(), False)
-
-    # 6036-6039: the more-tabs button, a chevron, and its masks.
-    c = Canvas(16, 20, (236, 238, 242, 255))
-    for x in (4, 9):
-        c.line(x, 6, x + 3.5, 10, 1.6, DARK)
-        c.line(x + 3.5, 10, x, 14, 1.6, DARK)
-    out[6036] = (c, False)
-    for number, level in ((6037, 110), (6038, 0), (6039, 40)):
-        m = Canvas(16, 20)
-        m.round_rect(1, 2, 15, 18, 3, (level, level, level))
-        out[number] = (m, False)
-
-    # 6048/6049: a tab's background; 6050-6057: the strip's base lines.
-    c = Canvas(16, 20)
-    c.vgradient(0, 0, 16, 20, (250, 251, 253), (222, 226, 233))
-    out[6048] = (c, False)
-    out[6049] = (c.flip_v(), False)
-    sep = Canvas(16, 3)
-    sep.rect(0, 0, 16, 1, (126, 132, 144))
-    sep.rect(0, 1, 16, 3, (222, 226, 233))
-    top = Canvas(16, 3)
-    top.rect(0, 0, 16, 3, (222, 226, 233))
-    for base, piece in ((6050, sep), (6054, top)):
-        # North: the line is the strip's bottom edge, so it lies at the piece's bottom.
-        north = piece.flip_v()
-        out[base] = (north, False)
-        out[base + 1] = (north.turn_east(), False)
-        out[base + 2] = (piece, False)
-        out[base + 3] = (north.turn_west(), False)
     return out
 
 

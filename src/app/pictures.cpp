@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QImage>
 
+#include "controls/tabstrippictures.h"
+
 // The pictures are compiled into this library; naming the resource keeps the linker
 // from dropping it. Q_INIT_RESOURCE must stand outside any namespace.
 static void initPictureResource()
@@ -19,6 +21,9 @@ namespace Pictures {
 namespace {
 
 enum class Kind { Plain, Transparent, Masked };
+
+constexpr int kFirstTabStripPicture = 6024;
+constexpr int kLastTabStripPicture = 6057;
 
 struct Entry
 {
@@ -79,8 +84,14 @@ QPixmap picture(int number)
     if (found != cache().constEnd())
         return *found;
 
-    initPictureResource();
-    QImage image(QStringLiteral(":/pictures/%1.png").arg(number));
+    QImage image;
+    if (number >= kFirstTabStripPicture && number <= kLastTabStripPicture) {
+        // The tab strip's pieces are drawn and kept with the tab strip.
+        image = TabStripPictures::picture(number);
+    } else {
+        initPictureResource();
+        image.load(QStringLiteral(":/pictures/%1.png").arg(number));
+    }
     if (image.isNull())
         return {};
     const Entry entry = entryOf(number);

@@ -5,7 +5,8 @@
 // The program's fixed pictures, by number and by name. The first call loads a
 // picture and prepares it once (white left out, or a mask applied); every later
 // call returns the same pixmap (same cacheKey). Double-width pictures hold the image
-// in the left half and its mask in the right half and are returned whole.
+// in the left half and its mask in the right half and are returned whole. The tab
+// strip's pieces (6024 to 6057) come from the tab strip's own artwork.
 namespace Pictures {
 
 // A null pixmap for a number that has no picture; the next call tries again.

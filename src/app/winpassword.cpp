@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/credentials.h"
+#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 
 namespace {

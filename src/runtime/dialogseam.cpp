@@ -10,6 +10,7 @@ namespace Runtime::DialogSeam {
 
 namespace {
 DialogScript *g_script = nullptr;
+int g_modalDepth = 0;
 }
 
 DialogScript *script()
@@ -24,9 +25,15 @@ void setScript(DialogScript *script)
 
 int showModal(QDialog &dialog)
 {
-    if (g_script)
-        return g_script->answerModal(dialog);
-    return dialog.exec();
+    ++g_modalDepth;
+    const int result = g_script ? g_script->answerModal(dialog) : dialog.exec();
+    --g_modalDepth;
+    return result;
+}
+
+bool isShowingModal()
+{
+    return g_modalDepth > 0;
 }
 
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)

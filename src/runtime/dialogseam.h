@@ -38,8 +38,12 @@ public:
 // beep or hands an address to another program.
 namespace DialogSeam {
 
-// Runs the dialog modally (QDialog::exec) and returns its result.
+// Runs the dialog modally (QDialog::exec) and returns its result. Timers and sockets
+// keep running meanwhile: a watchdog that could close the window that asked should
+// hold off while isShowingModal() is true, and the caller should hold the window in
+// a QPointer and check it after the dialog.
 int showModal(QDialog &dialog);
+bool isShowingModal();
 
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder = {},
                         const QString &filter = {});

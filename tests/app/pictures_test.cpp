@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "app/pictures.h"
+#include "controls/tabstrippictures.h"
 
 namespace {
 
@@ -57,14 +58,10 @@ TEST(Pictures, DoubleWidthPicturesHoldTwoEqualHalves)
     }
 }
 
-TEST(Pictures, TabPiecesFitTogether)
+TEST(Pictures, TabStripPiecesAreTheTabStripsOwn)
 {
-    // A tab is as high as its background; the sideways pieces are the upright ones turned.
-    EXPECT_EQ(Pictures::leftTabOutline().height(), Pictures::tabBackground().height());
-    EXPECT_EQ(Pictures::rightTabOutline().size(), Pictures::leftTabOutline().size());
-    EXPECT_EQ(Pictures::leftTabMaskE().size(), Pictures::leftTabMask().size().transposed());
-    EXPECT_EQ(Pictures::tabSeparatorW().size(), Pictures::tabSeparator().size().transposed());
-    EXPECT_EQ(Pictures::tabTopMostSeparatorS().size(), Pictures::tabSeparator().size());
+    EXPECT_EQ(Pictures::tabSeparator().toImage().size(), TabStripPictures::tabSeparator().size());
+    EXPECT_EQ(Pictures::closeBoxData().cacheKey(), Pictures::picture(6024).cacheKey());
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/credentials.h"
+#include "runtime/credentials.h"
 #include "app/winpassword.h"
 #include "scripteddialogs.h"
 

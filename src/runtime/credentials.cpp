@@ -1,4 +1,4 @@
-#include "app/credentials.h"
+#include "runtime/credentials.h"
 
 namespace Credentials {
 
