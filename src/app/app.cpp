@@ -160,9 +160,12 @@ void App::Close()
     QString error;
     if (!REALEasyPrefs::WritePrefsFile(&error)) {
         qWarning("Oculora: cannot write the preferences: %s", qUtf8Printable(error));
-        Alerta alert;
-        alert.setWindowTitle(tr("Preferences"));
-        alert.showStop(tr("The preferences could not be saved: %1").arg(error));
+        // A program told to end cannot wait for an answer; the warning above stays.
+        if (m_mayAsk) {
+            Alerta alert;
+            alert.setWindowTitle(tr("Preferences"));
+            alert.showStop(tr("The preferences could not be saved: %1").arg(error));
+        }
     }
     if (RecentList && !RecentList->SaveRecentFile(&error))
         qWarning("Oculora: cannot write the recent list: %s", qUtf8Printable(error));
@@ -201,6 +204,7 @@ void App::quitWithoutAsking()
 {
     if (m_closed)
         return;
+    m_mayAsk = false;
     _FileQuit_Action();
     Close();
     QCoreApplication::quit();

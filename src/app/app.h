@@ -104,4 +104,5 @@ private:
     std::function<bool()> m_movieSupportCheck;
     bool m_quitting = false;
     bool m_closed = false;
+    bool m_mayAsk = true;
 };

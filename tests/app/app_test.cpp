@@ -289,6 +289,32 @@ TEST_F(AppLaunch, TerminationRunsTheSameClosePathAsQuit)
     EXPECT_TRUE(readAll(config(QStringLiteral("Oculora Prefs."))).contains("OculWin\ntrue"));
 }
 
+TEST_F(AppLaunch, AFailedWriteOfThePreferencesIsToldAndLosesNothingElse)
+{
+    ScriptedDialogs dialogs;
+    launch();
+    // Something that cannot be replaced by a file now stands where the file goes.
+    const QString prefs = config(QStringLiteral("Oculora Prefs."));
+    ASSERT_TRUE(QFile::remove(prefs));
+    ASSERT_TRUE(QDir().mkpath(prefs + QStringLiteral("/kept")));
+    chooseQuit();
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_TRUE(dialogs.seen().contains(QStringLiteral("Alerta")));
+    EXPECT_TRUE(QFileInfo(prefs + QStringLiteral("/kept")).isDir());
+    // The rest of the quit still runs: the recent list is written all the same.
+    EXPECT_TRUE(m_parts->log.last().startsWith(QStringLiteral("saveRecentList")));
+}
+
+TEST_F(AppLaunch, AnEventLoopEndedAnotherWayStillCloses)
+{
+    ScriptedDialogs dialogs;
+    launch();
+    Startup::connectQuitSources(*m_app);
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_TRUE(readAll(config(QStringLiteral("Oculora Prefs."))).contains("WebCamWin"));
+}
+
 TEST_F(AppLaunch, AboutAndPreferencesItemsReachTheirWindows)
 {
     ScriptedDialogs dialogs;

@@ -37,7 +37,7 @@ ExplorerWin *browser(ProgramParts &parts)
             App *app = App::instance();
             if (app && !parts.anyWindowVisible() && !app->quit())
                 parts.showBrowser();
-        });
+        }, Qt::QueuedConnection); // after the close event: the quit closes the window for good
     }
     return window;
 }
