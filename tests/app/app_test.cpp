@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/appparts.h"
+#include "app/filetypes.h"
 #include "app/menubar.h"
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
@@ -156,6 +157,7 @@ TEST_F(AppLaunch, FirstLaunchAndQuitRunTheirStepsInOrder)
     EXPECT_EQ(m_logBeforeLoop, QStringList{QStringLiteral("makeDefaultView")});
     EXPECT_EQ(App::instance(), m_app.get());
     EXPECT_TRUE(PluginEntryPoints::isBound());
+    EXPECT_TRUE(FileTypes::isInitialized());
     EXPECT_EQ(m_parts->log, (QStringList{"makeDefaultView", "setupStatesMenu", "newRecentList", "createDesktopGroup",
                                          "openTearOffCams", "showBrowser", "openDefaultView"}));
     EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("UserCamsNotice")});
