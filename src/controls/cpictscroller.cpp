@@ -143,51 +143,50 @@ void CPictScroller::SetHandScroll(bool enabled)
     setCursor(enabled ? kGrabCursor : Qt::ArrowCursor);
 }
 
+CPictScroller::Axis CPictScroller::xAxis()
+{
+    return {m_picX, m_dragXEnabled, m_quietHScrollMode, m_wasXCentered, m_hScroll.data(),
+            m_currPicture.width(), width()};
+}
+
+CPictScroller::Axis CPictScroller::yAxis()
+{
+    return {m_picY, m_dragYEnabled, m_quietVScrollMode, m_wasYCentered, m_vScroll.data(),
+            m_currPicture.height(), height()};
+}
+
+void CPictScroller::setDragEnabled(const Axis &axis, bool enabled)
+{
+    axis.dragEnabled = enabled;
+    if (!enabled) {
+        if (axis.bar)
+            axis.bar->setEnabled(false);
+        return;
+    }
+    if (axis.quietMode) {
+        axis.quietMode = false;
+        return;
+    }
+    if (!axis.bar || m_currPicture.isNull())
+        return;
+    const int maximum = std::max(0, axis.pictureSize - axis.viewSize);
+    // A bar switched off while the offsets stayed (fit mode) must come back on too.
+    if (axis.bar->maximum() != maximum || axis.bar->value() != -axis.offset || !axis.bar->isEnabled()) {
+        axis.bar->setMaximum(maximum);
+        axis.bar->setSingleStep(16);
+        axis.bar->setValue(-axis.offset);
+        axis.bar->setEnabled(true);
+    }
+}
+
 void CPictScroller::SetXDragEnabled(bool enabled)
 {
-    m_dragXEnabled = enabled;
-    if (!enabled) {
-        if (m_hScroll)
-            m_hScroll->setEnabled(false);
-        return;
-    }
-    if (m_quietHScrollMode) {
-        m_quietHScrollMode = false;
-        return;
-    }
-    if (!m_hScroll || m_currPicture.isNull())
-        return;
-    const int maximum = std::max(0, m_currPicture.width() - width());
-    // A bar switched off while the offsets stayed (fit mode) must come back on too.
-    if (m_hScroll->maximum() != maximum || m_hScroll->value() != -m_picX || !m_hScroll->isEnabled()) {
-        m_hScroll->setMaximum(maximum);
-        m_hScroll->setSingleStep(16);
-        m_hScroll->setValue(-m_picX);
-        m_hScroll->setEnabled(true);
-    }
+    setDragEnabled(xAxis(), enabled);
 }
 
 void CPictScroller::SetYDragEnabled(bool enabled)
 {
-    m_dragYEnabled = enabled;
-    if (!enabled) {
-        if (m_vScroll)
-            m_vScroll->setEnabled(false);
-        return;
-    }
-    if (m_quietVScrollMode) {
-        m_quietVScrollMode = false;
-        return;
-    }
-    if (!m_vScroll || m_currPicture.isNull())
-        return;
-    const int maximum = std::max(0, m_currPicture.height() - height());
-    if (m_vScroll->maximum() != maximum || m_vScroll->value() != -m_picY || !m_vScroll->isEnabled()) {
-        m_vScroll->setMaximum(maximum);
-        m_vScroll->setSingleStep(16);
-        m_vScroll->setValue(-m_picY);
-        m_vScroll->setEnabled(true);
-    }
+    setDragEnabled(yAxis(), enabled);
 }
 
 void CPictScroller::BarChanged(CPictScrollerBar *bar)
@@ -238,33 +237,25 @@ void CPictScroller::place()
 {
     if (m_currPicture.isNull() || m_fitPic)
         return;
-    const int pw = m_currPicture.width();
-    const int ph = m_currPicture.height();
-    if (pw > width()) {
-        if (m_wasXCentered) {
-            m_picX = 0;
-            m_wasXCentered = false;
-        } else if (qint64(m_picX) + pw < width()) {
-            m_picX = width() - pw;
+    placeAxis(xAxis());
+    placeAxis(yAxis());
+}
+
+void CPictScroller::placeAxis(const Axis &axis)
+{
+    if (axis.pictureSize > axis.viewSize) {
+        if (axis.wasCentered) {
+            // A picture that was centred and has become larger starts at its edge.
+            axis.offset = 0;
+            axis.wasCentered = false;
+        } else if (qint64(axis.offset) + axis.pictureSize < axis.viewSize) {
+            axis.offset = axis.viewSize - axis.pictureSize;
         }
-        SetXDragEnabled(true);
+        setDragEnabled(axis, true);
     } else {
-        m_picX = pw == width() ? 0 : PictureFit::centredOffset(width(), pw);
-        SetXDragEnabled(false);
-        m_wasXCentered = true;
-    }
-    if (ph > height()) {
-        if (m_wasYCentered) {
-            m_picY = 0;
-            m_wasYCentered = false;
-        } else if (qint64(m_picY) + ph < height()) {
-            m_picY = height() - ph;
-        }
-        SetYDragEnabled(true);
-    } else {
-        m_picY = ph == height() ? 0 : PictureFit::centredOffset(height(), ph);
-        SetYDragEnabled(false);
-        m_wasYCentered = true;
+        axis.offset = axis.pictureSize == axis.viewSize ? 0 : PictureFit::centredOffset(axis.viewSize, axis.pictureSize);
+        setDragEnabled(axis, false);
+        axis.wasCentered = true;
     }
 }
 

@@ -72,6 +72,21 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // One axis of the placement: the horizontal or the vertical members.
+    struct Axis
+    {
+        int &offset;
+        bool &dragEnabled;
+        bool &quietMode;
+        bool &wasCentered;
+        CPictScrollerBar *bar;
+        int pictureSize;
+        int viewSize;
+    };
+    Axis xAxis();
+    Axis yAxis();
+    void setDragEnabled(const Axis &axis, bool enabled);
+    void placeAxis(const Axis &axis);
     void reset();
     // Decides anew from the current sizes whether each axis is centred or movable,
     // and brings the offsets and the bars in line.
