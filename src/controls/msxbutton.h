@@ -3,12 +3,12 @@
 #include <functional>
 
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QAction;
-class QMenu;
 class QPainter;
 
 // A flat tool-bar button: an icon and an optional caption over nothing while it rests,
