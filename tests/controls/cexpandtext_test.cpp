@@ -45,17 +45,8 @@ protected:
 
     void TearDown() override { ControlResources::setColorIconLookup({}); }
 
-    void enter()
-    {
-        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QCoreApplication::sendEvent(text, &event);
-    }
-
-    void leave()
-    {
-        QEvent event(QEvent::Leave);
-        QCoreApplication::sendEvent(text, &event);
-    }
+    void enter() { ControlsTesting::enter(text); }
+    void leave() { ControlsTesting::leave(text); }
 
     int line() const { return text->oneLineHeight(); }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
@@ -31,6 +32,18 @@ inline void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos,
 inline void press(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton) { sendMouse(w, QEvent::MouseButtonPress, p, b); }
 inline void drag(QWidget *w, QPoint p) { sendMouse(w, QEvent::MouseMove, p); }
 inline void release(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton) { sendMouse(w, QEvent::MouseButtonRelease, p, b); }
+
+inline void enter(QWidget *widget)
+{
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+inline void leave(QWidget *widget)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(widget, &event);
+}
 
 inline QImage render(QWidget *widget)
 {

@@ -96,17 +96,8 @@ protected:
         release(button, upAt);
     }
 
-    void enter()
-    {
-        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QCoreApplication::sendEvent(button, &event);
-    }
-
-    void leave()
-    {
-        QEvent event(QEvent::Leave);
-        QCoreApplication::sendEvent(button, &event);
-    }
+    void enter() { ControlsTesting::enter(button); }
+    void leave() { ControlsTesting::leave(button); }
 
     QWidget window;
     MSXButton *button = nullptr;
