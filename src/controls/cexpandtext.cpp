@@ -74,9 +74,12 @@ QStringList CExpandText::wrappedLines() const
 {
     QString text = m_text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    // As many characters as fit the wrap width, less three for the wider ones.
-    const int charWidth = std::max(1, QFontMetrics(textFont()).averageCharWidth());
-    const int columns = wrapWidth() / charWidth - 3;
+    // As many characters of this text as fit the wrap width, less three for the
+    // wider ones.
+    const QFontMetricsF metrics(textFont());
+    const double charWidth = text.isEmpty() ? metrics.averageCharWidth()
+                                            : metrics.horizontalAdvance(text) / text.size();
+    const int columns = static_cast<int>(wrapWidth() / std::max(1.0, charWidth)) - 3;
     QString wrapped = Wrapper::wrapText(text, std::max(1, columns));
     if (wrapped.endsWith(QLatin1Char('\r')))
         wrapped.chop(1);

@@ -337,7 +337,10 @@ void MSXButton::drawIcon(QPainter &g) const
     const QImage &picture = !isEnabled() ? m_iconDisabled : (m_state == 2 ? m_iconDown : m_icon);
     if (picture.isNull())
         return;
-    const int x = static_cast<int>(width() / 2.0 - picture.width() / 2.0);
+    // Centred on the button; beside a caption, in the column left of it instead, so
+    // that the two never overlap.
+    const bool besideCaption = !m_caption.isEmpty() && m_caption != QLatin1String(" ");
+    const int x = besideCaption ? getPictX() : static_cast<int>(width() / 2.0 - picture.width() / 2.0);
     const int y = static_cast<int>(height() / 2.0 - picture.height() / 2.0);
     g.drawImage(x, y, picture);
 }

@@ -504,3 +504,21 @@ TEST_F(Button, WhitePixelsShowTheLayerBehindAndPatternsLineUpWithTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MSXButtonLayout, IconStandsLeftOfACaption)
+{
+    MSXButton button;
+    button.open();
+    button.resize(80, 27);
+    button.setIcon(icon(16, 16));
+    button.setCaption(QStringLiteral("Refresh"));
+    const QImage look = button.composeLook();
+    // getPictX is 5 for a 16-pixel icon; the caption starts at 26.
+    EXPECT_EQ(at(look, 5, 5), kIconColor | 0xFF000000);
+    EXPECT_TRUE(transparentAt(look, 4, 5));
+    EXPECT_TRUE(transparentAt(look, 21, 5));
+}
+
+} // namespace
