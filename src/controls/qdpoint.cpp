@@ -9,18 +9,6 @@
 
 namespace {
 
-int readField(const uchar *p)
-{
-    return qint16(quint16((p[0] << 8) | p[1]));
-}
-
-void writeField(uchar *p, int value)
-{
-    const quint16 bits = quint16(value);
-    p[0] = uchar(bits >> 8);
-    p[1] = uchar(bits & 0xFF);
-}
-
 int scaledSide(int value, int from, int to)
 {
     if (from == 0)
@@ -48,22 +36,22 @@ qint32 QDPoint::Value() const
 
 int QDPoint::H() const
 {
-    return readField(m_pt.data() + 2);
+    return QuickDraw::readField(m_pt.data() + 2);
 }
 
 int QDPoint::V() const
 {
-    return readField(m_pt.data());
+    return QuickDraw::readField(m_pt.data());
 }
 
 void QDPoint::setH(int h)
 {
-    writeField(m_pt.data() + 2, h);
+    QuickDraw::writeField(m_pt.data() + 2, h);
 }
 
 void QDPoint::setV(int v)
 {
-    writeField(m_pt.data(), v);
+    QuickDraw::writeField(m_pt.data(), v);
 }
 
 void QDPoint::Set(int h, int v)

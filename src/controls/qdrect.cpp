@@ -10,18 +10,6 @@
 
 namespace {
 
-int readField(const uchar *p)
-{
-    return qint16(quint16((p[0] << 8) | p[1]));
-}
-
-void writeField(uchar *p, int value)
-{
-    const quint16 bits = quint16(value);
-    p[0] = uchar(bits >> 8);
-    p[1] = uchar(bits & 0xFF);
-}
-
 int truncated(double v)
 {
     return static_cast<int>(std::trunc(v));
@@ -66,14 +54,14 @@ QDRect::QDRect(qint32 first, qint32 second, bool normalise)
     setRight(b.H());
 }
 
-int QDRect::Top() const { return readField(m_ptr.data()); }
-int QDRect::Left() const { return readField(m_ptr.data() + 2); }
-int QDRect::Bottom() const { return readField(m_ptr.data() + 4); }
-int QDRect::Right() const { return readField(m_ptr.data() + 6); }
-void QDRect::setTop(int v) { writeField(m_ptr.data(), v); }
-void QDRect::setLeft(int v) { writeField(m_ptr.data() + 2, v); }
-void QDRect::setBottom(int v) { writeField(m_ptr.data() + 4, v); }
-void QDRect::setRight(int v) { writeField(m_ptr.data() + 6, v); }
+int QDRect::Top() const { return QuickDraw::readField(m_ptr.data()); }
+int QDRect::Left() const { return QuickDraw::readField(m_ptr.data() + 2); }
+int QDRect::Bottom() const { return QuickDraw::readField(m_ptr.data() + 4); }
+int QDRect::Right() const { return QuickDraw::readField(m_ptr.data() + 6); }
+void QDRect::setTop(int v) { QuickDraw::writeField(m_ptr.data(), v); }
+void QDRect::setLeft(int v) { QuickDraw::writeField(m_ptr.data() + 2, v); }
+void QDRect::setBottom(int v) { QuickDraw::writeField(m_ptr.data() + 4, v); }
+void QDRect::setRight(int v) { QuickDraw::writeField(m_ptr.data() + 6, v); }
 
 void QDRect::SetRect(int left, int top, int width, int height)
 {
@@ -308,58 +296,25 @@ void QDRect::FillArc(int s, int a) const { draw(Shape::Arc, Op::Fill, nullptr, s
 void QDRect::EraseArc(int s, int a) const { draw(Shape::Arc, Op::Erase, nullptr, s, a); }
 void QDRect::InvertArc(int s, int a) const { draw(Shape::Arc, Op::Invert, nullptr, s, a); }
 
-void QDRect::FillRect(const QDPattern &pattern) const
+void QDRect::fillWith(Shape shape, const QDPattern &pattern, int a, int b) const
 {
     if (QPainter *painter = QuickDraw::currentPort().painter) {
         const QBrush brush = patternBrush(pattern, *painter);
-        draw(Shape::Rect, Op::Fill, &brush);
+        draw(shape, Op::Fill, &brush, a, b);
     }
 }
 
-void QDRect::FillRect(const QDPixPat &pattern) const
+void QDRect::fillWith(Shape shape, const QDPixPat &pattern, int a, int b) const
 {
     const QBrush brush(pattern.tile);
-    draw(Shape::Rect, Op::Fill, &brush);
+    draw(shape, Op::Fill, &brush, a, b);
 }
 
-void QDRect::FillRounded(int w, int h, const QDPattern &pattern) const
-{
-    if (QPainter *painter = QuickDraw::currentPort().painter) {
-        const QBrush brush = patternBrush(pattern, *painter);
-        draw(Shape::Rounded, Op::Fill, &brush, w, h);
-    }
-}
-
-void QDRect::FillRounded(int w, int h, const QDPixPat &pattern) const
-{
-    const QBrush brush(pattern.tile);
-    draw(Shape::Rounded, Op::Fill, &brush, w, h);
-}
-
-void QDRect::FillOval(const QDPattern &pattern) const
-{
-    if (QPainter *painter = QuickDraw::currentPort().painter) {
-        const QBrush brush = patternBrush(pattern, *painter);
-        draw(Shape::Oval, Op::Fill, &brush);
-    }
-}
-
-void QDRect::FillOval(const QDPixPat &pattern) const
-{
-    const QBrush brush(pattern.tile);
-    draw(Shape::Oval, Op::Fill, &brush);
-}
-
-void QDRect::FillArc(int s, int a, const QDPattern &pattern) const
-{
-    if (QPainter *painter = QuickDraw::currentPort().painter) {
-        const QBrush brush = patternBrush(pattern, *painter);
-        draw(Shape::Arc, Op::Fill, &brush, s, a);
-    }
-}
-
-void QDRect::FillArc(int s, int a, const QDPixPat &pattern) const
-{
-    const QBrush brush(pattern.tile);
-    draw(Shape::Arc, Op::Fill, &brush, s, a);
-}
+void QDRect::FillRect(const QDPattern &pattern) const { fillWith(Shape::Rect, pattern); }
+void QDRect::FillRect(const QDPixPat &pattern) const { fillWith(Shape::Rect, pattern); }
+void QDRect::FillRounded(int w, int h, const QDPattern &pattern) const { fillWith(Shape::Rounded, pattern, w, h); }
+void QDRect::FillRounded(int w, int h, const QDPixPat &pattern) const { fillWith(Shape::Rounded, pattern, w, h); }
+void QDRect::FillOval(const QDPattern &pattern) const { fillWith(Shape::Oval, pattern); }
+void QDRect::FillOval(const QDPixPat &pattern) const { fillWith(Shape::Oval, pattern); }
+void QDRect::FillArc(int s, int a, const QDPattern &pattern) const { fillWith(Shape::Arc, pattern, s, a); }
+void QDRect::FillArc(int s, int a, const QDPixPat &pattern) const { fillWith(Shape::Arc, pattern, s, a); }

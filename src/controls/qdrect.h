@@ -111,6 +111,8 @@ private:
     enum class Shape { Rect, Rounded, Oval, Arc };
     enum class Op { Frame, Fill, Erase, Invert };
     void draw(Shape shape, Op op, const QBrush *brush = nullptr, int a = 0, int b = 0) const;
+    void fillWith(Shape shape, const QDPattern &pattern, int a = 0, int b = 0) const;
+    void fillWith(Shape shape, const QDPixPat &pattern, int a = 0, int b = 0) const;
 
     std::array<uchar, 8> m_ptr{};
 };

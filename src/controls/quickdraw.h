@@ -26,6 +26,20 @@ Port &currentPort();
 void QDMoveTo(int h, int v);
 void QDLineTo(int h, int v);
 
+// A field of a QuickDraw record: a big-endian signed 16-bit number; writing keeps
+// the low 16 bits of the value.
+inline int readField(const uchar *p)
+{
+    return qint16(quint16((p[0] << 8) | p[1]));
+}
+
+inline void writeField(uchar *p, int value)
+{
+    const quint16 bits = quint16(value);
+    p[0] = uchar(bits >> 8);
+    p[1] = uchar(bits & 0xFF);
+}
+
 } // namespace QuickDraw
 
 namespace Math {
