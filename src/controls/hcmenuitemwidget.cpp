@@ -1,0 +1,115 @@
+#include "controls/hcmenuitemwidget.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidgetAction>
+
+#include "controls/conitem.h"
+#include "controls/hcmenupopup.h"
+
+namespace {
+constexpr int kLeftMargin = 28; // lines the text up with the items that have a mark column
+constexpr int kRightMargin = 12;
+constexpr int kVerticalMargin = 3;
+} // namespace
+
+HCMenuItemWidget::HCMenuItemWidget(QWidgetAction *action, QWidget *parent)
+    : QWidget(parent)
+    , m_action(action)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QFont HCMenuItemWidget::itemFont() const
+{
+    const QWidget *menu = parentWidget();
+    return m_action->font().resolve(menu ? menu->font() : font());
+}
+
+bool HCMenuItemWidget::highlighted() const
+{
+    const auto *menu = qobject_cast<const QMenu *>(parentWidget());
+    return m_action->isEnabled() && (underMouse() || (menu && menu->activeAction() == m_action));
+}
+
+QSize HCMenuItemWidget::sizeHint() const
+{
+    const QFontMetrics metrics(itemFont());
+    const int indent = m_action->property(ConItem::kIndentProperty).toInt() * metrics.horizontalAdvance(QLatin1Char(' ')) * 3;
+    return {kLeftMargin + indent + metrics.horizontalAdvance(m_action->text()) + 2 + kRightMargin,
+            metrics.height() + 2 * kVerticalMargin};
+}
+
+void HCMenuItemWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const bool lit = highlighted();
+    if (lit)
+        p.fillRect(rect(), palette().color(QPalette::Highlight));
+
+    QColor color = palette().color(QPalette::Text);
+    const QVariant own = m_action->property(ConItem::kColorProperty);
+    if (own.isValid())
+        color = own.value<QColor>();
+    if (lit)
+        color = palette().color(QPalette::HighlightedText);
+    if (!m_action->isEnabled())
+        color = palette().color(QPalette::Disabled, QPalette::Text);
+
+    const QFont font = itemFont();
+    const QFontMetrics metrics(font);
+    const int indent = m_action->property(ConItem::kIndentProperty).toInt() * metrics.horizontalAdvance(QLatin1Char(' ')) * 3;
+    const QPointF origin(kLeftMargin + indent, (height() - metrics.height()) / 2 + metrics.ascent());
+    QString text = m_action->text();
+    text.replace(QLatin1String("&&"), QLatin1String("&"));
+
+    const int bits = m_action->property(ConItem::kStyleProperty).toInt();
+    QPainterPath path;
+    path.addText(origin, font, text);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (bits & 16) {
+        // Shadow: the outline again, one pixel down and right, filled solid.
+        p.fillPath(path.translated(1, 1), color);
+    }
+    if (bits & 8) {
+        // Outline: a hollow letter, its inside in the background colour.
+        p.fillPath(path, lit ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window));
+        p.strokePath(path, QPen(color, 1.0));
+    } else {
+        p.fillPath(path, color);
+    }
+}
+
+void HCMenuItemWidget::enterEvent(QEnterEvent *event)
+{
+    if (auto *menu = qobject_cast<QMenu *>(parentWidget()))
+        menu->setActiveAction(m_action);
+    update();
+    QWidget::enterEvent(event);
+}
+
+void HCMenuItemWidget::leaveEvent(QEvent *event)
+{
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void HCMenuItemWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_action->isEnabled() && rect().contains(event->position().toPoint()))
+        HCMenuPopup::choose(m_action);
+}
+
+void HCMenuItemWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (m_action->isEnabled() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                                  || event->key() == Qt::Key_Space)) {
+        HCMenuPopup::choose(m_action);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
