@@ -16,6 +16,8 @@
 
 #include "controls/hcmenu.h"
 #include "controls/hcmenuitemwidget.h"
+#include "controls/macfont.h"
+#include "controls/systemcolors.h"
 
 namespace {
 
@@ -23,13 +25,6 @@ ConItem::IconProvider &iconProvider()
 {
     static ConItem::IconProvider provider;
     return provider;
-}
-
-// "System" and "Geneva" are the default UI font here; an empty name keeps the menu's font.
-bool isOwnFont(const QString &name)
-{
-    return !name.isEmpty() && name.compare(QLatin1String("system"), Qt::CaseInsensitive) != 0
-           && name.compare(QLatin1String("geneva"), Qt::CaseInsensitive) != 0;
 }
 
 // Character 18 is the check mark of the old system font.
@@ -70,7 +65,7 @@ QPixmap ConItem::icon(int id)
 
 QColor ConItem::runtimeTextColor()
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    return SystemColors::TextColor();
 }
 
 int ConItem::styleBits() const
@@ -155,7 +150,7 @@ void ConItem::Setup(QMenu *menuRef, int position, int &nextMenuID, std::vector<H
         font.setItalic(true);
     if (bits & 4)
         font.setUnderline(true);
-    if (isOwnFont(Font))
+    if (!MacFont::isDefaultFont(Font))
         font.setFamily(Font);
     if (font.resolveMask() != 0)
         action->setFont(font);
@@ -180,8 +175,7 @@ void ConItem::Setup(QMenu *menuRef, int position, int &nextMenuID, std::vector<H
 void ConItem::DrawInto(QPainter &g, int x, int y, int textSize, bool spaceForMark, bool enabled) const
 {
     const int height = g.device() ? g.device()->height() : 0;
-    QFont systemFont = QApplication::font();
-    systemFont.setPointSize(std::max(1, textSize));
+    const QFont systemFont = MacFont::font(QString(), textSize);
     g.setFont(systemFont);
     g.setPen(runtimeTextColor());
 
@@ -197,7 +191,7 @@ void ConItem::DrawInto(QPainter &g, int x, int y, int textSize, bool spaceForMar
     const int bits = styleBits();
     const auto applyLook = [&] {
         QFont f = systemFont;
-        if (isOwnFont(Font))
+        if (!MacFont::isDefaultFont(Font))
             f.setFamily(Font);
         f.setBold(bits & 1);
         f.setItalic(bits & 2);
