@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "controls/conitem.h"
+#include "testhelpers.h"
 
 namespace {
 
@@ -61,12 +62,7 @@ int exactPixels(const ConItem &item, bool enabled, const QColor &ground, const Q
         QPainter p(&image);
         item.DrawInto(p, x, 0, 40, false, enabled);
     }
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int px = 0; px < image.width(); ++px)
-            if (image.pixelColor(px, y).rgb() == wanted.rgb())
-                ++count;
-    return count;
+    return countPixels(image, [&](const QColor &c) { return c.rgb() == wanted.rgb(); });
 }
 
 struct DrawColourCase

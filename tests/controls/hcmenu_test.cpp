@@ -17,7 +17,7 @@
 #include "controls/conitem.h"
 #include "controls/hcmenu.h"
 #include "controls/hcmenupopup.h"
-#include "snapshot.h"
+#include "testhelpers.h"
 
 namespace {
 
@@ -409,15 +409,10 @@ TEST_F(HCMenuTest, ItemInsertionAndEnabling)
 // Counts the pixels of an image that are near a colour.
 int pixelsNear(const QImage &image, const QColor &color, int tolerance = 40)
 {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance
-                && std::abs(c.blue() - color.blue()) <= tolerance)
-                ++count;
-        }
-    return count;
+    return countPixels(image, [&](const QColor &c) {
+        return std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance
+               && std::abs(c.blue() - color.blue()) <= tolerance;
+    });
 }
 
 TEST_F(HCMenuTest, ItemColourIsDrawnInTheMenu)
