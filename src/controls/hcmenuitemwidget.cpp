@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidgetAction>
 
 #include "controls/conitem.h"
@@ -68,20 +67,20 @@ void HCMenuItemWidget::paintEvent(QPaintEvent *)
     text.replace(QLatin1String("&&"), QLatin1String("&"));
 
     const int bits = m_action->property(ConItem::kStyleProperty).toInt();
-    QPainterPath path;
-    path.addText(origin, font, text);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (bits & 16) {
-        // Shadow: the outline again, one pixel down and right, filled solid.
-        p.fillPath(path.translated(1, 1), color);
+    p.setFont(font);
+    p.setPen(color);
+    if (bits & (8 | 16)) {
+        // Outline: the letter grown by a pixel all round in the text colour, its
+        // own shape in the ground colour; shadow adds a copy further down and right.
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                p.drawText(origin + QPointF(dx, dy), text);
+        if (bits & 16)
+            for (const QPointF d : {QPointF(2, 1), QPointF(1, 2), QPointF(2, 2)})
+                p.drawText(origin + d, text);
+        p.setPen(lit ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window));
     }
-    if (bits & 8) {
-        // Outline: a hollow letter, its inside in the background colour.
-        p.fillPath(path, lit ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window));
-        p.strokePath(path, QPen(color, 1.0));
-    } else {
-        p.fillPath(path, color);
-    }
+    p.drawText(origin, text);
 }
 
 void HCMenuItemWidget::enterEvent(QEnterEvent *event)

@@ -451,3 +451,94 @@ TEST(HCMenuPopupTest, ChoosableParentItemIsChosenOnRelease)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HCMenuTest, ItemsThatDrawThemselvesAreChosenLikeOthers)
+{
+    HCMenu menu;
+    menu.MakeStyleMenu(true);
+    menu.Items[1]->Visible = false;
+    choice = QStringLiteral("Shadow");
+    HCMenu *result = menu.Open(0, 0);
+    ASSERT_EQ(result, &menu);
+    EXPECT_EQ(result->SelectedItem, 5);
+}
+
+TEST(HCMenuItemWidgetTest, ReleaseOnTheItemChoosesIt)
+{
+    HCMenu menu;
+    menu.AddItem(QStringLiteral("Plain"));
+    menu.AddItem(QStringLiteral("Shadowed"));
+    menu.Items[1]->Style = QStringLiteral("shadow");
+    menu.MakeMe();
+    auto *action = qobject_cast<QWidgetAction *>(menu.MenuNum->actions().value(1));
+    ASSERT_NE(action, nullptr);
+    QSignalSpy triggered(menu.MenuNum, &QMenu::triggered);
+    menu.MenuNum->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.MenuNum));
+    QWidget *item = action->defaultWidget();
+    saveSnapshot(QStringLiteral("menu_item_widget"), menu.MenuNum->grab().toImage());
+    QTest::mouseRelease(item, Qt::LeftButton, {}, item->rect().center());
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_FALSE(menu.MenuNum->isVisible());
+    menu.Cleanup(static_cast<int>(menu.HArray.size()) - 1);
+}
+
+TEST(HCMenuAssertTest, ItemsAreAppliedAgainInPlace)
+{
+    HCMenu menu;
+    menu.AddItem(QStringLiteral("A"));
+    menu.AddItem(QStringLiteral("B"));
+    menu.AddItem(QStringLiteral("C"));
+    menu.Items[1]->Visible = false;
+    menu.MakeMe();
+    menu.Items[2]->Text = QStringLiteral("C2");
+    menu.Items[2]->Enabled = false;
+    menu.AssertMenuItemProperties(&menu);
+    const QList<QAction *> actions = menu.MenuNum->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("C2"));
+    EXPECT_FALSE(actions[1]->isEnabled());
+    EXPECT_FALSE(menu.Items[2]->InhibitNewItem) << "the item clears the flag when applied";
+    menu.Cleanup(static_cast<int>(menu.HArray.size()) - 1);
+    EXPECT_EQ(menu.MenuNum, nullptr);
+}
+
+struct IconCase
+{
+    friend void PrintTo(const IconCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    int iconID;
+    int iconType;
+    bool shown;
+};
+
+class HCMenuIcon : public HCMenuTest, public ::testing::WithParamInterface<IconCase>
+{
+};
+
+TEST_P(HCMenuIcon, IconIsSetByItsType)
+{
+    ConItem::setIconProvider([](int id) {
+        QPixmap p(16, 16);
+        p.fill(Qt::red);
+        return id == 300 ? p : QPixmap();
+    });
+    auto menu = buildMenu(QStringLiteral("A"));
+    menu->Items[0]->IconID = GetParam().iconID;
+    menu->Items[0]->IconType = GetParam().iconType;
+    bool hasIcon = false;
+    inspect = [&](const HCMenu::PopupRequest &request) { hasIcon = !request.menu->actions()[0]->icon().isNull(); };
+    menu->Open(0, 0);
+    ConItem::setIconProvider({});
+    EXPECT_EQ(hasIcon, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HCMenuIcon,
+                         ::testing::Values(IconCase{"NoIcon", 0, 0, false}, IconCase{"ResourceIcon", 300, 0, true},
+                                           IconCase{"MissingIcon", 301, 0, false},
+                                           IconCase{"OtherTypeSetsNone", 300, 2, false}),
+                         [](const ::testing::TestParamInfo<IconCase> &info) { return std::string(info.param.name); });
+
+} // namespace
