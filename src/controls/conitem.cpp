@@ -1,10 +1,8 @@
 #include "controls/conitem.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QAction>
-#include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QMenu>

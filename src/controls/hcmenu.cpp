@@ -135,8 +135,6 @@ void HCMenu::MakeMe()
     HArray.clear();
     HArray.push_back(this);
     MenuNum = new HCMenuPopup;
-    if (!SpaceForMark)
-        MenuNum->setProperty(HCMenuPopup::kExcludesMarkColumnProperty, true);
     QFont font = MenuNum->font();
     font.setPointSize(std::max(1, FontSize));
     MenuNum->setFont(font);

@@ -72,7 +72,7 @@ public:
     QString HelpString = QStringLiteral("Help");
     int FontSize = 0;
     QVariant UserData;
-    bool SpaceForMark = true;
+    bool SpaceForMark = true; // kept for callers: the menu style lays out its own mark column
     int DefaultItem = -1;
     QString Title;
     int MousePlacement = 0;

@@ -13,8 +13,6 @@ class HCMenuPopup final : public QMenu
     Q_DISABLE_COPY_MOVE(HCMenuPopup)
 
 public:
-    static constexpr const char *kExcludesMarkColumnProperty = "hcExcludesMarkColumn";
-
     explicit HCMenuPopup(QWidget *parent = nullptr);
 
     // Triggers action as the user's choice and closes every open menu.

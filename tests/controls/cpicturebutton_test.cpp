@@ -113,6 +113,7 @@ TEST_P(PictureButtonPlacement, PicturePlacedAtOpen)
             button.Text = QStringLiteral("Faster");
     });
     button.open();
+    saveSnapshot(QStringLiteral("picturebutton_place_") + QString::fromLatin1(c.name), button.grab().toImage());
     EXPECT_EQ(button.PictX, c.pictX);
     // With a caption the picture's top is (H / 2 - (IH + TH) / 2) + 2, TH the widget's default text height.
     const int th = QFontMetrics(button.font()).height();
