@@ -95,9 +95,10 @@ void ConItem::Setup(QMenu *menuRef, int position, int &nextMenuID, std::vector<H
     t.replace(QLatin1Char('&'), QLatin1String("&&"));
 
     const int bits = styleBits();
-    const bool hasSubmenu = Hierarchical && HierMenu;
+    // A submenu already built in this showing (one menu hung under two items, or
+    // under itself) is not built again: the item stays a plain item.
+    const bool hasSubmenu = Hierarchical && HierMenu && !HierMenu->MenuNum;
     QAction *action = nullptr;
-    const bool reused = InhibitNewItem;
     if (InhibitNewItem) {
         InhibitNewItem = false;
         action = menuRef->actions().value(position - 1);
@@ -159,7 +160,7 @@ void ConItem::Setup(QMenu *menuRef, int position, int &nextMenuID, std::vector<H
     if (!Enabled)
         action->setEnabled(false);
 
-    if (hasSubmenu && !(reused && action->menu())) {
+    if (hasSubmenu) {
         HierMenu->BuildHierOrder(nextMenuID);
         for (HCMenu *m : HierMenu->HArray)
             menus.push_back(m);

@@ -542,3 +542,37 @@ INSTANTIATE_TEST_SUITE_P(Table, HCMenuIcon,
                          [](const ::testing::TestParamInfo<IconCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST_F(HCMenuTest, SubmenuBuiltOnceInAShowing)
+{
+    // One menu under two items, and a menu under its own item: each is built once.
+    auto shared = buildMenu(QStringLiteral("X,Y"));
+    auto menu = buildMenu(QStringLiteral("A,B,C"));
+    for (int i : {0, 1}) {
+        menu->Items[i]->Hierarchical = true;
+        menu->Items[i]->HierMenu = shared;
+    }
+    auto self = std::shared_ptr<HCMenu>(menu.get(), [](HCMenu *) {});
+    menu->Items[2]->Hierarchical = true;
+    menu->Items[2]->HierMenu = self;
+    std::vector<bool> hasMenu;
+    std::vector<QPointer<QMenu>> built;
+    inspect = [&](const HCMenu::PopupRequest &request) {
+        for (QAction *action : request.menu->actions()) {
+            hasMenu.push_back(action->menu() != nullptr);
+            if (action->menu())
+                built.emplace_back(action->menu());
+        }
+    };
+    choice = QStringLiteral("A>Y");
+    HCMenu *result = menu->Open(0, 0);
+    EXPECT_EQ(hasMenu, (std::vector<bool>{true, false, false}));
+    ASSERT_EQ(result, shared.get());
+    EXPECT_EQ(result->SelectedItem, 1);
+    for (const auto &m : built)
+        EXPECT_TRUE(m.isNull());
+}
+
+} // namespace
