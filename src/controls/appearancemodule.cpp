@@ -152,15 +152,4 @@ QColor colorFromThemeComponents(quint16 red, quint16 green, quint16 blue)
     return QColor(r, g, b);
 }
 
-QFont uiFont(const QString &name, int size)
-{
-    QFont font = QApplication::font();
-    if (!name.isEmpty() && name.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0
-        && name.compare(QLatin1String("Geneva"), Qt::CaseInsensitive) != 0)
-        font.setFamily(name);
-    if (size > 0)
-        font.setPointSize(size);
-    return font;
-}
-
 } // namespace AppearanceModule

@@ -53,8 +53,4 @@ void SetThemeProperties(const QString &group);
 // that white becomes (255, 255, 254).
 QColor colorFromThemeComponents(quint16 red, quint16 green, quint16 blue);
 
-// The font to draw with for a font name of the program: "System" and "Geneva" (in
-// any case) and an empty name are the default UI font. Size in points.
-QFont uiFont(const QString &name, int size);
-
 } // namespace AppearanceModule

@@ -4,8 +4,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include "controls/appearancemodule.h"
 #include "controls/controlresources.h"
+#include "controls/macfont.h"
+#include "controls/systemcolors.h"
 #include "shared/wrapper.h"
 
 namespace {
@@ -14,10 +15,10 @@ const int kTextSize = 10;
 const int kLongerMarkerIcon = 147; // a collapsed text longer than its line
 const int kExpandedMarkerIcon = 153;
 
-QColor lightTinge(const QPalette &palette)
+QColor lightTinge(const QWidget *widget)
 {
     // The text is always black or red, so the background must stay light.
-    const QColor tinge = palette.color(QPalette::ToolTipBase);
+    const QColor tinge = SystemColors::LightTingeColor(widget);
     return tinge.lightness() >= 180 ? tinge : QColor(0xF2, 0xF2, 0xE6);
 }
 
@@ -46,7 +47,7 @@ void CExpandText::showEvent(QShowEvent *event)
 
 QFont CExpandText::textFont() const
 {
-    QFont font = AppearanceModule::uiFont(QStringLiteral("Geneva"), kTextSize);
+    QFont font = MacFont::font(QStringLiteral("Geneva"), kTextSize);
     font.setItalic(m_italic);
     return font;
 }
@@ -119,7 +120,7 @@ void CExpandText::paintEvent(QPaintEvent *)
     const int w = width();
     const int h = height();
     if (m_expanded)
-        painter.fillRect(rect(), lightTinge(palette()));
+        painter.fillRect(rect(), lightTinge(this));
     const QFont font = textFont();
     const QFontMetrics metrics(font);
     painter.setFont(font);

@@ -1,19 +1,16 @@
 #include "controls/msxbutton.h"
 
-#include <QAction>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "controls/appearancemodule.h"
 #include "controls/controlresources.h"
+#include "controls/macfont.h"
+#include "controls/systemtickclock.h"
 
 namespace {
-
-const char *const kHelpItemProperty = "msxHelpItem";
 
 // Grey levels of the menu arrow's mask: a small triangle pointing down, soft at its
 // edges; the last column is left out.
@@ -23,14 +20,6 @@ const int kArrowMask[4][6] = {
     {255, 179, 58, 179, 255, 255},
     {255, 255, 149, 255, 255, 255},
 };
-
-qint64 systemTicks()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed() * 60 / 1000;
-}
 
 // The icon under a colour at the given opacity, keeping the icon's own transparency.
 QImage tinted(const QImage &icon, QColor over, int opacity)
@@ -70,8 +59,7 @@ void knockOutWhite(QImage &buffer)
 MSXButton::MSXButton(QWidget *parent)
     : QWidget(parent)
 {
-    m_menu = new QMenu(this);
-    connect(m_menu, &QMenu::triggered, this, &MSXButton::menuChosen);
+    m_menu = std::make_unique<HCMenu>();
     makeArrow();
 }
 
@@ -88,10 +76,8 @@ void MSXButton::open()
     m_autoCenterV = true;
     m_textFont = AppearanceModule::ThemeSmallSystemFont;
     m_textSize = AppearanceModule::ThemeSmallEmphasizedSystemFontSize;
-    delete m_menu;
-    m_menu = new QMenu(this);
-    m_menu->setFont(AppearanceModule::uiFont(QString(), AppearanceModule::ThemeSmallSystemFontSize));
-    connect(m_menu, &QMenu::triggered, this, &MSXButton::menuChosen);
+    m_menu = std::make_unique<HCMenu>();
+    m_menu->FontSize = AppearanceModule::ThemeSmallSystemFontSize;
     m_upBackground = 6000;
     m_downBackground = 6001;
     m_toggledBackground = 6002;
@@ -104,12 +90,6 @@ void MSXButton::showEvent(QShowEvent *event)
 {
     open();
     QWidget::showEvent(event);
-}
-
-void MSXButton::markAsHelpItem(QAction *action)
-{
-    if (action)
-        action->setProperty(kHelpItemProperty, true);
 }
 
 void MSXButton::setCaption(const QString &caption)
@@ -163,14 +143,10 @@ void MSXButton::setBackgrounds(int up, int down, int toggled)
     update();
 }
 
-void MSXButton::setMenuPopup(MenuPopup popup)
+qint64 MSXButton::ticks() const
 {
-    m_popup = std::move(popup);
-}
-
-void MSXButton::setTickSource(TickSource ticks)
-{
-    m_ticks = std::move(ticks);
+    static SystemTickClock systemClock;
+    return m_clock ? m_clock->ticks() : systemClock.ticks();
 }
 
 void MSXButton::setMouseButtonProbe(MouseButtonProbe probe)
@@ -231,7 +207,7 @@ MSXButton::Look MSXButton::currentLook() const
 
 QFont MSXButton::captionFont() const
 {
-    return AppearanceModule::uiFont(m_textFont, m_textSize);
+    return MacFont::font(m_textFont, m_textSize);
 }
 
 int MSXButton::getX() const
@@ -406,7 +382,7 @@ bool MSXButton::inside(QPoint p) const
 void MSXButton::mousePressEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    m_myTicks = m_ticks ? m_ticks() : systemTicks();
+    m_myTicks = ticks();
     m_state = 2;
     down();
     m_menuShown = false;
@@ -432,12 +408,12 @@ void MSXButton::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (!in && m_state == 2) {
-        m_myTicks = m_ticks ? m_ticks() : systemTicks();
+        m_myTicks = ticks();
         m_state = 1;
         up();
         return;
     }
-    const qint64 now = m_ticks ? m_ticks() : systemTicks();
+    const qint64 now = ticks();
     if (m_buttonType == PushButtonWithMenu && m_state == 2 && now - m_myTicks > 30 && !m_menuShown)
         showMenu();
 }
@@ -495,31 +471,16 @@ void MSXButton::showMenu()
 {
     m_inDown = true;
     m_menuShown = true;
-    if (!m_menu)
-        return;
+    m_menu->SelectedItem = 0; // the first item at the point
     // One pixel left of the button and five below it.
     const QPoint at = mapToGlobal(QPoint(-1, height() + 5));
-    if (m_popup)
-        m_popup(m_menu, at);
-    else
-        m_menu->popup(at, m_menu->actions().value(0));
-}
-
-void MSXButton::menuChosen(QAction *action)
-{
-    if (!action)
+    QPointer<MSXButton> alive(this);
+    HCMenu *chosen = m_menu->Open(at.x(), at.y(), this);
+    if (!alive || !chosen)
         return;
-    if (action->property(kHelpItemProperty).toBool()) {
+    const int index = chosen->SelectedItem;
+    if (index == -1)
         Q_EMIT Action(QStringLiteral("Help"), -1);
-        return;
-    }
-    // The index within the menu or submenu the item was chosen from.
-    for (QObject *owner : action->associatedObjects()) {
-        auto *menu = qobject_cast<QMenu *>(owner);
-        const int index = menu ? menu->actions().indexOf(action) : -1;
-        if (index >= 0) {
-            Q_EMIT Action(action->text(), index);
-            return;
-        }
-    }
+    else if (index >= 0 && index < int(chosen->Items.size()))
+        Q_EMIT Action(chosen->Items[size_t(index)]->Text, index);
 }

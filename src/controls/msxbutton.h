@@ -1,14 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QImage>
-#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QAction;
+#include "controls/hcmenu.h"
+
+class TickClock;
 class QPainter;
 
 // A flat tool-bar button: an icon and an optional caption over nothing while it rests,
@@ -23,10 +25,6 @@ class MSXButton : public QWidget
 public:
     enum Type { PushButton = 0, ToggleButton = 1, PushButtonWithMenu = 2, MenuButton = 3 };
 
-    // Shows the menu at a global point; the default pops it up without blocking.
-    using MenuPopup = std::function<void(QMenu *menu, const QPoint &globalPos)>;
-    // The time in ticks (sixtieths of a second).
-    using TickSource = std::function<qint64()>;
     // Whether a mouse button is held now.
     using MouseButtonProbe = std::function<bool()>;
 
@@ -40,9 +38,6 @@ public:
     // For callers.
     void enable(bool enabled);
     void setValue(bool value);
-
-    // The help item of a menu: choosing it gives Action("Help", -1).
-    static void markAsHelpItem(QAction *action);
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
@@ -63,7 +58,8 @@ public:
     int downBackground() const { return m_downBackground; }
     int toggledBackground() const { return m_toggledBackground; }
     void setBackgrounds(int up, int down, int toggled);
-    QMenu *menu() const { return m_menu; }
+    // The pop-up menu; a help item (UseHelp) gives Action("Help", -1).
+    HCMenu *menu() const { return m_menu.get(); }
     int state() const { return m_state; }
     bool inDown() const { return m_inDown; }
     bool menuShown() const { return m_menuShown; }
@@ -72,8 +68,8 @@ public:
     QImage arrowIcon() const { return m_arrowIcon; }
     QImage arrowIconDisabled() const { return m_arrowIconDisabled; }
 
-    void setMenuPopup(MenuPopup popup);
-    void setTickSource(TickSource ticks);
+    // The clock of the hold that opens the menu; the system's when none is given.
+    void setTickClock(TickClock *clock) { m_clock = clock; }
     void setMouseButtonProbe(MouseButtonProbe probe);
 
     // Layout.
@@ -114,7 +110,7 @@ private:
     QFont captionFont() const;
     bool inside(QPoint p) const;
     void showMenu();
-    void menuChosen(QAction *action);
+    qint64 ticks() const;
     void makeIconCopies();
     void makeArrow();
     void drawButtonBack(const QImage &background, QPainter &g) const;
@@ -135,7 +131,7 @@ private:
     QImage m_iconDisabled;
     QImage m_iconDown;
     bool m_autoCenterV = true;
-    QPointer<QMenu> m_menu;
+    std::unique_ptr<HCMenu> m_menu;
     QImage m_arrowIcon;
     QImage m_arrowIconDisabled;
     qint64 m_myTicks = 0;
@@ -144,7 +140,6 @@ private:
     int m_downBackground = 6001;
     int m_toggledBackground = 6002;
     bool m_opened = false;
-    MenuPopup m_popup;
-    TickSource m_ticks;
+    TickClock *m_clock = nullptr;
     MouseButtonProbe m_mouseButtonDown;
 };

@@ -132,13 +132,4 @@ TEST_F(Appearance, GroupsRefreshOnlyWhatTheyName)
     EXPECT_EQ(ThemeTextColorInactive, QColor(1, 2, 3));
 }
 
-TEST_F(Appearance, ProgramFontNamesMapToTheUiFont)
-{
-    const QString ui = QFont().family();
-    EXPECT_EQ(uiFont(QStringLiteral("Geneva"), 9).family(), ui);
-    EXPECT_EQ(uiFont(QStringLiteral("geneva"), 9).pointSize(), 9);
-    EXPECT_EQ(uiFont(QStringLiteral("System"), 12).family(), ui);
-    EXPECT_EQ(uiFont(QStringLiteral("Serif"), 12).family(), QStringLiteral("Serif"));
-}
-
 } // namespace

@@ -2,9 +2,9 @@
 
 #include <QEnterEvent>
 
-#include "controls/appearancemodule.h"
 #include "controls/cexpandtext.h"
 #include "controls/controlresources.h"
+#include "controls/macfont.h"
 #include "controlstesting.h"
 
 using namespace ControlsTesting;
@@ -131,7 +131,7 @@ TEST_F(InfoText, ErrorsAreRedUntilTheNextText)
 TEST_F(InfoText, MarkerShowsOnlyForTextWiderThanTheLine)
 {
     const QString s = QStringLiteral("Lighthouse");
-    QFont font = AppearanceModule::uiFont(QStringLiteral("Geneva"), 10);
+    QFont font = MacFont::font(QStringLiteral("Geneva"), 10);
     const int w = QFontMetrics(font).horizontalAdvance(s);
     text->SetText(s);
     text->resize(w + 15, text->height()); // exactly the wrap width

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPointer>
 #include <QEnterEvent>
 #include <QMenu>
+
+#include "controls/hcmenu.h"
+#include "controls/macfont.h"
+#include "controls/tickclock.h"
 #include <QTest>
 
 #include "controls/appearancemodule.h"
@@ -53,6 +58,32 @@ bool transparentAt(const QImage &image, int x, int y)
     return qAlpha(image.pixel(x, y)) == 0;
 }
 
+class FakeClock final : public TickClock
+{
+public:
+    qint64 now = 1000;
+    qint64 ticks() const override { return now; }
+    void waitUntil(qint64 tick) override { now = std::max(now, tick); }
+};
+
+// The action of the visible item at a path like "More/Beta".
+QAction *actionAt(QMenu *menu, const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (int i = 0; menu && i < parts.size(); ++i) {
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *a : actions) {
+            if (a->text() == parts[i]) {
+                if (i == parts.size() - 1)
+                    return a;
+                menu = a->menu();
+                break;
+            }
+        }
+    }
+    return nullptr;
+}
+
 class Button : public ::testing::Test
 {
 protected:
@@ -63,13 +94,12 @@ protected:
         });
         button = new MSXButton(&window);
         button->resize(27, 27);
-        button->setTickSource([this] { return ticks; });
+        button->setTickClock(&clock);
         button->setMouseButtonProbe([this] { return mouseHeld; });
-        button->setMenuPopup([this](QMenu *menu, QPoint pos) {
+        HCMenu::setPopupFunction([this](const HCMenu::PopupRequest &request) -> QAction * {
             ++popups;
-            popupAt = pos;
-            if (choose)
-                choose(menu);
+            popupAt = request.position;
+            return choice.isEmpty() ? nullptr : actionAt(request.menu, choice);
         });
         QObject::connect(button, &MSXButton::Action, [this](const QString &text, int index) {
             actions.append({text, index});
@@ -79,13 +109,18 @@ protected:
         QObject::connect(button, &MSXButton::Action, [this](const QString &, int) { events.append(QStringLiteral("Action")); });
     }
 
-    void TearDown() override { ControlResources::setPictureLookup({}); }
+    void TearDown() override
+    {
+        ControlResources::setPictureLookup({});
+        HCMenu::setPopupFunction({});
+    }
 
     void openAs(int type)
     {
         QObject::connect(button, &MSXButton::Open, [this, type] {
             button->setButtonType(type);
             button->setIcon(icon(16, 16));
+            button->menu()->AddItem(QStringLiteral("Item"));
         });
         button->open();
     }
@@ -101,11 +136,12 @@ protected:
 
     QWidget window;
     MSXButton *button = nullptr;
-    qint64 ticks = 1000;
+    FakeClock clock;
+    qint64 &ticks = clock.now;
     bool mouseHeld = false;
     int popups = 0;
     QPoint popupAt;
-    std::function<void(QMenu *)> choose;
+    QString choice; // the item the "user" picks; empty dismisses the menu
     QList<QPair<QString, int>> actions;
     QList<bool> valueSeen;
     QStringList events;
@@ -203,23 +239,30 @@ TEST_F(Button, MenuButtonOpensOnEveryPressAndNeverClicks)
 TEST_F(Button, MenuChoicesComeAsActions)
 {
     openAs(MSXButton::MenuButton);
-    QMenu *menu = button->menu();
-    menu->addAction(QStringLiteral("First"));
-    QMenu *sub = menu->addMenu(QStringLiteral("More"));
-    sub->addAction(QStringLiteral("Alpha"));
-    QAction *beta = sub->addAction(QStringLiteral("Beta"));
-    QAction *help = menu->addAction(QStringLiteral("Help"));
-    MSXButton::markAsHelpItem(help);
+    HCMenu *menu = button->menu();
+    menu->RemoveAllItems();
+    menu->AddItem(QStringLiteral("First"));
+    menu->AddItem(QStringLiteral("More"));
+    auto sub = std::make_shared<HCMenu>();
+    sub->AddItem(QStringLiteral("Alpha"));
+    sub->AddItem(QStringLiteral("Beta"));
+    menu->Items[1]->Hierarchical = true;
+    menu->Items[1]->HierMenu = sub;
+    menu->UseHelp = true;
 
-    choose = [&](QMenu *) { beta->trigger(); };
+    choice = QStringLiteral("More/Beta");
     click({5, 5}, {6, 6});
-    choose = [&](QMenu *) { help->trigger(); };
+    choice = QStringLiteral("Help");
     click({5, 5}, {6, 6});
-    choose = nullptr; // closed without a choice
+    choice = QStringLiteral("First");
     click({5, 5}, {6, 6});
-    EXPECT_EQ(actions, (QList<Click>{{QStringLiteral("Beta"), 1}, {QStringLiteral("Help"), -1}}));
+    choice.clear(); // closed without a choice
+    click({5, 5}, {6, 6});
+    EXPECT_EQ(actions, (QList<Click>{{QStringLiteral("Beta"), 1}, {QStringLiteral("Help"), -1},
+                                     {QStringLiteral("First"), 0}}));
     // Chosen inside the press: the choice comes before the press's MouseDown.
     EXPECT_EQ(events.mid(0, 2), (QStringList{QStringLiteral("Action"), QStringLiteral("MouseDown")}));
+    EXPECT_EQ(menu->FontSize, AppearanceModule::ThemeSmallSystemFontSize);
 }
 
 TEST_F(Button, OpeningResetsWhatWasSetBefore)
@@ -349,7 +392,7 @@ TEST(MSXButtonLayout, BaselineIconPlaceAndNeededWidth)
     button.setAutoCenterV(false);
     EXPECT_EQ(button.getY(), 15);
     button.setAutoCenterV(true);
-    const double h = QFontMetricsF(AppearanceModule::uiFont(button.textFont(), button.textSize())).height();
+    const double h = QFontMetricsF(MacFont::font(button.textFont(), button.textSize())).height();
     EXPECT_EQ(button.getY(), int((27 - h) / 2 + 0.75 * h + 1));
 
     button.setIcon(icon(20, 20));
@@ -363,7 +406,7 @@ TEST(MSXButtonLayout, BaselineIconPlaceAndNeededWidth)
     EXPECT_EQ(button.getSWidth(), 36);
 
     button.setCaption(QStringLiteral("Caption"));
-    const int w = QFontMetrics(AppearanceModule::uiFont(button.textFont(), button.textSize()))
+    const int w = QFontMetrics(MacFont::font(button.textFont(), button.textSize()))
                       .horizontalAdvance(QStringLiteral("Caption"));
     EXPECT_EQ(button.getSWidth(), w + 26 + 17);
     button.setButtonType(MSXButton::PushButton);
