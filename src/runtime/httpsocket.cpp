@@ -1,12 +1,13 @@
 #include "runtime/httpsocket.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -73,23 +74,23 @@ HTTPSocket::~HTTPSocket()
 
 void HTTPSocket::Get(const QString &url, const QString &file)
 {
-    start(Method::Get, url, file);
+    start(Method::Get, url, file, true);
 }
 
 void HTTPSocket::Get(const QString &url)
 {
-    start(Method::Get, url, QString());
+    start(Method::Get, url, QString(), false);
 }
 
 void HTTPSocket::Head(const QString &url)
 {
-    start(Method::Head, url, QString());
+    start(Method::Head, url, QString(), false);
 }
 
 bool HTTPSocket::Get(const QString &url, const QString &file, std::chrono::milliseconds timeout)
 {
     bool completed = false;
-    waitFor(timeout, [&] { start(Method::Get, url, file); }, &completed);
+    waitFor(timeout, [&] { start(Method::Get, url, file, true); }, &completed);
     return completed && m_lastError == 0;
 }
 
@@ -100,7 +101,7 @@ std::optional<InternetHeaders> HTTPSocket::GetHeaders(const QString &url, std::c
     QObject context;
     connect(this, &HTTPSocket::PageReceived, &context,
             [&](const QString &, int, const InternetHeaders &received, const QByteArray &) { headers = received; });
-    waitFor(timeout, [&] { start(Method::Head, url, QString()); }, &completed);
+    waitFor(timeout, [&] { start(Method::Head, url, QString(), false); }, &completed);
     return completed ? headers : std::nullopt;
 }
 
@@ -130,7 +131,7 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
     m_waiter = nullptr;
 }
 
-void HTTPSocket::start(Method method, const QString &url, const QString &file)
+void HTTPSocket::start(Method method, const QString &url, const QString &file, bool intoFile)
 {
     Disconnect();
     m_method = method;
@@ -143,6 +144,10 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file)
     m_viaProxy = !httpProxyAddress.isEmpty();
     m_state = State::Connecting;
 
+    if (intoFile && file.isEmpty()) {
+        failLater(FileError, tr("No file to download %1 into.").arg(url));
+        return;
+    }
     if (hasLineBreakOrNul(url)) {
         failLater(UnsupportedAddress, tr("The address holds a line break or a NUL character."));
         return;
@@ -468,8 +473,26 @@ bool HTTPSocket::beginBody()
         return false;
     }
     if (!m_file.isEmpty()) {
-        m_out = std::make_unique<QSaveFile>(m_file);
-        if (!m_out->open(QIODevice::WriteOnly)) {
+        const QFileInfo target(m_file);
+        bool opened = false;
+        if (m_removeFileOnFailure) {
+            // Nothing to keep: write straight into the (empty) file. Not truncating
+            // spares the file system the flush it does when a file is emptied.
+            auto file = std::make_unique<QFile>(m_file);
+            opened = target.exists() ? file->open(QIODevice::ReadWrite)
+                                     : file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            m_out = std::move(file);
+        } else {
+            // The body goes into a file beside the target that replaces it once complete.
+            auto file = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.")
+                                                         + target.fileName() + QStringLiteral(".part-XXXXXX"));
+            opened = file->open();
+            if (opened)
+                file->setPermissions(target.permissions());
+            m_out = std::move(file);
+        }
+        if (!opened) {
             fail(FileError, tr("Cannot write %1: %2").arg(m_file, m_out->errorString()));
             return false;
         }
@@ -583,12 +606,24 @@ void HTTPSocket::onDisconnected()
 
 void HTTPSocket::finish()
 {
-    if (m_out && (!m_out->flush() || !m_out->commit())) {
+    if (m_out) {
+        // No sync to disk: a picture is fetched again at the next refresh anyway,
+        // and a sync per picture would cost more than the transfer.
+        bool written = m_out->flush();
+        m_out->close();
+        if (written && !m_removeFileOnFailure) {
+            written = std::rename(QFile::encodeName(m_out->fileName()).constData(),
+                                  QFile::encodeName(m_file).constData())
+                == 0;
+            if (written)
+                static_cast<QTemporaryFile *>(m_out.get())->setAutoRemove(false);
+        }
+        if (!written) {
+            fail(FileError, tr("Cannot write %1").arg(m_file));
+            return;
+        }
         m_out.reset();
-        fail(FileError, tr("Cannot write %1").arg(m_file));
-        return;
     }
-    m_out.reset();
     const QString url = m_urlText;
     const QString file = m_file;
     const int status = m_status;
@@ -628,22 +663,16 @@ void HTTPSocket::failLater(int code, const QString &message)
         Qt::QueuedConnection);
 }
 
-// Ends the request in progress without completing it: the target file keeps what it
-// held before, and an empty placeholder file goes.
+// Ends the request in progress without completing it: a target file that had
+// something in it keeps it; one that was empty or missing is removed.
 void HTTPSocket::abandon()
 {
     const bool active = m_state != State::Idle;
-    if (m_out) {
-        m_out->cancelWriting();
-        m_out.reset();
-    }
+    m_out.reset();
     dropConnection();
     m_state = State::Idle;
-    if (active && !m_file.isEmpty() && m_removeFileOnFailure) {
-        const QFileInfo info(m_file);
-        if (info.exists() && info.size() == 0)
-            QFile::remove(m_file);
-    }
+    if (active && !m_file.isEmpty() && m_removeFileOnFailure)
+        QFile::remove(m_file);
     m_file.clear();
     m_page.clear();
 }

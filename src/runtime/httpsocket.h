@@ -14,7 +14,7 @@
 
 #include "runtime/internetheaders.h"
 
-class QSaveFile;
+class QFile;
 class QTcpSocket;
 
 namespace Runtime {
@@ -131,7 +131,7 @@ private:
     enum class State { Idle, Connecting, Tunnelling, Sending, Headers, Body };
     enum class Method { Get, Head };
 
-    void start(Method method, const QString &url, const QString &file);
+    void start(Method method, const QString &url, const QString &file, bool intoFile);
     void waitFor(std::chrono::milliseconds timeout, const std::function<void()> &begin, bool *completed);
     void connectToServer();
     void onConnected();
@@ -184,7 +184,7 @@ private:
     qint64 m_contentLength = -1;
     qint64 m_received = 0;
     QByteArray m_page;
-    std::unique_ptr<QSaveFile> m_out;
+    std::unique_ptr<QFile> m_out; // the target itself, or a temporary file that replaces it
 
     qint64 m_maxBody = kPictureBodyLimit;
     int m_lastError = 0;
