@@ -1,0 +1,87 @@
+#include "shared/cwebcam.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+
+#include "runtime/atomicfile.h"
+#include "runtime/linereader.h"
+#include "runtime/textcodec.h"
+#include "shared/leadingnumber.h"
+
+CWebCam::CWebCam(const QString &url)
+    : wcURL(url)
+{
+    SetName();
+}
+
+CWebCam::CWebCam(const QString &url, qint32 rate)
+    : wcURL(url)
+    , wcRate(rate)
+{
+    SetName();
+}
+
+CWebCam::CWebCam(const QString &url, qint32 rate, const QString &name, const QString &info,
+                 const QString &email, const QString &icq)
+    : wcName(name)
+    , wcURL(url)
+    , wcRate(rate)
+    , wcInfo(info)
+    , wcEmail(email)
+    , wcICQ(icq)
+{
+    wcInfo.replace(QChar(252), u',');
+}
+
+bool CWebCam::ReadFromLinkFile(const QString &path)
+{
+    wcLinkFile = path;
+    QByteArray data;
+    QString error;
+    if (!Runtime::readWholeFile(path, &data, maxLinkFileSize, &error)) {
+        qWarning("Cannot read the link file %s: %s", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    wcName = QFileInfo(path).fileName();
+    // Lines a short file lacks read as empty; lines after the eighth are not ours.
+    Runtime::LineReader reader(std::move(data));
+    auto next = [&reader] { return Runtime::fromMacRoman(reader.readLine()); };
+    wcURL = next();
+    wcRate = Utilidades::leadingNumber(next());
+    wcUserID = next();
+    wcPass = next();
+    wcInfo = next();
+    wcEmail = next();
+    wcICQ = next();
+    wcReferer = next();
+    return true;
+}
+
+bool CWebCam::WriteToItsLinkFile()
+{
+    if (wcLinkFile.isEmpty())
+        return false;
+    const QStringList lines = {wcURL,  QString::number(wcRate), wcUserID, wcPass,
+                               wcInfo, wcEmail,          wcICQ,    wcReferer};
+    QString error;
+    if (!Runtime::writeTextLines(wcLinkFile, lines, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private,
+                                 &error)) {
+        qWarning("Cannot write the link file %s: %s", qPrintable(wcLinkFile), qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<CWebCam> CWebCam::GetACopy() const
+{
+    return std::make_shared<CWebCam>(*this);
+}
+
+void CWebCam::SetName()
+{
+    wcName = wcURL.mid(7);
+    if (wcName.size() >= 32) {
+        wcName.chop(1);
+        wcName += QStringLiteral("...");
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+// One webcam: the address of its latest picture, how often to fetch it, its login,
+// contact details and referer, and the link file it came from. On disk a webcam is a
+// link file of eight MacRoman lines whose file name is the webcam's name.
+//
+// Records are shared by their holders (the browser's webcam on show, the recent list,
+// a search step): hand them around as CWebCamPtr.
+class CWebCam
+{
+public:
+    CWebCam() = default;
+    explicit CWebCam(const QString &url);
+    CWebCam(const QString &url, qint32 rate);
+    // From an entry of the server's webcam lists, which carry a comma inside a field
+    // as the character U+00FC.
+    CWebCam(const QString &url, qint32 rate, const QString &name, const QString &info, const QString &email,
+            const QString &icq);
+
+    // Reads the link file into the record. wcLinkFile is set to the path first, also
+    // when the file cannot be read; then false is returned and nothing else changes.
+    bool ReadFromLinkFile(const QString &path);
+    // Writes the eight lines to wcLinkFile, atomically and owner-only (line 4 holds a
+    // password). False when there is no link file or it cannot be written.
+    bool WriteToItsLinkFile();
+    // A new record with the same fields; the file paths are the same files.
+    std::shared_ptr<CWebCam> GetACopy() const;
+    // Names the webcam after its address: the address without its first seven
+    // characters (the "http://"), cut to 31 characters and "..." when longer.
+    void SetName();
+
+    // The largest link file read; a real one is a few hundred bytes.
+    static constexpr qint64 maxLinkFileSize = 1024 * 1024;
+
+    QString wcName;
+    QString wcURL;
+    qint32 wcRate = 0; // row of the refresh menu
+    QString wcUserID;
+    QString wcPass; // "user:password", empty when no login is needed
+    QString wcInfo;
+    QString wcEmail;
+    QString wcICQ;
+    QString wcLinkFile; // absolute path, empty when none
+    QString wcTearFile; // absolute path, empty when none
+    QString wcReferer;  // empty: send none
+};
+
+using CWebCamPtr = std::shared_ptr<CWebCam>;

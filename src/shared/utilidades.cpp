@@ -1,0 +1,161 @@
+#include "shared/utilidades.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <QStringList>
+
+#include "shared/leadingnumber.h"
+
+namespace Utilidades {
+
+namespace {
+
+// 1 to 12 for an English month name, abbreviated or in full, in any case; 0 otherwise.
+int monthNumber(QStringView token)
+{
+    static const std::array<QLatin1String, 12> names = {
+        QLatin1String("january"), QLatin1String("february"), QLatin1String("march"),
+        QLatin1String("april"),   QLatin1String("may"),      QLatin1String("june"),
+        QLatin1String("july"),    QLatin1String("august"),   QLatin1String("september"),
+        QLatin1String("october"), QLatin1String("november"), QLatin1String("december")};
+    for (int i = 0; i < 12; ++i) {
+        const QLatin1String full = names[i];
+        if (token.compare(full.left(3), Qt::CaseInsensitive) == 0
+            || token.compare(full, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+// RFC 850 years have two digits: take the latest year with those digits that is not
+// more than 50 years ahead of now.
+int fullYear(int twoDigits)
+{
+    const int now = QDate::currentDate().year();
+    int year = now - now % 100 + twoDigits;
+    if (year > now + 50)
+        year -= 100;
+    return year;
+}
+
+// The default decimal form of a number: no decimal point for a whole number, no
+// exponent, at most six decimals.
+QString plainNumber(double n)
+{
+    QString text = QString::number(n, 'f', 6);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+QString oneDecimal(double n)
+{
+    const QString text = plainNumber(n);
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0)
+        return text + QStringLiteral(".0");
+    return text.left(point + 2);
+}
+
+} // namespace
+
+QDateTime GMTParseDate(const QString &value)
+{
+    // All three forms hold, in this order, the day, the year (asctime puts the time
+    // between them), and one month name and one time somewhere; the day name and zone
+    // are words that are neither.
+    QString text = value.simplified();
+    text.replace(u',', u' ').replace(u'-', u' ');
+    const QStringList tokens = text.split(u' ', Qt::SkipEmptyParts);
+
+    int month = 0;
+    QList<QString> numbers;
+    QStringList time;
+    for (const QString &token : tokens) {
+        if (token.contains(u':')) {
+            if (time.isEmpty())
+                time = token.split(u':');
+        } else if (token.front().isDigit()) {
+            numbers.append(token);
+        } else if (month == 0) {
+            month = monthNumber(token);
+        }
+    }
+    if (month == 0)
+        month = QDate::currentDate().month();
+    if (numbers.size() < 2)
+        return {};
+    const int day = leadingNumber(numbers[0]);
+    int year = leadingNumber(numbers[1]);
+    if (numbers[1].size() <= 2)
+        year = fullYear(year);
+    auto timeField = [&time](int i) { return i < time.size() ? leadingNumber(time[i]) : 0; };
+    // A leap second is shown as the last second of its minute.
+    const QTime clock(timeField(0), timeField(1), std::min(timeField(2), 59));
+    const QDate date(year, month, day);
+    if (!date.isValid() || !clock.isValid())
+        return {};
+    return QDateTime(date, clock, Qt::UTC).toLocalTime();
+}
+
+float OffsetFromGMT()
+{
+    return float(QDateTime::currentDateTime().offsetFromUtc()) / 3600.0f;
+}
+
+QString DiffDates(const QDateTime &later, const QDateTime &earlier)
+{
+    if (!later.isValid() || !earlier.isValid())
+        return {};
+    double d = double(later.toMSecsSinceEpoch() - earlier.toMSecsSinceEpoch()) / 1000.0;
+    QString text;
+    const qint64 years = qint64(d / 31536000);
+    if (years >= 1) {
+        text += QString::number(years) + QStringLiteral(" Years, ");
+        d -= double(years) * 31536000;
+    }
+    const qint64 months = qint64(d / 2592000);
+    if (months >= 1) {
+        text += QString::number(months) + QStringLiteral(" Months, ");
+        d -= double(months) * 2592000;
+    }
+    const qint64 days = qint64(d / 86400);
+    if (days >= 1)
+        text += QString::number(days) + QStringLiteral(" Days");
+    return text;
+}
+
+QString FormatSize(double bytes)
+{
+    if (!std::isfinite(bytes))
+        return QStringLiteral("? B");
+    if (bytes < 1024)
+        return plainNumber(bytes) + QStringLiteral(" B");
+    if (bytes < 1048576)
+        return oneDecimal(bytes / 1024) + QStringLiteral(" K");
+    return oneDecimal(bytes / 1048576) + QStringLiteral(" M");
+}
+
+QString FormatURL(const QString &address)
+{
+    QString scheme = QStringLiteral("http://");
+    QString rest = address;
+    if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+        rest = address.mid(7);
+    } else if (address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        scheme = QStringLiteral("https://");
+        rest = address.mid(8);
+    }
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash < 0)
+        return scheme + rest + u'/';
+    return scheme + rest;
+}
+
+} // namespace Utilidades

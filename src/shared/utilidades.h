@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Date, size and address formatting for the download cycle and the webcam checker.
+namespace Utilidades {
+
+// The local time of an HTTP date ("Last-Modified"): RFC 1123 ("Sun, 06 Nov 1994
+// 08:49:37 GMT"), RFC 850 ("Sunday, 06-Nov-94 08:49:37 GMT") or asctime ("Sun Nov  6
+// 08:49:37 1994"). The zone text is not read: HTTP dates are GMT. Month names match in
+// any case; an unknown month name gives the present month and a time field that is not
+// a number gives 0. Without a valid day and year the result is an invalid QDateTime.
+QDateTime GMTParseDate(const QString &value);
+
+// Local time minus GMT now, in hours (fractional for half-hour zones).
+float OffsetFromGMT();
+
+// The age of "earlier" at "later" as "1 Years, 1 Months, 5 Days" (a year is 365 days,
+// a month 30); parts below 1 are left out, so less than a day is empty text, and so
+// is a later date before the earlier one or an invalid date.
+QString DiffDates(const QDateTime &later, const QDateTime &earlier);
+
+// A byte count with its unit: "1023 B", "1.4 K", "1.0 M"; the decimal is cut, not
+// rounded.
+QString FormatSize(double bytes);
+
+// The address as it is requested: "http://" or "https://" in lower case in front (a
+// missing or other scheme gets "http://"), and "/" as the path when there is none.
+QString FormatURL(const QString &address);
+
+} // namespace Utilidades

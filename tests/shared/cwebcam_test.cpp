@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "testcases.h"
+#include "shared/cwebcam.h"
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void putFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+struct LinkFileCase
+{
+    const char *name;
+    QByteArray file;
+    // URL, rate, user, pass, info, e-mail, ICQ, referer as read.
+    QString url;
+    qint32 rate;
+    QString user, pass, info, email, icq, referer;
+    // The file as written back.
+    QByteArray written;
+};
+
+const QString kCafe = QString::fromUtf8("Caf\u00e9 \u00fcber Z\u00fcrich");
+
+const LinkFileCase kLinkFiles[] = {
+    {"LfLines", "http://cam.example/a.jpg\n4\nUserID\nbob:secret\nInfo\nbob@example.org\n12345\nhttp://ref.example/\n",
+     "http://cam.example/a.jpg", 4, "UserID", "bob:secret", "Info", "bob@example.org", "12345", "http://ref.example/",
+     "http://cam.example/a.jpg\n4\nUserID\nbob:secret\nInfo\nbob@example.org\n12345\nhttp://ref.example/\n"},
+    {"CrLines", "http://a/b\r2\r\r\rInfo\r\r\r", "http://a/b", 2, "", "", "Info", "", "", "",
+     "http://a/b\n2\n\n\nInfo\n\n\n\n"},
+    {"CrLfLines", "http://a/b\r\n3\r\nUserID\r\nu:p\r\n", "http://a/b", 3, "UserID", "u:p", "", "", "", "",
+     "http://a/b\n3\nUserID\nu:p\n\n\n\n\n"},
+    {"Empty", "", "", 0, "", "", "", "", "", "", "\n0\n\n\n\n\n\n\n"},
+    {"ThreeLines", "http://a/\n1\nUserID", "http://a/", 1, "UserID", "", "", "", "", "", "http://a/\n1\nUserID\n\n\n\n\n\n"},
+    {"NinthLineIsDropped", "u\n0\n3\n4\n5\n6\n7\n8\nninth\ntenth\n", "u", 0, "3", "4", "5", "6", "7", "8",
+     "u\n0\n3\n4\n5\n6\n7\n8\n"},
+    {"RateWithZerosAndText", "u\n0042xyz\n", "u", 42, "", "", "", "", "", "", "u\n42\n\n\n\n\n\n\n"},
+    {"RateStartingWithALetter", "u\nx4\n", "u", 0, "", "", "", "", "", "", "u\n0\n\n\n\n\n\n\n"},
+    {"MacRomanInfo", "u\n1\n\n\nCaf\x8e \x9f""ber Z\x9f""rich\n", "u", 1, "", "", kCafe, "", "", "",
+     "u\n1\n\n\nCaf\x8e \x9f""ber Z\x9f""rich\n\n\n\n"},
+};
+
+class LinkFiles : public ::testing::TestWithParam<LinkFileCase>
+{
+};
+
+TEST_P(LinkFiles, ReadAndWriteBack)
+{
+    const LinkFileCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("My Cam");
+    putFile(path, c.file);
+
+    CWebCam cam;
+    cam.wcTearFile = "/keep/this";
+    ASSERT_TRUE(cam.ReadFromLinkFile(path));
+    EXPECT_EQ(cam.wcName, "My Cam");
+    EXPECT_EQ(cam.wcLinkFile, path);
+    EXPECT_EQ(cam.wcTearFile, "/keep/this");
+    EXPECT_EQ(cam.wcURL, c.url);
+    EXPECT_EQ(cam.wcRate, c.rate);
+    EXPECT_EQ(cam.wcUserID, c.user);
+    EXPECT_EQ(cam.wcPass, c.pass);
+    EXPECT_EQ(cam.wcInfo, c.info);
+    EXPECT_EQ(cam.wcEmail, c.email);
+    EXPECT_EQ(cam.wcICQ, c.icq);
+    EXPECT_EQ(cam.wcReferer, c.referer);
+
+    ASSERT_TRUE(cam.WriteToItsLinkFile());
+    EXPECT_EQ(contents(path), c.written);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CWebCam, LinkFiles, ::testing::ValuesIn(kLinkFiles), SharedTests::CaseName());
+
+TEST(CWebCam, UnreadableFileKeepsTheFieldsButPointsAtTheFile)
+{
+    QTemporaryDir dir;
+    CWebCam cam("http://cam.example/old.jpg", 3);
+    cam.wcPass = "u:p";
+    for (const QString &path : {dir.filePath("absent"), dir.path()}) {
+        EXPECT_FALSE(cam.ReadFromLinkFile(path)) << path.toStdString();
+        EXPECT_EQ(cam.wcLinkFile, path);
+        EXPECT_EQ(cam.wcName, "cam.example/old.jpg");
+        EXPECT_EQ(cam.wcURL, "http://cam.example/old.jpg");
+        EXPECT_EQ(cam.wcRate, 3);
+        EXPECT_EQ(cam.wcPass, "u:p");
+    }
+}
+
+TEST(CWebCam, OversizedFileIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Huge");
+    putFile(path, "http://a/\n1\n" + QByteArray(CWebCam::maxLinkFileSize, 'x'));
+    CWebCam cam;
+    EXPECT_FALSE(cam.ReadFromLinkFile(path));
+    EXPECT_TRUE(cam.wcURL.isEmpty());
+}
+
+TEST(CWebCam, LineBreakInAFieldDoesNotShiftTheLinesAfterIt)
+{
+    QTemporaryDir dir;
+    CWebCam cam("http://a/b.jpg", 2);
+    cam.wcInfo = "two\r\nlines";
+    cam.wcPass = "u:p";
+    cam.wcLinkFile = dir.filePath("Cam");
+    ASSERT_TRUE(cam.WriteToItsLinkFile());
+    CWebCam back;
+    ASSERT_TRUE(back.ReadFromLinkFile(cam.wcLinkFile));
+    EXPECT_EQ(back.wcInfo, "two  lines");
+    EXPECT_EQ(back.wcEmail, "");
+    EXPECT_EQ(back.wcPass, "u:p");
+}
+
+TEST(CWebCam, WritingNeedsALinkFile)
+{
+    CWebCam cam("http://a/b.jpg");
+    EXPECT_FALSE(cam.WriteToItsLinkFile());
+    QTemporaryDir dir;
+    cam.wcLinkFile = dir.filePath("no such folder/Cam");
+    EXPECT_FALSE(cam.WriteToItsLinkFile());
+}
+
+TEST(CWebCam, CharactersMacRomanLacksBecomeQuestionMarks)
+{
+    QTemporaryDir dir;
+    CWebCam cam("http://a/", 0, "n", QString::fromUtf8("\u0416\u00e9"), "", "");
+    cam.wcLinkFile = dir.filePath("Cam");
+    ASSERT_TRUE(cam.WriteToItsLinkFile());
+    CWebCam back;
+    ASSERT_TRUE(back.ReadFromLinkFile(cam.wcLinkFile));
+    EXPECT_EQ(back.wcInfo, QString::fromUtf8("?\u00e9"));
+}
+
+const SharedTests::TextCase kNames[] = {
+    {"Short", "http://", ""},
+    {"ShorterThanTheScheme", "abc", ""},
+    {"ThirtyOneKept", "http://" + QString(31, u'a'), QString(31, u'a')},
+    {"ThirtyTwoCut", "http://" + QString(31, u'a') + "b", QString(31, u'a') + "..."},
+    {"AnySevenDropped", "HTTPS:/host/pic.jpg", "host/pic.jpg"},
+};
+
+class Names : public ::testing::TestWithParam<SharedTests::TextCase>
+{
+};
+
+TEST_P(Names, SetNameFromTheAddress)
+{
+    CWebCam cam(GetParam().input);
+    EXPECT_EQ(cam.wcName, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CWebCam, Names, ::testing::ValuesIn(kNames), SharedTests::CaseName());
+
+TEST(CWebCam, ServerListConstructorRestoresCommasInTheInfo)
+{
+    CWebCam cam("http://a/b.jpg", 5, "Harbour", QString::fromUtf8("Sea\u00fc sky\u00fc"), "o@example.org", "42");
+    EXPECT_EQ(cam.wcName, "Harbour");
+    EXPECT_EQ(cam.wcRate, 5);
+    EXPECT_EQ(cam.wcInfo, "Sea, sky,");
+    EXPECT_EQ(cam.wcEmail, "o@example.org");
+    EXPECT_EQ(cam.wcICQ, "42");
+    EXPECT_TRUE(cam.wcUserID.isEmpty());
+    EXPECT_TRUE(cam.wcPass.isEmpty());
+    EXPECT_TRUE(cam.wcReferer.isEmpty());
+}
+
+TEST(CWebCam, CopyHasEveryFieldAndIsIndependent)
+{
+    CWebCam cam("http://a/b.jpg", 5, "N", "I", "E", "Q");
+    cam.wcUserID = "UserID";
+    cam.wcPass = "u:p";
+    cam.wcReferer = "http://r/";
+    cam.wcLinkFile = "/l";
+    cam.wcTearFile = "/t";
+    CWebCamPtr copy = cam.GetACopy();
+    EXPECT_EQ(copy->wcName, "N");
+    EXPECT_EQ(copy->wcURL, "http://a/b.jpg");
+    EXPECT_EQ(copy->wcRate, 5);
+    EXPECT_EQ(copy->wcUserID, "UserID");
+    EXPECT_EQ(copy->wcPass, "u:p");
+    EXPECT_EQ(copy->wcInfo, "I");
+    EXPECT_EQ(copy->wcEmail, "E");
+    EXPECT_EQ(copy->wcICQ, "Q");
+    EXPECT_EQ(copy->wcLinkFile, "/l");
+    EXPECT_EQ(copy->wcTearFile, "/t");
+    EXPECT_EQ(copy->wcReferer, "http://r/");
+    copy->wcPass = "changed";
+    EXPECT_EQ(cam.wcPass, "u:p");
+}
+
+} // namespace
