@@ -143,6 +143,10 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     m_errorString.clear();
     m_viaProxy = !httpProxyAddress.isEmpty();
     m_state = State::Connecting;
+    if (!m_file.isEmpty()) {
+        const QFileInfo info(m_file);
+        m_removeFileOnFailure = !info.exists() || info.size() == 0;
+    }
 
     if (intoFile && file.isEmpty()) {
         failLater(FileError, tr("No file to download %1 into.").arg(url));
@@ -166,10 +170,6 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     if (!isCleanTarget(requestTarget())) {
         failLater(UnsupportedAddress, tr("The address cannot be sent: %1").arg(url));
         return;
-    }
-    if (!m_file.isEmpty()) {
-        const QFileInfo info(m_file);
-        m_removeFileOnFailure = !info.exists() || info.size() == 0;
     }
     connectToServer();
 }
