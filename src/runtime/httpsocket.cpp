@@ -58,6 +58,18 @@ int parseStatusLine(QByteArrayView line)
     return status >= 100 ? status : 0;
 }
 
+// The address as messages and logs show it: never with a password in it.
+QString shownAddress(const QString &url)
+{
+    if (hasLineBreakOrNul(url))
+        return QStringLiteral("(an address with a line break)");
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (parsed.isValid() && !parsed.scheme().isEmpty())
+        return parsed.adjusted(QUrl::RemoveUserInfo).toDisplayString();
+    const qsizetype at = url.lastIndexOf(u'@');
+    return at < 0 ? url : url.mid(at + 1);
+}
+
 } // namespace
 
 HTTPSocket::HTTPSocket(QObject *parent)
@@ -118,7 +130,7 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
     connect(&silence, &QTimer::timeout, &context, [&] {
         Disconnect();
         m_lastError = TimedOut;
-        m_errorString = tr("No answer from %1 within %2 ms").arg(m_urlText).arg(timeout.count());
+        m_errorString = tr("No answer from %1 within %2 ms").arg(m_shownUrl).arg(timeout.count());
         loop.quit();
     });
     m_waiter = [&](bool ok) {
@@ -136,6 +148,7 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     Disconnect();
     m_method = method;
     m_urlText = url;
+    m_shownUrl = shownAddress(url);
     m_file = file;
     m_authorization.clear();
     m_credentialsSent = false;
@@ -149,7 +162,7 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     }
 
     if (intoFile && file.isEmpty()) {
-        failLater(FileError, tr("No file to download %1 into.").arg(url));
+        failLater(FileError, tr("No file to download %1 into.").arg(m_shownUrl));
         return;
     }
     if (hasLineBreakOrNul(url)) {
@@ -159,16 +172,16 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     m_url = QUrl(url.trimmed(), QUrl::TolerantMode);
     const QString scheme = m_url.scheme().toLower();
     if (!m_url.isValid() || (scheme != u"http" && scheme != u"https")) {
-        failLater(UnsupportedAddress, tr("Only http and https addresses can be fetched: %1").arg(url));
+        failLater(UnsupportedAddress, tr("Only http and https addresses can be fetched: %1").arg(m_shownUrl));
         return;
     }
     if (m_url.host().isEmpty()) {
-        failLater(UnsupportedAddress, tr("The address names no server: %1").arg(url));
+        failLater(UnsupportedAddress, tr("The address names no server: %1").arg(m_shownUrl));
         return;
     }
     m_secure = scheme == u"https";
     if (!isCleanTarget(requestTarget())) {
-        failLater(UnsupportedAddress, tr("The address cannot be sent: %1").arg(url));
+        failLater(UnsupportedAddress, tr("The address cannot be sent: %1").arg(m_shownUrl));
         return;
     }
     connectToServer();
@@ -234,7 +247,7 @@ void HTTPSocket::connectToServer()
     const QString host = m_viaProxy ? httpProxyAddress : m_url.host();
     const int port = m_viaProxy ? (httpProxyPort > 0 ? httpProxyPort : 80) : m_url.port(defaultPort);
     if (port <= 0 || port > 65535) {
-        failLater(UnsupportedAddress, tr("The port of %1 is not valid.").arg(m_urlText));
+        failLater(UnsupportedAddress, tr("The port of %1 is not valid.").arg(m_shownUrl));
         return;
     }
 
@@ -250,6 +263,9 @@ void HTTPSocket::connectToServer()
     } else {
         m_socket = new QTcpSocket(this);
     }
+    // Take the data in slices, so that many downloads at once share the event loop
+    // with everything else instead of holding it while each reads all it has.
+    m_socket->setReadBufferSize(kReadSlice);
     connect(m_socket, &QTcpSocket::connected, this, &HTTPSocket::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &HTTPSocket::onReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &HTTPSocket::onSocketError);
@@ -335,12 +351,12 @@ bool HTTPSocket::readHeaders()
         const qsizetype end = headerEnd();
         if (end < 0) {
             if (m_headerBuffer.size() >= kHeaderLimit) {
-                fail(TooLarge, tr("The headers from %1 are larger than %2 bytes.").arg(m_urlText).arg(kHeaderLimit));
+                fail(TooLarge, tr("The headers from %1 are larger than %2 bytes.").arg(m_shownUrl).arg(kHeaderLimit));
                 return false;
             }
             // An answer that cannot be HTTP need not be read to its end.
             if (m_headerBuffer.size() >= 5 && !m_headerBuffer.startsWith("HTTP/")) {
-                fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_urlText));
+                fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
                 return false;
             }
             return false;
@@ -376,7 +392,7 @@ bool HTTPSocket::headersComplete(QByteArray rest)
 {
     if (m_headers.contains("Transfer-Encoding")
         && m_headers.rawValue("Transfer-Encoding").trimmed().compare("identity", Qt::CaseInsensitive) != 0) {
-        fail(ProtocolError, tr("The server at %1 sent a coded answer to an HTTP/1.0 request.").arg(m_urlText));
+        fail(ProtocolError, tr("The server at %1 sent a coded answer to an HTTP/1.0 request.").arg(m_shownUrl));
         return false;
     }
 
@@ -417,7 +433,7 @@ bool HTTPSocket::parseHeaderBlock(QByteArrayView block)
         statusLine.chop(1);
     m_status = parseStatusLine(statusLine);
     if (m_status == 0) {
-        fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_urlText));
+        fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
         return false;
     }
     m_headers = InternetHeaders();
@@ -469,7 +485,7 @@ bool HTTPSocket::beginBody()
         return false;
     }
     if (m_contentLength > m_maxBody) {
-        fail(TooLarge, tr("The answer from %1 is larger than %2 bytes.").arg(m_urlText).arg(m_maxBody));
+        fail(TooLarge, tr("The answer from %1 is larger than %2 bytes.").arg(m_shownUrl).arg(m_maxBody));
         return false;
     }
     if (!m_file.isEmpty()) {
@@ -507,7 +523,7 @@ bool HTTPSocket::takeBody(QByteArray data)
 {
     m_received += data.size();
     if (m_received > m_maxBody) {
-        fail(TooLarge, tr("The answer from %1 is larger than %2 bytes.").arg(m_urlText).arg(m_maxBody));
+        fail(TooLarge, tr("The answer from %1 is larger than %2 bytes.").arg(m_shownUrl).arg(m_maxBody));
         return false;
     }
     if (m_out) {
@@ -572,7 +588,7 @@ void HTTPSocket::onSocketError()
         onDisconnected();
         return;
     }
-    const QString message = tr("%1: %2").arg(m_urlText, m_socket->errorString());
+    const QString message = tr("%1: %2").arg(m_shownUrl, m_socket->errorString());
     switch (error) {
     case QAbstractSocket::HostNotFoundError:
         fail(NameResolutionError, message);
@@ -601,7 +617,7 @@ void HTTPSocket::onDisconnected()
         finish();
         return;
     }
-    fail(LostConnection, tr("The connection to %1 closed before the answer was complete.").arg(m_urlText));
+    fail(LostConnection, tr("The connection to %1 closed before the answer was complete.").arg(m_shownUrl));
 }
 
 void HTTPSocket::finish()

@@ -55,6 +55,7 @@ public:
     static constexpr qint64 kHeaderLimit = 64 * 1024;
     static constexpr qint64 kPictureBodyLimit = 32 * 1024 * 1024;
     static constexpr qint64 kListBodyLimit = 1024 * 1024;
+    static constexpr qint64 kReadSlice = 64 * 1024;
 
     explicit HTTPSocket(QObject *parent = nullptr);
     ~HTTPSocket() override;
@@ -166,6 +167,7 @@ private:
     // The request.
     Method m_method = Method::Get;
     QString m_urlText;
+    QString m_shownUrl; // without user name and password
     QUrl m_url;
     QString m_file;
     bool m_removeFileOnFailure = false;

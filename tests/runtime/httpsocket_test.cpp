@@ -103,7 +103,7 @@ TEST_P(RequestShape, IsByteExact)
     Events events(socket);
     if (c.setUp)
         c.setUp(socket, server.serverPort());
-    const QString url = QString::fromLatin1(withPort(c.url, server.serverPort()));
+    const QString url = QString::fromUtf8(withPort(c.url, server.serverPort()));
     if (c.head)
         socket.Head(url);
     else
@@ -148,6 +148,8 @@ const RequestCase kRequestCases[] = {
      "GET http://cams.example/ HTTP/1.0\r\nHost: cams.example\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
     {"BlanksArePercentEncoded", nullptr, "http://127.0.0.1:PORT/my cam/pic 1.jpg", false,
      "GET /my%20cam/pic%201.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"NonAsciiPathEncoded", nullptr, "http://127.0.0.1:PORT/caf\xc3\xa9/pic.jpg", false,
+     "GET /caf%C3%A9/pic.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
     {"UserInfoNeverSent", nullptr, "http://user:secret@127.0.0.1:PORT/a.jpg", false,
      "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
     {"Head", nullptr, "http://127.0.0.1:PORT/a.jpg", true,
@@ -199,6 +201,21 @@ const RefusedCase kRefusedCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(HTTPSocket, RefusedAddress, ::testing::ValuesIn(kRefusedCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HTTPSocket, MessagesNeverShowAPassword)
+{
+    const quint16 port = Fixtures::freeLocalPort();
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(QStringLiteral("http://user:hunter2@127.0.0.1:%1/pic.jpg").arg(port));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_FALSE(socket.errorString().contains(QStringLiteral("hunter2"))) << socket.errorString().toStdString();
+    EXPECT_TRUE(socket.errorString().contains(QStringLiteral("127.0.0.1")));
+    events.ended = false;
+    socket.Get(QStringLiteral("ftp://user:hunter2@127.0.0.1/pic.jpg"));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_FALSE(socket.errorString().contains(QStringLiteral("hunter2"))) << socket.errorString().toStdString();
+}
 
 // ---------------------------------------------------------------------------
 // Reading the answer.
