@@ -684,6 +684,31 @@ TEST_F(Tls, UntrustedCertificateIsRefused)
     EXPECT_EQ(m_server.requestCount(), 0);
 }
 
+TEST_F(Tls, HttpsThroughAProxyGoesThroughATunnel)
+{
+    ScriptedServer proxy;
+    proxy.setCertificate(m_certificate, m_key);
+    ASSERT_TRUE(proxy.listenLocal());
+    Reply tunnel = Reply::raw("HTTP/1.0 200 Connection established\r\n\r\n");
+    tunnel.startTls = true;
+    proxy.enqueue(tunnel);
+    proxy.enqueue(Reply::ok("tunnelled picture"));
+    HTTPSocket socket;
+    socket.addCaCertificates({m_certificate});
+    socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+    socket.httpProxyPort = proxy.serverPort();
+    Events events(socket);
+    // The certificate names 127.0.0.1, so that is the host the tunnel leads to.
+    socket.Get(QStringLiteral("https://127.0.0.1:8443/cam/pic.jpg"));
+    ASSERT_TRUE(events.waitForEnd(10000));
+    EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200", "Page 200"}));
+    EXPECT_EQ(events.page, "tunnelled picture");
+    ASSERT_EQ(proxy.requestCount(), 2);
+    EXPECT_EQ(proxy.requests().at(0), "CONNECT 127.0.0.1:8443 HTTP/1.0\r\nHost: 127.0.0.1:8443\r\n\r\n");
+    // Inside the tunnel the request names the path alone, end to end encrypted.
+    EXPECT_TRUE(proxy.requests().at(1).startsWith("GET /cam/pic.jpg HTTP/1.0\r\nHost: 127.0.0.1:8443\r\n"));
+}
+
 TEST(HTTPSocket, HttpsThroughAProxyAsksForATunnel)
 {
     ScriptedServer proxy;
