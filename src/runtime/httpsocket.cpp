@@ -6,7 +6,7 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QPointer>
+#include <QNetworkProxy>
 #include <QTemporaryFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -126,6 +126,7 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
     // Only silence times out: every piece of data gives the request a whole new period.
     QObject context;
     connect(this, &HTTPSocket::Connected, &context, [&] { silence.start(); });
+    connect(this, &HTTPSocket::HeadersReceived, &context, [&] { silence.start(); });
     connect(this, &HTTPSocket::ReceiveProgress, &context, [&] { silence.start(); });
     connect(&silence, &QTimer::timeout, &context, [&] {
         Disconnect();
@@ -156,6 +157,7 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     m_errorString.clear();
     m_viaProxy = !httpProxyAddress.isEmpty();
     m_state = State::Connecting;
+    m_removeFileOnFailure = false;
     if (!m_file.isEmpty()) {
         const QFileInfo info(m_file);
         m_removeFileOnFailure = !info.exists() || info.size() == 0;
@@ -247,7 +249,7 @@ void HTTPSocket::connectToServer()
     const QString host = m_viaProxy ? httpProxyAddress : m_url.host();
     const int port = m_viaProxy ? (httpProxyPort > 0 ? httpProxyPort : 80) : m_url.port(defaultPort);
     if (port <= 0 || port > 65535) {
-        failLater(UnsupportedAddress, tr("The port of %1 is not valid.").arg(m_shownUrl));
+        failLater(UnsupportedAddress, tr("The port %1 is not valid for %2.").arg(port).arg(m_shownUrl));
         return;
     }
 
@@ -266,6 +268,8 @@ void HTTPSocket::connectToServer()
     // Take the data in slices, so that many downloads at once share the event loop
     // with everything else instead of holding it while each reads all it has.
     m_socket->setReadBufferSize(kReadSlice);
+    // The proxy is ours to speak to; Qt's own proxy settings must not add another.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QTcpSocket::connected, this, &HTTPSocket::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &HTTPSocket::onReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &HTTPSocket::onSocketError);
