@@ -1,8 +1,12 @@
 #include "shared/picturecheck.h"
 
+#include <memory>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -34,11 +38,16 @@ bool EqualColors(const QColor &a, const QColor &b)
 QString GetNewTempFile()
 {
     // A folder of our own (0700) in the temporary folder: names in it cannot be
-    // guessed or taken over by anyone else. It goes when the program ends.
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/oculora-XXXXXX"));
-    if (!folder.isValid())
+    // guessed or taken over by anyone else. It goes when the program ends, and is
+    // made again if a cleaner removed it while the program ran.
+    static QMutex mutex;
+    static std::unique_ptr<QTemporaryDir> folder;
+    const QMutexLocker lock(&mutex);
+    if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir())
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/oculora-XXXXXX"));
+    if (!folder->isValid())
         return {};
-    QTemporaryFile file(folder.filePath(QStringLiteral("picture-XXXXXX")));
+    QTemporaryFile file(folder->filePath(QStringLiteral("picture-XXXXXX")));
     file.setAutoRemove(false);
     if (!file.open())
         return {};

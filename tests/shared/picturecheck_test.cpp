@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -103,6 +104,17 @@ TEST(Utilidades, TempFilesAreNewPrivateAndDeletedOnce)
         Utilidades::DeleteTempFile(file); // a second time does nothing
     }
     Utilidades::DeleteTempFile(QString());
+}
+
+TEST(Utilidades, TempFolderRemovedWhileRunningIsMadeAgain)
+{
+    const QString first = Utilidades::GetNewTempFile();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(QDir(QFileInfo(first).absolutePath()).removeRecursively());
+    const QString second = Utilidades::GetNewTempFile();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(second));
+    Utilidades::DeleteTempFile(second);
 }
 
 TEST(Utilidades, OpenPictureRefusesHugeClaims)
