@@ -231,8 +231,6 @@ void BM_HundredSocketsAtOnce(benchmark::State &state)
         qint64 lastTick = 0;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            if (now - lastTick > 5000000 && qEnvironmentVariableIsSet("BENCH_GAPS"))
-                qInfo("gap %.1f ms ending at %.1f ms", (now - lastTick) / 1e6, now / 1e6);
             longestGapNs = std::max(longestGapNs, now - lastTick);
             lastTick = now;
         });

@@ -30,7 +30,8 @@ struct HTTPCredentials {
 // An HTTP/1.0 client that sends exactly the request the program asks for: the
 // request line, "Host" and the headers that were set, nothing else. One request at
 // a time, one connection per request, everything on the event loop of the thread
-// the socket lives in.
+// the socket lives in. A handler may call Disconnect or start another request; one
+// that wants the socket gone uses deleteLater.
 class HTTPSocket : public QObject
 {
     Q_OBJECT
