@@ -80,7 +80,7 @@ winPassword::winPassword(QWidget *parent)
     title->setObjectName(QStringLiteral("titleText"));
     title->setGeometry(35, 5, 206, 20);
     QFont titleFont = boldFont(title->font());
-    titleFont.setPointSize(13);
+    titleFont.setPointSize(11);
     title->setFont(titleFont);
     auto *icon = new QLabel(band);
     icon->setObjectName(QStringLiteral("Canvas1"));
