@@ -36,10 +36,17 @@ public:
         return true;
     }
 
+    bool openedFolder(const QString &path) override
+    {
+        m_folders.append(path);
+        return true;
+    }
+
     // The object names of the dialogs shown, in order.
     QStringList seen() const { return m_seen; }
     int beeps() const { return m_beeps; }
     QStringList urls() const { return m_urls; }
+    QStringList folders() const { return m_folders; }
 
     // An answer that presses the push button of that object name.
     static Answer press(const QString &buttonName);
@@ -51,5 +58,6 @@ private:
     QList<Answer> m_answers;
     QStringList m_seen;
     QStringList m_urls;
+    QStringList m_folders;
     int m_beeps = 0;
 };

@@ -76,6 +76,15 @@ TEST(WindowFunctions, FileReferenceOnlyForItemsOnDisk)
     EXPECT_TRUE(CarbonDeclares::FolderItemToFSRef(QStringLiteral("/no/such/sound.oga")).isEmpty());
 }
 
+TEST(WindowFunctions, RevealWithoutAFileManagerServiceOpensTheFolderThatHoldsTheItem)
+{
+    // No session bus: the file manager cannot be asked to select the item.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    ScriptedDialogs dialogs;
+    Utilidades::RevealFileFinder(QStringLiteral("/tmp/Oculora User Cams/Harbour"));
+    EXPECT_EQ(dialogs.folders(), QStringList{QStringLiteral("/tmp/Oculora User Cams")});
+}
+
 TEST(MovieSupportDialog, TheLinkOpensTheDownloadPageAndContinueCloses)
 {
     ScriptedDialogs dialogs;
