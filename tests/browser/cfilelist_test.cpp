@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "browser/cfilelist.h"
+TEST(Placeholder, Builds) { CFileList l; EXPECT_EQ(l.rowCount(), 0); }
