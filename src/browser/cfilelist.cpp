@@ -308,13 +308,32 @@ void CFileList::DoChange()
     }
     // The item is made afresh from the path, not kept from the listing.
     const QString item = rowPath(row);
-    const std::optional<FolderEntry> entry = FolderReader::entryFor(item);
-    if (!entry)
+    switch (itemKind(item)) {
+    case ItemKind::None:
         Q_EMIT NoneSelected();
-    else if (entry->kind == FolderEntry::Kind::Folder)
+        break;
+    case ItemKind::Folder:
         Q_EMIT FolderSelected(item);
-    else
+        break;
+    case ItemKind::File:
         Q_EMIT FileSelected(item);
+        break;
+    }
+}
+
+CFileList::ItemKind CFileList::itemKind(const QString &item)
+{
+    const std::optional<FolderEntry> entry = FolderReader::entryFor(item);
+    if (entry)
+        return entry->kind == FolderEntry::Kind::Folder ? ItemKind::Folder : ItemKind::File;
+    // An item deleted behind the list's back is still an item while its folder is
+    // there; its owner finds out when it opens it. With the folder gone it is none.
+    QString parent = item;
+    while (parent.endsWith(u'/'))
+        parent.chop(1);
+    parent.truncate(parent.lastIndexOf(u'/') + 1);
+    const std::optional<FolderEntry> folder = FolderReader::entryFor(parent);
+    return folder && folder->kind == FolderEntry::Kind::Folder ? ItemKind::File : ItemKind::None;
 }
 
 void CFileList::setRowExpanded(int row, bool expanded)
@@ -369,8 +388,7 @@ void CFileList::mouseDoubleClickEvent(QMouseEvent *event)
     const QString item = GetSelectedItem();
     if (item.isEmpty())
         return;
-    const std::optional<FolderEntry> entry = FolderReader::entryFor(item);
-    if (entry && entry->kind == FolderEntry::Kind::Folder)
+    if (itemKind(item) == ItemKind::Folder)
         Q_EMIT FolderDoubleClicked(item);
     else
         Q_EMIT FileDoubleClicked(item);
@@ -402,6 +420,19 @@ void CFileList::focusInEvent(QFocusEvent *event)
 {
     QTreeView::focusInEvent(event);
     Q_EMIT GotFocus();
+}
+
+void CFileList::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    // A removed selection is gone, not handed on to a neighbouring row: a command
+    // repeated on "the selection" must never reach an item the user did not pick.
+    const int selected = GetSelection();
+    if (selected >= start && selected <= end)
+        selectionModel()->clearSelection();
+    const int current = currentIndex().row();
+    if (current >= start && current <= end)
+        selectionModel()->clearCurrentIndex();
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void CFileList::onSelectionChanged()

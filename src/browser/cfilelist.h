@@ -107,8 +107,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 
 private:
+    enum class ItemKind { None, File, Folder };
+    static ItemKind itemKind(const QString &item);
     QIcon rowIcon(const QString &name, bool folder, bool link, const QString &typeName) const;
     QIcon ownIcon(const QString &name, bool folder, bool link) const;
     bool onDisclosure(const QPoint &pos) const;
