@@ -45,11 +45,9 @@ CFileList::CFileList(QWidget *parent)
 
 CFileList::~CFileList()
 {
-    for (const QPointer<CExploreThread> &thread : std::as_const(m_threads)) {
-        if (thread) {
-            thread->requestInterruption();
-            thread->wait();
-        }
+    for (CExploreThread *thread : std::as_const(m_threads)) {
+        thread->requestInterruption();
+        thread->wait();
     }
 }
 
@@ -247,19 +245,19 @@ void CFileList::ExploreNoHier(const QString &folder)
     connect(thread, &CExploreThread::found, this, [this](const std::vector<FileListRow> &rows) {
         m_model->appendRows(rows);
     });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_threads.removeAll(nullptr);
+    // Queued behind the thread's last rows, so every row is in when this runs.
+    connect(thread, &QThread::finished, this, [this, thread] {
+        m_threads.removeAll(thread);
+        thread->deleteLater();
+        Q_EMIT ExploreFinished();
+    });
     m_threads.append(thread);
     thread->start();
 }
 
 bool CFileList::isExploring() const
 {
-    for (const QPointer<CExploreThread> &thread : m_threads) {
-        if (thread && !thread->isFinished())
-            return true;
-    }
-    return false;
+    return !m_threads.isEmpty();
 }
 
 void CFileList::ExploreVolumes()

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QTreeView>
 
@@ -83,7 +82,7 @@ public:
     void RemoveRow(int row);
     // Makes the row the only selected row and the current one.
     void selectRow(int row);
-    // Whether a walk started by ExploreNoHier still runs.
+    // Whether a walk started by ExploreNoHier still runs or has rows on their way.
     bool isExploring() const;
 
     FileListModel *fileListModel() const { return m_model; }
@@ -100,6 +99,8 @@ Q_SIGNALS:
     // A contextual click; row is -1 outside every row.
     void CellContextClick(int row, const QPoint &globalPos);
     void GotFocus();
+    // A walk started by ExploreNoHier has ended and all its rows are in.
+    void ExploreFinished();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -126,5 +127,5 @@ private:
     QStringList m_customIconTypes;
     QList<QIcon> m_customIconsForType;
     mutable QHash<QString, QIcon> m_ownIcons;
-    QList<QPointer<CExploreThread>> m_threads;
+    QList<CExploreThread *> m_threads;
 };

@@ -25,6 +25,13 @@ QRect FileListDelegate::disclosureRect(const QRect &cell, int depth)
 void FileListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->fillRect(option.rect, cellBackground);
+    // A selected row is highlighted across its whole width, indentation included.
+    if (option.state & QStyle::State_Selected) {
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                     : QPalette::Inactive;
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    }
 
     const int depth = index.data(FileListModel::DepthRole).toInt();
     const QRect disclosure = disclosureRect(option.rect, depth);

@@ -252,8 +252,7 @@ TEST_F(FileListTest, ALinkLoopIsShownButNeverWalked)
     CFileList walked;
     walked.AddType(QStringLiteral("text"));
     walked.ExploreNoHier(tree.root());
-    QTRY_VERIFY_WITH_TIMEOUT(!walked.isExploring(), 5000);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !walked.isExploring(); }, 5000));
     EXPECT_EQ(walked.rowCount(), 6) << "the flat walk finds each file once";
 }
 
@@ -303,8 +302,7 @@ TEST_F(FileListTest, ExploreNoHierAppendsFilesDepthFirst)
 {
     QSignalSpy changes(&list, &CFileList::Change);
     list.ExploreNoHier(tree.path("Europe/"));
-    QTRY_VERIFY_WITH_TIMEOUT(!list.isExploring(), 5000);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isExploring(); }, 5000));
     EXPECT_EQ(shownNames(), (QStringList{"aquarium", "asia", "Europe", "Zoo cam", "zermatt", "Berlin", "paris"}));
     EXPECT_EQ(list.rowPath(4), tree.path("Europe/Alps/zermatt"));
     EXPECT_EQ(list.GetBaseFolder(), tree.root());
@@ -463,7 +461,7 @@ TEST_F(FileListInputTest, InitializeFillsThroughTheOwnerThenTakesTheFocus)
     fresh.activateWindow();
     fresh.Initialize();
     EXPECT_EQ(fresh.rowCount(), 2);
-    QTRY_VERIFY(fresh.hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.hasFocus(); }));
     EXPECT_GE(focus.size(), 1);
 }
 
