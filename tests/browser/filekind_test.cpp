@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QMimeDatabase>
+
 #include "browser/filekind.h"
 
 namespace {
@@ -47,5 +49,62 @@ const KindCase kindCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Names, FileKindTest, ::testing::ValuesIn(kindCases),
                          [](const ::testing::TestParamInfo<KindCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A name that the pattern matches: wildcards filled in with plain letters.
+QString sampleName(const QString &pattern)
+{
+    QString name;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'*') {
+            name += QStringLiteral("cam");
+        } else if (c == u'?') {
+            name += u'q';
+        } else if (c == u'[') {
+            const qsizetype close = pattern.indexOf(u']', i + 1);
+            name += close > i + 1 ? pattern[i + 1] : u'x';
+            i = close > i ? close : pattern.size();
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
+
+// The short cut past the MIME database must give the database's own answer for every
+// name the database knows, and for names it does not.
+TEST(FileKind, AgreesWithTheMimeDatabaseForEveryPatternItKnows)
+{
+    const QMimeDatabase db;
+    QStringList names = {QStringLiteral("Harbour cam 12"), QStringLiteral("a.b.c"), QStringLiteral("Mount Fuji"),
+                         QStringLiteral("cam."), QStringLiteral("x.tar.gz"), QStringLiteral("Makefile"),
+                         QStringLiteral("core"), QStringLiteral("README"), QStringLiteral("CMakeLists.txt")};
+    for (const QMimeType &type : db.allMimeTypes()) {
+        for (const QString &pattern : type.globPatterns()) {
+            const QString name = sampleName(pattern);
+            names << name << name.toUpper() << QStringLiteral("Cam ") + name << name + QStringLiteral(" 2");
+        }
+    }
+    const QStringList declared = {QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
+                                  QStringLiteral("video/quicktime"), QStringLiteral("text/plain"),
+                                  QStringLiteral("application/text")};
+    int compared = 0;
+    for (const QString &name : std::as_const(names)) {
+        if (name.startsWith(u'.') || name.contains(u'/'))
+            continue;
+        const QString kind = FileKind::typeOfName(name);
+        if (declared.contains(kind))
+            continue;
+        const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        const bool text = mime.isDefault() || mime.inherits(QStringLiteral("text/plain"));
+        EXPECT_EQ(kind, text ? QStringLiteral("text") : QString()) << qPrintable(name) << " " << qPrintable(mime.name());
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
 
 } // namespace
