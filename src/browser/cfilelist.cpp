@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeDatabase>
@@ -72,13 +73,26 @@ QString CFileList::GetSelectedItem() const
     return row < 0 ? QString() : rowPath(row);
 }
 
+QString CFileList::itemPath(const QString &item)
+{
+    if (item.isEmpty() || !item.startsWith(u'/'))
+        return item;
+    QString path = QDir::cleanPath(item);
+    if (path.endsWith(u'/'))
+        return path;
+    const std::optional<FolderEntry> entry = FolderReader::entryFor(path);
+    if (item.endsWith(u'/') || (entry && entry->kind == FolderEntry::Kind::Folder))
+        path += u'/';
+    return path;
+}
+
 void CFileList::OpenFolderItem(const QString &item)
 {
     if (item.isEmpty())
         return;
     // Each leading part of the path that ends with "/" names a folder that may have a
     // row: open them from the top down; the last is read anew.
-    const QStringList fields = item.split(u'/');
+    const QStringList fields = itemPath(item).split(u'/');
     QString prefix;
     for (qsizetype k = 0; k + 1 < fields.size(); ++k) {
         prefix += fields[k] + u'/';
@@ -98,13 +112,14 @@ void CFileList::SelectFolderItem(const QString &item)
     SelectNone();
     if (item.isEmpty())
         return;
-    const int row = m_model->findRow(item);
+    const int row = m_model->findRow(itemPath(item));
     if (row >= 0)
         selectRow(row);
 }
 
 void CFileList::Explore(const QString &base)
 {
+    SelectNone();
     // Drawn once, when the whole folder is in.
     setUpdatesEnabled(false);
     m_model->explore(base);
@@ -139,6 +154,8 @@ void CFileList::SetOneClickSelection(bool on)
 
 void CFileList::SetShowInvisibles(bool on)
 {
+    if (on != m_model->showInvisibles() && !GetBaseFolder().isEmpty())
+        SelectNone();
     setUpdatesEnabled(false);
     m_model->setShowInvisibles(on);
     setUpdatesEnabled(true);
@@ -270,6 +287,7 @@ void CFileList::ExploreVolumes()
         row.path = FileListModel::folderPath(volume.rootPath());
         rows.push_back(std::move(row));
     }
+    SelectNone();
     m_model->resetRows(std::move(rows));
 }
 
@@ -401,6 +419,26 @@ void CFileList::keyPressEvent(QKeyEvent *event)
             return;
         }
         setRowExpanded(row, !isRowExpanded(row));
+        event->accept();
+        return;
+    }
+    // The arrows open and close folders as in any tree list; left on a closed row
+    // goes up to its folder.
+    const int row = GetSelection();
+    if (row >= 0 && event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left)) {
+        const FileListRow &r = m_model->row(row);
+        if (event->key() == Qt::Key_Right) {
+            setRowExpanded(row, true);
+        } else if (r.expanded) {
+            setRowExpanded(row, false);
+        } else {
+            int parent = row - 1;
+            while (parent >= 0 && m_model->row(parent).depth >= r.depth)
+                --parent;
+            if (parent >= 0 && r.depth > 0)
+                selectRow(parent);
+        }
         event->accept();
         return;
     }

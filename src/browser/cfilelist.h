@@ -112,6 +112,8 @@ protected:
 
 private:
     enum class ItemKind { None, File, Folder };
+    // The path in the list's form: clean, and a folder's ending with "/".
+    static QString itemPath(const QString &item);
     static ItemKind itemKind(const QString &item);
     QIcon rowIcon(const QString &name, bool folder, bool link, const QString &typeName) const;
     QIcon ownIcon(const QString &name, bool folder, bool link) const;

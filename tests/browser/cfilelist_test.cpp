@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -214,6 +216,23 @@ TEST_F(FileListTest, PathsCompareExactlySinceLinuxNamesDifferInCase)
     EXPECT_EQ(list.GetSelection(), -1);
 }
 
+TEST_F(FileListTest, AFolderNamedWithoutItsSlashIsStillAFolder)
+{
+    list.OpenFolderItem(tree.root() + QStringLiteral("/Europe"));
+    EXPECT_TRUE(list.isRowExpanded(rowOf("Europe/")));
+    list.SelectFolderItem(tree.path("Europe/./Alps"));
+    EXPECT_EQ(list.GetSelectedItem(), tree.path("Europe/Alps/"));
+}
+
+TEST_F(FileListTest, RelistingDropsTheSelectionAsAChange)
+{
+    list.SelectFolderItem(tree.path("aquarium"));
+    QSignalSpy none(&list, &CFileList::NoneSelected);
+    list.Explore(tree.root());
+    EXPECT_EQ(none.size(), 1);
+    EXPECT_EQ(list.GetSelection(), -1);
+}
+
 TEST_F(FileListTest, ExpandAllOpensEveryDepth)
 {
     tree.add(QStringLiteral("Europe/Alps/Swiss/"));
@@ -306,6 +325,18 @@ TEST_F(FileListTest, ExploreNoHierAppendsFilesDepthFirst)
     EXPECT_EQ(shownNames(), (QStringList{"aquarium", "asia", "Europe", "Zoo cam", "zermatt", "Berlin", "paris"}));
     EXPECT_EQ(list.rowPath(4), tree.path("Europe/Alps/zermatt"));
     EXPECT_EQ(list.GetBaseFolder(), tree.root());
+}
+
+TEST_F(FileListTest, ClosingTheListEndsItsWalk)
+{
+    for (int i = 0; i < 2000; ++i)
+        tree.add(QStringLiteral("Many/%1/cam").arg(i % 50) + QString::number(i));
+    auto walking = std::make_unique<CFileList>();
+    walking->AddType(QStringLiteral("text"));
+    walking->ExploreNoHier(tree.root());
+    EXPECT_TRUE(walking->isExploring());
+    walking.reset();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(FileListTest, ShowInvisiblesListsAgainOnlyOnAChange)
@@ -416,6 +447,21 @@ TEST_F(FileListInputTest, ReturnOpensAndClosesTheSelectedFolder)
     const int rows = list.rowCount();
     EXPECT_TRUE(pressReturn()) << "taken on a file row too";
     EXPECT_EQ(list.rowCount(), rows);
+}
+
+TEST_F(FileListInputTest, ArrowsOpenAndCloseFolders)
+{
+    list.setFocus();
+    list.SelectFolderItem(tree.path("Europe/"));
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_TRUE(list.isRowExpanded(rowOf("Europe/")));
+    list.SelectFolderItem(tree.path("Europe/paris"));
+    QTest::keyClick(&list, Qt::Key_Left);
+    EXPECT_EQ(list.GetSelectedItem(), tree.path("Europe/")) << "left on a closed row goes up to its folder";
+    QTest::keyClick(&list, Qt::Key_Left);
+    EXPECT_FALSE(list.isRowExpanded(rowOf("Europe/")));
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.GetSelectedItem(), tree.path("Zoo cam")) << "other keys move as usual";
 }
 
 TEST_F(FileListInputTest, DoubleClickTellsFileFromFolder)
