@@ -220,8 +220,7 @@ QIcon CFileList::ownIcon(const QString &name, bool folder, bool link) const
     if (folder) {
         key = link ? QStringLiteral("folder-link") : QStringLiteral("folder");
     } else {
-        static const QMimeDatabase mimeDatabase;
-        key = mimeDatabase.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+        key = FileKind::mimeTypeOfName(name).name();
     }
     const auto cached = m_ownIcons.constFind(key);
     if (cached != m_ownIcons.constEnd())

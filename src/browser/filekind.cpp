@@ -99,15 +99,21 @@ QString typeOfName(const QString &fileName)
                 return QString::fromLatin1(kind.name);
         }
     }
-    static const MimeNamePatterns patterns;
-    if (!patterns.mayMatch(fileName))
-        return QStringLiteral("text");
-    // By name only: MatchExtension never opens the file.
-    static const QMimeDatabase mimeDatabase;
-    const QMimeType mime = mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType mime = mimeTypeOfName(fileName);
     if (!mime.isDefault() && !mime.inherits(QStringLiteral("text/plain")))
         return {};
     return QStringLiteral("text");
+}
+
+QMimeType mimeTypeOfName(const QString &fileName)
+{
+    static const QMimeDatabase mimeDatabase;
+    static const MimeNamePatterns patterns;
+    static const QMimeType defaultType = mimeDatabase.mimeTypeForName(QStringLiteral("application/octet-stream"));
+    if (!patterns.mayMatch(fileName))
+        return defaultType;
+    // By name only: MatchExtension never opens the file.
+    return mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
 }
 
 } // namespace FileKind

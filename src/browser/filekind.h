@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMimeType>
 #include <QString>
 
 // The declared kind of a file, told by its name alone; contents are never read. The
@@ -11,5 +12,9 @@ namespace FileKind {
 // non-text kind. Empty for an empty name or one that starts with ".".
 // Thread-safe.
 QString typeOfName(const QString &fileName);
+
+// The MIME type the database gives the name, by name only; the default type when no
+// pattern of the database matches. Thread-safe.
+QMimeType mimeTypeOfName(const QString &fileName);
 
 } // namespace FileKind

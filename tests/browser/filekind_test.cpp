@@ -96,6 +96,8 @@ TEST(FileKind, AgreesWithTheMimeDatabaseForEveryPatternItKnows)
     for (const QString &name : std::as_const(names)) {
         if (name.startsWith(u'.') || name.contains(u'/'))
             continue;
+        EXPECT_EQ(FileKind::mimeTypeOfName(name).name(), db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name())
+            << qPrintable(name);
         const QString kind = FileKind::typeOfName(name);
         if (declared.contains(kind))
             continue;
