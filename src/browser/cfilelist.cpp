@@ -1,11 +1,9 @@
 #include "browser/cfilelist.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMimeDatabase>
 #include <QStorageInfo>
 #include <QStyle>
 
@@ -215,27 +213,22 @@ QIcon CFileList::rowIcon(const QString &name, bool folder, bool link, const QStr
 
 QIcon CFileList::ownIcon(const QString &name, bool folder, bool link) const
 {
-    // Told by kind and name, never by contents; one icon per MIME type is kept.
-    QString key;
-    if (folder) {
-        key = link ? QStringLiteral("folder-link") : QStringLiteral("folder");
-    } else {
-        key = FileKind::mimeTypeOfName(name).name();
-    }
+    // Told by kind and name, never by contents; one icon per kind of item is kept.
+    const QMimeType mime = folder ? QMimeType() : FileKind::mimeTypeOfName(name);
+    const QString key = folder ? (link ? QStringLiteral("folder-link") : QStringLiteral("folder")) : mime.name();
     const auto cached = m_ownIcons.constFind(key);
     if (cached != m_ownIcons.constEnd())
         return *cached;
 
     QStyle *s = style();
     QIcon icon;
-    if (folder) {
-        icon = link ? s->standardIcon(QStyle::SP_DirLinkIcon) : QIcon::fromTheme(key, s->standardIcon(QStyle::SP_DirIcon));
-    } else {
-        static const QMimeDatabase mimeDatabase;
-        const QMimeType mime = mimeDatabase.mimeTypeForName(key);
+    if (folder && link)
+        icon = s->standardIcon(QStyle::SP_DirLinkIcon);
+    else if (folder)
+        icon = QIcon::fromTheme(key, s->standardIcon(QStyle::SP_DirIcon));
+    else
         icon = QIcon::fromTheme(mime.iconName(),
                                 QIcon::fromTheme(mime.genericIconName(), s->standardIcon(QStyle::SP_FileIcon)));
-    }
     m_ownIcons.insert(key, icon);
     return icon;
 }

@@ -54,7 +54,7 @@ public:
     void SetDefaultFolderPic(const QIcon &pic);
     void SetDefaultFilePic(const QIcon &pic);
     // The row icon of the item: custom icons by kind, then by name, apply to files;
-    // otherwise the item's own icon.
+    // otherwise the item's own icon, told by kind and name. GUI thread only.
     QIcon GetFileIcon(const QString &item) const;
     void AddFileIconByName(const QString &name, const QIcon &pic);
     void AddFileIconByType(const QString &typeName, const QIcon &pic);

@@ -96,14 +96,13 @@ TEST(FileKind, AgreesWithTheMimeDatabaseForEveryPatternItKnows)
     for (const QString &name : std::as_const(names)) {
         if (name.startsWith(u'.') || name.contains(u'/'))
             continue;
-        EXPECT_EQ(FileKind::mimeTypeOfName(name).name(), db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name())
-            << qPrintable(name);
+        const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        EXPECT_EQ(FileKind::mimeTypeOfName(name).name(), mime.name()) << qPrintable(name);
         const QString kind = FileKind::typeOfName(name);
         if (declared.contains(kind))
             continue;
-        const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
         const bool text = mime.isDefault() || mime.inherits(QStringLiteral("text/plain"));
-        EXPECT_EQ(kind, text ? QStringLiteral("text") : QString()) << qPrintable(name) << " " << qPrintable(mime.name());
+        EXPECT_EQ(kind, text ? QStringLiteral("text") : QString()) << qPrintable(name) << ", " << qPrintable(mime.name());
         ++compared;
     }
     EXPECT_GT(compared, 100);
