@@ -102,7 +102,8 @@ TEST(FileKind, AgreesWithTheMimeDatabaseForEveryPatternItKnows)
         if (declared.contains(kind))
             continue;
         const bool text = mime.isDefault() || mime.inherits(QStringLiteral("text/plain"));
-        EXPECT_EQ(kind, text ? QStringLiteral("text") : QString()) << qPrintable(name) << ", " << qPrintable(mime.name());
+        EXPECT_EQ(kind, text ? QStringLiteral("text") : QString())
+            << qPrintable(name) << ", " << qPrintable(mime.name());
         ++compared;
     }
     EXPECT_GT(compared, 100);
