@@ -1,0 +1,58 @@
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "controls/cpictscroller.h"
+
+namespace {
+
+// A 1920 x 1080 webcam picture with some detail, as a JPEG decodes it.
+QImage webcamPicture()
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF);
+    }
+    return image;
+}
+
+QImage target()
+{
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Painting a 1920 x 1080 picture fitted into an 800 x 600 view.
+void BM_PictViewPaintFitted(benchmark::State &state)
+{
+    CPictScroller view;
+    view.resize(800, 600);
+    view.SetFitPicture(true);
+    view.SetPicture(webcamPicture());
+    QImage surface = target();
+    for (auto _ : state) {
+        QPainter painter(&surface);
+        view.paintPicture(painter);
+    }
+    benchmark::DoNotOptimize(surface.constBits());
+}
+BENCHMARK(BM_PictViewPaintFitted);
+
+// The floor: a plain drawImage of the picture scaled beforehand to the same size.
+void BM_PictViewDrawPrescaled(benchmark::State &state)
+{
+    const QImage scaled = webcamPicture().scaled(800, 450, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage surface = target();
+    for (auto _ : state) {
+        QPainter painter(&surface);
+        painter.drawImage(0, 75, scaled);
+    }
+    benchmark::DoNotOptimize(surface.constBits());
+}
+BENCHMARK(BM_PictViewDrawPrescaled);
+
+} // namespace

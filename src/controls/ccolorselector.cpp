@@ -1,0 +1,79 @@
+#include "controls/ccolorselector.h"
+
+#include <QColorDialog>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+const QString kPrompt = QStringLiteral("Background color for torn off cams.");
+
+CColorSelector::ColorPicker &defaultPicker()
+{
+    static CColorSelector::ColorPicker picker;
+    return picker;
+}
+
+} // namespace
+
+CColorSelector::CColorSelector(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void CColorSelector::setDefaultColorPicker(ColorPicker picker)
+{
+    defaultPicker() = std::move(picker);
+}
+
+void CColorSelector::setColorPicker(ColorPicker picker)
+{
+    m_picker = std::move(picker);
+}
+
+void CColorSelector::SetItsColor(const QColor &c)
+{
+    itsColor = c.toRgb();
+    update();
+}
+
+QColor CColorSelector::GetItsColor() const
+{
+    return itsColor;
+}
+
+void CColorSelector::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), itsColor);
+    p.setPen(QPen(Qt::black, 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void CColorSelector::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void CColorSelector::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    // The first row and column and the last two of each do not count as a click.
+    if (!(pos.x() > 0 && pos.x() < width() - 2 && pos.y() > 0 && pos.y() < height() - 2))
+        return;
+    QColor chosen = itsColor;
+    bool accepted = false;
+    if (m_picker) {
+        accepted = m_picker(chosen, kPrompt);
+    } else if (defaultPicker()) {
+        accepted = defaultPicker()(chosen, kPrompt);
+    } else {
+        const QColor c = QColorDialog::getColor(chosen, this, kPrompt);
+        accepted = c.isValid();
+        if (accepted)
+            chosen = c;
+    }
+    if (accepted)
+        SetItsColor(chosen);
+}

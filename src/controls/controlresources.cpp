@@ -1,0 +1,57 @@
+#include "controls/controlresources.h"
+
+namespace ControlResources {
+
+namespace {
+
+struct Lookups
+{
+    Lookup picture;
+    Lookup colorIcon;
+    Lookup pattern;
+};
+
+Lookups &lookups()
+{
+    static Lookups instance;
+    return instance;
+}
+
+QImage find(const Lookup &lookup, int id)
+{
+    return lookup ? lookup(id) : QImage();
+}
+
+} // namespace
+
+void setPictureLookup(Lookup lookup)
+{
+    lookups().picture = std::move(lookup);
+}
+
+void setColorIconLookup(Lookup lookup)
+{
+    lookups().colorIcon = std::move(lookup);
+}
+
+void setPatternLookup(Lookup lookup)
+{
+    lookups().pattern = std::move(lookup);
+}
+
+QImage picture(int id)
+{
+    return find(lookups().picture, id);
+}
+
+QImage colorIcon(int id)
+{
+    return find(lookups().colorIcon, id);
+}
+
+QImage pixelPattern(int id)
+{
+    return find(lookups().pattern, id);
+}
+
+} // namespace ControlResources

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include <QImage>
+
+// Where the controls get the numbered pictures, colour icons and pixel patterns of the
+// program's resources. The application installs the lookups at start; until then, and
+// for a number the resources lack, a lookup yields a null image and the control draws
+// nothing in its place.
+namespace ControlResources {
+
+using Lookup = std::function<QImage(int id)>;
+
+void setPictureLookup(Lookup lookup);
+void setColorIconLookup(Lookup lookup);
+void setPatternLookup(Lookup lookup);
+
+QImage picture(int id);
+QImage colorIcon(int id);
+QImage pixelPattern(int id);
+
+} // namespace ControlResources

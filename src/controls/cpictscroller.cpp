@@ -1,0 +1,392 @@
+#include "controls/cpictscroller.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "controls/cpictscrollerbar.h"
+#include "controls/edgelocks.h"
+#include "controls/picturefit.h"
+
+namespace {
+
+// Cursors of a picture that can be grabbed and of one that is held.
+const Qt::CursorShape kGrabCursor = Qt::OpenHandCursor;
+const Qt::CursorShape kHeldCursor = Qt::ClosedHandCursor;
+
+QImage fastFormat(const QImage &picture)
+{
+    if (picture.isNull())
+        return picture;
+    const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                            : QImage::Format_RGB32;
+    return picture.format() == format ? picture : picture.convertToFormat(format);
+}
+
+} // namespace
+
+CPictScroller::CPictScroller(QWidget *parent)
+    : QWidget(parent)
+{
+    reset();
+}
+
+void CPictScroller::reset()
+{
+    m_picX = 0;
+    m_picY = 0;
+    setCursor(Qt::ArrowCursor);
+    m_dragXEnabled = true;
+    m_dragYEnabled = true;
+    m_currPicture = QImage();
+    m_drawPicture = QImage();
+    m_scaledCache = QImage();
+    m_hScroll = nullptr;
+    m_vScroll = nullptr;
+    m_quietHScrollMode = false;
+    m_quietVScrollMode = false;
+    m_handScrollEnabled = true;
+}
+
+void CPictScroller::open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    reset();
+    Q_EMIT Open();
+}
+
+void CPictScroller::showEvent(QShowEvent *event)
+{
+    open();
+    QWidget::showEvent(event);
+}
+
+void CPictScroller::SetPicture(const QImage &picture)
+{
+    m_currPicture = picture;
+    m_drawPicture = fastFormat(picture);
+    m_scaledCache = QImage();
+    if (picture.isNull() || m_fitPic) {
+        SetXDragEnabled(false);
+        SetYDragEnabled(false);
+        update();
+        return;
+    }
+    const int pw = picture.width();
+    const int ph = picture.height();
+    if (pw > width()) {
+        m_picX = 0;
+        SetXDragEnabled(true);
+    } else {
+        SetXDragEnabled(false);
+        m_picX = pw == width() ? 0 : PictureFit::centredOffset(width(), pw);
+    }
+    if (ph > height()) {
+        m_picY = 0;
+        SetYDragEnabled(true);
+    } else {
+        SetYDragEnabled(false);
+        m_picY = ph == height() ? 0 : PictureFit::centredOffset(height(), ph);
+    }
+    update();
+}
+
+void CPictScroller::SetFitPicture(bool fit)
+{
+    if (fit == m_fitPic)
+        return;
+    m_fitPic = fit;
+    if (fit) {
+        SetYDragEnabled(false);
+        SetXDragEnabled(false);
+    } else {
+        place();
+    }
+    update();
+}
+
+void CPictScroller::SetBackColor(bool use, const QColor &color)
+{
+    m_useBackColor = use;
+    m_backColor = color;
+    update();
+}
+
+void CPictScroller::SetScrollBars(CPictScrollerBar *hBar, CPictScrollerBar *vBar)
+{
+    m_hScroll = hBar;
+    m_vScroll = vBar;
+    if (vBar) {
+        vBar->move(x() + width(), y() - 1 + m_topMargin);
+        vBar->resize(vBar->width(), std::max(0, height() + 2 - m_topMargin));
+        EdgeLocks::set(vBar, {false, true, true, true});
+        vBar->setEnabled(false);
+        vBar->SetScroller(this);
+        vBar->SetType(2);
+    }
+    if (hBar) {
+        hBar->move(x() - 1 + m_leftMargin, y() + height());
+        hBar->resize(std::max(0, width() + 2 - m_leftMargin), hBar->height());
+        EdgeLocks::set(hBar, {true, false, true, true});
+        hBar->setEnabled(false);
+        hBar->SetScroller(this);
+        hBar->SetType(1);
+    }
+    SetHandScroll(false);
+}
+
+void CPictScroller::SetHandScroll(bool enabled)
+{
+    m_handScrollEnabled = enabled;
+    setCursor(enabled ? kGrabCursor : Qt::ArrowCursor);
+}
+
+CPictScroller::Axis CPictScroller::xAxis()
+{
+    return {m_picX, m_dragXEnabled, m_quietHScrollMode, m_wasXCentered, m_hScroll.data(),
+            m_currPicture.width(), width()};
+}
+
+CPictScroller::Axis CPictScroller::yAxis()
+{
+    return {m_picY, m_dragYEnabled, m_quietVScrollMode, m_wasYCentered, m_vScroll.data(),
+            m_currPicture.height(), height()};
+}
+
+void CPictScroller::setDragEnabled(const Axis &axis, bool enabled)
+{
+    axis.dragEnabled = enabled;
+    if (!enabled) {
+        if (axis.bar)
+            axis.bar->setEnabled(false);
+        return;
+    }
+    if (axis.quietMode) {
+        axis.quietMode = false;
+        return;
+    }
+    if (!axis.bar || m_currPicture.isNull())
+        return;
+    const int maximum = std::max(0, axis.pictureSize - axis.viewSize);
+    // A bar switched off while the offsets stayed (fit mode) must come back on too.
+    if (axis.bar->maximum() != maximum || axis.bar->value() != -axis.offset || !axis.bar->isEnabled()) {
+        axis.bar->setMaximum(maximum);
+        axis.bar->setSingleStep(16);
+        axis.bar->setValue(-axis.offset);
+        axis.bar->setEnabled(true);
+    }
+}
+
+void CPictScroller::SetXDragEnabled(bool enabled)
+{
+    setDragEnabled(xAxis(), enabled);
+}
+
+void CPictScroller::SetYDragEnabled(bool enabled)
+{
+    setDragEnabled(yAxis(), enabled);
+}
+
+void CPictScroller::BarChanged(CPictScrollerBar *bar)
+{
+    if (!bar)
+        return;
+    const int v = bar->value();
+    if (bar->GetType() == 1) {
+        if (m_picX != -v) {
+            m_quietHScrollMode = true;
+            m_picX = -v;
+        }
+    } else if (m_picY != -v) {
+        m_quietVScrollMode = true;
+        m_picY = -v;
+    }
+    place();
+    update();
+}
+
+void CPictScroller::AddOwnedControl(QWidget *control)
+{
+    m_ownedControls.append(control);
+}
+
+void CPictScroller::ShowHide(bool visible)
+{
+    if (m_vScroll)
+        m_vScroll->setVisible(visible);
+    if (m_hScroll)
+        m_hScroll->setVisible(visible);
+    for (const QPointer<QWidget> &control : std::as_const(m_ownedControls)) {
+        if (control)
+            control->setVisible(visible);
+    }
+    setVisible(visible);
+}
+
+void CPictScroller::UpdatePic()
+{
+    if (m_currPicture.isNull())
+        return;
+    place();
+    repaint();
+}
+
+void CPictScroller::place()
+{
+    if (m_currPicture.isNull() || m_fitPic)
+        return;
+    placeAxis(xAxis());
+    placeAxis(yAxis());
+}
+
+void CPictScroller::placeAxis(const Axis &axis)
+{
+    if (axis.pictureSize > axis.viewSize) {
+        if (axis.wasCentered) {
+            // A picture that was centred and has become larger starts at its edge.
+            axis.offset = 0;
+            axis.wasCentered = false;
+        } else if (qint64(axis.offset) + axis.pictureSize < axis.viewSize) {
+            axis.offset = axis.viewSize - axis.pictureSize;
+        }
+        setDragEnabled(axis, true);
+    } else {
+        axis.offset = axis.pictureSize == axis.viewSize ? 0 : PictureFit::centredOffset(axis.viewSize, axis.pictureSize);
+        setDragEnabled(axis, false);
+        axis.wasCentered = true;
+    }
+}
+
+QRect CPictScroller::pictureRect() const
+{
+    if (m_currPicture.isNull())
+        return QRect();
+    if (!m_fitPic)
+        return QRect(m_picX, m_picY, m_currPicture.width(), m_currPicture.height());
+    const QSize size = PictureFit::fitSize(m_currPicture.width(), m_currPicture.height(), width(), height());
+    return QRect(PictureFit::centredOffset(width(), size.width()),
+                 PictureFit::centredOffset(height(), size.height()), size.width(), size.height());
+}
+
+const QImage &CPictScroller::scaledPicture(const QSize &size)
+{
+    if (m_scaledCache.size() != size || m_scaledKey != m_currPicture.cacheKey()) {
+        m_scaledCache = fastFormat(
+            m_currPicture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaledKey = m_currPicture.cacheKey();
+    }
+    return m_scaledCache;
+}
+
+void CPictScroller::paintPicture(QPainter &painter)
+{
+    if (m_currPicture.isNull())
+        return;
+    if (m_useBackColor)
+        painter.fillRect(rect(), m_backColor);
+    const QRect target = pictureRect();
+    if (target.isEmpty())
+        return;
+    if (m_fitPic) {
+        if (target.size() == m_currPicture.size())
+            painter.drawImage(target.topLeft(), m_drawPicture);
+        else
+            painter.drawImage(target.topLeft(), scaledPicture(target.size()));
+    } else {
+        painter.drawImage(target.topLeft(), m_drawPicture);
+    }
+    // One pixel outside at the top and left, on the picture's last column and row;
+    // four filled lines cost less than stroking a rectangle.
+    const int left = target.x() - 1;
+    const int top = target.y() - 1;
+    const int w = target.width() + 1;
+    const int h = target.height() + 1;
+    painter.fillRect(QRect(left, top, w, 1), Qt::black);
+    painter.fillRect(QRect(left, top + h - 1, w, 1), Qt::black);
+    painter.fillRect(QRect(left, top, 1, h), Qt::black);
+    painter.fillRect(QRect(left + w - 1, top, 1, h), Qt::black);
+}
+
+void CPictScroller::paintEvent(QPaintEvent *)
+{
+    place();
+    QPainter painter(this);
+    paintPicture(painter);
+}
+
+void CPictScroller::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void CPictScroller::mousePressEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    m_contextClick = false;
+    if (event->button() == Qt::RightButton) {
+        m_contextClick = true;
+        event->accept();
+        Q_EMIT DoContextualClick();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    m_lastX = pos.x();
+    m_lastY = pos.y();
+    if ((m_dragXEnabled || m_dragYEnabled) && m_handScrollEnabled) {
+        setCursor(kHeldCursor);
+        m_dragging = true;
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void CPictScroller::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging || m_currPicture.isNull()) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const qint64 nx = qint64(m_picX) + (pos.x() - m_lastX);
+    const qint64 ny = qint64(m_picY) + (pos.y() - m_lastY);
+    int dx = 0;
+    int dy = 0;
+    // A step that would uncover part of the view is dropped on that axis as a whole.
+    if (m_dragXEnabled && nx <= 0 && nx + m_currPicture.width() >= width()) {
+        dx = pos.x() - m_lastX;
+        m_picX = int(nx);
+    }
+    m_lastX = pos.x();
+    if (m_dragYEnabled && ny <= 0 && ny + m_currPicture.height() >= height()) {
+        dy = pos.y() - m_lastY;
+        m_picY = int(ny);
+    }
+    m_lastY = pos.y();
+    place();
+    update();
+    if (dx != 0 && m_hScroll)
+        m_hScroll->update();
+    if (dy != 0 && m_vScroll)
+        m_vScroll->update();
+}
+
+void CPictScroller::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        setCursor(kGrabCursor);
+    m_dragging = false;
+    m_contextClick = false;
+    event->accept();
+}
+
+void CPictScroller::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The mouse's contextual click is taken at the press; this is the keyboard's.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        Q_EMIT DoContextualClick();
+    event->accept();
+}

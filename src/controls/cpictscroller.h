@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "controls/cpictscrollerbar.h"
+
+class QPainter;
+
+// The view in which every window shows a webcam picture. A picture smaller than the
+// view is centred; a larger one is shown at natural size from an offset that the user
+// moves by dragging it (hand scrolling) or with the two scroll bars the view drives.
+// In fit mode the picture is shrunk to the view, keeping its proportions, and centred.
+class CPictScroller : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CPictScroller)
+
+public:
+    explicit CPictScroller(QWidget *parent = nullptr);
+
+    // The opening: resets the view and raises Open, where the window configures it.
+    // Runs once, at the latest when the view is first shown.
+    void open();
+
+    void SetPicture(const QImage &picture); // a null image empties the view
+    QImage GetPicture() const { return m_currPicture; }
+    void SetFitPicture(bool fit);
+    void SetBackColor(bool use, const QColor &color);
+    void SetScrollBars(CPictScrollerBar *hBar, CPictScrollerBar *vBar);
+    void SetTopMargin(int margin) { m_topMargin = margin; }
+    void SetLeftMargin(int margin) { m_leftMargin = margin; }
+    void SetHandScroll(bool enabled);
+    void SetXDragEnabled(bool enabled);
+    void SetYDragEnabled(bool enabled);
+    void BarChanged(CPictScrollerBar *bar);
+    void AddOwnedControl(QWidget *control);
+    void ShowHide(bool visible);
+    void UpdatePic();
+
+    const QImage &currPicture() const { return m_currPicture; }
+    int picX() const { return m_picX; }
+    int picY() const { return m_picY; }
+    bool dragXEnabled() const { return m_dragXEnabled; }
+    bool dragYEnabled() const { return m_dragYEnabled; }
+    bool fitPic() const { return m_fitPic; }
+    bool HandScrollEnabled() const { return m_handScrollEnabled; }
+    CPictScrollerBar *HScroll() const { return m_hScroll; }
+    CPictScrollerBar *VScroll() const { return m_vScroll; }
+
+    // Where the picture is drawn now (its frame lies one pixel outside at the top and
+    // left); empty without a picture.
+    QRect pictureRect() const;
+
+    // The paint handler's drawing, on any painter (the view's own, a render target).
+    void paintPicture(QPainter &painter);
+
+Q_SIGNALS:
+    void Open();
+    void DoContextualClick();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // One axis of the placement: the horizontal or the vertical members.
+    struct Axis
+    {
+        int &offset;
+        bool &dragEnabled;
+        bool &quietMode;
+        bool &wasCentered;
+        CPictScrollerBar *bar;
+        int pictureSize;
+        int viewSize;
+    };
+    Axis xAxis();
+    Axis yAxis();
+    void setDragEnabled(const Axis &axis, bool enabled);
+    void placeAxis(const Axis &axis);
+    void reset();
+    // Decides anew from the current sizes whether each axis is centred or movable,
+    // and brings the offsets and the bars in line.
+    void place();
+    const QImage &scaledPicture(const QSize &size);
+
+    QImage m_currPicture;
+    QImage m_drawPicture; // m_currPicture in a format that paints fast
+    QImage m_scaledCache; // the fit-mode picture at its last drawn size
+    qint64 m_scaledKey = 0; // cacheKey of the picture m_scaledCache was made from
+    int m_lastX = 0;
+    int m_lastY = 0;
+    int m_picX = 0;
+    int m_picY = 0;
+    bool m_dragXEnabled = true;
+    bool m_dragYEnabled = true;
+    bool m_wasXCentered = false;
+    bool m_wasYCentered = false;
+    QPointer<CPictScrollerBar> m_hScroll;
+    QPointer<CPictScrollerBar> m_vScroll;
+    bool m_quietHScrollMode = false;
+    bool m_quietVScrollMode = false;
+    bool m_handScrollEnabled = true;
+    int m_topMargin = 0;
+    bool m_fitPic = false;
+    QList<QPointer<QWidget>> m_ownedControls;
+    QColor m_backColor = Qt::black;
+    bool m_useBackColor = false;
+    int m_leftMargin = 0;
+    bool m_opened = false;
+    bool m_dragging = false;
+    bool m_contextClick = false;
+};

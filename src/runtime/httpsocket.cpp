@@ -1,0 +1,788 @@
+#include "runtime/httpsocket.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QTemporaryFile>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace Runtime {
+
+namespace {
+
+bool hasLineBreakOrNul(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
+}
+
+// A request target may hold no blank and no control character once encoded.
+bool isCleanTarget(const QByteArray &target)
+{
+    return !target.isEmpty()
+        && std::none_of(target.begin(), target.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+}
+
+bool isToken(const QByteArray &name)
+{
+    static constexpr std::string_view separators = "()<>@,;:\\\"/[]?={} \t";
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7f && separators.find(c) == std::string_view::npos;
+    });
+}
+
+// "HTTP/1.0 200 OK": the status, or 0 when the line is no status line.
+int parseStatusLine(QByteArrayView line)
+{
+    if (!line.startsWith("HTTP/") || line.size() < 12)
+        return 0;
+    const QByteArrayView version = line.sliced(5, 3);
+    if (!std::isdigit(static_cast<unsigned char>(version[0])) || version[1] != '.'
+        || !std::isdigit(static_cast<unsigned char>(version[2])) || line[8] != ' ')
+        return 0;
+    const QByteArrayView code = line.sliced(9, 3);
+    if (!std::all_of(code.begin(), code.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return 0;
+    if (line.size() > 12 && line[12] != ' ')
+        return 0;
+    const int status = code.toInt();
+    return status >= 100 ? status : 0;
+}
+
+// The address as messages and logs show it: never with a password in it.
+QString shownAddress(const QString &url)
+{
+    if (hasLineBreakOrNul(url))
+        return QStringLiteral("(an address with a line break)");
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (parsed.isValid() && !parsed.scheme().isEmpty())
+        return parsed.adjusted(QUrl::RemoveUserInfo).toDisplayString();
+    const qsizetype at = url.lastIndexOf(u'@');
+    return at < 0 ? url : url.mid(at + 1);
+}
+
+} // namespace
+
+HTTPSocket::HTTPSocket(QObject *parent)
+    : QObject(parent)
+{
+    m_requestHeaders = {{"Accept", "*/*"}, {"Accept-Language", "en"}};
+}
+
+HTTPSocket::~HTTPSocket()
+{
+    m_waiter = nullptr;
+    Disconnect();
+}
+
+void HTTPSocket::Get(const QString &url, const QString &file)
+{
+    start(Method::Get, url, file, true);
+}
+
+void HTTPSocket::Get(const QString &url)
+{
+    start(Method::Get, url, QString(), false);
+}
+
+void HTTPSocket::Head(const QString &url)
+{
+    start(Method::Head, url, QString(), false);
+}
+
+bool HTTPSocket::Get(const QString &url, const QString &file, std::chrono::milliseconds timeout)
+{
+    bool completed = false;
+    waitFor(timeout, [&] { start(Method::Get, url, file, true); }, &completed);
+    return completed && m_lastError == 0;
+}
+
+std::optional<InternetHeaders> HTTPSocket::GetHeaders(const QString &url, std::chrono::milliseconds timeout)
+{
+    bool completed = false;
+    std::optional<InternetHeaders> headers;
+    QObject context;
+    connect(this, &HTTPSocket::PageReceived, &context,
+            [&](const QString &, int, const InternetHeaders &received, const QByteArray &) { headers = received; });
+    waitFor(timeout, [&] { start(Method::Head, url, QString(), false); }, &completed);
+    return completed ? headers : std::nullopt;
+}
+
+void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<void()> &begin, bool *completed)
+{
+    QEventLoop loop;
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setInterval(timeout);
+    // Only silence times out: every piece of data gives the request a whole new period.
+    QObject context;
+    connect(this, &HTTPSocket::Connected, &context, [&] { silence.start(); });
+    connect(this, &HTTPSocket::HeadersReceived, &context, [&] { silence.start(); });
+    connect(this, &HTTPSocket::ReceiveProgress, &context, [&] { silence.start(); });
+    connect(&silence, &QTimer::timeout, &context, [&] {
+        Disconnect();
+        m_lastError = TimedOut;
+        m_errorString = tr("No answer from %1 within %2 ms").arg(m_shownUrl).arg(timeout.count());
+        loop.quit();
+    });
+    m_waiter = [&](bool ok) {
+        *completed = ok;
+        loop.quit();
+    };
+    begin();
+    silence.start();
+    loop.exec();
+    m_waiter = nullptr;
+}
+
+void HTTPSocket::start(Method method, const QString &url, const QString &file, bool intoFile)
+{
+    Disconnect();
+    m_method = method;
+    m_urlText = url;
+    m_shownUrl = shownAddress(url);
+    m_file = file;
+    m_authorization.clear();
+    m_credentialsSent = false;
+    m_lastError = 0;
+    m_errorString.clear();
+    m_viaProxy = !httpProxyAddress.isEmpty();
+    m_state = State::Connecting;
+    m_removeFileOnFailure = false;
+    if (!m_file.isEmpty()) {
+        const QFileInfo info(m_file);
+        m_removeFileOnFailure = !info.exists() || info.size() == 0;
+    }
+
+    if (intoFile && file.isEmpty()) {
+        failLater(FileError, tr("No file to download %1 into.").arg(m_shownUrl));
+        return;
+    }
+    if (hasLineBreakOrNul(url)) {
+        failLater(UnsupportedAddress, tr("The address holds a line break or a NUL character."));
+        return;
+    }
+    m_url = QUrl(url.trimmed(), QUrl::TolerantMode);
+    const QString scheme = m_url.scheme().toLower();
+    if (!m_url.isValid() || (scheme != u"http" && scheme != u"https")) {
+        failLater(UnsupportedAddress, tr("Only http and https addresses can be fetched: %1").arg(m_shownUrl));
+        return;
+    }
+    if (m_url.host().isEmpty()) {
+        failLater(UnsupportedAddress, tr("The address names no server: %1").arg(m_shownUrl));
+        return;
+    }
+    m_secure = scheme == u"https";
+    if (!isCleanTarget(requestTarget())) {
+        failLater(UnsupportedAddress, tr("The address cannot be sent: %1").arg(m_shownUrl));
+        return;
+    }
+    connectToServer();
+}
+
+QByteArray HTTPSocket::requestTarget() const
+{
+    // Through a proxy the whole address goes in the request line; an https request
+    // goes through a tunnel and so names the path alone.
+    if (m_viaProxy && !m_secure) {
+        QUrl whole = m_url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        if (whole.path().isEmpty())
+            whole.setPath(QStringLiteral("/"));
+        return whole.toEncoded();
+    }
+    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (m_url.hasQuery())
+        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
+    return target;
+}
+
+QByteArray HTTPSocket::hostHeader() const
+{
+    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (m_url.port() != -1)
+        host += ':' + QByteArray::number(m_url.port());
+    return host;
+}
+
+QByteArray HTTPSocket::buildRequest() const
+{
+    QByteArray request;
+    request.reserve(512);
+    request += m_method == Method::Head ? "HEAD " : "GET ";
+    request += requestTarget();
+    request += " HTTP/1.0\r\nHost: ";
+    request += hostHeader();
+    request += "\r\n";
+    for (const auto &[name, value] : m_requestHeaders) {
+        request += name;
+        request += ": ";
+        request += value;
+        request += "\r\n";
+    }
+    if (!m_authorization.isEmpty()) {
+        request += "Authorization: ";
+        request += m_authorization;
+        request += "\r\n";
+    }
+    request += "\r\n";
+    return request;
+}
+
+void HTTPSocket::connectToServer()
+{
+    m_state = State::Connecting;
+    resetResponse();
+    const quint16 defaultPort = m_secure ? 443 : 80;
+    const QString host = m_viaProxy ? httpProxyAddress : m_url.host();
+    const int port = m_viaProxy ? (httpProxyPort > 0 ? httpProxyPort : 80) : m_url.port(defaultPort);
+    if (port <= 0 || port > 65535) {
+        failLater(UnsupportedAddress, tr("The port %1 is not valid for %2.").arg(port).arg(m_shownUrl));
+        return;
+    }
+
+    if (m_secure) {
+        auto *ssl = new QSslSocket(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        if (!m_extraCas.isEmpty())
+            configuration.addCaCertificates(m_extraCas);
+        ssl->setSslConfiguration(configuration);
+        ssl->setPeerVerifyName(m_url.host());
+        connect(ssl, &QSslSocket::encrypted, this, &HTTPSocket::onEncrypted);
+        m_socket = ssl;
+    } else {
+        m_socket = new QTcpSocket(this);
+    }
+    // Take the data in slices, so that many downloads at once share the event loop
+    // with everything else instead of holding it while each reads all it has.
+    m_socket->setReadBufferSize(kReadSlice);
+    // The proxy is ours to speak to; Qt's own proxy settings must not add another.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    connect(m_socket, &QTcpSocket::connected, this, &HTTPSocket::onConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HTTPSocket::onReadyRead);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &HTTPSocket::onSocketError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HTTPSocket::onDisconnected);
+
+    if (m_secure && !m_viaProxy)
+        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(host, quint16(port));
+    else
+        m_socket->connectToHost(host, quint16(port));
+}
+
+void HTTPSocket::onConnected()
+{
+    if (m_state != State::Connecting)
+        return;
+    if (!m_secure) {
+        const quint64 current = m_generation;
+        Q_EMIT Connected();
+        if (isCurrent(current))
+            sendRequest();
+        return;
+    }
+    if (m_viaProxy) {
+        // Ask the proxy for a tunnel; TLS runs inside it, end to end.
+        const QByteArray authority = m_url.host(QUrl::FullyEncoded).toLatin1() + ':'
+            + QByteArray::number(m_url.port(443));
+        m_state = State::Tunnelling;
+        m_socket->write("CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n\r\n");
+    }
+    // A direct https connection waits for encrypted.
+}
+
+void HTTPSocket::onEncrypted()
+{
+    const quint64 current = m_generation;
+    Q_EMIT Connected();
+    if (isCurrent(current))
+        sendRequest();
+}
+
+void HTTPSocket::sendRequest()
+{
+    m_state = State::Headers;
+    m_socket->write(buildRequest());
+}
+
+void HTTPSocket::onReadyRead()
+{
+    const quint64 current = m_generation;
+    while (isCurrent(current) && m_socket && m_socket->bytesAvailable() > 0) {
+        switch (m_state) {
+        case State::Tunnelling:
+            if (!readTunnelReply())
+                return;
+            break;
+        case State::Headers:
+            if (!readHeaders())
+                return;
+            break;
+        case State::Body: {
+            qint64 want = m_socket->bytesAvailable();
+            if (m_contentLength >= 0)
+                want = std::min(want, m_contentLength - m_received);
+            // One byte over the cap is enough to know it is over.
+            want = std::min(want, m_maxBody - m_received + 1);
+            if (!takeBody(m_socket->read(want)))
+                return;
+            break;
+        }
+        default:
+            return;
+        }
+    }
+}
+
+// Takes what arrived into the header buffer and looks for the blank line that ends
+// the headers. False when the headers are not complete yet or the request ended.
+bool HTTPSocket::readHeaders()
+{
+    const qint64 room = kHeaderLimit - m_headerBuffer.size();
+    m_headerBuffer += m_socket->read(std::max<qint64>(room, 1));
+    for (;;) {
+        const qsizetype end = headerEnd();
+        if (end < 0) {
+            if (m_headerBuffer.size() >= kHeaderLimit) {
+                fail(TooLarge, tr("The headers from %1 are larger than %2 bytes.").arg(m_shownUrl).arg(kHeaderLimit));
+                return false;
+            }
+            // An answer that cannot be HTTP need not be read to its end.
+            if (m_headerBuffer.size() >= 5 && !m_headerBuffer.startsWith("HTTP/")) {
+                fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
+                return false;
+            }
+            return false;
+        }
+        if (!parseHeaderBlock(m_headerBuffer.first(end)))
+            return false;
+        m_headerBuffer.remove(0, end);
+        m_scanFrom = 0;
+        // Interim answers (100 Continue and the like) come before the real one.
+        if (m_status < 100 || m_status >= 200 || m_status == 101)
+            break;
+    }
+    return headersComplete(std::exchange(m_headerBuffer, QByteArray()));
+}
+
+// Where the blank line that ends the headers ends, or -1 while it has not arrived.
+qsizetype HTTPSocket::headerEnd()
+{
+    for (qsizetype i = m_scanFrom; i < m_headerBuffer.size(); ++i) {
+        if (m_headerBuffer.at(i) != '\n')
+            continue;
+        qsizetype j = i - 1;
+        if (j >= 0 && m_headerBuffer.at(j) == '\r')
+            --j;
+        if (j >= 0 && m_headerBuffer.at(j) == '\n')
+            return i + 1;
+    }
+    m_scanFrom = m_headerBuffer.size();
+    return -1;
+}
+
+bool HTTPSocket::headersComplete(QByteArray rest)
+{
+    if (m_headers.contains("Transfer-Encoding")
+        && m_headers.rawValue("Transfer-Encoding").trimmed().compare("identity", Qt::CaseInsensitive) != 0) {
+        fail(ProtocolError, tr("The server at %1 sent a coded answer to an HTTP/1.0 request.").arg(m_shownUrl));
+        return false;
+    }
+
+    const quint64 current = m_generation;
+    if (m_status == 401 && !m_credentialsSent) {
+        HTTPCredentials credentials;
+        Q_EMIT AuthenticationRequired(m_headers, &credentials);
+        if (!isCurrent(current))
+            return false;
+        if (credentials.accepted) {
+            repeatWithCredentials(credentials);
+            return false;
+        }
+    } else if (m_status == 401) {
+        handleCredentialsRefused(m_headers);
+        if (!isCurrent(current))
+            return false;
+    }
+
+    handleHeaders(m_headers, m_status);
+    if (!isCurrent(current))
+        return false;
+    if (!beginBody())
+        return false;
+    if (!rest.isEmpty() && m_state == State::Body) {
+        if (m_contentLength >= 0 && rest.size() > m_contentLength - m_received)
+            rest.truncate(m_contentLength - m_received);
+        return takeBody(std::move(rest));
+    }
+    return m_state == State::Body;
+}
+
+bool HTTPSocket::parseHeaderBlock(QByteArrayView block)
+{
+    const QList<QByteArray> lines = block.toByteArray().split('\n');
+    QByteArrayView statusLine = lines.value(0);
+    if (statusLine.endsWith('\r'))
+        statusLine.chop(1);
+    m_status = parseStatusLine(statusLine);
+    if (m_status == 0) {
+        fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
+        return false;
+    }
+    m_headers = InternetHeaders();
+    QByteArray name;
+    QByteArray value;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t')) {
+            // A folded line continues the header before it.
+            if (!name.isEmpty())
+                value += ' ' + line.trimmed();
+            continue;
+        }
+        if (!name.isEmpty())
+            m_headers.append(name, value);
+        name.clear();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        name = line.left(colon);
+        value = line.mid(colon + 1);
+    }
+    if (!name.isEmpty())
+        m_headers.append(name, value);
+
+    m_contentLength = -1;
+    if (m_headers.contains("Content-Length")) {
+        bool ok = false;
+        const qint64 length = m_headers.rawValue("Content-Length").toLongLong(&ok);
+        if (ok && length >= 0)
+            m_contentLength = length;
+    }
+    return true;
+}
+
+bool HTTPSocket::bodyExpected() const
+{
+    if (m_method == Method::Head || m_status == 204 || m_status == 304 || m_status < 200)
+        return false;
+    return m_contentLength != 0;
+}
+
+bool HTTPSocket::beginBody()
+{
+    if (!bodyExpected()) {
+        finish();
+        return false;
+    }
+    if (m_contentLength > m_maxBody) {
+        fail(TooLarge, tr("The answer from %1 is larger than %2 bytes.").arg(m_shownUrl).arg(m_maxBody));
+        return false;
+    }
+    if (!m_file.isEmpty()) {
+        const QFileInfo target(m_file);
+        bool opened = false;
+        if (m_removeFileOnFailure) {
+            // Nothing to keep: write straight into the (empty) file. Not truncating
+            // spares the file system the flush it does when a file is emptied.
+            auto file = std::make_unique<QFile>(m_file);
+            opened = target.exists() ? file->open(QIODevice::ReadWrite)
+                                     : file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            m_out = std::move(file);
+        } else {
+            // The body goes into a file beside the target that replaces it once complete.
+            auto file = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.")
+                                                         + target.fileName() + QStringLiteral(".part-XXXXXX"));
+            opened = file->open();
+            if (opened)
+                file->setPermissions(target.permissions());
+            m_out = std::move(file);
+        }
+        if (!opened) {
+            fail(FileError, tr("Cannot write %1: %2").arg(m_file, m_out->errorString()));
+            return false;
+        }
+    } else if (m_contentLength > 0) {
+        m_page.reserve(m_contentLength);
+    }
+    m_state = State::Body;
+    return true;
+}
+
+bool HTTPSocket::takeBody(QByteArray data)
+{
+    m_received += data.size();
+    if (m_received > m_maxBody) {
+        fail(TooLarge, tr("The answer from %1 is larger than %2 bytes.").arg(m_shownUrl).arg(m_maxBody));
+        return false;
+    }
+    if (m_out) {
+        if (m_out->write(data) != data.size()) {
+            fail(FileError, tr("Cannot write %1: %2").arg(m_file, m_out->errorString()));
+            return false;
+        }
+    } else {
+        m_page += data;
+    }
+    const quint64 current = m_generation;
+    Q_EMIT ReceiveProgress(m_received, std::max<qint64>(m_contentLength, 0), data);
+    if (!isCurrent(current))
+        return false;
+    if (m_contentLength >= 0 && m_received >= m_contentLength) {
+        finish();
+        return false;
+    }
+    return true;
+}
+
+bool HTTPSocket::readTunnelReply()
+{
+    m_headerBuffer += m_socket->read(std::max<qint64>(kHeaderLimit - m_headerBuffer.size(), 1));
+    const qsizetype end = m_headerBuffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (m_headerBuffer.size() >= kHeaderLimit)
+            fail(ProxyRefused, tr("The proxy %1 sent an answer that is too long.").arg(httpProxyAddress));
+        return false;
+    }
+    const int status = parseStatusLine(QByteArrayView(m_headerBuffer).first(m_headerBuffer.indexOf('\n')).trimmed());
+    if (status < 200 || status > 299) {
+        fail(ProxyRefused, tr("The proxy %1 refused to connect to %2 (status %3).")
+                               .arg(httpProxyAddress, m_url.host())
+                               .arg(status));
+        return false;
+    }
+    if (end + 4 != m_headerBuffer.size()) {
+        fail(ProxyRefused, tr("The proxy %1 sent data before the secure connection.").arg(httpProxyAddress));
+        return false;
+    }
+    m_headerBuffer.clear();
+    m_state = State::Connecting;
+    static_cast<QSslSocket *>(m_socket)->startClientEncryption();
+    return false;
+}
+
+void HTTPSocket::repeatWithCredentials(const HTTPCredentials &credentials)
+{
+    m_authorization = "Basic " + (credentials.name + u':' + credentials.password).toUtf8().toBase64();
+    m_credentialsSent = true;
+    dropConnection();
+    connectToServer();
+}
+
+void HTTPSocket::onSocketError()
+{
+    if (!m_socket)
+        return;
+    const auto error = m_socket->error();
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        onDisconnected();
+        return;
+    }
+    const QString message = tr("%1: %2").arg(m_shownUrl, m_socket->errorString());
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        fail(NameResolutionError, message);
+        break;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        fail(SecureConnectionFailed, message);
+        break;
+    default:
+        fail(LostConnection, message);
+        break;
+    }
+}
+
+void HTTPSocket::onDisconnected()
+{
+    if (!m_socket || m_state == State::Idle)
+        return;
+    // What is still buffered arrived before the close.
+    const quint64 current = m_generation;
+    onReadyRead();
+    if (!isCurrent(current) || m_state == State::Idle)
+        return;
+    if (m_state == State::Body && m_contentLength < 0) {
+        finish();
+        return;
+    }
+    fail(LostConnection, tr("The connection to %1 closed before the answer was complete.").arg(m_shownUrl));
+}
+
+void HTTPSocket::finish()
+{
+    if (m_out) {
+        // No sync to disk: a picture is fetched again at the next refresh anyway,
+        // and a sync per picture would cost more than the transfer.
+        bool written = m_out->flush();
+        m_out->close();
+        if (written && !m_removeFileOnFailure) {
+            written = std::rename(QFile::encodeName(m_out->fileName()).constData(),
+                                  QFile::encodeName(m_file).constData())
+                == 0;
+            if (written)
+                static_cast<QTemporaryFile *>(m_out.get())->setAutoRemove(false);
+        }
+        if (!written) {
+            fail(FileError, tr("Cannot write %1").arg(m_file));
+            return;
+        }
+        m_out.reset();
+    }
+    const QString url = m_urlText;
+    const QString file = m_file;
+    const int status = m_status;
+    const InternetHeaders headers = m_headers;
+    const QByteArray page = std::exchange(m_page, QByteArray());
+    dropConnection();
+    m_state = State::Idle;
+    m_file.clear();
+    if (m_waiter)
+        m_waiter(true);
+    if (file.isEmpty())
+        Q_EMIT PageReceived(url, status, headers, page);
+    else
+        handleDownloadComplete(url, status, headers, file);
+}
+
+void HTTPSocket::fail(int code, const QString &message)
+{
+    abandon();
+    m_lastError = code;
+    m_errorString = message;
+    qWarning("HTTP request failed (%d): %s", code, qUtf8Printable(message));
+    if (m_waiter)
+        m_waiter(false);
+    handleError(code);
+}
+
+void HTTPSocket::failLater(int code, const QString &message)
+{
+    const quint64 current = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, current, code, message] {
+            if (isCurrent(current) && m_state != State::Idle)
+                fail(code, message);
+        },
+        Qt::QueuedConnection);
+}
+
+// Ends the request in progress without completing it: a target file that had
+// something in it keeps it; one that was empty or missing is removed.
+void HTTPSocket::abandon()
+{
+    const bool active = m_state != State::Idle;
+    m_out.reset();
+    dropConnection();
+    m_state = State::Idle;
+    if (active && !m_file.isEmpty() && m_removeFileOnFailure)
+        QFile::remove(m_file);
+    m_file.clear();
+    m_page.clear();
+}
+
+void HTTPSocket::dropConnection()
+{
+    ++m_generation;
+    if (!m_socket)
+        return;
+    QTcpSocket *socket = std::exchange(m_socket, nullptr);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void HTTPSocket::resetResponse()
+{
+    m_headerBuffer.clear();
+    m_scanFrom = 0;
+    m_status = 0;
+    m_headers = InternetHeaders();
+    m_contentLength = -1;
+    m_received = 0;
+    m_page.clear();
+}
+
+void HTTPSocket::Disconnect()
+{
+    abandon();
+}
+
+void HTTPSocket::Purge()
+{
+    if (m_socket)
+        m_socket->skip(m_socket->bytesAvailable());
+}
+
+void HTTPSocket::ClearRequestHeaders()
+{
+    m_requestHeaders.clear();
+}
+
+bool HTTPSocket::SetRequestHeader(const QString &name, const QString &value)
+{
+    const qsizetype colon = name.indexOf(u':');
+    const QByteArray wireName = (colon < 0 ? name : name.left(colon)).trimmed().toLatin1();
+    if (!isToken(wireName) || hasLineBreakOrNul(value)) {
+        qWarning("Request header refused: %s", qUtf8Printable(name));
+        return false;
+    }
+    const QByteArray wireValue = value.trimmed().toUtf8();
+    for (auto &[existing, existingValue] : m_requestHeaders) {
+        if (existing.compare(wireName, Qt::CaseInsensitive) == 0) {
+            existing = wireName;
+            existingValue = wireValue;
+            return true;
+        }
+    }
+    m_requestHeaders.append({wireName, wireValue});
+    return true;
+}
+
+QString HTTPSocket::Address() const
+{
+    return m_viaProxy ? httpProxyAddress : m_url.host();
+}
+
+void HTTPSocket::addCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    m_extraCas += certificates;
+}
+
+void HTTPSocket::handleHeaders(const InternetHeaders &headers, int httpStatus)
+{
+    Q_EMIT HeadersReceived(headers, httpStatus);
+}
+
+void HTTPSocket::handleError(int code)
+{
+    Q_EMIT Error(code);
+}
+
+void HTTPSocket::handleDownloadComplete(const QString &url, int httpStatus, const InternetHeaders &headers,
+                                        const QString &file)
+{
+    Q_EMIT DownloadComplete(url, httpStatus, headers, file);
+}
+
+void HTTPSocket::handleCredentialsRefused(const InternetHeaders &)
+{
+}
+
+} // namespace Runtime

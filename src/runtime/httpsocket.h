@@ -1,0 +1,198 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include "runtime/internetheaders.h"
+
+class QFile;
+class QTcpSocket;
+
+namespace Runtime {
+
+// What the holder answers to AuthenticationRequired: set accepted and the name and
+// password to have the request sent again with them.
+struct HTTPCredentials {
+    QString name;
+    QString password;
+    bool accepted = false;
+};
+
+// An HTTP/1.0 client that sends exactly the request the program asks for: the
+// request line, "Host" and the headers that were set, nothing else. One request at
+// a time, one connection per request, everything on the event loop of the thread
+// the socket lives in. A handler may call Disconnect or start another request; one
+// that wants the socket gone uses deleteLater.
+class HTTPSocket : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HTTPSocket)
+
+public:
+    // Error codes; 102 is the one the program reports as a server that stopped
+    // sending, the others mean the download cannot go on.
+    enum ErrorCode : int {
+        FileError = 100,         // the target file could not be written
+        ProtocolError = 101,     // the server's answer is not HTTP
+        LostConnection = 102,    // refused, or closed before the answer was complete
+        NameResolutionError = 103,
+        TooLarge = 108,          // headers or body over the cap
+        UnsupportedAddress = 110, // not an http or https address, or not a valid one
+        SecureConnectionFailed = 111,
+        ProxyRefused = 112,      // the proxy would not open a tunnel for https
+        TimedOut = 113,          // only the waiting calls time out by themselves
+    };
+    Q_ENUM(ErrorCode)
+
+    static constexpr qint64 kHeaderLimit = 64 * 1024;
+    static constexpr qint64 kPictureBodyLimit = 32 * 1024 * 1024;
+    static constexpr qint64 kListBodyLimit = 1024 * 1024;
+    static constexpr qint64 kReadSlice = 64 * 1024;
+
+    explicit HTTPSocket(QObject *parent = nullptr);
+    ~HTTPSocket() override;
+
+    // Starts a GET whose body goes into the file; DownloadComplete reports the end.
+    // The file is replaced only when the body is complete; a download that fails or
+    // is abandoned leaves it as it was, and removes it when it was empty.
+    void Get(const QString &url, const QString &file);
+    // Starts a GET of a page; PageReceived reports the end with the body.
+    void Get(const QString &url);
+    // Starts a HEAD request; HeadersReceived then PageReceived with an empty body.
+    void Head(const QString &url);
+
+    // Waiting forms for worker threads: they run a local event loop until the end
+    // of the request, or until nothing arrived for the time given.
+    bool Get(const QString &url, const QString &file, std::chrono::milliseconds timeout);
+    std::optional<InternetHeaders> GetHeaders(const QString &url, std::chrono::milliseconds timeout);
+
+    // Closes the connection and abandons the request in progress.
+    void Disconnect();
+    void Close() { Disconnect(); }
+    // Discards what was received of the response in progress.
+    void Purge();
+
+    void ClearRequestHeaders();
+    // The name's text up to its first colon is the header name. A name or value with
+    // CR, LF or NUL in it is refused, so it cannot add lines to the request.
+    bool SetRequestHeader(const QString &name, const QString &value);
+    QList<std::pair<QByteArray, QByteArray>> requestHeaders() const { return m_requestHeaders; }
+
+    QString httpProxyAddress;
+    int httpProxyPort = 0;
+
+    // The host this socket connects to for the current request.
+    QString Address() const;
+
+    void setMaxBodySize(qint64 bytes) { m_maxBody = bytes; }
+    qint64 maxBodySize() const { return m_maxBody; }
+    // Extra certificate authorities trusted by this socket only.
+    void addCaCertificates(const QList<QSslCertificate> &certificates);
+
+    int lastErrorCode() const { return m_lastError; }
+    QString errorString() const { return m_errorString; }
+    bool isBusy() const { return m_state != State::Idle; }
+
+Q_SIGNALS:
+    void Connected();
+    void HeadersReceived(const Runtime::InternetHeaders &headers, int httpStatus);
+    // bytesReceived counts the body so far; totalBytes is the announced length or 0.
+    void ReceiveProgress(qint64 bytesReceived, qint64 totalBytes, const QByteArray &newData);
+    // Connect directly: the handler fills in credentials before the signal returns.
+    void AuthenticationRequired(const Runtime::InternetHeaders &headers, Runtime::HTTPCredentials *credentials);
+    void PageReceived(const QString &url, int httpStatus, const Runtime::InternetHeaders &headers,
+                      const QByteArray &content);
+    void DownloadComplete(const QString &url, int httpStatus, const Runtime::InternetHeaders &headers,
+                          const QString &file);
+    void Error(int code);
+
+protected:
+    // Hooks for subclasses that reshape the events; the defaults raise them as they are.
+    virtual void handleHeaders(const InternetHeaders &headers, int httpStatus);
+    virtual void handleError(int code);
+    virtual void handleDownloadComplete(const QString &url, int httpStatus, const InternetHeaders &headers,
+                                        const QString &file);
+    // The server refused the credentials sent with this request; it is not asked again.
+    virtual void handleCredentialsRefused(const InternetHeaders &headers);
+
+    // True while the request whose event is being raised is still the current one:
+    // a handler may have called Disconnect or started another request.
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    quint64 generation() const { return m_generation; }
+
+private:
+    enum class State { Idle, Connecting, Tunnelling, Sending, Headers, Body };
+    enum class Method { Get, Head };
+
+    void start(Method method, const QString &url, const QString &file, bool intoFile);
+    void waitFor(std::chrono::milliseconds timeout, const std::function<void()> &begin, bool *completed);
+    void connectToServer();
+    void onConnected();
+    void onEncrypted();
+    void sendRequest();
+    void onReadyRead();
+    void onSocketError();
+    void onDisconnected();
+    bool readTunnelReply();
+    bool readHeaders();
+    qsizetype headerEnd();
+    bool headersComplete(QByteArray rest);
+    bool parseHeaderBlock(QByteArrayView block);
+    bool beginBody();
+    bool takeBody(QByteArray data);
+    void finish();
+    void fail(int code, const QString &message);
+    void failLater(int code, const QString &message);
+    void dropConnection();
+    void abandon();
+    void resetResponse();
+    QByteArray requestTarget() const;
+    QByteArray hostHeader() const;
+    void repeatWithCredentials(const HTTPCredentials &credentials);
+    QByteArray buildRequest() const;
+    bool bodyExpected() const;
+
+    State m_state = State::Idle;
+    quint64 m_generation = 0;
+    QTcpSocket *m_socket = nullptr;
+
+    // The request.
+    Method m_method = Method::Get;
+    QString m_urlText;
+    QString m_shownUrl; // without user name and password
+    QUrl m_url;
+    QString m_file;
+    bool m_removeFileOnFailure = false;
+    bool m_secure = false;
+    bool m_viaProxy = false;
+    QByteArray m_authorization;
+    bool m_credentialsSent = false;
+    QList<std::pair<QByteArray, QByteArray>> m_requestHeaders;
+    QList<QSslCertificate> m_extraCas;
+
+    // The response.
+    QByteArray m_headerBuffer;
+    qsizetype m_scanFrom = 0;
+    int m_status = 0;
+    InternetHeaders m_headers;
+    qint64 m_contentLength = -1;
+    qint64 m_received = 0;
+    QByteArray m_page;
+    std::unique_ptr<QFile> m_out; // the target itself, or a temporary file that replaces it
+
+    qint64 m_maxBody = kPictureBodyLimit;
+    int m_lastError = 0;
+    QString m_errorString;
+    std::function<void(bool)> m_waiter;
+};
+
+} // namespace Runtime

@@ -1,0 +1,9 @@
+#include "shared/blankpictureretry.h"
+
+bool BlankPictureRetry::retryNow()
+{
+    if (m_retries >= kImmediateRetries)
+        return false;
+    ++m_retries;
+    return true;
+}

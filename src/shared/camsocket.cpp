@@ -1,0 +1,84 @@
+#include "shared/camsocket.h"
+
+#include <QCoreApplication>
+
+#include "shared/realeasyprefs.h"
+
+CAMSocket::CAMSocket(QObject *parent)
+    : Runtime::HTTPSocket(parent)
+{
+}
+
+void CAMSocket::Init(const QString &referer)
+{
+    Disconnect();
+    Purge();
+    ClearRequestHeaders();
+    myHeaders = {};
+    hasHeaders = false;
+    fileIsDone = false;
+    lastURL.clear();
+    lastModified.clear();
+
+    httpProxyAddress.clear();
+    httpProxyPort = 0;
+    if (REALEasyPrefs::GetPrefBoolean(QStringLiteral("UseProxy"), false)) {
+        const QString server = REALEasyPrefs::GetPrefString(QStringLiteral("proxyServer"), QString());
+        if (!server.isEmpty()) {
+            const qint32 port = REALEasyPrefs::GetPrefNumber(QStringLiteral("proxyPort"), 80);
+            httpProxyAddress = server;
+            httpProxyPort = port == 0 ? 80 : port;
+        }
+    }
+
+    // A referer with a line break in it is refused by the socket and not sent.
+    if (!referer.isEmpty())
+        SetRequestHeader(QStringLiteral("Referer:"), referer);
+    SetRequestHeader(QStringLiteral("User-Agent:"), QStringLiteral("Oculora/") + QCoreApplication::applicationVersion());
+    SetRequestHeader(QStringLiteral("Cache-Control:"), QStringLiteral("no-cache"));
+    SetRequestHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
+}
+
+QString CAMSocket::GetHeaderVal(const QString &name) const
+{
+    return hasHeaders ? myHeaders.Value(name) : QString();
+}
+
+void CAMSocket::handleHeaders(const Runtime::InternetHeaders &headers, int)
+{
+    myHeaders = headers;
+    hasHeaders = true;
+    const QString modified = headers.Value(QStringLiteral("Last-Modified"));
+    if (lastURL.compare(Address(), Qt::CaseInsensitive) != 0) {
+        lastURL = Address();
+        lastModified = modified;
+        return;
+    }
+    if (modified.isEmpty() || modified != lastModified) {
+        lastModified = modified;
+        return;
+    }
+    Disconnect();
+    Q_EMIT NoChange();
+}
+
+void CAMSocket::handleError(int code)
+{
+    if (code == LostConnection)
+        Q_EMIT Error(code);
+    else
+        Q_EMIT Cancelled();
+}
+
+void CAMSocket::handleDownloadComplete(const QString &url, int httpStatus, const Runtime::InternetHeaders &headers,
+                                       const QString &file)
+{
+    fileIsDone = true;
+    Q_EMIT DownloadComplete(url, httpStatus, headers, file);
+}
+
+void CAMSocket::handleCredentialsRefused(const Runtime::InternetHeaders &)
+{
+    bool newCredentials = false;
+    Q_EMIT LoginFailed(&newCredentials);
+}

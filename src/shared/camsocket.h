@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include "runtime/httpsocket.h"
+#include "runtime/internetheaders.h"
+
+// The program's download socket: an HTTP socket that Init prepares from the
+// preferences (proxy, referer, user agent, no-cache headers), that drops a picture
+// unchanged since the previous one from the same host, and that reduces failures
+// to Error(102), a connection lost (worth retrying), and Cancelled, anything else.
+//
+// Events: Connected, ReceiveProgress, AuthenticationRequired and PageReceived as the
+// HTTP socket raises them; DownloadComplete; Error(102); Cancelled; NoChange;
+// LoginFailed. HeadersReceived is kept to itself.
+class CAMSocket final : public Runtime::HTTPSocket
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CAMSocket)
+
+public:
+    explicit CAMSocket(QObject *parent = nullptr);
+
+    // Resets the socket and prepares the next requests. The proxy follows the
+    // preferences as they are now, so turning it off takes effect here.
+    void Init(const QString &referer);
+    void Init() { Init(QString()); }
+
+    // A header of the last response since Init, empty when none arrived.
+    QString GetHeaderVal(const QString &name) const;
+    bool GotHeaders() const { return hasHeaders; }
+    bool fileDone() const { return fileIsDone; }
+
+Q_SIGNALS:
+    // Any failure other than a lost connection.
+    void Cancelled();
+    // The server refused the credentials sent with the request. The handler sets
+    // *newCredentials when the user entered others; they are asked for through
+    // AuthenticationRequired at the next request, never in a loop.
+    void LoginFailed(bool *newCredentials);
+    // The answer carries the same Last-Modified as the previous one from the same
+    // host: the socket has disconnected and no DownloadComplete follows. Holders
+    // arm their refresh again here.
+    void NoChange();
+
+protected:
+    void handleHeaders(const Runtime::InternetHeaders &headers, int httpStatus) override;
+    void handleError(int code) override;
+    void handleDownloadComplete(const QString &url, int httpStatus, const Runtime::InternetHeaders &headers,
+                                const QString &file) override;
+    void handleCredentialsRefused(const Runtime::InternetHeaders &headers) override;
+
+private:
+    Runtime::InternetHeaders myHeaders;
+    bool hasHeaders = false;
+    bool fileIsDone = false;
+    QString lastURL;      // the host the previous response came from
+    QString lastModified; // and its Last-Modified
+};

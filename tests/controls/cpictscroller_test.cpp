@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "controls/cpictscroller.h"
+#include "controls/cpictscrollerbar.h"
+#include "controls/picturefit.h"
+#include "controlstesting.h"
+
+using namespace ControlsTesting;
+
+namespace {
+
+const QRgb kPicture = 0xC81E1E;
+const QRgb kBack = 0xFFFFFF;
+
+struct FitCase
+{
+    const char *name;
+    QSize view;
+    QSize picture;
+    QRect drawn;
+};
+
+class FitMode : public ::testing::TestWithParam<FitCase>
+{};
+
+TEST_P(FitMode, DrawsScaledCentredAndFramed)
+{
+    const FitCase &c = GetParam();
+    CPictScroller view;
+    view.resize(c.view);
+    view.SetBackColor(true, QColor(kBack));
+    view.SetFitPicture(true);
+    view.SetPicture(solidPicture(c.picture.width(), c.picture.height()));
+    EXPECT_EQ(view.pictureRect(), c.drawn);
+
+    const QImage shot = render(&view);
+    const QRect r = c.drawn;
+    // Inside the picture, away from its last row and column, which carry the frame.
+    EXPECT_EQ(rgbAt(shot, r.x(), r.y()), kPicture);
+    EXPECT_EQ(rgbAt(shot, r.x() + r.width() / 2, r.y() + r.height() / 2), kPicture);
+    EXPECT_EQ(rgbAt(shot, r.right() - 1, r.bottom() - 1), kPicture);
+    // The frame: one pixel above and left, and on the last column and row.
+    EXPECT_EQ(rgbAt(shot, r.right(), r.bottom()), 0u);
+    EXPECT_EQ(rgbAt(shot, r.right(), r.y()), 0u);
+    if (r.x() > 0)
+        EXPECT_EQ(rgbAt(shot, r.x() - 1, r.y() + 1), 0u);
+    if (r.y() > 0)
+        EXPECT_EQ(rgbAt(shot, r.x() + 1, r.y() - 1), 0u);
+    // Outside: the back colour.
+    if (r.x() > 1)
+        EXPECT_EQ(rgbAt(shot, r.x() - 2, r.y() + 1), kBack);
+    if (r.right() + 1 < c.view.width())
+        EXPECT_EQ(rgbAt(shot, r.right() + 1, r.y() + 1), kBack);
+    if (r.bottom() + 1 < c.view.height())
+        EXPECT_EQ(rgbAt(shot, r.x() + 1, r.bottom() + 1), kBack);
+    // Fit mode fixes both axes.
+    EXPECT_FALSE(view.dragXEnabled());
+    EXPECT_FALSE(view.dragYEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CPictScroller, FitMode,
+    ::testing::Values(FitCase{"landscape", {400, 300}, {800, 400}, {0, 50, 400, 200}},
+                      FitCase{"portrait", {400, 300}, {300, 600}, {125, 0, 150, 300}},
+                      FitCase{"smallNeverEnlarged", {400, 300}, {100, 50}, {150, 125, 100, 50}},
+                      FitCase{"squareTakesPortraitRule", {400, 300}, {500, 500}, {50, 0, 300, 300}},
+                      FitCase{"landscapeThenHeight", {401, 300}, {380, 304}, {13, 0, 375, 300}},
+                      FitCase{"tallerThanWide", {400, 300}, {100, 900}, {183, 0, 33, 300}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct PlaceCase
+{
+    const char *name;
+    QSize view;
+    QSize picture;
+    QPoint offset;
+    bool dragX;
+    bool dragY;
+    int hMax; // -1: bar disabled
+    int vMax;
+};
+
+class NaturalSize : public ::testing::TestWithParam<PlaceCase>
+{};
+
+TEST_P(NaturalSize, CentresSmallAndMovesLargePictures)
+{
+    const PlaceCase &c = GetParam();
+    QWidget window;
+    window.resize(1000, 1000);
+    auto *view = new CPictScroller(&window);
+    view->setGeometry(QRect(QPoint(10, 20), c.view));
+    auto *h = new CPictScrollerBar(Qt::Horizontal, &window);
+    auto *v = new CPictScrollerBar(Qt::Vertical, &window);
+    view->SetScrollBars(h, v);
+    view->SetBackColor(true, QColor(kBack));
+    view->SetPicture(solidPicture(c.picture.width(), c.picture.height()));
+
+    EXPECT_EQ(QPoint(view->picX(), view->picY()), c.offset);
+    EXPECT_EQ(view->dragXEnabled(), c.dragX);
+    EXPECT_EQ(view->dragYEnabled(), c.dragY);
+    EXPECT_EQ(h->isEnabled(), c.hMax >= 0);
+    EXPECT_EQ(v->isEnabled(), c.vMax >= 0);
+    if (c.hMax >= 0) {
+        EXPECT_EQ(h->maximum(), c.hMax);
+        EXPECT_EQ(h->value(), 0);
+        EXPECT_EQ(h->singleStep(), 16);
+    }
+    if (c.vMax >= 0)
+        EXPECT_EQ(v->maximum(), c.vMax);
+
+    const QImage shot = render(view);
+    const int x = std::max(0, c.offset.x());
+    const int y = std::max(0, c.offset.y());
+    EXPECT_EQ(rgbAt(shot, x + 1, y + 1), kPicture);
+    if (c.offset.x() > 0) {
+        EXPECT_EQ(rgbAt(shot, c.offset.x() - 1, y + 1), 0u);
+        EXPECT_EQ(rgbAt(shot, c.offset.x() - 2, y + 1), kBack);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CPictScroller, NaturalSize,
+    ::testing::Values(PlaceCase{"centredOddWidth", {401, 300}, {201, 100}, {100, 100}, false, false, -1, -1},
+                      PlaceCase{"exactlyAsWide", {300, 200}, {300, 100}, {0, 50}, false, false, -1, -1},
+                      PlaceCase{"onePixelWider", {300, 200}, {301, 100}, {0, 50}, true, false, 1, -1},
+                      PlaceCase{"largerBothWays", {300, 200}, {800, 600}, {0, 0}, true, true, 500, 400},
+                      PlaceCase{"tallerOnly", {300, 200}, {100, 260}, {100, 0}, false, true, -1, 60}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CPictScroller, FitSizeIsComputedIn64BitsAndSurvivesEmptySizes)
+{
+    // 40000 * 100000 does not fit in 32 bits.
+    EXPECT_EQ(PictureFit::fitSize(200000, 100000, 40000, 30000), QSize(40000, 20000));
+    EXPECT_EQ(PictureFit::fitSize(100000, 200000, 30000, 40000), QSize(20000, 40000));
+    EXPECT_EQ(PictureFit::fitSize(0, 0, 400, 300), QSize(0, 0));
+    EXPECT_EQ(PictureFit::fitSize(100, 0, 400, 300), QSize(0, 0));
+    EXPECT_EQ(PictureFit::fitSize(100, 50, 0, 0), QSize(0, 0));
+    EXPECT_EQ(PictureFit::centredOffset(401, 201), 100);
+}
+
+TEST(CPictScroller, EmptyViewAndEmptyPictureDrawWithoutFailing)
+{
+    CPictScroller view;
+    view.resize(0, 0);
+    view.SetFitPicture(true);
+    view.SetPicture(solidPicture(640, 480));
+    EXPECT_TRUE(view.pictureRect().isEmpty());
+    view.grab();
+    view.SetFitPicture(false);
+    view.grab();
+    EXPECT_TRUE(view.dragXEnabled());
+
+    view.resize(100, 100);
+    view.SetPicture(QImage(0, 0, QImage::Format_RGB32));
+    view.SetFitPicture(true);
+    EXPECT_TRUE(view.pictureRect().isEmpty());
+    view.grab();
+}
+
+TEST(CPictScroller, NoPictureDrawsNothingEvenWithBackColour)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x10, 0x80, 0x10));
+    window.setPalette(palette);
+    window.resize(200, 200);
+    auto *view = new CPictScroller(&window);
+    view->setGeometry(0, 0, 200, 200);
+    view->SetBackColor(true, Qt::white);
+    const QImage shot = render(&window);
+    EXPECT_EQ(rgbAt(shot, 100, 100), 0x108010u);
+
+    view->SetPicture(solidPicture(20, 20));
+    const QImage withPicture = render(&window);
+    EXPECT_EQ(rgbAt(withPicture, 5, 5), 0xFFFFFFu);
+}
+
+class PictureViewFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(800, 600);
+        view = new CPictScroller(&window);
+        view->open();
+        view->setGeometry(10, 20, 300, 200);
+        h = new CPictScrollerBar(Qt::Horizontal, &window);
+        v = new CPictScrollerBar(Qt::Vertical, &window);
+        view->SetScrollBars(h, v);
+        window.show();
+    }
+
+    QWidget window;
+    CPictScroller *view = nullptr;
+    CPictScrollerBar *h = nullptr;
+    CPictScrollerBar *v = nullptr;
+};
+
+TEST_F(PictureViewFixture, ScrollBarsArePlacedByTheMargins)
+{
+    EXPECT_EQ(v->geometry().left(), 310);
+    EXPECT_EQ(v->geometry().top(), 19);
+    EXPECT_EQ(v->height(), 202);
+    EXPECT_EQ(h->geometry().top(), 220);
+    EXPECT_EQ(h->geometry().left(), 9);
+    EXPECT_EQ(h->width(), 302);
+    EXPECT_FALSE(h->isEnabled());
+    EXPECT_FALSE(v->isEnabled());
+    EXPECT_FALSE(view->HandScrollEnabled());
+
+    view->SetTopMargin(32);
+    view->SetLeftMargin(90);
+    EXPECT_EQ(v->geometry().top(), 19) << "margins wait for the next SetScrollBars";
+    view->SetScrollBars(h, v);
+    EXPECT_EQ(v->geometry().top(), 51);
+    EXPECT_EQ(v->height(), 170);
+    EXPECT_EQ(h->geometry().left(), 99);
+    EXPECT_EQ(h->width(), 212);
+}
+
+TEST_F(PictureViewFixture, BarsFollowTheWindowByTheirLocks)
+{
+    window.resize(900, 650);
+    EXPECT_EQ(v->geometry().left(), 410);
+    EXPECT_EQ(v->height(), 252);
+    EXPECT_EQ(h->geometry().top(), 270);
+    EXPECT_EQ(h->width(), 402);
+}
+
+TEST_F(PictureViewFixture, BarValueMovesThePicture)
+{
+    view->SetPicture(solidPicture(800, 500, QColor(0, 0, 255)));
+    h->setValue(120);
+    EXPECT_EQ(view->picX(), -120);
+    EXPECT_EQ(h->value(), 120);
+    v->setValue(300);
+    EXPECT_EQ(view->picY(), -300);
+    EXPECT_EQ(v->value(), 300);
+    EXPECT_EQ(v->maximum(), 300);
+
+    // A new larger picture goes back to the corner, and so do the bars.
+    view->SetPicture(solidPicture(900, 700));
+    EXPECT_EQ(QPoint(view->picX(), view->picY()), QPoint(0, 0));
+    EXPECT_EQ(h->value(), 0);
+    EXPECT_EQ(v->value(), 0);
+    EXPECT_EQ(h->maximum(), 600);
+}
+
+TEST_F(PictureViewFixture, ResizingReplacesThePicture)
+{
+    view->SetPicture(solidPicture(500, 150));
+    EXPECT_EQ(view->picY(), 25);
+    h->setValue(200); // right edge of the picture on the view's right edge
+    EXPECT_EQ(view->picX(), -200);
+
+    // The view grows past the picture's right edge: the edge is pulled back.
+    view->resize(400, 200);
+    EXPECT_EQ(view->picX(), -100);
+    EXPECT_EQ(h->maximum(), 100);
+    EXPECT_EQ(h->value(), 100);
+
+    // Now the picture fits: centred, bar off.
+    view->resize(600, 200);
+    EXPECT_EQ(view->picX(), 50);
+    EXPECT_FALSE(view->dragXEnabled());
+    EXPECT_FALSE(h->isEnabled());
+
+    // A centred picture that becomes larger than the view starts at its left edge.
+    view->resize(250, 100);
+    EXPECT_EQ(QPoint(view->picX(), view->picY()), QPoint(0, 0));
+    EXPECT_TRUE(view->dragXEnabled());
+    EXPECT_TRUE(view->dragYEnabled());
+    EXPECT_TRUE(h->isEnabled());
+    EXPECT_EQ(h->maximum(), 250);
+}
+
+TEST_F(PictureViewFixture, FitModeOffReturnsToTheOffsets)
+{
+    view->SetPicture(solidPicture(800, 500));
+    h->setValue(40);
+    view->SetFitPicture(true);
+    EXPECT_FALSE(h->isEnabled());
+    EXPECT_EQ(view->pictureRect(), QRect(0, 6, 300, 187));
+    view->SetFitPicture(false);
+    EXPECT_TRUE(h->isEnabled());
+    EXPECT_EQ(view->picX(), -40);
+}
+
+TEST_F(PictureViewFixture, HandScrollingMovesOnlyWhereThePictureCovers)
+{
+    view->SetHandScroll(true);
+    view->SetPicture(solidPicture(400, 150)); // wider only
+    EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
+
+    press(view, {100, 100});
+    EXPECT_EQ(view->cursor().shape(), Qt::ClosedHandCursor);
+    drag(view, {70, 90}); // 30 left: allowed; vertical axis is fixed
+    EXPECT_EQ(view->picX(), -30);
+    EXPECT_EQ(view->picY(), 25);
+    EXPECT_EQ(h->value(), 30);
+    drag(view, {-10, 90}); // 80 further would uncover the right side: dropped whole,
+    EXPECT_EQ(view->picX(), -30); // though 70 would still have fitted
+    drag(view, {-50, 90}); // measured from the new mouse position: 40 more
+    EXPECT_EQ(view->picX(), -70);
+    EXPECT_EQ(h->value(), 70);
+    drag(view, {-80, 90}); // 30 more: exactly to the edge
+    EXPECT_EQ(view->picX(), -100);
+    release(view, {-80, 90});
+    EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
+}
+
+TEST_F(PictureViewFixture, ClicksWithoutHandScrollingAreDeclined)
+{
+    view->SetPicture(solidPicture(800, 500));
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
+    EXPECT_FALSE(event.isAccepted());
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    drag(view, {50, 50});
+    EXPECT_EQ(view->picX(), 0);
+}
+
+TEST(CPictScroller, RightAfterOpeningAClickIsTakenAndDoesNothing)
+{
+    CPictScroller view;
+    view.resize(100, 100);
+    view.open();
+    press(&view, {10, 10});
+    EXPECT_EQ(view.cursor().shape(), Qt::ClosedHandCursor);
+    drag(&view, {50, 50});
+    EXPECT_EQ(view.picX(), 0);
+    release(&view, {50, 50});
+    EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
+}
+
+TEST(CPictScroller, ContextualClickRaisesEventAndNeverDrags)
+{
+    CPictScroller view;
+    view.resize(100, 100);
+    view.SetHandScroll(true);
+    int clicks = 0;
+    QObject::connect(&view, &CPictScroller::DoContextualClick, [&] { ++clicks; });
+    press(&view, {10, 10}, Qt::RightButton);
+    EXPECT_EQ(clicks, 1);
+    view.SetPicture(solidPicture(500, 500));
+    press(&view, {10, 10}, Qt::RightButton);
+    drag(&view, {50, 50});
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(view.picX(), 0);
+    EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
+}
+
+TEST(CPictScroller, OpeningResetsAndThenRaisesOpen)
+{
+    CPictScroller view;
+    view.SetHandScroll(false);
+    bool handScrollAtOpen = false;
+    QObject::connect(&view, &CPictScroller::Open, [&] {
+        handScrollAtOpen = view.HandScrollEnabled();
+        view.SetFitPicture(true);
+    });
+    view.show();
+    EXPECT_TRUE(handScrollAtOpen);
+    EXPECT_TRUE(view.fitPic());
+    view.hide();
+    view.SetFitPicture(false);
+    view.show();
+    EXPECT_FALSE(view.fitPic()) << "Open is raised once";
+}
+
+class CountingView : public CPictScroller
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        CPictScroller::paintEvent(event);
+    }
+};
+
+TEST(CPictScroller, RepaintsOnlyWhenSomethingChanged)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *view = new CountingView;
+    view->setParent(&window);
+    view->open();
+    view->setGeometry(0, 0, 300, 200);
+    auto *h = new CPictScrollerBar(Qt::Horizontal, &window);
+    view->SetScrollBars(h, nullptr);
+    view->SetPicture(solidPicture(500, 100));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    view->paints = 0;
+
+    view->SetFitPicture(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->paints, 0);
+
+    h->setValue(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->paints, 1);
+    EXPECT_EQ(view->picX(), -50);
+    EXPECT_EQ(h->value(), 50);
+}
+
+TEST(CPictScroller, ShowHideTakesBarsAndOwnedControls)
+{
+    QWidget window;
+    auto *view = new CPictScroller(&window);
+    view->open();
+    auto *h = new CPictScrollerBar(Qt::Horizontal, &window);
+    auto *owned = new QWidget(&window);
+    view->SetScrollBars(h, nullptr);
+    view->AddOwnedControl(owned);
+    window.show();
+    view->ShowHide(false);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_FALSE(owned->isVisible());
+    view->ShowHide(true);
+    EXPECT_TRUE(owned->isVisible());
+}
+
+TEST(CPictScrollerBar, UnboundOrPictureLessBarsIgnoreValueChanges)
+{
+    CPictScroller view;
+    view.resize(100, 100);
+    CPictScrollerBar bar(Qt::Horizontal);
+    bar.setMaximum(100);
+    bar.setValue(30); // unbound
+    EXPECT_EQ(view.picX(), 0);
+    bar.SetScroller(&view);
+    bar.SetType(1);
+    bar.setValue(40); // no picture
+    EXPECT_EQ(view.picX(), 0);
+    EXPECT_EQ(bar.GetType(), 1);
+}
+
+} // namespace

@@ -1,0 +1,729 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "fixtures/localservers.h"
+#include "fixtures/scriptedserver.h"
+#include "runtime/httpsocket.h"
+
+// Readable failures for Qt's strings.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using Fixtures::Reply;
+using Fixtures::ScriptedServer;
+using Runtime::HTTPSocket;
+using Runtime::InternetHeaders;
+
+namespace {
+
+// Everything a socket raised, in order, as short lines.
+struct Events {
+    explicit Events(HTTPSocket &socket)
+    {
+        QObject::connect(&socket, &HTTPSocket::Connected, [this] { log << "Connected"; });
+        QObject::connect(&socket, &HTTPSocket::HeadersReceived, [this](const InternetHeaders &, int status) {
+            log << QStringLiteral("Headers %1").arg(status);
+        });
+        QObject::connect(&socket, &HTTPSocket::ReceiveProgress, [this](qint64 received, qint64 total, const QByteArray &) {
+            lastProgress = {received, total};
+        });
+        QObject::connect(&socket, &HTTPSocket::PageReceived,
+                         [this](const QString &, int status, const InternetHeaders &headers, const QByteArray &content) {
+                             log << QStringLiteral("Page %1").arg(status);
+                             page = content;
+                             lastHeaders = headers;
+                             ended = true;
+                         });
+        QObject::connect(&socket, &HTTPSocket::DownloadComplete,
+                         [this](const QString &, int status, const InternetHeaders &headers, const QString &) {
+                             log << QStringLiteral("Download %1").arg(status);
+                             lastHeaders = headers;
+                             ended = true;
+                         });
+        QObject::connect(&socket, &HTTPSocket::Error, [this](int code) {
+            log << QStringLiteral("Error %1").arg(code);
+            ended = true;
+        });
+    }
+    bool waitForEnd(int timeoutMs = 5000)
+    {
+        return Fixtures::waitUntil([this] { return ended; }, timeoutMs);
+    }
+    QString last() const { return log.isEmpty() ? QString() : log.last(); }
+
+    QStringList log;
+    QByteArray page;
+    InternetHeaders lastHeaders;
+    std::pair<qint64, qint64> lastProgress {-1, -1};
+    bool ended = false;
+};
+
+QByteArray withPort(const char *text, quint16 port)
+{
+    return QByteArray(text).replace("PORT", QByteArray::number(port));
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// ---------------------------------------------------------------------------
+// The request on the wire.
+
+struct RequestCase {
+    const char *name;
+    std::function<void(HTTPSocket &, quint16 port)> setUp;
+    const char *url;      // PORT is the server's port
+    bool head;
+    const char *expected; // PORT is the server's port
+};
+
+class RequestShape : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(RequestShape, IsByteExact)
+{
+    const RequestCase &c = GetParam();
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.setDefaultReply(Reply::ok("x"));
+    HTTPSocket socket;
+    Events events(socket);
+    if (c.setUp)
+        c.setUp(socket, server.serverPort());
+    const QString url = QString::fromUtf8(withPort(c.url, server.serverPort()));
+    if (c.head)
+        socket.Head(url);
+    else
+        socket.Get(url);
+    ASSERT_TRUE(events.waitForEnd());
+    ASSERT_EQ(server.requestCount(), 1) << events.log.join(u'|').toStdString();
+    EXPECT_EQ(server.requests().at(0), withPort(c.expected, server.serverPort()));
+}
+
+void useProxy(HTTPSocket &socket, quint16 port)
+{
+    socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+    socket.httpProxyPort = port;
+}
+
+void camHeaders(HTTPSocket &socket, quint16)
+{
+    socket.ClearRequestHeaders();
+    socket.SetRequestHeader(QStringLiteral("Referer:"), QStringLiteral("http://cams.example/page.html"));
+    socket.SetRequestHeader(QStringLiteral("User-Agent:"), QStringLiteral("Oculora/1.0"));
+    socket.SetRequestHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
+}
+
+const RequestCase kRequestCases[] = {
+    {"DefaultHeaders", nullptr, "http://127.0.0.1:PORT/cam/pic.jpg?size=2", false,
+     "GET /cam/pic.jpg?size=2 HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"EmptyPathIsSlash", nullptr, "http://127.0.0.1:PORT", false,
+     "GET / HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"HeadersSetByTheProgramOnly", camHeaders, "http://127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nReferer: http://cams.example/page.html\r\n"
+     "User-Agent: Oculora/1.0\r\nPragma: no-cache\r\n\r\n"},
+    {"NoHeadersAtAll", [](HTTPSocket &s, quint16) { s.ClearRequestHeaders(); }, "http://127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\n\r\n"},
+    {"SettingAgainReplacesInPlace",
+     [](HTTPSocket &s, quint16) { s.SetRequestHeader(QStringLiteral("accept"), QStringLiteral("image/*")); },
+     "http://127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\naccept: image/*\r\nAccept-Language: en\r\n\r\n"},
+    {"WholeAddressThroughProxy", useProxy, "http://cams.example:8080/live/pic.jpg?t=1#frag", false,
+     "GET http://cams.example:8080/live/pic.jpg?t=1 HTTP/1.0\r\nHost: cams.example:8080\r\n"
+     "Accept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"ProxyWithEmptyPath", useProxy, "http://cams.example", false,
+     "GET http://cams.example/ HTTP/1.0\r\nHost: cams.example\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"BlanksArePercentEncoded", nullptr, "http://127.0.0.1:PORT/my cam/pic 1.jpg", false,
+     "GET /my%20cam/pic%201.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"NonAsciiPathEncoded", nullptr, "http://127.0.0.1:PORT/caf\xc3\xa9/pic.jpg", false,
+     "GET /caf%C3%A9/pic.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"UserInfoNeverSent", nullptr, "http://user:secret@127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"Head", nullptr, "http://127.0.0.1:PORT/a.jpg", true,
+     "HEAD /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"HeaderWithLineBreakRefused",
+     [](HTTPSocket &s, quint16) {
+         EXPECT_FALSE(s.SetRequestHeader(QStringLiteral("Referer:"), QStringLiteral("http://a/\r\nX-Evil: 1")));
+         EXPECT_FALSE(s.SetRequestHeader(QStringLiteral("Bad Name"), QStringLiteral("v")));
+         EXPECT_FALSE(s.SetRequestHeader(QStringLiteral("Referer"), QString::fromLatin1("a\0b", 3)));
+     },
+     "http://127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(HTTPSocket, RequestShape, ::testing::ValuesIn(kRequestCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char *name;
+    QString url;
+};
+
+class RefusedAddress : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedAddress, NeverReachesTheWire)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(QString(GetParam().url).replace(QStringLiteral("PORT"), QString::number(server.serverPort())));
+    EXPECT_TRUE(events.log.isEmpty()) << "events come from the event loop";
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 110")});
+    EXPECT_FALSE(socket.errorString().isEmpty());
+    Fixtures::settle(50);
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"Ftp", QStringLiteral("ftp://127.0.0.1:PORT/pic.jpg")},
+    {"File", QStringLiteral("file:///etc/passwd")},
+    {"NoScheme", QStringLiteral("127.0.0.1:PORT/pic.jpg")},
+    {"Empty", QString()},
+    {"NoHost", QStringLiteral("http:///pic.jpg")},
+    {"CrLfInPath", QStringLiteral("http://127.0.0.1:PORT/a.jpg HTTP/1.0\r\nX-Evil: 1\r\n")},
+    {"LfInHost", QStringLiteral("http://127.0.0.1:PORT\n/a.jpg")},
+    {"Nul", QStringLiteral("http://127.0.0.1:PORT/a").append(QChar(0)).append(u"b.jpg")},
+    {"BadPort", QStringLiteral("http://127.0.0.1:99999/a.jpgPORT")},
+};
+INSTANTIATE_TEST_SUITE_P(HTTPSocket, RefusedAddress, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HTTPSocket, MessagesNeverShowAPassword)
+{
+    const quint16 port = Fixtures::freeLocalPort();
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(QStringLiteral("http://user:hunter2@127.0.0.1:%1/pic.jpg").arg(port));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_FALSE(socket.errorString().contains(QStringLiteral("hunter2"))) << socket.errorString().toStdString();
+    EXPECT_TRUE(socket.errorString().contains(QStringLiteral("127.0.0.1")));
+    events.ended = false;
+    socket.Get(QStringLiteral("ftp://user:hunter2@127.0.0.1/pic.jpg"));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_FALSE(socket.errorString().contains(QStringLiteral("hunter2"))) << socket.errorString().toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Reading the answer.
+
+struct AnswerCase {
+    const char *name;
+    std::function<Reply()> reply;
+    QStringList expectedEvents;
+    QByteArray expectedPage;
+    qint64 maxBody = HTTPSocket::kPictureBodyLimit;
+};
+
+class Answer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answer, EndsAsExpected)
+{
+    const AnswerCase &c = GetParam();
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.enqueue(c.reply());
+    HTTPSocket socket;
+    socket.setMaxBodySize(c.maxBody);
+    Events events(socket);
+    socket.Get(server.url(QStringLiteral("/pic.jpg")));
+    ASSERT_TRUE(events.waitForEnd(10000)) << events.log.join(u'|').toStdString();
+    EXPECT_EQ(events.log, c.expectedEvents);
+    EXPECT_EQ(events.page, c.expectedPage);
+    EXPECT_FALSE(socket.isBusy());
+    // The socket lets go of the connection at the end, whatever the end.
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return server.allClosed(); }));
+}
+
+QStringList ok200 {"Connected", "Headers 200", "Page 200"};
+
+const AnswerCase kAnswerCases[] = {
+    {"ContentLength", [] { return Reply::ok("abcdef"); }, ok200, "abcdef"},
+    {"BytesAfterContentLengthIgnored",
+     [] { return Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef"); }, ok200, "abc"},
+    {"BodyEndsAtClose", [] { return Reply::raw("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\nabcdef"); },
+     ok200, "abcdef"},
+    {"EmptyBodyAtClose", [] { return Reply::raw("HTTP/1.0 200 OK\r\n\r\n"); }, ok200, ""},
+    {"LfLineEnds", [] { return Reply::raw("HTTP/1.0 200 OK\nContent-Length: 2\n\nab"); }, ok200, "ab"},
+    {"Http11Status", [] { return Reply::raw("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nab"); }, ok200, "ab"},
+    {"InterimContinue",
+     [] { return Reply::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nab"); },
+     ok200, "ab"},
+    {"ErrorStatusStillDownloads", [] { return Reply::ok("gone", {}, 404); },
+     {"Connected", "Headers 404", "Page 404"}, "gone"},
+    {"NoBodyFor304WithoutClose",
+     [] {
+         Reply r = Reply::raw("HTTP/1.0 304 Not Modified\r\nContent-Length: 10\r\n\r\n");
+         r.closeAfter = false;
+         return r;
+     },
+     {"Connected", "Headers 304", "Page 304"}, ""},
+    {"HeadersInOneByteWrites",
+     [] {
+         Reply r;
+         for (char c : QByteArray("HTTP/1.0 200 OK\r\nLast-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n"
+                                  "Content-Length: 4\r\n\r\nwxyz"))
+             r.chunks << QByteArray(1, c);
+         r.gapMs = 1;
+         return r;
+     },
+     ok200, "wxyz"},
+    {"ContentLengthLongerThanBody",
+     [] { return Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nonly a part"); },
+     {"Connected", "Headers 200", "Error 102"}, ""},
+    {"ClosedDuringHeaders", [] { return Reply::raw("HTTP/1.0 200 OK\r\nContent-Le"); },
+     {"Connected", "Error 102"}, ""},
+    {"ClosedWithoutAnswer", [] { return Reply::raw(""); }, {"Connected", "Error 102"}, ""},
+    {"GarbageStatusLine", [] { return Reply::raw("SSH-2.0-OpenSSH_9.2\r\n\r\n"); }, {"Connected", "Error 101"}, ""},
+    {"GarbageThatNeverEnds",
+     [] {
+         Reply r;
+         r.endlessChunk = QByteArray(4096, 'z');
+         return r;
+     },
+     {"Connected", "Error 101"}, ""},
+    {"BadStatusCode", [] { return Reply::raw("HTTP/1.0 2x0 OK\r\n\r\nabc"); }, {"Connected", "Error 101"}, ""},
+    {"ChunkedAnswer",
+     [] { return Reply::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n"); },
+     {"Connected", "Error 101"}, ""},
+    {"HeadersOverTheCap",
+     [] {
+         Reply r = Reply::raw("HTTP/1.0 200 OK\r\n");
+         r.endlessChunk = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
+         return r;
+     },
+     {"Connected", "Error 108"}, ""},
+    {"EndlessBodyHitsTheCap",
+     [] {
+         Reply r = Reply::raw("HTTP/1.0 200 OK\r\n\r\n");
+         r.endlessChunk = QByteArray(64 * 1024, 'b');
+         return r;
+     },
+     {"Connected", "Headers 200", "Error 108"}, "", HTTPSocket::kListBodyLimit},
+    {"AnnouncedLengthOverTheCap",
+     [] {
+         Reply r = Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 1048577\r\n\r\n");
+         r.closeAfter = false;
+         return r;
+     },
+     {"Connected", "Headers 200", "Error 108"}, "", HTTPSocket::kListBodyLimit},
+    {"ExactlyAtTheCap", [] { return Reply::ok(QByteArray(1024, 'c')); }, ok200, QByteArray(1024, 'c'), 1024},
+};
+INSTANTIATE_TEST_SUITE_P(HTTPSocket, Answer, ::testing::ValuesIn(kAnswerCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HTTPSocket, FoldedAndRepeatedHeadersAreRead)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.enqueue(Reply::raw("HTTP/1.0 200 OK\r\nX-Long: first\r\n  second\r\nlast-modified:  Tue, 01 Dec 2026 "
+                              "10:00:00 GMT \r\nNo colon line\r\nX-Long: other\r\n\r\n"));
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(server.url());
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.lastHeaders.Value(QStringLiteral("x-long")), QStringLiteral("first second"));
+    EXPECT_EQ(events.lastHeaders.Value(QStringLiteral("Last-Modified")),
+              QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT"));
+    EXPECT_EQ(events.lastHeaders.Count(), 3);
+    EXPECT_TRUE(events.lastHeaders.Value(QStringLiteral("Content-Length")).isEmpty());
+}
+
+TEST(HTTPSocket, ProgressCountsTheBodyAgainstTheAnnouncedLength)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    Reply reply = Reply::ok(QByteArray(300000, 'p'));
+    server.enqueue(reply);
+    server.enqueue(Reply::raw("HTTP/1.0 200 OK\r\n\r\n12345"));
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(server.url());
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.lastProgress, std::make_pair(qint64(300000), qint64(300000)));
+    events.ended = false;
+    socket.Get(server.url());
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.lastProgress, std::make_pair(qint64(5), qint64(0)));
+}
+
+TEST(HTTPSocket, RefusedConnectionIsLostConnection)
+{
+    const quint16 port = Fixtures::freeLocalPort();
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(port));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 102")});
+}
+
+// ---------------------------------------------------------------------------
+// Downloads into a file.
+
+struct FileCase {
+    const char *name;
+    QByteArray before;     // "<none>": no file before
+    std::function<Reply()> reply;
+    QString expectedEnd;
+    QByteArray after;      // "<missing>": no file after
+};
+
+class FileDownload : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileDownload, ReplacesTheFileOnlyWhenComplete)
+{
+    const FileCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic"));
+    if (c.before != "<none>") {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.before);
+    }
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.enqueue(c.reply());
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(server.url(), path);
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.last(), c.expectedEnd);
+    EXPECT_EQ(fileContents(path), c.after);
+    // Nothing is left behind beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.after == "<missing>" ? 0 : 1);
+}
+
+Reply cutShort()
+{
+    return Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nJFIF part");
+}
+
+const FileCase kFileCases[] = {
+    {"NewFile", "<none>", [] { return Reply::ok("picture"); }, "Download 200", "picture"},
+    {"PlaceholderFilled", "", [] { return Reply::ok("picture"); }, "Download 200", "picture"},
+    {"OldFileReplaced", "old picture", [] { return Reply::ok("new"); }, "Download 200", "new"},
+    {"CutShortLeavesNoFile", "<none>", cutShort, "Error 102", "<missing>"},
+    {"CutShortRemovesPlaceholder", "", cutShort, "Error 102", "<missing>"},
+    {"CutShortKeepsOldPicture", "old picture", cutShort, "Error 102", "old picture"},
+    {"ErrorPageIsDownloaded", "", [] { return Reply::ok("<html>no</html>", {}, 500); }, "Download 500",
+     "<html>no</html>"},
+};
+INSTANTIATE_TEST_SUITE_P(HTTPSocket, FileDownload, ::testing::ValuesIn(kFileCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HTTPSocket, AbandonedDownloadRemovesItsPlaceholder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic"));
+    QFile(path).open(QIODevice::WriteOnly);
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    Reply slow = Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nfirst part");
+    slow.closeAfter = false;
+    server.enqueue(slow);
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(server.url(), path);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return events.lastProgress.first == 10; }));
+    socket.Disconnect();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return server.allClosed(); }));
+    Fixtures::settle(50);
+    EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200"}));
+}
+
+// ---------------------------------------------------------------------------
+// Credentials.
+
+TEST(HTTPSocket, CredentialsAreSentOnceOnTheRepeat)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.enqueue(Reply::raw("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\ndenied"));
+    server.enqueue(Reply::ok("picture"));
+    HTTPSocket socket;
+    Events events(socket);
+    int asked = 0;
+    QObject::connect(&socket, &HTTPSocket::AuthenticationRequired,
+                     [&](const InternetHeaders &headers, Runtime::HTTPCredentials *credentials) {
+                         ++asked;
+                         EXPECT_EQ(headers.Value(QStringLiteral("WWW-Authenticate")), QStringLiteral("Basic realm=\"cam\""));
+                         credentials->name = QStringLiteral("user");
+                         credentials->password = QStringLiteral("pa:ss");
+                         credentials->accepted = true;
+                     });
+    socket.Get(server.url(QStringLiteral("/private.jpg")));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(asked, 1);
+    // The refused answer is not reported; the holder hears of the repeat only.
+    EXPECT_EQ(events.log, QStringList({"Connected", "Connected", "Headers 200", "Page 200"}));
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_FALSE(server.requests().at(0).contains("Authorization"));
+    EXPECT_TRUE(server.requests().at(1).endsWith("Authorization: Basic dXNlcjpwYTpzcw==\r\n\r\n"));
+
+    // The next request starts without credentials.
+    events.ended = false;
+    server.enqueue(Reply::ok("again"));
+    socket.Get(server.url(QStringLiteral("/private.jpg")));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_FALSE(server.requests().at(2).contains("Authorization"));
+}
+
+TEST(HTTPSocket, RefusedCredentialsEndAfterTwoRequests)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.setDefaultReply(Reply::ok("denied", "WWW-Authenticate: Basic realm=\"cam\"\r\n", 401));
+    HTTPSocket socket;
+    Events events(socket);
+    int asked = 0;
+    QObject::connect(&socket, &HTTPSocket::AuthenticationRequired,
+                     [&](const InternetHeaders &, Runtime::HTTPCredentials *credentials) {
+                         ++asked;
+                         credentials->name = QStringLiteral("user");
+                         credentials->accepted = true;
+                     });
+    socket.Get(server.url());
+    ASSERT_TRUE(events.waitForEnd());
+    Fixtures::settle(100);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(events.log.last(), QStringLiteral("Page 401"));
+    EXPECT_EQ(events.page, "denied");
+}
+
+TEST(HTTPSocket, DeclinedCredentialsDownloadTheRefusal)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.setDefaultReply(Reply::ok("denied", {}, 401));
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(server.url());
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.log, QStringList({"Connected", "Headers 401", "Page 401"}));
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers that change the socket under its feet.
+
+TEST(HTTPSocket, DisconnectFromAHandlerEndsTheRequestQuietly)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.enqueue(Reply::ok("body"));
+    HTTPSocket socket;
+    Events events(socket);
+    QObject::connect(&socket, &HTTPSocket::HeadersReceived, [&] { socket.Disconnect(); });
+    socket.Get(server.url());
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return server.allClosed() && server.connectionCount() == 1; }));
+    Fixtures::settle(50);
+    EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200"}));
+}
+
+TEST(HTTPSocket, NextRequestFromTheCompletionHandler)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.enqueue(Reply::ok("one"));
+    server.enqueue(Reply::ok("two"));
+    HTTPSocket socket;
+    QStringList pages;
+    QObject::connect(&socket, &HTTPSocket::PageReceived,
+                     [&](const QString &, int, const InternetHeaders &, const QByteArray &content) {
+                         pages << QString::fromLatin1(content);
+                         if (pages.size() == 1)
+                             socket.Get(server.url(QStringLiteral("/2")));
+                     });
+    socket.Get(server.url(QStringLiteral("/1")));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return pages.size() == 2; }));
+    EXPECT_EQ(pages, QStringList({"one", "two"}));
+}
+
+TEST(HTTPSocket, DeletedFromAHandler)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.enqueue(Reply::ok("body"));
+    auto *socket = new HTTPSocket;
+    bool progressed = false;
+    QObject::connect(socket, &HTTPSocket::HeadersReceived, [&] { socket->deleteLater(); });
+    QObject::connect(socket, &HTTPSocket::ReceiveProgress, [&] { progressed = true; });
+    QPointer<HTTPSocket> guard(socket);
+    socket->Get(server.url());
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return guard.isNull(); }));
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return server.allClosed(); }));
+}
+
+// ---------------------------------------------------------------------------
+// The waiting forms used off the GUI thread.
+
+TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    Reply hang;
+    hang.hang = true;
+    server.enqueue(hang);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic"));
+    HTTPSocket socket;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(socket.Get(server.url(), path, std::chrono::milliseconds(150)));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(socket.lastErrorCode(), HTTPSocket::TimedOut);
+    EXPECT_FALSE(QFile::exists(path));
+
+    server.enqueue(Reply::ok("picture", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n"));
+    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::seconds(5)));
+    EXPECT_EQ(fileContents(path), "picture");
+
+    server.enqueue(Reply::ok("", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n"));
+    const auto headers = socket.GetHeaders(server.url(), std::chrono::seconds(5));
+    ASSERT_TRUE(headers.has_value());
+    EXPECT_EQ(headers->Value(QStringLiteral("last-modified")), QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT"));
+    EXPECT_TRUE(server.requests().last().startsWith("HEAD / HTTP/1.0\r\n"));
+
+    EXPECT_FALSE(socket.GetHeaders(QStringLiteral("gopher://127.0.0.1/"), std::chrono::seconds(5)).has_value());
+}
+
+// ---------------------------------------------------------------------------
+// Real servers.
+
+TEST(HTTPSocket, FetchesAPictureFromPythonHttpServer)
+{
+    QTemporaryDir root;
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("cam dir")));
+    ASSERT_TRUE(picture.save(root.filePath(QStringLiteral("cam dir/live.jpg")), "JPEG"));
+    Fixtures::PythonHttpServer server;
+    QString error;
+    ASSERT_TRUE(server.start(root.path(), &error)) << error.toStdString();
+
+    QTemporaryDir target;
+    const QString path = target.filePath(QStringLiteral("pic"));
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(server.url(QStringLiteral("/cam dir/live.jpg")), path);
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200", "Download 200"}));
+    EXPECT_EQ(fileContents(path), fileContents(root.filePath(QStringLiteral("cam dir/live.jpg"))));
+    EXPECT_FALSE(events.lastHeaders.Value(QStringLiteral("Last-Modified")).isEmpty());
+    const QImage read(path);
+    EXPECT_EQ(read.size(), QSize(320, 240));
+
+    events.ended = false;
+    socket.Head(server.url(QStringLiteral("/cam dir/live.jpg")));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.last(), QStringLiteral("Page 200"));
+    EXPECT_TRUE(events.page.isEmpty());
+
+    events.ended = false;
+    socket.Get(server.url(QStringLiteral("/missing.jpg")));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.last(), QStringLiteral("Page 404"));
+}
+
+class Tls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        if (!Fixtures::makeTestCertificate(m_dir.path(), &m_certificate, &m_key, &error))
+            GTEST_SKIP() << "no openssl: " << error.toStdString();
+        m_server.useTls(m_certificate, m_key);
+        ASSERT_TRUE(m_server.listenLocal());
+    }
+
+    QTemporaryDir m_dir;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    ScriptedServer m_server;
+};
+
+TEST_F(Tls, FetchesOverHttpsTrustingOnlyTheTestCertificate)
+{
+    m_server.enqueue(Reply::ok("secure picture"));
+    HTTPSocket socket;
+    socket.addCaCertificates({m_certificate});
+    Events events(socket);
+    socket.Get(m_server.url(QStringLiteral("/pic.jpg")));
+    ASSERT_TRUE(events.waitForEnd(10000));
+    EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200", "Page 200"}));
+    EXPECT_EQ(events.page, "secure picture");
+    ASSERT_EQ(m_server.requestCount(), 1);
+    EXPECT_TRUE(m_server.requests().at(0).startsWith(
+        withPort("GET /pic.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\n", m_server.serverPort())));
+}
+
+TEST_F(Tls, UntrustedCertificateIsRefused)
+{
+    m_server.enqueue(Reply::ok("secure picture"));
+    HTTPSocket socket;
+    Events events(socket);
+    socket.Get(m_server.url(QStringLiteral("/pic.jpg")));
+    ASSERT_TRUE(events.waitForEnd(10000));
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 111")});
+    EXPECT_EQ(m_server.requestCount(), 0);
+}
+
+TEST_F(Tls, HttpsThroughAProxyGoesThroughATunnel)
+{
+    ScriptedServer proxy;
+    proxy.setCertificate(m_certificate, m_key);
+    ASSERT_TRUE(proxy.listenLocal());
+    Reply tunnel = Reply::raw("HTTP/1.0 200 Connection established\r\n\r\n");
+    tunnel.startTls = true;
+    proxy.enqueue(tunnel);
+    proxy.enqueue(Reply::ok("tunnelled picture"));
+    HTTPSocket socket;
+    socket.addCaCertificates({m_certificate});
+    socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+    socket.httpProxyPort = proxy.serverPort();
+    Events events(socket);
+    // The certificate names 127.0.0.1, so that is the host the tunnel leads to.
+    socket.Get(QStringLiteral("https://127.0.0.1:8443/cam/pic.jpg"));
+    ASSERT_TRUE(events.waitForEnd(10000));
+    EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200", "Page 200"}));
+    EXPECT_EQ(events.page, "tunnelled picture");
+    ASSERT_EQ(proxy.requestCount(), 2);
+    EXPECT_EQ(proxy.requests().at(0), "CONNECT 127.0.0.1:8443 HTTP/1.0\r\nHost: 127.0.0.1:8443\r\n\r\n");
+    // Inside the tunnel the request names the path alone, end to end encrypted.
+    EXPECT_TRUE(proxy.requests().at(1).startsWith("GET /cam/pic.jpg HTTP/1.0\r\nHost: 127.0.0.1:8443\r\n"));
+}
+
+TEST(HTTPSocket, HttpsThroughAProxyAsksForATunnel)
+{
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    proxy.enqueue(Reply::raw("HTTP/1.0 403 Forbidden\r\n\r\n"));
+    HTTPSocket socket;
+    socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+    socket.httpProxyPort = proxy.serverPort();
+    Events events(socket);
+    socket.Get(QStringLiteral("https://cams.example/pic.jpg"));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 112")});
+    ASSERT_EQ(proxy.requestCount(), 1);
+    EXPECT_EQ(proxy.requests().at(0), "CONNECT cams.example:443 HTTP/1.0\r\nHost: cams.example:443\r\n\r\n");
+    EXPECT_EQ(socket.Address(), QStringLiteral("127.0.0.1"));
+}
+
+} // namespace

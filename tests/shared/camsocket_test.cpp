@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+
+#include <memory>
+
+#include "fixtures/scriptedserver.h"
+#include "shared/camsocket.h"
+#include "shared/picturecheck.h"
+#include "shared/realeasyprefs.h"
+#include "shared/timeouttimer.h"
+#include "testcases.h"
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using Fixtures::Reply;
+using Fixtures::ScriptedServer;
+using Runtime::InternetHeaders;
+
+namespace {
+
+const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
+const QByteArray kTuesday = "Last-Modified: Tue, 08 Dec 2026 10:00:00 GMT\r\n";
+
+// How a window holds its socket: a new temporary file for each picture, and every
+// ending of a download written down.
+struct Holder {
+    Holder()
+    {
+        QObject::connect(&socket, &CAMSocket::Connected, [this] { log << "Connected"; });
+        QObject::connect(&socket, &CAMSocket::DownloadComplete,
+                         [this](const QString &, int status, const InternetHeaders &, const QString &) {
+                             end(QStringLiteral("Download %1").arg(status));
+                         });
+        QObject::connect(&socket, &CAMSocket::Error, [this](int code) { end(QStringLiteral("Error %1").arg(code)); });
+        QObject::connect(&socket, &CAMSocket::Cancelled, [this] { end(QStringLiteral("Cancelled")); });
+        QObject::connect(&socket, &CAMSocket::NoChange, [this] { end(QStringLiteral("NoChange")); });
+        QObject::connect(&socket, &CAMSocket::LoginFailed, [this](bool *) { log << "LoginFailed"; });
+        QObject::connect(&socket, &CAMSocket::HeadersReceived, [this] { log << "HeadersReceived"; });
+    }
+    ~Holder() { Utilidades::DeleteTempFile(file); }
+
+    // Fetches the address and waits for the ending of the download.
+    QString fetch(const QString &url)
+    {
+        Utilidades::DeleteTempFile(file);
+        file = Utilidades::GetNewTempFile();
+        ended = false;
+        socket.Get(url, file);
+        if (!Fixtures::waitUntil([this] { return ended; }))
+            return QStringLiteral("<no ending>");
+        return log.last();
+    }
+    void end(const QString &what)
+    {
+        log << what;
+        ended = true;
+    }
+
+    CAMSocket socket;
+    QString file;
+    QStringList log;
+    bool ended = false;
+};
+
+class CamSocket : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REALEasyPrefs::ResetForTests();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+        ASSERT_TRUE(m_server.listenLocal());
+    }
+    void TearDown() override { REALEasyPrefs::ResetForTests(); }
+
+    QByteArray expected(const char *text) const
+    {
+        return QByteArray(text).replace("PORT", QByteArray::number(m_server.serverPort()));
+    }
+
+    ScriptedServer m_server;
+};
+
+// ---------------------------------------------------------------------------
+// What Init sends.
+
+struct RefererCase {
+    const char *name;
+    QString referer;
+    const char *request;
+};
+
+class CamSocketReferer : public CamSocket, public ::testing::WithParamInterface<RefererCase> {};
+
+TEST_P(CamSocketReferer, RequestIsByteExact)
+{
+    m_server.setDefaultReply(Reply::ok("picture"));
+    Holder holder;
+    holder.socket.Init(GetParam().referer);
+    // The same headers on every request until the next Init.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(holder.fetch(m_server.url(QStringLiteral("/cam/live.jpg"))), QStringLiteral("Download 200"));
+        EXPECT_EQ(m_server.requests().at(i), expected(GetParam().request));
+    }
+}
+
+const RefererCase kRefererCases[] = {
+    {"NoReferer", QString(),
+     "GET /cam/live.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nUser-Agent: Oculora/1.2.3\r\n"
+     "Cache-Control: no-cache\r\nPragma: no-cache\r\n\r\n"},
+    {"Referer", QStringLiteral("http://cams.example/index.html"),
+     "GET /cam/live.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nReferer: http://cams.example/index.html\r\n"
+     "User-Agent: Oculora/1.2.3\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n\r\n"},
+    {"RefererWithLineBreakNotSent", QStringLiteral("http://cams.example/\r\nCookie: stolen=1"),
+     "GET /cam/live.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nUser-Agent: Oculora/1.2.3\r\n"
+     "Cache-Control: no-cache\r\nPragma: no-cache\r\n\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(CAMSocket, CamSocketReferer, ::testing::ValuesIn(kRefererCases), SharedTests::CaseName());
+
+TEST_F(CamSocket, WithoutInitSendsTheDefaultHeaders)
+{
+    m_server.setDefaultReply(Reply::ok("picture"));
+    Holder holder;
+    ASSERT_EQ(holder.fetch(m_server.url(QStringLiteral("/a.jpg"))), QStringLiteral("Download 200"));
+    EXPECT_EQ(m_server.requests().at(0),
+              expected("GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Unchanged pictures.
+
+struct NoChangeCase {
+    const char *name;
+    QByteArray first;   // extra header lines of the first answer
+    QByteArray second;  // and of the second
+    bool initBetween;
+    QString secondUrl;  // PORT is the server's port
+    QString expectedSecond;
+};
+
+class CamSocketNoChange : public CamSocket, public ::testing::WithParamInterface<NoChangeCase> {};
+
+TEST_P(CamSocketNoChange, SecondDownload)
+{
+    const NoChangeCase &c = GetParam();
+    m_server.enqueue(Reply::ok("first picture", c.first));
+    m_server.enqueue(Reply::ok("second picture", c.second));
+    Holder holder;
+    holder.socket.Init();
+    ASSERT_EQ(holder.fetch(m_server.url(QStringLiteral("/live.jpg"))), QStringLiteral("Download 200"));
+    if (c.initBetween)
+        holder.socket.Init();
+    const QString second = QString(c.secondUrl).replace(QStringLiteral("PORT"), QString::number(m_server.serverPort()));
+    EXPECT_EQ(holder.fetch(second), c.expectedSecond);
+    EXPECT_EQ(m_server.requestCount(), 2);
+    EXPECT_FALSE(holder.log.contains(QStringLiteral("HeadersReceived")));
+    if (c.expectedSecond == u"NoChange") {
+        EXPECT_FALSE(holder.socket.isBusy());
+        EXPECT_FALSE(QFile::exists(holder.file)) << "the unused temporary file goes";
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return m_server.allClosed(); }));
+        EXPECT_EQ(holder.socket.GetHeaderVal(QStringLiteral("last-modified")), QStringLiteral("Mon, 07 Dec 2026 10:00:00 GMT"));
+    }
+}
+
+const NoChangeCase kNoChangeCases[] = {
+    {"SameLastModified", kMonday, kMonday, false, QStringLiteral("http://127.0.0.1:PORT/live.jpg"), "NoChange"},
+    {"OtherPictureSameHost", kMonday, kMonday, false, QStringLiteral("http://127.0.0.1:PORT/other.jpg"), "NoChange"},
+    {"DifferentLastModified", kMonday, kTuesday, false, QStringLiteral("http://127.0.0.1:PORT/live.jpg"),
+     "Download 200"},
+    {"NoLastModified", {}, {}, false, QStringLiteral("http://127.0.0.1:PORT/live.jpg"), "Download 200"},
+    {"SecondHasNone", kMonday, {}, false, QStringLiteral("http://127.0.0.1:PORT/live.jpg"), "Download 200"},
+    {"InitBetween", kMonday, kMonday, true, QStringLiteral("http://127.0.0.1:PORT/live.jpg"), "Download 200"},
+    {"OtherHost", kMonday, kMonday, false, QStringLiteral("http://localhost:PORT/live.jpg"), "Download 200"},
+};
+INSTANTIATE_TEST_SUITE_P(CAMSocket, CamSocketNoChange, ::testing::ValuesIn(kNoChangeCases), SharedTests::CaseName());
+
+TEST_F(CamSocket, RemembersTheLatestLastModified)
+{
+    m_server.enqueue(Reply::ok("1", kMonday));
+    m_server.enqueue(Reply::ok("2", kTuesday));
+    m_server.enqueue(Reply::ok("3", kTuesday));
+    m_server.enqueue(Reply::ok("4", kTuesday));
+    Holder holder;
+    holder.socket.Init();
+    const QString url = m_server.url(QStringLiteral("/live.jpg"));
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200"));
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200"));
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("NoChange"));
+    // A holder re-arms its refresh on NoChange; the next fetch is compared again.
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("NoChange"));
+    EXPECT_TRUE(holder.socket.fileDone());
+    EXPECT_TRUE(holder.socket.GotHeaders());
+}
+
+TEST_F(CamSocket, ThroughAProxyEveryWebcamIsTheProxysHost)
+{
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), m_server.serverPort());
+    m_server.setDefaultReply(Reply::ok("picture", kMonday));
+    Holder holder;
+    holder.socket.Init();
+    EXPECT_EQ(holder.fetch(QStringLiteral("http://cam-one.example/a.jpg")), QStringLiteral("Download 200"));
+    EXPECT_EQ(holder.fetch(QStringLiteral("http://cam-two.example/b.jpg")), QStringLiteral("NoChange"));
+    holder.socket.Init();
+    EXPECT_EQ(holder.fetch(QStringLiteral("http://cam-two.example/b.jpg")), QStringLiteral("Download 200"));
+    ASSERT_EQ(m_server.requestCount(), 3);
+    EXPECT_TRUE(m_server.requests().at(1).startsWith("GET http://cam-two.example/b.jpg HTTP/1.0\r\n"
+                                                     "Host: cam-two.example\r\n"));
+}
+
+// ---------------------------------------------------------------------------
+// The proxy from the preferences.
+
+struct ProxyCase {
+    const char *name;
+    bool useProxy;
+    QString server;
+    qint32 port; // kNoPort: not stored
+    QString expectedAddress;
+    int expectedPort;
+};
+
+constexpr qint32 kNoPort = -1000;
+
+class CamSocketProxy : public CamSocket, public ::testing::WithParamInterface<ProxyCase> {};
+
+TEST_P(CamSocketProxy, InitAppliesTheCurrentSetting)
+{
+    const ProxyCase &c = GetParam();
+    CAMSocket socket;
+    // A proxy set by an earlier Init goes when the preferences no longer name one.
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("old-proxy.example"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), 3128);
+    socket.Init();
+    ASSERT_EQ(socket.httpProxyAddress, QStringLiteral("old-proxy.example"));
+
+    REALEasyPrefs::ResetForTests();
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), c.useProxy);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), c.server);
+    if (c.port != kNoPort)
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), c.port);
+    socket.Init(QStringLiteral("http://cams.example/"));
+    EXPECT_EQ(socket.httpProxyAddress, c.expectedAddress);
+    EXPECT_EQ(socket.httpProxyPort, c.expectedPort);
+}
+
+const ProxyCase kProxyCases[] = {
+    {"TurnedOff", false, QStringLiteral("proxy.example"), 8080, QString(), 0},
+    {"NoServer", true, QString(), 8080, QString(), 0},
+    {"ServerAndPort", true, QStringLiteral("proxy.example"), 8080, QStringLiteral("proxy.example"), 8080},
+    {"PortZeroIs80", true, QStringLiteral("proxy.example"), 0, QStringLiteral("proxy.example"), 80},
+    {"NoPortIs80", true, QStringLiteral("proxy.example"), kNoPort, QStringLiteral("proxy.example"), 80},
+};
+INSTANTIATE_TEST_SUITE_P(CAMSocket, CamSocketProxy, ::testing::ValuesIn(kProxyCases), SharedTests::CaseName());
+
+// ---------------------------------------------------------------------------
+// Failures.
+
+struct FailureCase {
+    const char *name;
+    std::function<Reply()> reply; // null: nothing listens
+    QString url;                  // empty: the server's
+    QString expectedEnd;
+};
+
+class CamSocketFailure : public CamSocket, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CamSocketFailure, EndsWithoutAPicture)
+{
+    const FailureCase &c = GetParam();
+    QString url = c.url.isEmpty() ? m_server.url(QStringLiteral("/live.jpg")) : c.url;
+    if (c.reply)
+        m_server.enqueue(c.reply());
+    else
+        m_server.close();
+    Holder holder;
+    holder.socket.Init();
+    EXPECT_EQ(holder.fetch(url), c.expectedEnd);
+    EXPECT_FALSE(holder.log.contains(QStringLiteral("Download 200")));
+    EXPECT_FALSE(holder.socket.fileDone());
+    EXPECT_FALSE(QFile::exists(holder.file)) << "a failed download leaves no file behind";
+}
+
+const FailureCase kFailureCases[] = {
+    {"CutShort", [] { return Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n\xff\xd8\xff\xe0 part"); },
+     QString(), "Error 102"},
+    {"ClosedBeforeAnswer", [] { return Reply::raw(""); }, QString(), "Error 102"},
+    {"Refused", nullptr, QString(), "Error 102"},
+    {"Garbage", [] { return Reply::raw("<html>hello</html>\r\n\r\n"); }, QString(), "Cancelled"},
+    {"Endless",
+     [] {
+         Reply r = Reply::raw("HTTP/1.0 200 OK\r\n\r\n");
+         r.endlessChunk = QByteArray(256 * 1024, 'x');
+         return r;
+     },
+     QString(), "Cancelled"},
+    {"NotHttp", nullptr, QStringLiteral("ftp://127.0.0.1/live.jpg"), "Cancelled"},
+};
+INSTANTIATE_TEST_SUITE_P(CAMSocket, CamSocketFailure, ::testing::ValuesIn(kFailureCases), SharedTests::CaseName());
+
+TEST_F(CamSocket, HeaderValuesOnlyFromTheLastResponseSinceInit)
+{
+    m_server.enqueue(Reply::ok("picture", kMonday));
+    Holder holder;
+    holder.socket.Init();
+    EXPECT_TRUE(holder.socket.GetHeaderVal(QStringLiteral("Last-Modified")).isEmpty());
+    EXPECT_FALSE(holder.socket.GotHeaders());
+    ASSERT_EQ(holder.fetch(m_server.url()), QStringLiteral("Download 200"));
+    EXPECT_EQ(holder.socket.GetHeaderVal(QStringLiteral("LAST-MODIFIED")), QStringLiteral("Mon, 07 Dec 2026 10:00:00 GMT"));
+    holder.socket.Init();
+    EXPECT_TRUE(holder.socket.GetHeaderVal(QStringLiteral("Last-Modified")).isEmpty());
+    EXPECT_FALSE(holder.socket.fileDone());
+}
+
+// ---------------------------------------------------------------------------
+// Credentials.
+
+TEST_F(CamSocket, RefusedCredentialsRaiseLoginFailedOnce)
+{
+    m_server.setDefaultReply(Reply::ok("no", "WWW-Authenticate: Basic realm=\"cam\"\r\n", 401));
+    Holder holder;
+    int asked = 0;
+    QObject::connect(&holder.socket, &CAMSocket::AuthenticationRequired,
+                     [&](const InternetHeaders &, Runtime::HTTPCredentials *credentials) {
+                         ++asked;
+                         credentials->name = QStringLiteral("user");
+                         credentials->password = QStringLiteral("wrong");
+                         credentials->accepted = true;
+                     });
+    QObject::connect(&holder.socket, &CAMSocket::LoginFailed, [](bool *newCredentials) { *newCredentials = true; });
+    holder.socket.Init();
+    EXPECT_EQ(holder.fetch(m_server.url()), QStringLiteral("Download 401"));
+    Fixtures::settle(100);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_server.requestCount(), 2) << "no loop of refusals";
+    EXPECT_EQ(holder.log.count(QStringLiteral("LoginFailed")), 1);
+
+    // The next refresh asks again, once.
+    EXPECT_EQ(holder.fetch(m_server.url()), QStringLiteral("Download 401"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(m_server.requestCount(), 4);
+}
+
+TEST_F(CamSocket, CredentialsGoOnlyToTheHostThatAsked)
+{
+    ScriptedServer other;
+    ASSERT_TRUE(other.listenLocal());
+    other.enqueue(Reply::ok("public picture"));
+    m_server.enqueue(Reply::ok("no", "WWW-Authenticate: Basic realm=\"cam\"\r\n", 401));
+    m_server.enqueue(Reply::ok("private picture"));
+    Holder holder;
+    QObject::connect(&holder.socket, &CAMSocket::AuthenticationRequired,
+                     [&](const InternetHeaders &, Runtime::HTTPCredentials *credentials) {
+                         credentials->name = QStringLiteral("user");
+                         credentials->password = QStringLiteral("secret");
+                         credentials->accepted = true;
+                     });
+    holder.socket.Init();
+    EXPECT_EQ(holder.fetch(m_server.url()), QStringLiteral("Download 200"));
+    EXPECT_TRUE(m_server.requests().at(1).contains("Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"));
+    EXPECT_EQ(holder.fetch(other.url()), QStringLiteral("Download 200"));
+    ASSERT_EQ(other.requestCount(), 1);
+    EXPECT_FALSE(other.requests().at(0).contains("Authorization"));
+}
+
+// ---------------------------------------------------------------------------
+// The watchdog.
+
+TEST_F(CamSocket, SilentServerTripsTheWatchdog)
+{
+    Reply hang = Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nfirst bytes");
+    hang.closeAfter = false;
+    m_server.enqueue(hang);
+    Holder holder;
+    TimeOutTimer timeout;
+    timeout.setPeriods({150, 150, 150, 150});
+    bool timedOut = false;
+    // As the windows wire it: every piece of data restarts it, its firing abandons the download.
+    QObject::connect(&holder.socket, &CAMSocket::ReceiveProgress, [&] { timeout.Start(); });
+    QObject::connect(&timeout, &QTimer::timeout, [&] {
+        timedOut = true;
+        holder.socket.Close();
+        holder.ended = true;
+    });
+    holder.socket.Init();
+    QElapsedTimer clock;
+    clock.start();
+    holder.file = Utilidades::GetNewTempFile();
+    holder.socket.Get(m_server.url(), holder.file);
+    timeout.Start();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return holder.ended; }));
+    EXPECT_TRUE(timedOut);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(holder.log, QStringList {QStringLiteral("Connected")});
+    EXPECT_FALSE(QFile::exists(holder.file));
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return m_server.allClosed(); }));
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSet>
+
+#include <sys/stat.h>
+
+#include "testcases.h"
+#include "shared/blankpictureretry.h"
+#include "shared/picturecheck.h"
+
+namespace {
+
+struct PictureCase {
+    const char *name;
+    QImage picture;
+    bool passes;
+};
+
+QImage filled(int width, int height, QColor colour)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+QImage whiteWithDarkPixels()
+{
+    // No pixel is pure white, though most look it.
+    QImage picture = filled(64, 48, QColor(255, 255, 254));
+    picture.setPixel(3, 3, qRgb(0, 0, 0));
+    return picture;
+}
+
+class CheckPicture : public ::testing::TestWithParam<PictureCase> {};
+
+// The samples are random: every row must hold whatever is drawn, so each is tried often.
+TEST_P(CheckPicture, AlwaysGivesTheSameAnswer)
+{
+    for (int attempt = 0; attempt < 200; ++attempt)
+        ASSERT_EQ(Utilidades::CheckPicture(GetParam().picture), GetParam().passes) << "attempt " << attempt;
+}
+
+const PictureCase kPictureCases[] = {
+    {"AllWhiteFails", filled(640, 480, Qt::white), false},
+    {"AllWhiteWithAlphaFails", filled(16, 16, QColor(255, 255, 255, 0)), false},
+    {"NoWhitePixelPasses", filled(640, 480, QColor(12, 200, 40)), true},
+    {"AlmostWhitePasses", whiteWithDarkPixels(), true},
+    {"OneWhitePixelFails", filled(1, 1, Qt::white), false},
+    {"OneBlackPixelPasses", filled(1, 1, Qt::black), true},
+    {"OneOffWhitePixelPasses", filled(1, 1, QColor(255, 254, 255)), true},
+    {"NoPictureFails", QImage(), false},
+};
+INSTANTIATE_TEST_SUITE_P(Utilidades, CheckPicture, ::testing::ValuesIn(kPictureCases), SharedTests::CaseName());
+
+TEST(CheckPicture, MostlyWhitePictureSometimesFails)
+{
+    // Nine pixels in ten pure white fail with a chance of 0.9^10, about one in three.
+    QImage picture = filled(10, 100, Qt::white);
+    for (int y = 0; y < 100; ++y)
+        picture.setPixel(0, y, qRgb(0, 0, 0));
+    int failures = 0;
+    for (int attempt = 0; attempt < 400; ++attempt)
+        failures += Utilidades::CheckPicture(picture) ? 0 : 1;
+    EXPECT_GT(failures, 60);
+    EXPECT_LT(failures, 240);
+}
+
+TEST(Utilidades, EqualColors)
+{
+    EXPECT_TRUE(Utilidades::EqualColors(QColor(10, 20, 30), QColor(10, 20, 30)));
+    EXPECT_FALSE(Utilidades::EqualColors(QColor(10, 20, 30), QColor(10, 20, 31)));
+    EXPECT_FALSE(Utilidades::EqualColors(QColor(11, 20, 30), QColor(10, 20, 30)));
+    EXPECT_TRUE(Utilidades::EqualColors(QColor(10, 20, 30, 0), QColor(10, 20, 30)));
+}
+
+TEST(Utilidades, TempFilesAreNewPrivateAndDeletedOnce)
+{
+    QSet<QString> names;
+    QString folder;
+    for (int i = 0; i < 20; ++i) {
+        const QString file = Utilidades::GetNewTempFile();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_FALSE(names.contains(file));
+        names.insert(file);
+        const QFileInfo info(file);
+        ASSERT_TRUE(info.exists());
+        EXPECT_EQ(info.size(), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(QFile::encodeName(info.absolutePath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "the folder is private";
+        folder = info.absolutePath();
+    }
+    for (const QString &file : names) {
+        Utilidades::DeleteTempFile(file);
+        EXPECT_FALSE(QFile::exists(file));
+        Utilidades::DeleteTempFile(file); // a second time does nothing
+    }
+    Utilidades::DeleteTempFile(QString());
+}
+
+TEST(Utilidades, TempFolderRemovedWhileRunningIsMadeAgain)
+{
+    const QString first = Utilidades::GetNewTempFile();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(QDir(QFileInfo(first).absolutePath()).removeRecursively());
+    const QString second = Utilidades::GetNewTempFile();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(second));
+    Utilidades::DeleteTempFile(second);
+}
+
+TEST(Utilidades, OpenPictureRefusesHugeClaims)
+{
+    QImage small = filled(32, 24, QColor(1, 2, 3));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(small.save(&buffer, "JPEG"));
+    const QString file = Utilidades::GetNewTempFile();
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(jpeg);
+    }
+    EXPECT_EQ(Utilidades::OpenPicture(file).size(), QSize(32, 24));
+
+    // A PBM header claiming 60000 x 60000 pixels: decoding would need far over the limit.
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("P4\n60000 60000\n");
+        out.write(QByteArray(4096, '\xff'));
+    }
+    EXPECT_TRUE(Utilidades::OpenPicture(file).isNull());
+
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<html>Not found</html>");
+    }
+    EXPECT_TRUE(Utilidades::OpenPicture(file).isNull());
+    Utilidades::DeleteTempFile(file);
+    EXPECT_TRUE(Utilidades::OpenPicture(file).isNull());
+}
+
+TEST(BlankPictureRetry, TwiceAtOnceThenWaitsForTheRefresh)
+{
+    BlankPictureRetry retry;
+    EXPECT_TRUE(retry.retryNow());
+    EXPECT_TRUE(retry.retryNow());
+    EXPECT_FALSE(retry.retryNow());
+    EXPECT_FALSE(retry.retryNow());
+    retry.reset(); // the refresh fetched it again, or a picture passed
+    EXPECT_TRUE(retry.retryNow());
+}
+
+} // namespace
