@@ -16,6 +16,7 @@ TEST(FileListLook, RowsShowIndentedWithTrianglesOnTheListColour)
                      "Europe/Alps/", "Europe/Alps/Zermatt Matterhorn", "Asia/",
                      "Asia/Tokyo",   "Aquarium live",             "Zoo cam",
                      "photo.jpg"};
+    tree.link(QStringLiteral("Europe/Alps/Back to the top"), tree.root());
     CFileList list;
     list.resize(260, 220);
     list.AddType(QStringLiteral("text"));
