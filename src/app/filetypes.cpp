@@ -1,5 +1,7 @@
 #include "app/filetypes.h"
 
+#include <atomic>
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 
@@ -7,11 +9,7 @@ namespace FileTypes {
 
 namespace {
 
-QList<FileType> &registry()
-{
-    static QList<FileType> types;
-    return types;
-}
+std::atomic_bool g_declared = false;
 
 QStringList split(const char *extensions)
 {
@@ -20,12 +18,10 @@ QStringList split(const char *extensions)
 
 } // namespace
 
-void _Initialize()
+const QList<FileType> &declared()
 {
-    QList<FileType> &types = registry();
-    if (!types.isEmpty())
-        return;
-    types = {
+    // Made once, on first use from any thread, and never changed.
+    static const QList<FileType> types = {
         {QStringLiteral("text"), {}, QStringLiteral("TEXT"), QStringLiteral("R*ch")},
         {QStringLiteral("image/jpeg"), split(".jfif;.jpe;.jpeg;.jpg"), QStringLiteral("JPEG"), QStringLiteral("prvw")},
         {QStringLiteral("image/gif"), split(".gif"), QStringLiteral("GIFf"), QStringLiteral("prvw")},
@@ -36,24 +32,25 @@ void _Initialize()
         {QStringLiteral("application/text"), split(".1st;.nfo;.readme;readme"), QStringLiteral("TEXT"),
          QStringLiteral("text")},
     };
+    return types;
+}
+
+void _Initialize()
+{
+    declared();
+    g_declared = true;
 }
 
 bool isInitialized()
 {
-    return !registry().isEmpty();
-}
-
-const QList<FileType> &declared()
-{
-    return registry();
+    return g_declared;
 }
 
 QString typeOfName(const QString &fileName)
 {
     if (fileName.isEmpty() || fileName.startsWith(u'.'))
         return {};
-    _Initialize();
-    for (const FileType &type : registry()) {
+    for (const FileType &type : declared()) {
         for (const QString &extension : type.Extensions) {
             if (fileName.endsWith(extension, Qt::CaseInsensitive))
                 return type.Name;

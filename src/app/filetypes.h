@@ -16,15 +16,17 @@ struct FileType
     QString MacCreator;
 };
 
-// Declares the six kinds, once; later calls change nothing.
+// Declares the six kinds at start; later calls change nothing.
 void _Initialize();
 bool isInitialized();
+// The six kinds in declaration order. Safe from any thread.
 const QList<FileType> &declared();
 
 // The kind of a file by its name: the first declared kind whose extension the name
 // ends with; otherwise "text" for a regular file whose name does not start with "."
 // and that the MIME database does not know as a non-text kind (a link file has no
 // extension). Empty for folders, hidden files, other kinds and unknown paths.
+// Safe from any thread.
 QString typeOf(const QString &path);
 // The same from a name alone, for a regular file.
 QString typeOfName(const QString &fileName);
