@@ -2,9 +2,9 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 
 #include "app/pictures.h"
+#include "controls/curllinkbutton.h"
 #include "runtime/dialogseam.h"
 
 qtDlog::qtDlog(QWidget *parent)
@@ -28,15 +28,11 @@ qtDlog::qtDlog(QWidget *parent)
     text->setText(tr("Oculora requires FFmpeg with the x264 encoder to record webcams into movies. "
                      "It is not installed on this computer.\n\nGet FFmpeg at the following site:"));
 
-    auto *link = new QLabel(this);
+    auto *link = new CURLLinkButton(this);
     link->setObjectName(QStringLiteral("Canvas2"));
-    link->setGeometry(53, 106, 235, 16);
-    const QString address = QString::fromLatin1(kDownloadAddress);
-    link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(link, &QLabel::linkActivated, this, [](const QString &url) {
-        Runtime::DialogSeam::openUrl(QUrl(url));
-    });
+    link->setGeometry(53, 106, 235, 14);
+    connect(link, &CURLLinkButton::Open, link, [link] { link->SetTitle(QString::fromLatin1(kDownloadAddress)); });
+    link->open();
 
     auto *button = new QPushButton(tr("Continue"), this);
     button->setObjectName(QStringLiteral("PushButton1"));

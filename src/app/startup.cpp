@@ -12,6 +12,8 @@
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
 #include "app/quitsignals.h"
+#include "controls/curllinkbutton.h"
+#include "runtime/dialogseam.h"
 
 namespace Startup {
 
@@ -23,6 +25,8 @@ std::unique_ptr<App> _Main(AppParts &parts, PluginLoader &loader, const QString 
                      qUtf8Printable(error));
 
     FileTypes::_Initialize();
+    // Every link of every window hands its address on through the one seam.
+    CURLLinkButton::setDefaultUrlOpener(&Runtime::DialogSeam::openUrl);
 
     auto app = std::make_unique<App>(parts);
     app->registerApplication();

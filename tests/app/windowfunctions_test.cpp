@@ -5,10 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/carbondeclares.h"
 #include "app/qtdlog.h"
 #include "app/utilidades.h"
+#include "controls/curllinkbutton.h"
+#include "runtime/dialogseam.h"
 #include "scripteddialogs.h"
 
 namespace {
@@ -91,8 +94,9 @@ TEST(MovieSupportDialog, TheLinkOpensTheDownloadPageAndContinueCloses)
     bool stillOpenAfterLink = false;
     dialogs.then([&](QDialog &dialog) {
         dialog.show();
-        auto *link = dialog.findChild<QLabel *>(QStringLiteral("Canvas2"));
-        Q_EMIT link->linkActivated(QString::fromLatin1(qtDlog::kDownloadAddress));
+        auto *link = dialog.findChild<CURLLinkButton *>(QStringLiteral("Canvas2"));
+        link->setUrlOpener(&Runtime::DialogSeam::openUrl);
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, link->height() / 2));
         stillOpenAfterLink = dialog.isVisible();
         dialog.findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
         return dialog.result();
