@@ -1,0 +1,229 @@
+#include "browser/librarycommands.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/filetree.h"
+#include "app/utilidades.h"
+#include "browser/cfilelist.h"
+#include "browser/libraryfiles.h"
+#include "browser/newfolddlog.h"
+#include "controls/hcmenu.h"
+#include "runtime/dialogseam.h"
+
+namespace {
+
+bool isFolderRow(const QString &listPath)
+{
+    return listPath.endsWith(u'/');
+}
+
+} // namespace
+
+LibraryCommands::LibraryCommands(CFileList *camsList, CFileList *userCamsList, QWidget *window)
+    : QObject(window)
+    , m_camsList(camsList)
+    , m_userCamsList(userCamsList)
+    , m_currList(camsList)
+    , m_window(window)
+{
+}
+
+QString LibraryCommands::libraryOf(const CFileList *list) const
+{
+    return LibraryFiles::itemPath(list->GetBaseFolder());
+}
+
+NewCamDlog::Context LibraryCommands::context() const
+{
+    NewCamDlog::Context result;
+    if (m_context)
+        result = m_context();
+    result.libraryFolder = libraryOf(m_currList);
+    return result;
+}
+
+bool LibraryCommands::changeable(const QString &item)
+{
+    if (!LibraryFiles::isWithin(item, libraryOf(m_camsList)))
+        return true;
+    LibraryDialog::showNote(m_window, QStringLiteral("ReadOnlyError"), tr("Oculora Cams"),
+                            tr("The webcams of 'Oculora Cams' can't be changed or deleted. Copy them to "
+                               "'User Cams' to make them your own."));
+    return false;
+}
+
+void LibraryCommands::place(const QString &item)
+{
+    const QString path = LibraryFiles::itemPath(item);
+    const QString listPath = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? path + u'/' : path;
+    if (LibraryFiles::parentFolder(path) == libraryOf(m_currList))
+        m_currList->AddNewFolder(listPath);
+    else
+        m_currList->OpenFolderItem(listPath);
+    m_currList->SelectFolderItem(listPath);
+}
+
+void LibraryCommands::removeRowOf(CFileList *list, const QString &listPath, int row)
+{
+    if (row < 0 || row >= list->rowCount() || list->rowPath(row) != listPath) {
+        row = -1;
+        for (int r = 0; r < list->rowCount() && row < 0; ++r) {
+            if (list->rowPath(r) == listPath)
+                row = r;
+        }
+    }
+    if (row < 0)
+        return;
+    if (list->isRowExpanded(row))
+        list->setRowExpanded(row, false);
+    list->RemoveRow(row);
+}
+
+void LibraryCommands::NewWebCam(const QString &url)
+{
+    const QString location = m_currList->GetSelectedItem();
+    NewCamDlog dialog(context(), m_window);
+    const QString file = dialog.NewWebCam(url, location);
+    if (!file.isEmpty())
+        place(file);
+}
+
+void LibraryCommands::EditWebCam()
+{
+    const int row = m_currList->GetSelection();
+    const QString listPath = m_currList->GetSelectedItem();
+    if (row < 0 || listPath.isEmpty() || isFolderRow(listPath) || !changeable(listPath))
+        return;
+    const QString oldPath = LibraryFiles::itemPath(listPath);
+    NewCamDlog dialog(context(), m_window);
+    const QString file = dialog.EditWebCam(oldPath);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (LibraryFiles::removeReplaced(oldPath, file, &error)) {
+        removeRowOf(m_currList, listPath, row);
+    } else {
+        qWarning("Cannot remove the renamed link file %s: %s", qPrintable(oldPath), qPrintable(error));
+        LibraryDialog::showNote(m_window, QStringLiteral("RemoveError"), tr("File Error"),
+                                tr("The webcam was saved as '%1', but its old file '%2' could not be removed.")
+                                    .arg(LibraryFiles::itemName(file), LibraryFiles::itemName(oldPath)));
+    }
+    place(file);
+}
+
+void LibraryCommands::NewFolder()
+{
+    const QString location = m_currList->GetSelectedItem();
+    NewFoldDlog dialog(libraryOf(m_currList), m_window);
+    const QString folder = dialog.NewFolder(location);
+    if (!folder.isEmpty())
+        place(folder);
+}
+
+void LibraryCommands::DeleteItem()
+{
+    CFileList *list = m_currList;
+    const int row = list->GetSelection();
+    const QString listPath = list->GetSelectedItem();
+    if (row < 0 || listPath.isEmpty() || !changeable(listPath))
+        return;
+    const QString item = LibraryFiles::itemPath(listPath);
+    const QString name = LibraryFiles::itemName(item);
+    QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::NoButton, m_window);
+    box.setObjectName(QStringLiteral("TrashQuestion"));
+    QPushButton *trash = box.addButton(tr("Trash"), QMessageBox::AcceptRole);
+    trash->setObjectName(QStringLiteral("Trash"));
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    if (isFolderRow(listPath)) {
+        box.setText(tr("Trash Folder"));
+        box.setInformativeText(tr("Are you sure you want to delete the \"%1\" Folder and all its items.").arg(name)
+                               + tr(" The Folder contains %1 Items.").arg(LibraryFiles::entryCount(item)));
+    } else {
+        box.setText(tr("Trash Webcam"));
+        box.setInformativeText(tr("Are you sure you want to delete the \"%1\" WebCam.").arg(name));
+    }
+    box.setWindowTitle(box.text());
+    Runtime::DialogSeam::showModal(box);
+    if (box.clickedButton() != trash)
+        return;
+    QString error;
+    if (!LibraryFiles::moveToTrash(item, &error)) {
+        qWarning("Cannot move %s to the Trash: %s", qPrintable(item), qPrintable(error));
+        LibraryDialog::showNote(m_window, QStringLiteral("TrashError"), tr("Trash"),
+                                tr("\"%1\" could not be moved to the Trash.").arg(name));
+        return;
+    }
+    removeRowOf(list, listPath, row);
+}
+
+void LibraryCommands::MoveToUsers()
+{
+    const QString listPath = m_camsList->GetSelectedItem();
+    if (listPath.isEmpty())
+        return;
+    const QString item = LibraryFiles::itemPath(listPath);
+    const QString copy = Utilidades::CopyFileOrFolder(item, libraryOf(m_userCamsList));
+    if (copy.isEmpty()) {
+        LibraryDialog::showNote(m_window, QStringLiteral("FileError"), tr("File Error"),
+                                tr("A problem ocurred while copying the '%1' file or folder. Probably already "
+                                   "exists a item with the same name in the 'User Cams' folder.")
+                                    .arg(LibraryFiles::itemName(item)));
+        return;
+    }
+    m_userCamsList->AddNewFolder(copy);
+}
+
+void LibraryCommands::RevealSelected()
+{
+    const QString item = m_currList->GetSelectedItem();
+    if (!item.isEmpty())
+        Utilidades::RevealFileFinder(LibraryFiles::itemPath(item));
+}
+
+QStringList LibraryCommands::rowMenuRows(bool standardList, bool folder)
+{
+    QStringList rows;
+    if (!folder)
+        rows.append(tr("Edit…"));
+    rows.append(tr("Reveal in Finder"));
+    if (standardList)
+        rows.append(tr("Copy To 'User Cams'"));
+    rows.append(tr("Delete"));
+    return rows;
+}
+
+void LibraryCommands::openRowMenu(CFileList *list, int row, const QPoint &globalPos)
+{
+    if (row < 0)
+        return;
+    list->SelectNone();
+    list->selectRow(row);
+    HCMenu menu;
+    const QStringList rows = rowMenuRows(list == m_camsList, isFolderRow(list->rowPath(row)));
+    for (const QString &text : rows)
+        menu.AddItem(text);
+    HCMenu *chosen = menu.Open(globalPos.x(), globalPos.y());
+    if (!chosen || chosen->SelectedItem < 0 || chosen->SelectedItem >= int(rows.size()))
+        return;
+    runMenuRow(rows.at(chosen->SelectedItem));
+}
+
+bool LibraryCommands::runMenuRow(const QString &row)
+{
+    if (row == tr("Edit…"))
+        EditWebCam();
+    else if (row == tr("Copy To 'User Cams'"))
+        MoveToUsers();
+    else if (row == tr("Reveal in Finder"))
+        RevealSelected();
+    else if (row == tr("Delete"))
+        DeleteItem();
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QPoint>
+#include <QStringList>
+
+#include "browser/newcamdlog.h"
+
+class CFileList;
+class QWidget;
+
+// The browser's library commands over its two lists: new and edited webcams, new
+// folders, deletion to the Trash, copies into the user's library, and the menu of a
+// row. The standard library is read-only: it is copied from, never changed.
+class LibraryCommands final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LibraryCommands)
+
+public:
+    // window: the parent of the dialogs.
+    LibraryCommands(CFileList *camsList, CFileList *userCamsList, QWidget *window);
+
+    // The list of the page on show; the commands work on it and its selection.
+    void setCurrentList(CFileList *list) { m_currList = list; }
+    CFileList *currList() const { return m_currList; }
+    // The browser's refresh rate and webcam on show, read by the webcam dialog.
+    void setDialogContext(std::function<NewCamDlog::Context()> context) { m_context = std::move(context); }
+
+    void NewWebCam(const QString &url);
+    void EditWebCam();
+    void NewFolder();
+    void DeleteItem();
+    void MoveToUsers();
+    // Shows the selected item of the current list in the file manager.
+    void RevealSelected();
+
+    // The rows of a row's menu in that list, for a folder or a link file.
+    static QStringList rowMenuRows(bool standardList, bool folder);
+    // Selects the row, opens its menu at the point and runs the chosen row.
+    void openRowMenu(CFileList *list, int row, const QPoint &globalPos);
+    // Runs the command of a row of the row menu; false for any other text.
+    bool runMenuRow(const QString &row);
+
+private:
+    QString libraryOf(const CFileList *list) const;
+    NewCamDlog::Context context() const;
+    // False, after telling the user, when the item lies in the standard library.
+    bool changeable(const QString &item);
+    // Shows the new or changed item in the current list and selects it.
+    void place(const QString &item);
+    void removeRowOf(CFileList *list, const QString &listPath, int row);
+
+    CFileList *m_camsList;
+    CFileList *m_userCamsList;
+    CFileList *m_currList;
+    QWidget *m_window;
+    std::function<NewCamDlog::Context()> m_context;
+};

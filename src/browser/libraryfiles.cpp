@@ -1,0 +1,118 @@
+#include "browser/libraryfiles.h"
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace LibraryFiles {
+
+namespace {
+
+bool entryStat(const QString &path, struct stat *info)
+{
+    return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+QString clean(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+} // namespace
+
+QString itemPath(const QString &listPath)
+{
+    if (listPath.isEmpty())
+        return {};
+    return clean(listPath);
+}
+
+QString parentFolder(const QString &item)
+{
+    const QString path = itemPath(item);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString itemName(const QString &item)
+{
+    const QString path = itemPath(item);
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+bool exists(const QString &item)
+{
+    struct stat info;
+    return !item.isEmpty() && entryStat(itemPath(item), &info);
+}
+
+bool sameItem(const QString &a, const QString &b)
+{
+    if (itemPath(a) == itemPath(b))
+        return true;
+    struct stat first, second;
+    return entryStat(itemPath(a), &first) && entryStat(itemPath(b), &second) && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+bool isWithin(const QString &item, const QString &folder)
+{
+    if (item.isEmpty() || folder.isEmpty())
+        return false;
+    const QString path = itemPath(item);
+    const QString root = itemPath(folder);
+    return path == root || path.startsWith(root == u"/" ? root : root + u'/');
+}
+
+int entryCount(const QString &folder)
+{
+    return int(QDir(itemPath(folder))
+                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+bool moveToTrash(const QString &item, QString *error)
+{
+    QFile file(itemPath(item));
+    if (file.moveToTrash())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+QString makeFolder(const QString &location, const QString &name, QString *error)
+{
+    const QString path = QDir(itemPath(location)).filePath(name);
+    if (exists(path)) {
+        if (error)
+            *error = QStringLiteral("an item of that name exists");
+        return {};
+    }
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        return {};
+    }
+    return path;
+}
+
+bool removeReplaced(const QString &oldItem, const QString &newItem, QString *error)
+{
+    if (sameItem(oldItem, newItem))
+        return true;
+    QFile file(itemPath(oldItem));
+    if (file.remove())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+} // namespace LibraryFiles

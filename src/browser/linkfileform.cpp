@@ -1,0 +1,94 @@
+#include "browser/linkfileform.h"
+
+#include <QDir>
+
+#include "runtime/atomicfile.h"
+#include "runtime/credentials.h"
+#include "runtime/linereader.h"
+#include "runtime/textcodec.h"
+#include "shared/cwebcam.h"
+#include "shared/leadingnumber.h"
+#include "browser/libraryfiles.h"
+
+namespace {
+
+QString withoutLineBreaks(QString text)
+{
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
+}
+
+} // namespace
+
+int LinkFileForm::rateRow(int index)
+{
+    return (index >= 0 && index <= 6) || index == 8 ? index : 0;
+}
+
+bool LinkFileForm::read(const QString &path, QString *error)
+{
+    QByteArray data;
+    if (!Runtime::readWholeFile(path, &data, CWebCam::maxLinkFileSize, error))
+        return false;
+    name = LibraryFiles::itemName(path);
+    Runtime::LineReader reader(std::move(data));
+    auto next = [&reader] { return Runtime::fromMacRoman(reader.readLine()); };
+    url = next();
+    rate = rateRow(Utilidades::leadingNumber(next()));
+    next(); // the user name line: the credentials line holds it too
+    setCredentials(next());
+    info = next();
+    email = next();
+    icq = next();
+    referer = next();
+    return true;
+}
+
+void LinkFileForm::presetFrom(const CWebCam &cam)
+{
+    name = cam.wcName;
+    info = cam.wcInfo;
+    email = cam.wcEmail;
+    icq = cam.wcICQ;
+    setCredentials(cam.wcPass);
+}
+
+QString LinkFileForm::credentials() const
+{
+    return Credentials::join(user, password);
+}
+
+void LinkFileForm::setCredentials(const QString &credentials)
+{
+    user = Credentials::user(credentials);
+    password = Credentials::password(credentials);
+}
+
+QStringList LinkFileForm::lines() const
+{
+    return {withoutLineBreaks(url),
+            QString::number(rate),
+            QStringLiteral("UserID"),
+            credentials(),
+            Runtime::oneLine(info),
+            Runtime::oneLine(email),
+            Runtime::oneLine(icq),
+            withoutLineBreaks(referer)};
+}
+
+QByteArray LinkFileForm::bytes() const
+{
+    QByteArray data;
+    for (const QString &line : lines())
+        data += Runtime::toMacRoman(Runtime::oneLine(line)) + '\n';
+    return data;
+}
+
+QString LinkFileForm::write(const QString &folder, QString *error) const
+{
+    const QString path = QDir(LibraryFiles::itemPath(folder)).filePath(name);
+    if (!Runtime::writeFileAtomically(path, bytes(), Runtime::FileAccess::Private, error))
+        return {};
+    return path;
+}

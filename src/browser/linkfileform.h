@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class CWebCam;
+
+// What the webcam dialog shows and writes: the values of one link file. The file is
+// eight lines, each in MacRoman: address, refresh-rate index, "UserID", credentials
+// ("user:password", empty when neither is set), info, e-mail, ICQ number, referer.
+// Its name is the webcam's name.
+class LinkFileForm
+{
+public:
+    // The rows of the dialog's rate menu that a stored index may show: 0 to 6 and 8
+    // ("Immediately"); any other index shows row 0.
+    static int rateRow(int index);
+
+    // Fills the form from a link file, the name from the file's name. False, with the
+    // reason in *error, when it cannot be read; missing lines read as empty.
+    bool read(const QString &path, QString *error = nullptr);
+    // A new webcam proposed from the one on show: its name, info, contact and login.
+    void presetFrom(const CWebCam &cam);
+
+    QString credentials() const;
+    void setCredentials(const QString &credentials);
+
+    // The eight lines as they are stored. A line break typed into a field can never
+    // start a new line of the file: the address loses it, other text gets a blank.
+    QStringList lines() const;
+    QByteArray bytes() const;
+
+    // Writes the file named after the webcam into the folder, atomically and readable
+    // by its owner only (it may hold a password); an existing file of that name is
+    // replaced only once the new one is complete. The path written, or empty with the
+    // reason in *error.
+    QString write(const QString &folder, QString *error = nullptr) const;
+
+    QString name;
+    QString url;
+    int rate = 0;
+    QString user;
+    QString password;
+    QString info;
+    QString email;
+    QString icq;
+    QString referer;
+};

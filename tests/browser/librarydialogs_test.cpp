@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/scripteddialogs.h"
+#include "browser/cfilelist.h"
+#include "browser/newcamdlog.h"
+#include "browser/newfolddlog.h"
+#include "librarytree.h"
+#include "shared/realeasyprefs.h"
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+template <typename Field>
+Field *field(QDialog &dialog, const char *name)
+{
+    auto *result = dialog.findChild<Field *>(QLatin1String(name));
+    EXPECT_NE(result, nullptr) << name;
+    return result;
+}
+
+void setText(QDialog &dialog, const char *name, const QString &text)
+{
+    if (auto *line = dialog.findChild<QLineEdit *>(QLatin1String(name)))
+        line->setText(text);
+    else if (auto *multi = dialog.findChild<QPlainTextEdit *>(QLatin1String(name)))
+        multi->setPlainText(text);
+    else
+        ADD_FAILURE() << "no field " << name;
+}
+
+void clickOk(QDialog &dialog, const char *name = "okbut")
+{
+    field<QPushButton>(dialog, name)->click();
+}
+
+// Saves what the dialog looks like when OCULORA_GRAB_DIR names a folder.
+void grabTo(QWidget &dialog, const char *file)
+{
+    const QString folder = qEnvironmentVariable("OCULORA_GRAB_DIR");
+    if (folder.isEmpty())
+        return;
+    dialog.show();
+    QTest::qWait(100);
+    dialog.grab().save(QDir(folder).filePath(QLatin1String(file)));
+}
+
+class LibraryDialogs : public ::testing::Test
+{
+protected:
+    LibraryDialogs() : tree({"Europe/", "Europe/Paris", "Europe/Alps/", "Harbour"})
+    {
+        REALEasyPrefs::ResetForTests();
+        context.libraryFolder = tree.root();
+    }
+    ~LibraryDialogs() override { REALEasyPrefs::ResetForTests(); }
+
+    LibraryTree tree;
+    NewCamDlog::Context context;
+};
+
+TEST_F(LibraryDialogs, NewWebCamWritesTheEightLinesOfTheFieldsIntoTheChosenFolder)
+{
+    ScriptedDialogs script;
+    context.browserRate = 8;
+    QString written;
+    script.then([&](QDialog &dialog) {
+        EXPECT_EQ(field<QComboBox>(dialog, "rateMenu")->currentIndex(), 8);
+        EXPECT_EQ(field<QComboBox>(dialog, "rateMenu")->currentText(), u"Immediately");
+        EXPECT_EQ(field<QPlainTextEdit>(dialog, "urlField")->toPlainText(), u"http://127.0.0.1/cam.jpg");
+        EXPECT_FALSE(field<QPushButton>(dialog, "okbut")->isEnabled());
+        EXPECT_EQ(dialog.windowTitle(), u"New WebCam");
+        setText(dialog, "nameField", QStringLiteral("Plage"));
+        EXPECT_EQ(dialog.windowTitle(), u"\"Plage\" WebCam");
+        setText(dialog, "nameField", QString());
+        EXPECT_EQ(dialog.windowTitle(), u"\"Untitled\" WebCam");
+        EXPECT_FALSE(field<QPushButton>(dialog, "okbut")->isEnabled());
+        setText(dialog, "nameField", QStringLiteral("Plage"));
+        EXPECT_EQ(dialog.windowTitle(), u"\"Plage\" WebCam");
+        EXPECT_TRUE(field<QPushButton>(dialog, "okbut")->isEnabled());
+        field<QComboBox>(dialog, "rateMenu")->setCurrentIndex(2);
+        setText(dialog, "infoField", QStringLiteral("Sable à perte de vue"));
+        setText(dialog, "userNameField", QStringLiteral("guest"));
+        setText(dialog, "passwordField", QStringLiteral("pw"));
+        EXPECT_EQ(static_cast<NewCamDlog &>(dialog).locFolder(), tree.path("Europe"));
+        clickOk(dialog);
+        return dialog.result();
+    });
+    NewCamDlog dialog(context);
+    written = dialog.NewWebCam(QStringLiteral("http://127.0.0.1/cam.jpg"), tree.path("Europe/Paris"));
+    ASSERT_EQ(written, tree.path("Europe/Plage"));
+    EXPECT_EQ(contents(written), QByteArray("http://127.0.0.1/cam.jpg\n2\nUserID\nguest:pw\nSable \x88 perte de vue\n\n\n\n"));
+    EXPECT_EQ(script.seen(), QStringList{"NewCamDlog"});
+    EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("NewCamDlog"), {}).size(), QSize(351, 465));
+}
+
+TEST_F(LibraryDialogs, NamesAreCheckedAtOkAndTheDialogStaysOpenUntilOneIsAccepted)
+{
+    ScriptedDialogs script;
+    QStringList refusals;
+    script.then([&](QDialog &dialog) {
+        setText(dialog, "urlField", QStringLiteral("http://127.0.0.1/a.jpg"));
+        auto *name = field<QLineEdit>(dialog, "nameField");
+        QTest::keyClicks(name, QStringLiteral("a:b"));
+        EXPECT_EQ(name->text(), u"ab");
+        EXPECT_EQ(script.beeps(), 1);
+        QTest::keyClicks(name, QString(40, u'x'));
+        EXPECT_EQ(name->text().size(), 31);
+        for (const QString &refused : {QStringLiteral("pasted:colon"), QStringLiteral("../escape"),
+                                       QStringLiteral(".hidden"), QStringLiteral("Harbour")}) {
+            name->setText(refused);
+            clickOk(dialog);
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << qPrintable(refused);
+        }
+        refusals = script.seen();
+        name->setText(QStringLiteral("harbour"));
+        clickOk(dialog);
+        return dialog.result();
+    });
+    NewCamDlog dialog(context);
+    const QString written = dialog.NewWebCam({}, {});
+    EXPECT_EQ(refusals, (QStringList{"NewCamDlog", "NameError", "NameError", "NameError", "FileError"}));
+    EXPECT_EQ(written, tree.path("harbour"));
+    EXPECT_FALSE(QFile::exists(tree.path("pasted:colon")));
+    EXPECT_FALSE(QFile::exists(tree.path("../escape")));
+}
+
+TEST_F(LibraryDialogs, EditingFillsTheFieldsAndKeepingTheNameRewritesTheSameFile)
+{
+    LinkFileForm stored;
+    stored.name = QStringLiteral("Harbour");
+    stored.url = QStringLiteral("http://127.0.0.1/h.jpg");
+    stored.rate = 7; // not offered by the menu: shown and written as 0
+    stored.user = QStringLiteral("u");
+    stored.icq = QStringLiteral("42");
+    ASSERT_FALSE(stored.write(tree.root()).isEmpty());
+    ScriptedDialogs script;
+    script.then([&](QDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), u"\"Harbour\" WebCam");
+        EXPECT_EQ(field<QComboBox>(dialog, "rateMenu")->currentIndex(), 0);
+        EXPECT_EQ(field<QLineEdit>(dialog, "userNameField")->text(), u"u");
+        EXPECT_EQ(field<QLineEdit>(dialog, "icqField")->text(), u"42");
+        EXPECT_TRUE(field<QPushButton>(dialog, "okbut")->isEnabled());
+        clickOk(dialog);
+        return dialog.result();
+    });
+    NewCamDlog dialog(context);
+    EXPECT_EQ(dialog.EditWebCam(tree.path("Harbour")), tree.path("Harbour"));
+    EXPECT_EQ(contents(tree.path("Harbour")), QByteArray("http://127.0.0.1/h.jpg\n0\nUserID\nu:\n\n\n42\n\n"));
+    EXPECT_EQ(script.seen(), QStringList{"NewCamDlog"});
+}
+
+TEST_F(LibraryDialogs, AFailedWriteIsToldAndKeepsTheDialogAndTheOldFile)
+{
+    const QByteArray before = contents(tree.path("Harbour"));
+    ScriptedDialogs script;
+    bool accepted = true;
+    script.then([&](QDialog &dialog) {
+        // The chosen folder goes away while the dialog is open.
+        field<CFileList>(dialog, "LocList")->OpenFolderItem(tree.path("Europe/"));
+        field<CFileList>(dialog, "LocList")->SelectFolderItem(tree.path("Europe/Alps/"));
+        EXPECT_TRUE(QDir(tree.path("Europe/Alps")).removeRecursively());
+        setText(dialog, "nameField", QStringLiteral("Moved"));
+        clickOk(dialog);
+        accepted = dialog.result() == QDialog::Accepted;
+        field<QPushButton>(dialog, "PushButton2")->click();
+        return dialog.result();
+    });
+    NewCamDlog dialog(context);
+    EXPECT_TRUE(dialog.EditWebCam(tree.path("Harbour")).isEmpty());
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(script.seen(), (QStringList{"NewCamDlog", "WriteError"}));
+    EXPECT_EQ(contents(tree.path("Harbour")), before);
+}
+
+TEST_F(LibraryDialogs, TabsFocusTheirFirstFieldAndSelectAllFollowsTheFocus)
+{
+    NewCamDlog dialog(context);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto *tabs = field<QTabWidget>(dialog, "TabPanel1");
+    const char *firstFields[] = {"nameField", "urlField", "emailField", "userNameField"};
+    for (int tab : {2, 3, 1, 0}) {
+        tabs->setCurrentIndex(tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(firstFields[tab])) << tab;
+    }
+    setText(dialog, "nameField", QStringLiteral("Name"));
+    EXPECT_TRUE(dialog.EditSelectAll());
+    EXPECT_EQ(field<QLineEdit>(dialog, "nameField")->selectedText(), u"Name");
+    tabs->setCurrentIndex(3);
+    EXPECT_EQ(dialog.FocusEditField(), nullptr);
+    EXPECT_FALSE(dialog.EditSelectAll());
+    grabTo(dialog, "newcamdlog-password.png");
+    tabs->setCurrentIndex(1);
+    grabTo(dialog, "newcamdlog-connection.png");
+    tabs->setCurrentIndex(0);
+    grabTo(dialog, "newcamdlog-info.png");
+}
+
+TEST_F(LibraryDialogs, TheLocationListShowsTheLibrarysFolders)
+{
+    ScriptedDialogs script; // cancels
+    NewCamDlog dialog(context);
+    CFileList *list = field<CFileList>(dialog, "LocList");
+    EXPECT_TRUE(dialog.NewWebCam({}, tree.path("Europe/Alps/")).isEmpty());
+    QStringList rows;
+    for (int r = 0; r < list->rowCount(); ++r)
+        rows << list->rowPath(r);
+    EXPECT_EQ(rows, (QStringList{tree.root(), tree.path("Europe/"), tree.path("Europe/Alps/")}));
+    list->SelectNone();
+    EXPECT_EQ(dialog.locFolder(), QDir::cleanPath(tree.root()));
+}
+
+TEST_F(LibraryDialogs, NewFolderMakesTheFolderOrTellsWhyNot)
+{
+    ScriptedDialogs script;
+    script.then([&](QDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), u"\"Untitled\" Folder");
+        EXPECT_FALSE(field<QPushButton>(dialog, "okBut")->isEnabled());
+        setText(dialog, "nameField", QStringLiteral("Paris"));
+        EXPECT_EQ(dialog.windowTitle(), u"\"Paris\" Folder");
+        clickOk(dialog, "okBut"); // a webcam of that name is there
+        setText(dialog, "nameField", QStringLiteral("Lyon"));
+        clickOk(dialog, "okBut");
+        return dialog.result();
+    });
+    NewFoldDlog dialog(tree.root());
+    EXPECT_EQ(dialog.NewFolder(tree.path("Europe/Paris")), tree.path("Europe/Lyon"));
+    EXPECT_TRUE(QFileInfo(tree.path("Europe/Lyon")).isDir());
+    EXPECT_EQ(script.seen(), (QStringList{"NewFoldDlog", "FileError"}));
+    grabTo(dialog, "newfolddlog.png");
+}
+
+TEST_F(LibraryDialogs, AFolderThatCannotBeMadeIsToldAndNothingIsReturned)
+{
+    ScriptedDialogs script;
+    script.then([&](QDialog &dialog) {
+        EXPECT_TRUE(QDir(tree.path("Europe/Alps")).removeRecursively());
+        setText(dialog, "nameField", QStringLiteral("Valais"));
+        clickOk(dialog, "okBut");
+        field<QPushButton>(dialog, "PushButton2")->click();
+        return dialog.result();
+    });
+    NewFoldDlog dialog(tree.root());
+    EXPECT_TRUE(dialog.NewFolder(tree.path("Europe/Alps/")).isEmpty());
+    EXPECT_EQ(script.seen(), (QStringList{"NewFoldDlog", "FolderError"}));
+    EXPECT_FALSE(QFile::exists(tree.path("Europe/Alps/Valais")));
+}
+
+TEST(LibraryDialog, ProposedLocations)
+{
+    LibraryTree tree({"Sub/", "Sub/Cam"});
+    struct Row
+    {
+        const char *name;
+        QString item;
+        QString location;
+    };
+    const Row rows[] = {
+        {"none", QString(), QDir::cleanPath(tree.root())},
+        {"a folder row", tree.path("Sub/"), tree.path("Sub")},
+        {"a link file", tree.path("Sub/Cam"), tree.path("Sub")},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(LibraryDialog::locationFor(row.item, tree.root()), row.location) << row.name;
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "browser/linkfileform.h"
+#include "shared/cwebcam.h"
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+LinkFileForm sampleForm()
+{
+    LinkFileForm form;
+    form.name = QStringLiteral("Plaza");
+    form.url = QStringLiteral("http://127.0.0.1/plaza.jpg");
+    form.rate = 3;
+    form.info = QStringLiteral("Vue à la mer");
+    form.user = QStringLiteral("guest");
+    form.password = QStringLiteral("s3cret");
+    return form;
+}
+
+TEST(LinkFileForm, WritesTheEightLinesInMacRomanOwnerOnly)
+{
+    QTemporaryDir folder;
+    QString error;
+    const QString path = sampleForm().write(folder.path(), &error);
+    ASSERT_EQ(path, QDir(folder.path()).filePath(QStringLiteral("Plaza"))) << qPrintable(error);
+    EXPECT_EQ(contents(path), QByteArray("http://127.0.0.1/plaza.jpg\n3\nUserID\nguest:s3cret\nVue \x88 la mer\n\n\n\n"));
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(QFile::encodeName(path).toStdString()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(LinkFileForm, LineBreaksInAFieldNeverShiftTheLines)
+{
+    LinkFileForm form = sampleForm();
+    form.url = QStringLiteral("http://127.0.0.1/\r\nplaza.jpg");
+    form.info = QStringLiteral("first\nsecond\rthird");
+    form.email = QStringLiteral("a@b.example\n");
+    form.user = QStringLiteral("gu\nest");
+    form.referer = QStringLiteral("http://127.0.0.1/\n");
+    const QList<QByteArray> lines = form.bytes().split('\n');
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], "http://127.0.0.1/plaza.jpg");
+    EXPECT_EQ(lines[3], "gu est:s3cret");
+    EXPECT_EQ(lines[4], "first second third");
+    EXPECT_EQ(lines[5], "a@b.example ");
+    EXPECT_EQ(lines[7], "http://127.0.0.1/");
+    EXPECT_EQ(lines[8], "");
+}
+
+TEST(LinkFileForm, CredentialsLine)
+{
+    struct Row
+    {
+        const char *name;
+        const char *user;
+        const char *password;
+        const char *line;
+    };
+    const Row rows[] = {
+        {"both empty", "", "", ""},
+        {"user only", "guest", "", "guest:"},
+        {"password only", "", "pw", ":pw"},
+        {"both", "guest", "pw", "guest:pw"},
+    };
+    for (const Row &row : rows) {
+        LinkFileForm form;
+        form.user = QString::fromUtf8(row.user);
+        form.password = QString::fromUtf8(row.password);
+        EXPECT_EQ(form.lines().at(3), QString::fromUtf8(row.line)) << row.name;
+        EXPECT_EQ(form.lines().at(2), u"UserID") << row.name;
+    }
+}
+
+TEST(LinkFileForm, ReadingAppliesTheRateRuleAndReadsWhatIsThere)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray file;
+        int rate;
+    };
+    const Row rows[] = {
+        {"a shown row", "http://h/a.jpg\n5\n", 5},
+        {"immediately", "http://h/a.jpg\n8\n", 8},
+        {"the separator", "http://h/a.jpg\n7\n", 0},
+        {"beyond the menu", "http://h/a.jpg\n9\n", 0},
+        {"negative", "http://h/a.jpg\n-2\n", 0},
+        {"not a number", "http://h/a.jpg\nfast\n", 0},
+        {"missing", "http://h/a.jpg", 0},
+    };
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Cam"));
+    for (const Row &row : rows) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.file);
+        file.close();
+        LinkFileForm form;
+        ASSERT_TRUE(form.read(path)) << row.name;
+        EXPECT_EQ(form.rate, row.rate) << row.name;
+        EXPECT_EQ(form.url, u"http://h/a.jpg") << row.name;
+        EXPECT_EQ(form.name, u"Cam") << row.name;
+        EXPECT_TRUE(form.referer.isEmpty()) << row.name;
+    }
+}
+
+TEST(LinkFileForm, WhatIsWrittenReadsBackAndAMissingFileIsNotRead)
+{
+    QTemporaryDir folder;
+    LinkFileForm written = sampleForm();
+    written.email = QStringLiteral("owner@example.org");
+    written.icq = QStringLiteral("12345");
+    written.referer = QStringLiteral("http://127.0.0.1/");
+    const QString path = written.write(folder.path());
+    LinkFileForm read;
+    ASSERT_TRUE(read.read(path));
+    EXPECT_EQ(read.lines(), written.lines());
+    EXPECT_EQ(read.info, u"Vue à la mer");
+
+    CWebCam cam;
+    ASSERT_TRUE(cam.ReadFromLinkFile(path));
+    EXPECT_EQ(cam.wcPass, u"guest:s3cret");
+    EXPECT_EQ(cam.wcInfo, u"Vue à la mer");
+
+    QString error;
+    EXPECT_FALSE(read.read(QDir(folder.path()).filePath(QStringLiteral("gone")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(LinkFileForm, AWebCamOnShowProposesItsDetails)
+{
+    CWebCam cam(QStringLiteral("http://127.0.0.1/x.jpg"), 2, QStringLiteral("Harbour"), QStringLiteral("Boats"),
+                QStringLiteral("o@example.org"), QStringLiteral("777"));
+    cam.wcPass = QStringLiteral("u:p:q");
+    cam.wcReferer = QStringLiteral("http://127.0.0.1/");
+    LinkFileForm form;
+    form.url = QStringLiteral("http://typed/");
+    form.presetFrom(cam);
+    EXPECT_EQ(form.name, u"Harbour");
+    EXPECT_EQ(form.url, u"http://typed/");
+    EXPECT_EQ(form.info, u"Boats");
+    EXPECT_EQ(form.email, u"o@example.org");
+    EXPECT_EQ(form.icq, u"777");
+    EXPECT_EQ(form.user, u"u");
+    EXPECT_EQ(form.password, u"p:q");
+    EXPECT_TRUE(form.referer.isEmpty());
+}
+
+} // namespace
