@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -72,6 +73,33 @@ constexpr EdgeLocks::Locks kLeftBottom{true, false, false, true};
 constexpr EdgeLocks::Locks kBottom{false, false, false, true};
 constexpr EdgeLocks::Locks kRight{false, false, true, false};
 
+// The window's content, laid out at the window's design size. A hidden widget gets its
+// resize events without the size before, which the edge locks need, so this area tells
+// them the size its controls were last laid out for.
+class ContentArea final : public QWidget
+{
+public:
+    explicit ContentArea(QSize designSize)
+        : m_laidOut(designSize)
+    {
+        resize(designSize);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        const QSize before = m_laidOut;
+        m_laidOut = event->size();
+        if (!event->oldSize().isValid() && before != event->size()) {
+            QResizeEvent moved(event->size(), before);
+            QCoreApplication::sendEvent(this, &moved);
+        }
+    }
+
+private:
+    QSize m_laidOut;
+};
+
 bool hasLineBreakOrNul(const QString &text)
 {
     return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
@@ -118,8 +146,7 @@ ExplorerWin::~ExplorerWin()
 
 void ExplorerWin::makeControls()
 {
-    auto *content = new QWidget;
-    content->resize(951, 703);
+    auto *content = new ContentArea(QSize(951, 703));
     const QFont geneva9 = MacFont::font(QStringLiteral("Geneva"), 9);
 
     HBar = new CPictScrollerBar(Qt::Horizontal, content);
@@ -744,7 +771,7 @@ void ExplorerWin::infoText_Open()
 {
     infoText->setItalic(true);
     infoText->SetText(tr("No webcam being displayed."));
-    infoText->resize(infoText->width(), 13);
+    infoText->resize(infoText->width(), std::max(13, infoText->oneLineHeight()));
 }
 
 void ExplorerWin::messageMenu_Action(const QString &)
