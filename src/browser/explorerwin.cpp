@@ -814,6 +814,10 @@ void ExplorerWin::voteBut_Action()
 
 void ExplorerWin::openTimer_Action()
 {
+    // A webcam taken on right after the window was made (the recent menu does so
+    // before showing it) keeps its links and its Stop button.
+    if (currCam())
+        return;
     linksBut->setEnabled(false);
     getBut->setEnabled(false);
 }

@@ -13,22 +13,12 @@
 #include "shared/blankpictureretry.h"
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
+#include "testpictures.h"
 
 using Fixtures::Reply;
 using Fixtures::ScriptedServer;
 
 namespace {
-
-QByteArray jpeg(const QColor &colour, int size = 64)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
 const QByteArray kUnauthorized = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
@@ -125,7 +115,7 @@ class CycleRequest : public CycleTest, public ::testing::WithParamInterface<Refe
 
 TEST_P(CycleRequest, SendsExactlyTheProgramsHeaders)
 {
-    server.setDefaultReply(Reply::ok(jpeg(Qt::red)));
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
     const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"), {}, QString::fromUtf8(GetParam().referer));
     start(cam);
     ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
@@ -185,7 +175,7 @@ TEST_F(CycleTest, ProgressTexts)
 TEST_F(CycleTest, StoredCredentialsAreSentWithoutAsking)
 {
     server.enqueue(Reply::raw(kUnauthorized));
-    server.enqueue(Reply::ok(jpeg(Qt::blue)));
+    server.enqueue(Reply::ok(jpegOf(Qt::blue)));
     start(camAt(QStringLiteral("/cam.jpg"), QStringLiteral("ann:se:cret")));
     ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
     ASSERT_EQ(server.requestCount(), 2);
@@ -197,9 +187,9 @@ TEST_F(CycleTest, StoredCredentialsAreSentWithoutAsking)
 TEST_F(CycleTest, PromptedCredentialsAreKeptInTheRecordAndTheWatchdogWaits)
 {
     server.enqueue(Reply::raw(kUnauthorized));
-    server.enqueue(Reply::ok(jpeg(Qt::blue)));
+    server.enqueue(Reply::ok(jpegOf(Qt::blue)));
     server.enqueue(Reply::raw(kUnauthorized));
-    server.enqueue(Reply::ok(jpeg(Qt::green)));
+    server.enqueue(Reply::ok(jpegOf(Qt::green)));
     answers << QStringLiteral("ann:secret");
     const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"));
     start(cam);
@@ -239,7 +229,7 @@ TEST_F(CycleTest, RefusedCredentialsReplacedByTheUserAreTriedAtOnce)
     server.enqueue(Reply::raw(kUnauthorized));
     server.enqueue(Reply::raw(kUnauthorized));
     server.enqueue(Reply::raw(kUnauthorized));
-    server.enqueue(Reply::ok(jpeg(Qt::blue)));
+    server.enqueue(Reply::ok(jpegOf(Qt::blue)));
     answers << QStringLiteral("ann:right");
     const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"), QStringLiteral("ann:wrong"));
     start(cam);
@@ -282,8 +272,8 @@ TEST_F(CycleTest, AnUnchangedPictureKeepsTheRefreshGoingAlsoWithoutTimeOut)
         SCOPED_TRACE(doTimeOut ? "DoTimeOut" : "NoTimeOut");
         REALEasyPrefs::SetPrefBoolean(QStringLiteral("DoTimeOut"), doTimeOut);
         log.clear();
-        server.enqueue(Reply::ok(jpeg(Qt::red), kMonday));
-        server.enqueue(Reply::ok(jpeg(Qt::green), kMonday));
+        server.enqueue(Reply::ok(jpegOf(Qt::red), kMonday));
+        server.enqueue(Reply::ok(jpegOf(Qt::green), kMonday));
         start(camAt(QStringLiteral("/cam.jpg")));
         ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
         ASSERT_EQ(log.count(QStringLiteral("picture")), 1);
@@ -301,7 +291,7 @@ TEST_F(CycleTest, AnUnchangedPictureKeepsTheRefreshGoingAlsoWithoutTimeOut)
 
 TEST_F(CycleTest, BlankPicturesAreRetriedAFewTimesThenLeftToTheRefresh)
 {
-    server.setDefaultReply(Reply::ok(jpeg(Qt::white)));
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::white)));
     start(camAt(QStringLiteral("/cam.jpg")));
     ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
     Fixtures::settle(100);
