@@ -18,6 +18,10 @@ public:
 
     ~ExplorerWin() override;
 
+    // Whether the window's contents and its splitter follow while they are resized.
+    void applyLiveResize(bool live) { m_liveResize = live; }
+    bool liveResize() const { return m_liveResize; }
+
 Q_SIGNALS:
     // The user closed the window and it hid itself.
     void hiddenByClose();
@@ -27,4 +31,6 @@ protected:
 
 private:
     ExplorerWin();
+
+    bool m_liveResize = true;
 };
