@@ -258,7 +258,8 @@ QWidget *PrefsDlog::connectionPage()
     StaticText4 = label(page, "StaticText4", tr("Port:"), 64, 148, 48, 16, true);
     StaticText4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     portField = place(new QLineEdit(page), "portField", 125, 147, 50, 19, true);
-    portField->setMaxLength(PortValidator::kMaxDigits);
+    // The validator holds it to five digits; a length limit would cut pasted blanks
+    // before they could be dropped.
     portField->setValidator(new PortValidator(portField));
 
     connect(doTimeOutCheck, &QCheckBox::toggled, this, &PrefsDlog::doTimeOutCheck_Action);
