@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include "app/pictures.h"
@@ -20,9 +22,21 @@ QPointer<AboutDlog> g_open;
 constexpr int kWidth = 327;
 constexpr int kHeight = 394;
 
+// The layout's sizes are the old screen's points, one pixel each.
 QFont systemFont(int size)
 {
-    return MacFont::font(QStringLiteral("System"), size);
+    QFont font = MacFont::font(QStringLiteral("System"), size);
+    font.setPixelSize(size);
+    return font;
+}
+
+constexpr int kLinkLeft = 91;
+constexpr int kLinkWidth = 148;
+
+// A link sizes itself to its text; it stays centred where the layout put it.
+void centreLink(CURLLinkButton *link)
+{
+    link->move(kLinkLeft + (kLinkWidth - link->width()) / 2, link->y());
 }
 
 } // namespace
@@ -77,14 +91,14 @@ AboutDlog::AboutDlog()
 
     Canvas2 = new CURLLinkButton(this);
     Canvas2->setObjectName(QStringLiteral("Canvas2"));
-    Canvas2->setGeometry(91, 300, 148, 17);
+    Canvas2->setGeometry(kLinkLeft, 300, kLinkWidth, 17);
     Canvas2->setUrlOpener(&Runtime::DialogSeam::openUrl);
     connect(Canvas2, &CURLLinkButton::Open, this, &AboutDlog::Canvas2_Open);
     Canvas2->open();
 
     Canvas3 = new CURLLinkButton(this);
     Canvas3->setObjectName(QStringLiteral("Canvas3"));
-    Canvas3->setGeometry(91, 283, 148, 17);
+    Canvas3->setGeometry(kLinkLeft, 283, kLinkWidth, 17);
     Canvas3->setUrlOpener(&Runtime::DialogSeam::openUrl);
     connect(Canvas3, &CURLLinkButton::Open, this, &AboutDlog::Canvas3_Open);
     Canvas3->open();
@@ -111,11 +125,15 @@ AboutDlog::AboutDlog()
     EditField1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     EditField1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     EditField1->setPalette(white);
-    EditField1->setPlainText(tr("CustomTabPanelTabs, the tab strip control:\n"
-                                "drawn tabs in four facings, with close boxes,\n"
-                                "written for Oculora by the Oculora developers.\n"
-                                "Thanks to everyone who tried the early versions."));
-    EditField1->setAlignment(Qt::AlignHCenter);
+    EditField1->setPlainText(tr("CustomTabPanelTabs, the tab strip:\n"
+                                "drawn tabs with close boxes,\n"
+                                "by the Oculora developers.\n"
+                                "Thanks to all early testers."));
+    QTextCursor everything(EditField1->document());
+    everything.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    everything.mergeBlockFormat(centred);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect bounds(QPoint(), size());
@@ -135,6 +153,7 @@ void AboutDlog::Canvas2_Open()
 {
     Canvas2->SetCentered(true);
     Canvas2->SetTitle(webSite());
+    centreLink(Canvas2);
 }
 
 void AboutDlog::Canvas3_Open()
@@ -142,4 +161,5 @@ void AboutDlog::Canvas3_Open()
     Canvas3->SetCentered(true);
     Canvas3->SetURL(QStringLiteral("mailto:") + supportEmail());
     Canvas3->SetTitle(supportEmail());
+    centreLink(Canvas3);
 }

@@ -66,16 +66,27 @@ W *place(W *widget, const char *name, int left, int top, int width, int height, 
     return widget;
 }
 
+// Captions are wider in the desktop's fonts than in the layout: a control grows to
+// show its whole caption, as far as the dialog's right margin.
+template <typename W>
+W *fitCaption(W *widget)
+{
+    const int room = kContentWidth - 12 - widget->x();
+    if (widget->sizeHint().width() > widget->width())
+        widget->resize(std::min(widget->sizeHint().width(), room), widget->height());
+    return widget;
+}
+
 QCheckBox *checkBox(QWidget *page, const char *name, const QString &caption, int left, int top, int width,
                     int height, bool small = false)
 {
-    return place(new QCheckBox(caption, page), name, left, top, width, height, small);
+    return fitCaption(place(new QCheckBox(caption, page), name, left, top, width, height, small));
 }
 
 QLabel *label(QWidget *page, const char *name, const QString &caption, int left, int top, int width, int height,
               bool small = false)
 {
-    return place(new QLabel(caption, page), name, left, top, width, height, small);
+    return fitCaption(place(new QLabel(caption, page), name, left, top, width, height, small));
 }
 
 // A row of a pop-up menu read from the store: a row the menu lacks shows the default.
@@ -249,8 +260,10 @@ QWidget *PrefsDlog::connectionPage()
     timeOutMenu->setEnabled(false);
     StaticText6 = label(page, "StaticText6", tr("seconds."), 292, 57, 60, 18);
 
-    GroupBox3 = place(new QGroupBox(page), "GroupBox3", 36, 92, 316, 93);
-    useProxyCheck = checkBox(page, "useProxyCheck", tr("Use Proxy Server"), 47, 95, 137, 15);
+    GroupBox3 = place(new QGroupBox(page), "GroupBox3", 36, 102, 316, 83);
+    useProxyCheck = checkBox(page, "useProxyCheck", tr("Use Proxy Server"), 47, 93, 137, 20);
+    useProxyCheck->setAutoFillBackground(true);
+    useProxyCheck->resize(useProxyCheck->sizeHint().width() + 4, 20);
     StaticText3 = label(page, "StaticText3", tr("Server:"), 64, 123, 49, 18, true);
     StaticText3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     serverField = place(new QLineEdit(page), "serverField", 125, 122, 174, 19, true);
