@@ -371,6 +371,11 @@ void PrefsDlog::canBut_Action()
     finish(Rejected);
 }
 
+void PrefsDlog::reject()
+{
+    canBut_Action();
+}
+
 void PrefsDlog::finish(int result)
 {
     if (g_open == this)

@@ -49,6 +49,9 @@ public:
     // Shows page index and marks its page item as the selected one.
     void SelectTab(int index);
 
+    // Escape and the window manager's close act as Cancel.
+    void reject() override;
+
     QAction *prefSelector(int index) const;
     // The files of the sound menu: row r from kFirstSoundRow on stands for entry r - 2.
     QStringList soundFiles() const { return sounds; }

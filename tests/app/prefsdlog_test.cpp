@@ -241,6 +241,19 @@ TEST_F(PrefsDlogTest, CancelAfterChangesLeavesEverythingAsItWas)
     m_app->CamWins.removeLast();
 }
 
+TEST_F(PrefsDlogTest, EscapeIsCancel)
+{
+    PrefsDlog *dialog = openDialog();
+    QPointer<PrefsDlog> guard(dialog);
+    control<QCheckBox>(dialog, "NotifyMe")->click();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(PrefsDlog::exists());
+    EXPECT_TRUE(readPrefsFile().isEmpty());
+    EXPECT_TRUE(REALEasyPrefs::GetPrefBoolean(QStringLiteral("NotifyMe"), true));
+}
+
 TEST_F(PrefsDlogTest, OneDialogAtATimeAndANewOneReadsTheStoreAfresh)
 {
     PrefsDlog *first = openDialog();
