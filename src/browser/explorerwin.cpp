@@ -427,6 +427,12 @@ CWebCamPtr ExplorerWin::currCam() const
     return cycle->currCam();
 }
 
+void ExplorerWin::applyLiveResize(bool live)
+{
+    m_liveResize = live;
+    divider->SetLiveResize(live);
+}
+
 void ExplorerWin::storeLists()
 {
     REALEasyPrefs::SetPrefFileList(QStringLiteral("camsList"), *camsList);
@@ -793,7 +799,8 @@ void ExplorerWin::divider_Open()
     for (QWidget *control : std::initializer_list<QWidget *>{backRect, imagen, HBar, timeMenu, urlText, progBar,
                                                              statusText, linksBut, infoIcon, infoText})
         divider->AppendRightControl(control);
-    divider->SetLiveResize(REALEasyPrefs::GetPrefBoolean(QStringLiteral("UseLiveResize"), true));
+    m_liveResize = REALEasyPrefs::GetPrefBoolean(QStringLiteral("UseLiveResize"), true);
+    divider->SetLiveResize(m_liveResize);
     divider->SaveInitPositions();
     // A stored position is taken as it is, only held above the minimum; dragging
     // holds it below the maximum.

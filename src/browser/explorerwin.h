@@ -60,6 +60,9 @@ public:
     void UpdateCurrentWebCam();
     // Stores the open folders and selections of both library lists.
     void storeLists();
+    // Whether the window's contents and its splitter follow while they are resized.
+    void applyLiveResize(bool live);
+    bool liveResize() const { return m_liveResize; }
 
     // The refresh menu's row texts; an empty text is the separator.
     static QString rateText(int row);
@@ -169,4 +172,5 @@ private:
     void Conexion_Cancelled(const QString &reason);
 
     bool m_closed = false;
+    bool m_liveResize = true;
 };

@@ -148,6 +148,10 @@ TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)
     EXPECT_TRUE(browser->infoText->italic());
     EXPECT_EQ(browser->timeMenu->text(), u"15 Seconds");
     EXPECT_EQ(browser->currList, browser->camsList);
+    EXPECT_TRUE(browser->divider->LiveResize());
+    browser->applyLiveResize(false);
+    EXPECT_FALSE(browser->liveResize());
+    EXPECT_FALSE(browser->divider->LiveResize());
     for (MSXButton *button : {browser->editbut, browser->dragBut, browser->voteBut, browser->deskBut,
                               browser->mailBut, browser->delBut})
         EXPECT_FALSE(button->isEnabled());
