@@ -257,8 +257,8 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
         }
         m_blankRetry.reset();
         const int dateFormat = REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0);
-        Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), m_conexion.GetHeaderVal(QStringLiteral("Last-Modified")),
-                                                 dateFormat));
+        const QString lastModified = m_conexion.GetHeaderVal(QStringLiteral("Last-Modified"));
+        Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
     } else if (httpStatus != 200) {
         Q_EMIT notSending();
     }

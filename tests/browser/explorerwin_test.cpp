@@ -109,7 +109,8 @@ protected:
     }
     QByteArray camLines(const QString &info = QStringLiteral("The old port"))
     {
-        return server.url(QStringLiteral("/cam.jpg")).toUtf8() + "\n3\n\n\n" + info.toUtf8() + "\nowner@example.org\n\n\n";
+        return server.url(QStringLiteral("/cam.jpg")).toUtf8() + "\n3\n\n\n" + info.toUtf8()
+               + "\nowner@example.org\n\n\n";
     }
     bool pictureShown(ExplorerWin *browser)
     {
@@ -157,7 +158,8 @@ TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)
         EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(shownRows(browser->camsList),
               QStringList({standard.path(QStringLiteral("Oceans/")), standard.path(QStringLiteral("Space/")),
-                           standard.path(QStringLiteral("ZozodEved/")), standard.path(QStringLiteral("ZozodEved/Sun"))}));
+                           standard.path(QStringLiteral("ZozodEved/")),
+                           standard.path(QStringLiteral("ZozodEved/Sun"))}));
     EXPECT_EQ(browser->userCamsList->rowCount(), 0);
 
     browser->urlText->setText(QStringLiteral("http://127.0.0.1/x.jpg"));

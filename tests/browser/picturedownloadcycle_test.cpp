@@ -4,12 +4,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 #include <QTimeZone>
 
 #include "browser/picturedownloadcycle.h"
 #include "fixtures/scriptedserver.h"
+#include "runtime/dialogseam.h"
 #include "shared/blankpictureretry.h"
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
@@ -152,7 +156,10 @@ TEST_F(CycleTest, ProgressTexts)
     lengthKnown.gapMs = 80;
     Reply noLength = Reply::raw("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(512, 'x'));
     const Row rows[] = {
-        {"KnownLength", lengthKnown, {"connected", "512 B/2.0 K (25%)", "2.0 K/2.0 K (100%)"}, {"512/2048", "2048/2048"}},
+        {"KnownLength",
+         lengthKnown,
+         {"connected", "512 B/2.0 K (25%)", "2.0 K/2.0 K (100%)"},
+         {"512/2048", "2048/2048"}},
         {"NoLength", noLength, {"connected", "512 B"}, {}},
         {"HundredsFrom2500", Reply::ok(body2500), {"connected", "2.4 K/2.4 K (100%)"}, {"25/25"}},
         {"Below2500", Reply::ok(QByteArray(2499, 'x')), {"connected", "2.4 K/2.4 K (100%)"}, {"2499/2499"}},
@@ -386,11 +393,80 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("Harbour: Old port -  Last Modified: ") + QString::fromUtf8(kDate)},
                       InfoCase{"AllLocal", "Harbour", "Old port", kDate, 0,
                                QStringLiteral("Harbour: Old port -  Last Modified: ") + localDate()},
-                      InfoCase{"OnlyDate", "", "", kDate, 1, QStringLiteral(" Last Modified: ") + QString::fromUtf8(kDate)},
+                      InfoCase{"OnlyDate", "", "", kDate, 1,
+                               QStringLiteral(" Last Modified: ") + QString::fromUtf8(kDate)},
                       InfoCase{"InfoWithoutName", "", "Old port", "", 0, QStringLiteral("Old port")},
                       InfoCase{"NoDate", "Harbour", "", "", 0, QStringLiteral("Harbour")},
                       InfoCase{"OtherFormat", "Harbour", "", kDate, 2, QStringLiteral("Harbour - ")},
                       InfoCase{"Nothing", "", "", "", 0, QString()}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Answers the program's own password prompt: fills in the fields and presses OK, or
+// presses Cancel when there is no name.
+class PasswordAnswer final : public Runtime::DialogScript
+{
+public:
+    PasswordAnswer(QString name, QString password)
+        : m_name(std::move(name))
+        , m_password(std::move(password))
+    {
+    }
+    int answerModal(QDialog &dialog) override
+    {
+        ++shown;
+        if (m_name.isEmpty()) {
+            dialog.findChild<QPushButton *>(QStringLiteral("PushButton2"))->click();
+        } else {
+            dialog.findChild<QLineEdit *>(QStringLiteral("EditField1"))->setText(m_name);
+            dialog.findChild<QLineEdit *>(QStringLiteral("EditField2"))->setText(m_password);
+            dialog.findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+        }
+        return dialog.result();
+    }
+    int shown = 0;
+
+private:
+    QString m_name;
+    QString m_password;
+};
+
+TEST(CyclePrompt, TheProgramsPromptAnswersOrCancels)
+{
+    struct Row
+    {
+        const char *name;
+        const char *user;
+        bool picture;
+        const char *pass;
+    };
+    const Row rows[] = {{"Ok", "ann", true, "ann:secret"}, {"Cancel", "", false, ""}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PasswordAnswer answer(QString::fromUtf8(row.user), QStringLiteral("secret"));
+        Runtime::ScopedDialogScript scope(&answer);
+        ScriptedServer server;
+        ASSERT_TRUE(server.listenLocal());
+        server.enqueue(Reply::raw(kUnauthorized));
+        server.enqueue(Reply::ok(jpegOf(Qt::blue)));
+        PictureDownloadCycle cycle;
+        bool shown = false;
+        bool notSending = false;
+        QObject::connect(&cycle, &PictureDownloadCycle::pictureShown, [&] { shown = true; });
+        QObject::connect(&cycle, &PictureDownloadCycle::notSending, [&] { notSending = true; });
+        auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")));
+        cycle.TakeOn(cam);
+        cycle.UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return cycle.updateTimer().isActive(); }));
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(shown, row.picture);
+        EXPECT_EQ(notSending, !row.picture);
+        EXPECT_EQ(cam->wcPass, QString::fromUtf8(row.pass));
+        cycle.Stop();
+    }
+}
 
 } // namespace
