@@ -522,11 +522,18 @@ void ExplorerWin::ViewOcul(const QString &record)
 
 bool ExplorerWin::refuseAddress(const QString &address)
 {
-    if (!hasLineBreakOrNul(address))
+    QString reason;
+    const qsizetype schemeEnd = address.indexOf(QStringLiteral("://"));
+    const QString scheme = schemeEnd > 0 ? address.left(schemeEnd).toLower() : QString();
+    if (hasLineBreakOrNul(address))
+        reason = tr("This address cannot be viewed: it holds a line break or a null character.");
+    else if (!scheme.isEmpty() && scheme != u"http" && scheme != u"https")
+        reason = tr("This address cannot be viewed: only http and https addresses can.");
+    if (reason.isEmpty())
         return false;
     Alerta alert(this);
     alert.setWindowTitle(tr("Oculora Browser"));
-    alert.showStop(tr("This address cannot be viewed: it holds a line break or a null character."));
+    alert.showStop(reason);
     return true;
 }
 

@@ -262,15 +262,20 @@ TEST_F(BrowserTest, AnUnreadableLinkFileIsToldAndTheWebcamOnShowStays)
     EXPECT_EQ(browser->currCam(), cam);
 }
 
-TEST_F(BrowserTest, AddressesWithLineBreaksOrNulAreRefused)
+TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
 {
-    const char *const rows[][2] = {{"CarriageReturn", "\r"}, {"LineFeed", "\n"}, {"Nul", ""}};
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    const QString evil = QStringLiteral("X-Evil: 1");
+    const QString rows[][2] = {{QStringLiteral("CarriageReturn"), address + u'\r' + evil},
+                               {QStringLiteral("LineFeed"), address + u'\n' + evil},
+                               {QStringLiteral("Nul"), address + QChar(0) + evil},
+                               {QStringLiteral("Ftp"), QStringLiteral("ftp://127.0.0.1/cam.jpg")},
+                               {QStringLiteral("File"), QStringLiteral("file:///etc/passwd")}};
     ExplorerWin *browser = ExplorerWin::instance();
     for (const auto &row : rows) {
-        SCOPED_TRACE(row[0]);
+        SCOPED_TRACE(row[0].toStdString());
         dialogs.seen.clear();
-        const QChar bad = *row[1] ? QChar::fromLatin1(*row[1]) : QChar(0);
-        browser->urlText->setText(server.url(QStringLiteral("/cam.jpg")) + bad + QStringLiteral("X-Evil: 1"));
+        browser->urlText->setText(row[1]);
         browser->DoView();
         EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
         EXPECT_EQ(browser->currCam(), nullptr);
