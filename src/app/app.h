@@ -54,6 +54,8 @@ public:
     void quitWithoutAsking();
     bool isQuitting() const { return m_quitting; }
     bool isClosed() const { return m_closed; }
+    // The windows above the shell, as the program or a test filled them in.
+    AppParts &parts() const { return m_parts; }
 
     // Menu handlers of the application object.
     bool _FileQuit_Action();

@@ -51,4 +51,10 @@ public:
 
     virtual void showAbout() = 0;
     virtual void showPreferences() = 0;
+
+    // What the preferences dialog applies at once to the windows above the shell.
+    // The link to the maker's server starts again, reading the proxy settings anew.
+    virtual void restartWebServiceLink() {}
+    // The browser window and its splitter follow live while resized, or not.
+    virtual void applyBrowserLiveResize(bool live) { (void)live; }
 };

@@ -19,6 +19,9 @@ public:
     void Open();
     // Its close check at quit: false refuses the quit.
     bool canClose();
+    // Restarts the link: the settings socket is prepared anew (reading the proxy
+    // settings) and the remote settings are requested again.
+    void Start();
 
 private:
     Oculs();

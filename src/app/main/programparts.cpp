@@ -1,12 +1,12 @@
 #include "programparts.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
+#include "app/aboutdlog.h"
 #include "app/app.h"
 #include "app/crecentcams.h"
+#include "app/prefsdlog.h"
 #include "browser/explorerwin.h"
-#include "runtime/dialogseam.h"
 #include "webservice/oculs.h"
 
 void ProgramParts::makeDefaultView()
@@ -65,7 +65,8 @@ void ProgramParts::closeBrowser()
 
 void ProgramParts::storeBrowserLists()
 {
-    // The browser's library lists come with the browser change.
+    if (ExplorerWin::exists())
+        ExplorerWin::instance()->storeLists();
 }
 
 void ProgramParts::closeSearch()
@@ -110,13 +111,22 @@ std::unique_ptr<CRecentCams> ProgramParts::newRecentList(const QString &prefFold
 
 void ProgramParts::showAbout()
 {
-    // The about box comes with its own change; until then the name and version.
-    QMessageBox box(QMessageBox::NoIcon, QObject::tr("About Oculora"),
-                    QStringLiteral("Oculora %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok);
-    Runtime::DialogSeam::showModal(box);
+    AboutDlog::present();
 }
 
 void ProgramParts::showPreferences()
 {
-    // The preferences dialog comes with its own change.
+    PrefsDlog::instance()->ShowModal();
+}
+
+void ProgramParts::restartWebServiceLink()
+{
+    Oculs::instance()->Start();
+}
+
+void ProgramParts::applyBrowserLiveResize(bool live)
+{
+    // A browser not made yet reads the setting when it opens.
+    if (ExplorerWin::exists())
+        ExplorerWin::instance()->applyLiveResize(live);
 }

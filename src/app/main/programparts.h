@@ -28,4 +28,6 @@ public:
 
     void showAbout() override;
     void showPreferences() override;
+    void restartWebServiceLink() override;
+    void applyBrowserLiveResize(bool live) override;
 };
