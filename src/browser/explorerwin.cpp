@@ -2,7 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -26,7 +32,13 @@
 #include "app/menubar.h"
 #include "app/pictures.h"
 #include "app/prefwindow.h"
+#include "app/utilidades.h"
+#include "browser/addressdrop.h"
+#include "browser/browsermenurules.h"
 #include "browser/cfilelist.h"
+#include "browser/contactmenu.h"
+#include "browser/libraryfiles.h"
+#include "browser/librarycommands.h"
 #include "browser/clinksbut.h"
 #include "browser/picturedownloadcycle.h"
 #include "controls/cdivisor.h"
@@ -38,8 +50,11 @@
 #include "controls/edgelocks.h"
 #include "controls/macfont.h"
 #include "controls/msxbutton.h"
+#include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
+#include "app/tearoffwin.h"
+#include "webservice/icqdlog.h"
 
 namespace {
 
@@ -320,6 +335,16 @@ void ExplorerWin::makeControls()
                 [this, list](int row, const QPoint &) { list_CellContextClick(list, row); });
     }
 
+    m_library = new LibraryCommands(camsList, userCamsList, [this] { return currList ? currList : camsList; }, this);
+    m_library->setDialogContext([this] {
+        NewCamDlog::Context context;
+        context.browserRate = updateRate;
+        context.camOnShow = currCam();
+        return context;
+    });
+    // Dropped text is the browser's, not the address field's.
+    urlText->setAcceptDrops(false);
+
     setCentralWidget(content);
     resize(951, 703);
 
@@ -496,12 +521,8 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
         showInfo(cam->wcName, false);
     else
         showInfo(tr("No info available for this webcam."), true);
-    if (!cam->wcEmail.isEmpty()) {
-        messageMenu->addAction(QStringLiteral("email: ") + cam->wcEmail);
-        mailBut->enable(true);
-    }
-    if (!cam->wcICQ.isEmpty()) {
-        messageMenu->addAction(QStringLiteral("ICQ: ") + cam->wcICQ);
+    for (const QString &row : ContactMenu::rows(*cam)) {
+        messageMenu->addAction(row);
         mailBut->enable(true);
     }
     UpdateCurrentWebCam();
@@ -617,7 +638,12 @@ void ExplorerWin::imagen_Open()
 
 void ExplorerWin::imagen_DoContextualClick()
 {
-    // The picture's context menu comes with the tool bar and menus.
+    if (!pictureShown())
+        return;
+    WinContextMenu->clear();
+    WinContextMenu->addAction(tr("Copy Picture"));
+    WinContextMenu->addAction(QStringLiteral("Export Picture..."));
+    WinContextMenu->popup(QCursor::pos());
 }
 
 void ExplorerWin::fitBut_Open()
@@ -684,6 +710,10 @@ void ExplorerWin::list_FolderDoubleClicked(CFileList *list)
 
 void ExplorerWin::list_FileDoubleClicked(const QString &item)
 {
+    if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier)) {
+        EditWebCam();
+        return;
+    }
     auto cam = std::make_shared<CWebCam>();
     if (!cam->ReadFromLinkFile(item)) {
         // The webcam on show stays; the file was removed or made unreadable since the
@@ -714,14 +744,23 @@ void ExplorerWin::list_FileSelected()
     delBut->enable(true);
 }
 
-void ExplorerWin::list_CellContextClick(CFileList *, int)
+void ExplorerWin::list_CellContextClick(CFileList *list, int row)
 {
-    // The library's context menu comes with the library commands.
+    if (row < 0)
+        return;
+    WinContextMenu->clear();
+    list->SelectNone();
+    list->selectRow(row);
+    const bool folder = list->rowPath(row).endsWith(u'/');
+    for (const QString &text : LibraryCommands::rowMenuRows(list == camsList, folder))
+        WinContextMenu->addAction(text);
+    WinContextMenu->popup(QCursor::pos());
 }
 
 void ExplorerWin::newCamBut_Action()
 {
-    // The library commands come with their own change.
+    Tabs->setValue(1);
+    NewWebCam();
 }
 
 void ExplorerWin::searchBut_Action()
@@ -752,27 +791,40 @@ void ExplorerWin::timeMenu_Action(int row)
 
 void ExplorerWin::editbut_Action()
 {
-    // The library commands come with their own change.
+    EditWebCam();
 }
 
 void ExplorerWin::newFoldBut_Action()
 {
-    // The library commands come with their own change.
+    Tabs->setValue(1);
+    NewFolder();
 }
 
 void ExplorerWin::tearBut_Action()
 {
-    // Tearing a webcam off comes with the torn-off windows.
+    if (currCam() && pictureShown()) {
+        TearOffWebCam();
+        return;
+    }
+    const QCursor kept = tearBut->cursor();
+    tearBut->setCursor(Qt::ArrowCursor);
+    LibraryDialog::showNote(this, QStringLiteral("NoWebCamToTearOff"), tr("Tear Off WebCam"),
+                            tr("No WebCam is being displayed. Connect to a WebCam before Tearing it Off."));
+    tearBut->setCursor(kept);
 }
 
 void ExplorerWin::delBut_Action()
 {
-    // The library commands come with their own change.
+    const QCursor kept = delBut->cursor();
+    delBut->setCursor(Qt::ArrowCursor);
+    DeleteItem();
+    delBut->setCursor(kept);
 }
 
 void ExplorerWin::mailBut_MouseDown()
 {
-    // The contact menu comes with the tool bar and menus.
+    mailBut->setCursor(Qt::ArrowCursor);
+    messageMenu->popup(QCursor::pos());
 }
 
 void ExplorerWin::infoIcon_Open()
@@ -787,9 +839,23 @@ void ExplorerWin::infoText_Open()
     infoText->resize(infoText->width(), std::max(13, infoText->oneLineHeight()));
 }
 
-void ExplorerWin::messageMenu_Action(const QString &)
+void ExplorerWin::messageMenu_Action(const QString &text)
 {
-    // The contact menu comes with the tool bar and menus.
+    const ContactMenu::Choice choice = ContactMenu::choose(text);
+    switch (choice.kind) {
+    case ContactMenu::Choice::Kind::Mail:
+        Runtime::DialogSeam::openUrl(choice.mailto);
+        break;
+    case ContactMenu::Choice::Kind::Pager:
+        icqDlog::instance()->SendICQMessage(choice.contact);
+        break;
+    case ContactMenu::Choice::Kind::BadAddress:
+        LibraryDialog::showNote(this, QStringLiteral("MailAddressError"), tr("Send a Message"),
+                                tr("\"%1\" is not an e-mail address that can be written to.").arg(choice.contact));
+        break;
+    case ContactMenu::Choice::Kind::None:
+        break;
+    }
 }
 
 void ExplorerWin::deskBut_Action()
@@ -838,12 +904,32 @@ void ExplorerWin::openTimer_Action()
 
 void ExplorerWin::dragBut_MouseDown()
 {
-    // Clips come with drag and drop.
+    const QImage pic = imagen->GetPicture();
+    if (pic.isNull()) {
+        Runtime::DialogSeam::beep();
+        return;
+    }
+    auto *drag = new QDrag(imagen);
+    auto *data = new QMimeData;
+    data->setImageData(pic);
+    drag->setMimeData(data);
+    // The picture follows the pointer at its middle, scaled down when it is large.
+    const QPixmap look = QPixmap::fromImage(pic.width() > 320 || pic.height() > 320
+                                                ? pic.scaled(320, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                                : pic);
+    drag->setPixmap(look);
+    drag->setHotSpot(QPoint(look.width() / 2, look.height() / 2));
+    drag->exec(Qt::CopyAction);
 }
 
-void ExplorerWin::WinContextMenu_Action(const QString &)
+void ExplorerWin::WinContextMenu_Action(const QString &text)
 {
-    // The context menus come with the tool bar and menus.
+    if (m_library->runMenuRow(text))
+        return;
+    if (text == tr("Copy Picture"))
+        _EditCopy_Action();
+    else if (text == u"Export Picture...")
+        _FileExport_Action();
 }
 
 void ExplorerWin::Tabs_Open()
@@ -881,4 +967,231 @@ void ExplorerWin::Conexion_Cancelled(const QString &reason)
         button->enable(false);
     if (!reason.isEmpty())
         qWarning("The picture download stopped: %s", qPrintable(reason));
+}
+
+// The library commands.
+
+void ExplorerWin::NewWebCam()
+{
+    m_library->NewWebCam(urlText->text());
+}
+
+void ExplorerWin::EditWebCam()
+{
+    m_library->EditWebCam();
+}
+
+void ExplorerWin::NewFolder()
+{
+    m_library->NewFolder();
+}
+
+void ExplorerWin::DeleteItem()
+{
+    m_library->DeleteItem();
+}
+
+void ExplorerWin::MoveToUsers()
+{
+    m_library->MoveToUsers();
+}
+
+void ExplorerWin::TearOffWebCam()
+{
+    const CWebCamPtr cam = currCam();
+    if (!cam)
+        return;
+    auto *window = new TearOffWin;
+    window->ViewWebCam(cam, QPixmap::fromImage(imagen->GetPicture()));
+    Stop();
+}
+
+bool ExplorerWin::pictureShown() const
+{
+    return !imagen->currPicture().isNull();
+}
+
+// The menu bar.
+
+void ExplorerWin::EnableMenuItems()
+{
+    BrowserMenuRules::State state;
+    state.addressEmpty = urlText->text().isEmpty();
+    state.editButtonEnabled = editbut->isEnabled();
+    state.deleteButtonEnabled = delBut->isEnabled();
+    state.pictureShown = pictureShown();
+    if (const CWebCamPtr cam = currCam()) {
+        state.camOnShow = true;
+        state.camName = cam->wcName;
+    }
+    state.editFieldFocused = FocusEditField != nullptr;
+    CFileList *list = currList ? currList : camsList;
+    state.listIsStandard = list == camsList;
+    const QString selected = list->GetSelectedItem();
+    state.selection = list->GetSelection() >= 0 && !selected.isEmpty();
+    state.selectedName = LibraryFiles::itemName(selected);
+    for (const BrowserMenuRules::Item &rule : BrowserMenuRules::items(state)) {
+        auto *item = Menu()->item(rule.name);
+        if (!item)
+            continue;
+        item->setEnabled(rule.enabled);
+        if (!rule.text.isEmpty())
+            item->setText(rule.text);
+    }
+}
+
+bool ExplorerWin::MenuAction(const QString &name, int index)
+{
+    Q_UNUSED(index)
+    using Handler = bool (ExplorerWin::*)();
+    static const QList<std::pair<QString, Handler>> handlers = {
+        {QStringLiteral("FileClose"), &ExplorerWin::_FileClose_Action},
+        {QStringLiteral("WebCamNewWebCam"), &ExplorerWin::_WebCamNewWebCam_Action},
+        {QStringLiteral("WebCamEditWebCam"), &ExplorerWin::_WebCamEditWebCam_Action},
+        {QStringLiteral("EditCopy"), &ExplorerWin::_EditCopy_Action},
+        {QStringLiteral("FileExport"), &ExplorerWin::_FileExport_Action},
+        {QStringLiteral("WebCamNewFolder"), &ExplorerWin::_WebCamNewFolder_Action},
+        {QStringLiteral("WindowsTearoffWebCam"), &ExplorerWin::_WindowsTearoffWebCam_Action},
+        {QStringLiteral("WebCamDelete"), &ExplorerWin::_WebCamDelete_Action},
+        {QStringLiteral("FilePrint"), &ExplorerWin::_FilePrint_Action},
+        {QStringLiteral("EditSelectAll"), &ExplorerWin::_EditSelectAll_Action},
+        {QStringLiteral("sendVote"), &ExplorerWin::_sendVote_Action},
+        {QStringLiteral("FileRevealinFinder"), &ExplorerWin::_FileRevealinFinder_Action},
+        {QStringLiteral("FileMoveToMyCams"), &ExplorerWin::_FileMoveToMyCams_Action},
+    };
+    for (const auto &[itemName, handler] : handlers) {
+        if (itemName == name) {
+            (this->*handler)();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ExplorerWin::_FileClose_Action()
+{
+    hide();
+    Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
+    Stop();
+    return false;
+}
+
+bool ExplorerWin::_WebCamNewWebCam_Action()
+{
+    if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier))
+        Tabs->setValue(1);
+    NewWebCam();
+    return false;
+}
+
+bool ExplorerWin::_WebCamEditWebCam_Action()
+{
+    EditWebCam();
+    return false;
+}
+
+bool ExplorerWin::_EditCopy_Action()
+{
+    if (pictureShown())
+        QGuiApplication::clipboard()->setImage(imagen->GetPicture());
+    return false;
+}
+
+bool ExplorerWin::_FileExport_Action()
+{
+    if (!pictureShown())
+        return false;
+    const CWebCamPtr cam = currCam();
+    const QString name = (cam && !cam->wcName.isEmpty() ? cam->wcName : tr("WebCam")) + QStringLiteral(".png");
+    const QString path = Runtime::DialogSeam::getSaveFileName(this, tr("Export Picture"), name,
+                                                              tr("Pictures (*.png *.jpg *.jpeg *.bmp)"));
+    if (path.isEmpty())
+        return false;
+    if (!imagen->GetPicture().save(path)) {
+        qWarning("Cannot export the picture to %s", qPrintable(path));
+        LibraryDialog::showNote(this, QStringLiteral("ExportError"), tr("Export Picture"),
+                                tr("The picture could not be saved as \"%1\".").arg(QFileInfo(path).fileName()));
+    }
+    return false;
+}
+
+bool ExplorerWin::_WebCamNewFolder_Action()
+{
+    if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier))
+        Tabs->setValue(1);
+    NewFolder();
+    return false;
+}
+
+bool ExplorerWin::_WindowsTearoffWebCam_Action()
+{
+    TearOffWebCam();
+    return false;
+}
+
+bool ExplorerWin::_WebCamDelete_Action()
+{
+    DeleteItem();
+    return false;
+}
+
+bool ExplorerWin::_FilePrint_Action()
+{
+    Utilidades::NotImplemented();
+    return false;
+}
+
+bool ExplorerWin::_EditSelectAll_Action()
+{
+    if (FocusEditField)
+        Utilidades::EditFieldSelectAll(FocusEditField);
+    return false;
+}
+
+bool ExplorerWin::_sendVote_Action()
+{
+    Utilidades::NotImplemented();
+    return false;
+}
+
+bool ExplorerWin::_FileRevealinFinder_Action()
+{
+    m_library->RevealSelected();
+    return false;
+}
+
+bool ExplorerWin::_FileMoveToMyCams_Action()
+{
+    MoveToUsers();
+    return false;
+}
+
+// Drag and drop.
+
+void ExplorerWin::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (AddressDrop::canAccept(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void ExplorerWin::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (AddressDrop::canAccept(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void ExplorerWin::dropEvent(QDropEvent *event)
+{
+    const AddressDrop::Decision decision =
+        AddressDrop::decide(*event->mimeData(), REALEasyPrefs::GetPrefBoolean(QStringLiteral("AutoAdd"), false));
+    if (!decision.accepted)
+        return;
+    event->acceptProposedAction();
+    urlText->setText(decision.address);
+    DoView();
+    if (!decision.offerAdd)
+        return;
+    raise();
+    activateWindow();
+    NewWebCam();
 }

@@ -12,6 +12,7 @@ class CLinksBut;
 class CPictScroller;
 class CPictScrollerBar;
 class CustomTabPanelTabs;
+class LibraryCommands;
 class MSXButton;
 class PictureDownloadCycle;
 class QFrame;
@@ -67,6 +68,22 @@ public:
     // The refresh menu's row texts; an empty text is the separator.
     static QString rateText(int row);
 
+    // The library commands. New webcams and folders go into the library on show.
+    void NewWebCam();
+    void EditWebCam();
+    void NewFolder();
+    void DeleteItem();
+    void MoveToUsers();
+    // Hands the webcam on show, with its picture, to a window of its own.
+    void TearOffWebCam();
+    // Whether a picture is in the view.
+    bool pictureShown() const;
+
+    // Enables and names the browser's menu items while it is the front window.
+    void EnableMenuItems();
+    // Runs the browser's handler of that menu item; false for an item it does not handle.
+    bool MenuAction(const QString &name, int index);
+
     // Properties.
     int updateRate = 0;
     QLineEdit *FocusEditField = nullptr;
@@ -116,6 +133,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     ExplorerWin();
@@ -171,6 +191,22 @@ private:
     void Conexion_Lost();
     void Conexion_Cancelled(const QString &reason);
 
+    // Menu handlers.
+    bool _FileClose_Action();
+    bool _WebCamNewWebCam_Action();
+    bool _WebCamEditWebCam_Action();
+    bool _EditCopy_Action();
+    bool _FileExport_Action();
+    bool _WebCamNewFolder_Action();
+    bool _WindowsTearoffWebCam_Action();
+    bool _WebCamDelete_Action();
+    bool _FilePrint_Action();
+    bool _EditSelectAll_Action();
+    bool _sendVote_Action();
+    bool _FileRevealinFinder_Action();
+    bool _FileMoveToMyCams_Action();
+
+    LibraryCommands *m_library = nullptr;
     bool m_closed = false;
     bool m_liveResize = true;
 };

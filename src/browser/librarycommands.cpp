@@ -9,7 +9,6 @@
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
 #include "browser/newfolddlog.h"
-#include "controls/hcmenu.h"
 #include "runtime/dialogseam.h"
 
 namespace {
@@ -21,11 +20,12 @@ bool isFolderRow(const QString &listPath)
 
 } // namespace
 
-LibraryCommands::LibraryCommands(CFileList *camsList, CFileList *userCamsList, QWidget *window)
+LibraryCommands::LibraryCommands(CFileList *camsList, CFileList *userCamsList,
+                                 std::function<CFileList *()> currentList, QWidget *window)
     : QObject(window)
     , m_camsList(camsList)
     , m_userCamsList(userCamsList)
-    , m_currList(camsList)
+    , m_currentList(std::move(currentList))
     , m_window(window)
 {
 }
@@ -40,7 +40,7 @@ NewCamDlog::Context LibraryCommands::context() const
     NewCamDlog::Context result;
     if (m_context)
         result = m_context();
-    result.libraryFolder = libraryOf(m_currList);
+    result.libraryFolder = libraryOf(currList());
     return result;
 }
 
@@ -58,11 +58,11 @@ void LibraryCommands::place(const QString &item)
 {
     const QString path = LibraryFiles::itemPath(item);
     const QString listPath = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? path + u'/' : path;
-    if (LibraryFiles::parentFolder(path) == libraryOf(m_currList))
-        m_currList->AddNewFolder(listPath);
+    if (LibraryFiles::parentFolder(path) == libraryOf(currList()))
+        currList()->AddNewFolder(listPath);
     else
-        m_currList->OpenFolderItem(listPath);
-    m_currList->SelectFolderItem(listPath);
+        currList()->OpenFolderItem(listPath);
+    currList()->SelectFolderItem(listPath);
 }
 
 void LibraryCommands::removeRowOf(CFileList *list, const QString &listPath, int row)
@@ -83,7 +83,7 @@ void LibraryCommands::removeRowOf(CFileList *list, const QString &listPath, int 
 
 void LibraryCommands::NewWebCam(const QString &url)
 {
-    const QString location = m_currList->GetSelectedItem();
+    const QString location = currList()->GetSelectedItem();
     NewCamDlog dialog(context(), m_window);
     const QString file = dialog.NewWebCam(url, location);
     if (!file.isEmpty())
@@ -92,8 +92,8 @@ void LibraryCommands::NewWebCam(const QString &url)
 
 void LibraryCommands::EditWebCam()
 {
-    const int row = m_currList->GetSelection();
-    const QString listPath = m_currList->GetSelectedItem();
+    const int row = currList()->GetSelection();
+    const QString listPath = currList()->GetSelectedItem();
     if (row < 0 || listPath.isEmpty() || isFolderRow(listPath) || !changeable(listPath))
         return;
     const QString oldPath = LibraryFiles::itemPath(listPath);
@@ -103,7 +103,7 @@ void LibraryCommands::EditWebCam()
         return;
     QString error;
     if (LibraryFiles::removeReplaced(oldPath, file, &error)) {
-        removeRowOf(m_currList, listPath, row);
+        removeRowOf(currList(), listPath, row);
     } else {
         qWarning("Cannot remove the renamed link file %s: %s", qPrintable(oldPath), qPrintable(error));
         LibraryDialog::showNote(m_window, QStringLiteral("RemoveError"), tr("File Error"),
@@ -115,8 +115,8 @@ void LibraryCommands::EditWebCam()
 
 void LibraryCommands::NewFolder()
 {
-    const QString location = m_currList->GetSelectedItem();
-    NewFoldDlog dialog(libraryOf(m_currList), m_window);
+    const QString location = currList()->GetSelectedItem();
+    NewFoldDlog dialog(libraryOf(currList()), m_window);
     const QString folder = dialog.NewFolder(location);
     if (!folder.isEmpty())
         place(folder);
@@ -124,7 +124,7 @@ void LibraryCommands::NewFolder()
 
 void LibraryCommands::DeleteItem()
 {
-    CFileList *list = m_currList;
+    CFileList *list = currList();
     const int row = list->GetSelection();
     const QString listPath = list->GetSelectedItem();
     if (row < 0 || listPath.isEmpty() || !changeable(listPath))
@@ -180,7 +180,7 @@ void LibraryCommands::MoveToUsers()
 
 void LibraryCommands::RevealSelected()
 {
-    const QString item = m_currList->GetSelectedItem();
+    const QString item = currList()->GetSelectedItem();
     if (!item.isEmpty())
         Utilidades::RevealFileFinder(LibraryFiles::itemPath(item));
 }
@@ -195,22 +195,6 @@ QStringList LibraryCommands::rowMenuRows(bool standardList, bool folder)
         rows.append(tr("Copy To 'User Cams'"));
     rows.append(tr("Delete"));
     return rows;
-}
-
-void LibraryCommands::openRowMenu(CFileList *list, int row, const QPoint &globalPos)
-{
-    if (row < 0)
-        return;
-    list->SelectNone();
-    list->selectRow(row);
-    HCMenu menu;
-    const QStringList rows = rowMenuRows(list == m_camsList, isFolderRow(list->rowPath(row)));
-    for (const QString &text : rows)
-        menu.AddItem(text);
-    HCMenu *chosen = menu.Open(globalPos.x(), globalPos.y());
-    if (!chosen || chosen->SelectedItem < 0 || chosen->SelectedItem >= int(rows.size()))
-        return;
-    runMenuRow(rows.at(chosen->SelectedItem));
 }
 
 bool LibraryCommands::runMenuRow(const QString &row)

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include <QObject>
-#include <QPoint>
 #include <QStringList>
 
 #include "browser/newcamdlog.h"
@@ -20,12 +19,12 @@ class LibraryCommands final : public QObject
     Q_DISABLE_COPY_MOVE(LibraryCommands)
 
 public:
-    // window: the parent of the dialogs.
-    LibraryCommands(CFileList *camsList, CFileList *userCamsList, QWidget *window);
+    // currentList: the list of the page on show; the commands work on it and its
+    // selection. window: the parent of the dialogs.
+    LibraryCommands(CFileList *camsList, CFileList *userCamsList, std::function<CFileList *()> currentList,
+                    QWidget *window);
 
-    // The list of the page on show; the commands work on it and its selection.
-    void setCurrentList(CFileList *list) { m_currList = list; }
-    CFileList *currList() const { return m_currList; }
+    CFileList *currList() const { return m_currentList(); }
     // The browser's refresh rate and webcam on show, read by the webcam dialog.
     void setDialogContext(std::function<NewCamDlog::Context()> context) { m_context = std::move(context); }
 
@@ -39,8 +38,6 @@ public:
 
     // The rows of a row's menu in that list, for a folder or a link file.
     static QStringList rowMenuRows(bool standardList, bool folder);
-    // Selects the row, opens its menu at the point and runs the chosen row.
-    void openRowMenu(CFileList *list, int row, const QPoint &globalPos);
     // Runs the command of a row of the row menu; false for any other text.
     bool runMenuRow(const QString &row);
 
@@ -55,7 +52,7 @@ private:
 
     CFileList *m_camsList;
     CFileList *m_userCamsList;
-    CFileList *m_currList;
+    std::function<CFileList *()> m_currentList;
     QWidget *m_window;
     std::function<NewCamDlog::Context()> m_context;
 };
