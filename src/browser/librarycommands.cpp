@@ -58,10 +58,11 @@ void LibraryCommands::place(const QString &item)
 {
     const QString path = LibraryFiles::itemPath(item);
     const QString listPath = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? path + u'/' : path;
-    if (LibraryFiles::parentFolder(path) == libraryOf(currList()))
+    const QString parent = LibraryFiles::parentFolder(path);
+    if (parent == libraryOf(currList()))
         currList()->AddNewFolder(listPath);
     else
-        currList()->OpenFolderItem(listPath);
+        currList()->OpenFolderItem(parent + u'/'); // read anew, so the item shows in its place
     currList()->SelectFolderItem(listPath);
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace LibraryFiles {
 
@@ -79,12 +80,30 @@ int entryCount(const QString &folder)
 
 bool moveToTrash(const QString &item, QString *error)
 {
-    QFile file(itemPath(item));
+    // Only the Trash of the user's data folder is used: when it cannot be made, or the
+    // item lies on another file system, Qt turns to a Trash beside the item's mount
+    // point, which it may end up making in the current folder instead.
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        return fail(QStringLiteral("there is no data folder for the Trash"));
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
+        return fail(QStringLiteral("the Trash folder %1 cannot be made").arg(trash));
+    const QString path = itemPath(item);
+    struct stat itemInfo, trashInfo;
+    if (!entryStat(path, &itemInfo))
+        return fail(qt_error_string(errno));
+    if (::stat(QFile::encodeName(trash).constData(), &trashInfo) != 0 || itemInfo.st_dev != trashInfo.st_dev)
+        return fail(QStringLiteral("the item is on another file system than the Trash %1").arg(trash));
+    QFile file(path);
     if (file.moveToTrash())
         return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return fail(file.errorString());
 }
 
 QString makeFolder(const QString &location, const QString &name, QString *error)

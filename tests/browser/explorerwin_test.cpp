@@ -26,6 +26,7 @@
 #include "controls/msxbutton.h"
 #include "fixtures/scriptedserver.h"
 #include "librarytree.h"
+#include "noparts.h"
 #include "testpictures.h"
 #include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
@@ -34,31 +35,6 @@ using Fixtures::Reply;
 using Fixtures::ScriptedServer;
 
 namespace {
-
-// Only the quit flag and the folders of the application object matter to the browser.
-class NoParts final : public AppParts
-{
-public:
-    void makeDefaultView() override {}
-    void openDefaultView() override {}
-    bool defaultViewCanClose() override { return true; }
-    void showBrowser() override {}
-    bool browserVisible() const override { return false; }
-    void closeBrowser() override { ExplorerWin::instance()->close(); }
-    void storeBrowserLists() override {}
-    void closeSearch() override {}
-    void openTearOffCams() override {}
-    void closeAllWindows() override {}
-    bool anyWindowVisible() const override { return false; }
-    void setupStatesMenu() override {}
-    void createDesktopGroup() override {}
-    std::unique_ptr<CRecentCams> newRecentList(const QString &folder) override
-    {
-        return std::make_unique<CRecentCams>(folder);
-    }
-    void showAbout() override {}
-    void showPreferences() override {}
-};
 
 // Every dialog is dismissed at once and written down, so nothing waits for a user.
 class DismissAll final : public Runtime::DialogScript
@@ -84,12 +60,7 @@ class BrowserTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        REALEasyPrefs::ResetForTests();
-        REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
-        app.registerApplication();
-        app.oculFolder = standard.root();
-        app.userFolder = user.root();
-        app.wcFolder = app.oculFolder;
+        openApplication(app, standard.root(), user.root());
         ASSERT_TRUE(server.listenLocal());
     }
     void TearDown() override

@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/app.h"
+#include "app/scripteddialogs.h"
+#include "app/tearoffwin.h"
+#include "browser/cfilelist.h"
+#include "browser/explorerwin.h"
+#include "controls/cpictscroller.h"
+#include "controls/customtabpaneltabs.h"
+#include "controls/msxbutton.h"
+#include "fixtures/scriptedserver.h"
+#include "librarytree.h"
+#include "noparts.h"
+#include "shared/realeasyprefs.h"
+#include "testpictures.h"
+
+using Fixtures::Reply;
+using Fixtures::ScriptedServer;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList rowsOf(const CFileList *list)
+{
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << list->rowPath(row);
+    return rows;
+}
+
+QStringList textsOf(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+void trigger(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row " << qPrintable(text);
+}
+
+// The informative text of the last message box shown, taken as it is answered.
+ScriptedDialogs::Answer readBox(QString *text, const QString &button = {})
+{
+    return [text, button](QDialog &dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+            *text = box->informativeText();
+        if (auto *pressed = dialog.findChild<QAbstractButton *>(button))
+            pressed->click();
+        else
+            dialog.reject();
+        return dialog.result();
+    };
+}
+
+class BrowserCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        openApplication(app, standard.root(), user.root());
+        Reply hang;
+        hang.hang = true;
+        server.setDefaultReply(hang);
+        ASSERT_TRUE(server.listenLocal());
+        browser = ExplorerWin::instance();
+    }
+    void TearDown() override
+    {
+        delete ExplorerWin::instance();
+        REALEasyPrefs::ResetForTests();
+    }
+
+    void showUserLibrary()
+    {
+        browser->Tabs->setValue(1);
+        ASSERT_EQ(browser->currList, browser->userCamsList);
+    }
+    void select(CFileList *list, const QString &item)
+    {
+        list->OpenFolderItem(item);
+        list->SelectFolderItem(item);
+        ASSERT_EQ(list->GetSelectedItem(), item);
+    }
+
+    ScriptedDialogs dialogs;
+    NoParts parts;
+    App app{parts};
+    LibraryTree standard{"Oceans/Buoy", "Space/Sun", "Space/Corona", "ZozodEved/Sun"};
+    LibraryTree user{"Harbour", "Trips/", "Trips/Alps", "Trips/.notes"};
+    ScriptedServer server;
+    ExplorerWin *browser = nullptr;
+};
+
+TEST_F(BrowserCommands, NewWebCamWritesTheLinkFileInTheUserLibraryAndSelectsItsRow)
+{
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    browser->urlText->setText(address);
+    dialogs.then([&](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(QStringLiteral("Plage"));
+        dialog.findChild<QComboBox *>(QStringLiteral("rateMenu"))->setCurrentIndex(4);
+        dialog.findChild<QPlainTextEdit *>(QStringLiteral("infoField"))->setPlainText(QStringLiteral("Là-bas"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("userNameField"))->setText(QStringLiteral("guest"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(QStringLiteral("pw"));
+        dialog.findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+        return dialog.result();
+    });
+    Q_EMIT browser->newCamBut->Action(QString(), -2);
+
+    EXPECT_EQ(browser->currList, browser->userCamsList);
+    const QString path = user.path("Plage");
+    EXPECT_EQ(contents(path), address.toUtf8() + "\n4\nUserID\nguest:pw\nL\x88-bas\n\n\n\n");
+    EXPECT_EQ(rowsOf(browser->userCamsList).constLast(), path);
+    EXPECT_EQ(browser->userCamsList->GetSelectedItem(), path);
+    EXPECT_TRUE(browser->editbut->isEnabled());
+    EXPECT_TRUE(browser->delBut->isEnabled());
+}
+
+TEST_F(BrowserCommands, CancellingTheDialogChangesNothing)
+{
+    showUserLibrary();
+    const QStringList before = rowsOf(browser->userCamsList);
+    Q_EMIT browser->newFoldBut->Action(QString(), -2);
+    Q_EMIT browser->newCamBut->Action(QString(), -2);
+    EXPECT_EQ(dialogs.seen(), (QStringList{"NewFoldDlog", "NewCamDlog"}));
+    EXPECT_EQ(rowsOf(browser->userCamsList), before);
+    EXPECT_EQ(QDir(user.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST_F(BrowserCommands, EditingUnderANewNameRenamesTheFile)
+{
+    showUserLibrary();
+    select(browser->userCamsList, user.path("Harbour"));
+    dialogs.then([](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(QStringLiteral("Old Port"));
+        dialog.findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+        return dialog.result();
+    });
+    Q_EMIT browser->editbut->Action(QString(), -2);
+
+    EXPECT_FALSE(QFile::exists(user.path("Harbour")));
+    EXPECT_EQ(contents(user.path("Old Port")), QByteArray("http://127.0.0.1/cam.jpg\n0\nUserID\n\n\n\n\n\n"));
+    const QStringList rows = rowsOf(browser->userCamsList);
+    EXPECT_FALSE(rows.contains(user.path("Harbour")));
+    EXPECT_EQ(rows.constLast(), user.path("Old Port"));
+    EXPECT_EQ(browser->userCamsList->GetSelectedItem(), user.path("Old Port"));
+}
+
+TEST_F(BrowserCommands, NewFolderInsideAFolderShowsThereSelected)
+{
+    showUserLibrary();
+    select(browser->userCamsList, user.path("Trips/Alps"));
+    dialogs.then(ScriptedDialogs::fillAndPress(
+        [](QDialog &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(QStringLiteral("Coast"));
+        },
+        QStringLiteral("okBut")));
+    browser->NewFolder();
+    EXPECT_TRUE(QFileInfo(user.path("Trips/Coast")).isDir());
+    EXPECT_EQ(browser->userCamsList->GetSelectedItem(), user.path("Trips/Coast/"));
+    EXPECT_FALSE(browser->editbut->isEnabled());
+    EXPECT_TRUE(browser->delBut->isEnabled());
+}
+
+TEST_F(BrowserCommands, DeleteAsksAndMovesTheItemToTheTrash)
+{
+    showUserLibrary();
+    select(browser->userCamsList, user.path("Trips/"));
+    QString question;
+    dialogs.then(readBox(&question, QStringLiteral("Cancel")));
+    Q_EMIT browser->delBut->Action(QString(), -2);
+    EXPECT_EQ(question, u"Are you sure you want to delete the \"Trips\" Folder and all its items. The Folder "
+                        u"contains 2 Items.");
+    EXPECT_TRUE(QFile::exists(user.path("Trips")));
+
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("Trash")));
+    Q_EMIT browser->delBut->Action(QString(), -2);
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/");
+    EXPECT_FALSE(QFile::exists(user.path("Trips")));
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("Trips/Alps")));
+    EXPECT_EQ(rowsOf(browser->userCamsList), QStringList{user.path("Harbour")});
+
+    select(browser->userCamsList, user.path("Harbour"));
+    dialogs.then(readBox(&question, QStringLiteral("Trash")));
+    browser->DeleteItem();
+    EXPECT_EQ(question, u"Are you sure you want to delete the \"Harbour\" WebCam.");
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("Harbour")));
+    EXPECT_TRUE(rowsOf(browser->userCamsList).isEmpty());
+}
+
+TEST_F(BrowserCommands, ALinkToAFolderGoesToTheTrashAloneAndAFailedMoveKeepsTheRow)
+{
+    user.link(QStringLiteral("Sky"), standard.path("Space"));
+    showUserLibrary();
+    browser->userCamsList->Explore(user.root());
+    select(browser->userCamsList, user.path("Sky/"));
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("Trash")));
+    browser->DeleteItem();
+    EXPECT_FALSE(QFileInfo(user.path("Sky")).isSymLink());
+    EXPECT_TRUE(QFile::exists(standard.path("Space/Sun")));
+    EXPECT_FALSE(rowsOf(browser->userCamsList).contains(user.path("Sky/")));
+
+    // No Trash can be made: the item and its row stay, and the user is told.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString blocker = user.path("not-a-folder");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    select(browser->userCamsList, user.path("Harbour"));
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("Trash")));
+    browser->DeleteItem();
+    qputenv("XDG_DATA_HOME", dataHome);
+    EXPECT_TRUE(dialogs.seen().contains(u"TrashError"));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("info"))) << "no Trash made in the current folder";
+    EXPECT_TRUE(QFile::exists(user.path("Harbour")));
+    EXPECT_TRUE(rowsOf(browser->userCamsList).contains(user.path("Harbour")));
+}
+
+TEST_F(BrowserCommands, TheStandardLibraryIsCopiedFromButNeverChanged)
+{
+    select(browser->camsList, standard.path("Space/Sun"));
+    browser->EditWebCam();
+    browser->DeleteItem();
+    EXPECT_EQ(dialogs.seen(), (QStringList{"ReadOnlyError", "ReadOnlyError"}));
+    EXPECT_TRUE(QFile::exists(standard.path("Space/Sun")));
+
+    const QStringList userRows = rowsOf(browser->userCamsList);
+    browser->MoveToUsers();
+    EXPECT_EQ(contents(user.path("Sun")), contents(standard.path("Space/Sun")));
+    EXPECT_EQ(rowsOf(browser->userCamsList), userRows + QStringList{user.path("Sun")});
+    EXPECT_EQ(browser->currList, browser->camsList);
+    EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Space/Sun"));
+
+    QString refusal;
+    dialogs.then(readBox(&refusal));
+    browser->MoveToUsers();
+    EXPECT_EQ(refusal, u"A problem ocurred while copying the 'Sun' file or folder. Probably already exists a "
+                       u"item with the same name in the 'User Cams' folder.");
+    EXPECT_EQ(rowsOf(browser->userCamsList).size(), userRows.size() + 1);
+}
+
+TEST_F(BrowserCommands, ARowsMenuOffersWhatItsListAllows)
+{
+    struct Row
+    {
+        const char *name;
+        bool standardList;
+        const char *item;
+        QStringList texts;
+    };
+    const Row rows[] = {
+        {"link file, standard", true, "Space/Sun", {"Edit…", "Reveal in Finder", "Copy To 'User Cams'", "Delete"}},
+        {"folder, standard", true, "Space/", {"Reveal in Finder", "Copy To 'User Cams'", "Delete"}},
+        {"link file, user", false, "Harbour", {"Edit…", "Reveal in Finder", "Delete"}},
+        {"folder, user", false, "Trips/", {"Reveal in Finder", "Delete"}},
+    };
+    for (const Row &row : rows) {
+        CFileList *list = row.standardList ? browser->camsList : browser->userCamsList;
+        browser->Tabs->setValue(row.standardList ? 0 : 1);
+        const QString item = (row.standardList ? standard : user).path(QString::fromUtf8(row.item));
+        list->OpenFolderItem(item);
+        list->SelectNone();
+        Q_EMIT list->CellContextClick(rowsOf(list).indexOf(item), QPoint());
+        EXPECT_EQ(textsOf(browser->WinContextMenu), row.texts) << row.name;
+        EXPECT_EQ(list->GetSelectedItem(), item) << row.name;
+        browser->WinContextMenu->hide();
+    }
+    // The chosen row runs its command on the selected item.
+    trigger(browser->WinContextMenu, QStringLiteral("Delete"));
+    EXPECT_EQ(dialogs.seen().constLast(), u"TrashQuestion");
+}
+
+TEST_F(BrowserCommands, ThePicturesMenuNeedsAPicture)
+{
+    browser->imagen->SetPicture(QImage());
+    Q_EMIT browser->imagen->DoContextualClick();
+    EXPECT_FALSE(browser->WinContextMenu->isVisible());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    browser->imagen->SetPicture(picture);
+    Q_EMIT browser->imagen->DoContextualClick();
+    EXPECT_EQ(textsOf(browser->WinContextMenu), (QStringList{"Copy Picture", "Export Picture..."}));
+    browser->WinContextMenu->hide();
+}
+
+TEST_F(BrowserCommands, ContactRowsWriteMailOrOpenThePager)
+{
+    auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Harbour"),
+                                         QString(), QStringLiteral("owner@example.org"), QStringLiteral("123456"));
+    browser->GetNewWebCam(cam);
+    EXPECT_EQ(textsOf(browser->messageMenu), (QStringList{"email: owner@example.org", "ICQ: 123456"}));
+    EXPECT_TRUE(browser->mailBut->isEnabled());
+    dialogs.then([](QDialog &dialog) {
+        EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("icqNumberText"))->text(), u"ICQ# 123456");
+        dialog.reject();
+        return dialog.result();
+    });
+    trigger(browser->messageMenu, QStringLiteral("email: owner@example.org"));
+    trigger(browser->messageMenu, QStringLiteral("ICQ: 123456"));
+    EXPECT_EQ(dialogs.urls(), QStringList{"mailto:owner@example.org"});
+    EXPECT_EQ(dialogs.seen(), QStringList{"icqDlog"});
+
+    // An address that would add to the mail is not handed on.
+    auto crafted = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Trap"),
+                                             QString(), QStringLiteral("a@b.example?attach=/etc/passwd"), QString());
+    browser->GetNewWebCam(crafted);
+    trigger(browser->messageMenu, QStringLiteral("email: a@b.example?attach=/etc/passwd"));
+    EXPECT_EQ(dialogs.urls().size(), 1);
+    EXPECT_EQ(dialogs.seen().constLast(), u"MailAddressError");
+}
+
+TEST_F(BrowserCommands, TearingOffHandsTheWebcamAndItsPictureToAWindowOfItsOwn)
+{
+    browser->tearBut->click();
+    EXPECT_EQ(dialogs.seen(), QStringList{"NoWebCamToTearOff"});
+
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::green)));
+    auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Harbour"),
+                                         QString(), QString(), QString());
+    browser->GetNewWebCam(cam);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return !browser->imagen->GetPicture().isNull(); }));
+    browser->tearBut->click();
+    ASSERT_EQ(app.CamWins.size(), 2);
+    TearOffWin *window = app.CamWins.at(1);
+    EXPECT_EQ(window->webCam(), cam);
+    EXPECT_EQ(window->windowTitle(), u"Harbour");
+    EXPECT_EQ(window->picture().size(), QSize(64, 48));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(browser->currCam(), nullptr);
+    delete window;
+    EXPECT_EQ(app.CamWins.size(), 1);
+}
+
+TEST_F(BrowserCommands, AClipNeedsAPicture)
+{
+    browser->imagen->SetPicture(QImage());
+    Q_EMIT browser->dragBut->MouseDown(3, 3);
+    EXPECT_EQ(dialogs.beeps(), 1);
+}
+
+struct DropCase
+{
+    const char *name;
+    bool text;
+    bool link;
+    bool autoAdd;
+};
+
+class AddressDrops : public BrowserCommands, public ::testing::WithParamInterface<DropCase>
+{
+};
+
+TEST_P(AddressDrops, AreViewedOnceAndOfferedForAddingWhenAsked)
+{
+    const DropCase &drop = GetParam();
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("AutoAdd"), drop.autoAdd);
+    const QString address = server.url(QStringLiteral("/dropped.jpg"));
+    QMimeData data;
+    if (drop.text)
+        data.setText(address);
+    if (drop.link)
+        data.setUrls({QUrl(drop.text ? address + QStringLiteral("?other") : address)});
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &dropped);
+
+    EXPECT_EQ(browser->urlText->text(), address);
+    ASSERT_NE(browser->currCam(), nullptr);
+    EXPECT_EQ(browser->currCam()->wcURL, address);
+    EXPECT_EQ(dialogs.seen(), drop.autoAdd ? QStringList{"NewCamDlog"} : QStringList());
+    // The drop does not switch to the user's library.
+    EXPECT_EQ(browser->currList, browser->camsList);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browser, AddressDrops,
+                         ::testing::Values(DropCase{"text", true, false, false}, DropCase{"link", false, true, false},
+                                           DropCase{"text and link", true, true, true},
+                                           DropCase{"text, adding", true, false, true}),
+                         caseName<DropCase>);
+
+TEST_F(BrowserCommands, FilesDroppedOnTheWindowAreRefused)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(user.path("Harbour"))});
+    data.setText(user.path("Harbour"));
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(browser, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &dropped);
+    EXPECT_TRUE(browser->urlText->text().isEmpty());
+    EXPECT_EQ(browser->currCam(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/appparts.h"
+#include "app/crecentcams.h"
+#include "browser/explorerwin.h"
+#include "shared/realeasyprefs.h"
+
+// Only the quit flag and the folders of the application object matter to the browser.
+class NoParts final : public AppParts
+{
+public:
+    void makeDefaultView() override {}
+    void openDefaultView() override {}
+    bool defaultViewCanClose() override { return true; }
+    void showBrowser() override {}
+    bool browserVisible() const override { return false; }
+    void closeBrowser() override { ExplorerWin::instance()->close(); }
+    void storeBrowserLists() override {}
+    void closeSearch() override {}
+    void openTearOffCams() override {}
+    void closeAllWindows() override {}
+    bool anyWindowVisible() const override { return false; }
+    void setupStatesMenu() override {}
+    void createDesktopGroup() override {}
+    std::unique_ptr<CRecentCams> newRecentList(const QString &folder) override
+    {
+        return std::make_unique<CRecentCams>(folder);
+    }
+    void showAbout() override {}
+    void showPreferences() override {}
+};
+
+// Fresh preferences and the application object registered with the two libraries.
+inline void openApplication(App &app, const QString &standardLibrary, const QString &userLibrary)
+{
+    REALEasyPrefs::ResetForTests();
+    REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
+    app.registerApplication();
+    app.oculFolder = standardLibrary;
+    app.userFolder = userLibrary;
+    app.wcFolder = app.oculFolder;
+}
+
+// The name of a table row as a test name: its words joined by "_".
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    QString name = QString::fromUtf8(info.param.name);
+    name.replace(u' ', u'_').remove(u',');
+    return name.toStdString();
+}
