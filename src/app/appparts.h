@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include "shared/cwebcam.h"
+
 class CRecentCams;
+class TearOffWin;
+class TearOffWinFloat;
 
 // What the application object's launch and quit ask of the windows and lists that
 // sit above the application shell. The program fills it in when it starts (each
@@ -41,8 +45,6 @@ public:
     // Whether any window of the program other than dialogs is on screen.
     virtual bool anyWindowVisible() const = 0;
 
-    // The Windows menu's entries of the saved window states.
-    virtual void setupStatesMenu() = 0;
     // The window group of the desktop webcams, below every other window.
     virtual void createDesktopGroup() = 0;
 
@@ -51,4 +53,33 @@ public:
 
     virtual void showAbout() = 0;
     virtual void showPreferences() = 0;
+
+    // What the menu commands ask of the windows above the shell. A window that is
+    // not built yet answers nothing and does nothing.
+
+    // Hides the browser after stopping its download and refresh.
+    virtual void hideBrowser() {}
+    // Puts the webcam on show in the browser (which adds it to the recent list), then
+    // shows the browser.
+    virtual void viewWebCam(const CWebCamPtr &cam) { Q_UNUSED(cam) }
+    // Views the webcam of one line of the server's webcam lists, showing the browser.
+    virtual void viewOcul(const QString &record) { Q_UNUSED(record) }
+    // Shows a torn-off window (or brings it to the front) and tells whether it is shown.
+    virtual void showTearOff(TearOffWin *window) { Q_UNUSED(window) }
+    virtual void showTearOff(TearOffWinFloat *window) { Q_UNUSED(window) }
+    virtual bool tearOffVisible(const TearOffWin *window) const { Q_UNUSED(window) return false; }
+    virtual bool tearOffVisible(const TearOffWinFloat *window) const { Q_UNUSED(window) return false; }
+    // The mail server that the maker's settings name; empty until they have arrived.
+    virtual QString submitServer() const { return {}; }
+    virtual void showSubmitCam() {}
+    virtual void showDeskCamsSettings() {}
+    // A new search window every time.
+    virtual void newSearch() {}
+    virtual void showCheckCams() {}
+    // The window states: one by name (the modifier keys choose how), all torn-off
+    // windows hidden or shown, and the editor.
+    virtual void restoreState(const QString &name) { Q_UNUSED(name) }
+    virtual void hideAll() {}
+    virtual void showAll() {}
+    virtual void showStatesEditor() {}
 };

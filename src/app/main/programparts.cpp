@@ -93,11 +93,6 @@ bool ProgramParts::anyWindowVisible() const
     return false;
 }
 
-void ProgramParts::setupStatesMenu()
-{
-    // The window-state menu comes with the menus change.
-}
-
 void ProgramParts::createDesktopGroup()
 {
     // Desktop webcam windows come with their own change.

@@ -22,7 +22,6 @@ public:
     void closeAllWindows() override;
     bool anyWindowVisible() const override;
 
-    void setupStatesMenu() override;
     void createDesktopGroup() override;
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override;
 
