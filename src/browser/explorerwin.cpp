@@ -4,8 +4,10 @@
 #include <QMenuBar>
 
 #include "app/app.h"
+#include "app/crecentcams.h"
 #include "app/menubar.h"
 #include "app/prefwindow.h"
+#include "shared/leadingnumber.h"
 
 namespace {
 ExplorerWin *g_explorerWin = nullptr;
@@ -51,4 +53,28 @@ void ExplorerWin::closeEvent(QCloseEvent *event)
     }
     REALEasyPrefs::SetPrefWindow(QStringLiteral("WebCamWin"), this);
     event->accept();
+}
+
+void ExplorerWin::Stop()
+{
+    // Nothing downloads yet: the browser change adds the download and its timers.
+}
+
+void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
+{
+    App *app = App::instance();
+    if (app && app->RecentList)
+        app->RecentList->AddWebcam(cam);
+    // Showing and fetching the picture come with the browser change.
+}
+
+void ExplorerWin::ViewOcul(const QString &record)
+{
+    const QStringList fields = record.split(u',');
+    const auto field = [&fields](int n) { return n <= fields.size() ? fields.at(n - 1) : QString(); };
+    auto cam = std::make_shared<CWebCam>(field(3), Utilidades::leadingNumber(field(2)), field(1), field(4), field(5),
+                                         field(6));
+    show();
+    raise();
+    GetNewWebCam(cam);
 }

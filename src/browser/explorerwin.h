@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include "shared/cwebcam.h"
+
 // The browser window. Today an empty frame with the program's menus: the browser
 // change builds its library lists, picture view and downloads. It lives for the whole
 // run: closing it hides it, except when the program quits.
@@ -17,6 +19,14 @@ public:
     static bool exists();
 
     ~ExplorerWin() override;
+
+    // Ends the download in progress and forgets the webcam on show.
+    void Stop();
+    // Puts the webcam on show: adds it to the recent list first.
+    void GetNewWebCam(const CWebCamPtr &cam);
+    // Views the webcam of one line of the server's lists (name, rate, address, info,
+    // e-mail, ICQ) and shows the window.
+    void ViewOcul(const QString &record);
 
 Q_SIGNALS:
     // The user closed the window and it hid itself.

@@ -2,12 +2,23 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 #include "app/app.h"
 #include "app/crecentcams.h"
+#include "app/menubar.h"
+#include "app/pictures.h"
 #include "browser/explorerwin.h"
+#include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
+#include "tearoff/tearoffwin.h"
+#include "tearoff/tearoffwinfloat.h"
+#include "tearoff_tools/editstates.h"
+#include "tearoff_tools/states.h"
+#include "tools/checkcamswin.h"
+#include "tools/searchwin.h"
 #include "webservice/oculs.h"
+#include "webservice/submitcam.h"
 
 void ProgramParts::makeDefaultView()
 {
@@ -33,11 +44,8 @@ ExplorerWin *browser(ProgramParts &parts)
     const bool made = ExplorerWin::exists();
     ExplorerWin *window = ExplorerWin::instance();
     if (!made) {
-        QObject::connect(window, &ExplorerWin::hiddenByClose, window, [&parts] {
-            App *app = App::instance();
-            if (app && !parts.anyWindowVisible() && !app->quit())
-                parts.showBrowser();
-        }, Qt::QueuedConnection); // after the close event: the quit closes the window for good
+        QObject::connect(window, &ExplorerWin::hiddenByClose, window, [&parts] { parts.browserHidden(); },
+                         Qt::QueuedConnection); // after the close event: the quit closes the window for good
     }
     return window;
 }
@@ -114,4 +122,114 @@ void ProgramParts::showAbout()
 void ProgramParts::showPreferences()
 {
     // The preferences dialog comes with its own change.
+}
+
+void ProgramParts::hideBrowser()
+{
+    if (!ExplorerWin::exists())
+        return;
+    ExplorerWin::instance()->Stop();
+    ExplorerWin::instance()->hide();
+    browserHidden();
+}
+
+void ProgramParts::browserHidden()
+{
+    // With nothing of the program on screen and no tray icon there would be no way
+    // back to it: that is a quit.
+    App *app = App::instance();
+    if (app && !m_tray && !anyWindowVisible() && !app->quit())
+        showBrowser();
+}
+
+void ProgramParts::makeTrayIcon()
+{
+    if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = std::make_unique<QSystemTrayIcon>(QIcon(Pictures::mincam()));
+    m_tray->setToolTip(QStringLiteral("Oculora"));
+    m_tray->setContextMenu(Menu()->trayMenu());
+    QObject::connect(m_tray.get(), &QSystemTrayIcon::activated, m_tray.get(),
+                     [](QSystemTrayIcon::ActivationReason reason) {
+                         App *app = App::instance();
+                         if (app && reason == QSystemTrayIcon::Trigger)
+                             app->ShowBrowser();
+                     });
+    m_tray->show();
+}
+
+void ProgramParts::viewWebCam(const CWebCamPtr &cam)
+{
+    ::browser(*this)->GetNewWebCam(cam);
+    showBrowser();
+}
+
+void ProgramParts::viewOcul(const QString &record)
+{
+    ::browser(*this)->ViewOcul(record);
+}
+
+void ProgramParts::showTearOff(TearOffWin *window)
+{
+    window->ShowMe();
+}
+
+void ProgramParts::showTearOff(TearOffWinFloat *window)
+{
+    window->ShowMe();
+}
+
+bool ProgramParts::tearOffVisible(const TearOffWin *window) const
+{
+    return window->isVisible();
+}
+
+bool ProgramParts::tearOffVisible(const TearOffWinFloat *window) const
+{
+    return window->isVisible();
+}
+
+QString ProgramParts::submitServer() const
+{
+    return Oculs::instance()->submitserver;
+}
+
+void ProgramParts::showSubmitCam()
+{
+    SubmitCam::instance().ShowModal();
+}
+
+void ProgramParts::showDeskCamsSettings()
+{
+    DeskCamsSettings::instance().ShowModal();
+}
+
+void ProgramParts::newSearch()
+{
+    SearchWin::NewSearch();
+}
+
+void ProgramParts::showCheckCams()
+{
+    CheckCamsWin::instance().Show();
+}
+
+void ProgramParts::restoreState(const QString &name)
+{
+    States::RestoreState(name);
+}
+
+void ProgramParts::hideAll()
+{
+    States::HideAll();
+}
+
+void ProgramParts::showAll()
+{
+    States::ShowAll();
+}
+
+void ProgramParts::showStatesEditor()
+{
+    editStates::instance().Show();
 }

@@ -1,0 +1,13 @@
+#include "tearoff/tearoffwin.h"
+
+void TearOffWin::ShowMe()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TearOffWin::HideMe()
+{
+    hide();
+}
