@@ -347,8 +347,10 @@ bool App::_FilePageSetup_Action()
 bool App::_ShowWebCams_Action()
 {
     if (m_parts.browserVisible()) {
-        Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
         m_parts.hideBrowser();
+        // The browser stays when hiding it would leave no way back to the program.
+        Menu()->setText(QStringLiteral("ShowWebCams"),
+                        m_parts.browserVisible() ? tr("Hide Oculora Browser") : tr("Show Oculora Browser"));
     } else {
         ShowBrowser();
     }

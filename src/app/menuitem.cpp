@@ -27,8 +27,10 @@ MenuItem::MenuItem(const QString &name, Kind kind, QObject *parent) : QAction(pa
 void MenuItem::setText(const QString &text)
 {
     m_text = text;
-    setSeparator(text == u"-");
-    QString shown = text;
+    const bool line = text == u"-";
+    setSeparator(line);
+    // A separator shows no text: some styles would draw it beside the line.
+    QString shown = line ? QString() : text;
     QAction::setText(shown.replace(u'&', QStringLiteral("&&")));
 }
 

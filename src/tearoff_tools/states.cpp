@@ -13,34 +13,35 @@ void RestoreState(const QString &name)
     Utilidades::NotImplemented();
 }
 
-void HideAll()
+namespace {
+
+// Every registered torn-off window, normal ones first, entries from index 1.
+template <typename Action>
+void forEachTornOff(Action action)
 {
     const App *app = App::instance();
     if (!app)
         return;
     for (qsizetype k = 1; k < app->CamWins.size(); ++k) {
         if (TearOffWin *window = app->CamWins.at(k))
-            window->HideMe();
+            action(*window);
     }
     for (qsizetype k = 1; k < app->FCamWins.size(); ++k) {
         if (TearOffWinFloat *window = app->FCamWins.at(k))
-            window->HideMe();
+            action(*window);
     }
+}
+
+} // namespace
+
+void HideAll()
+{
+    forEachTornOff([](auto &window) { window.HideMe(); });
 }
 
 void ShowAll()
 {
-    const App *app = App::instance();
-    if (!app)
-        return;
-    for (qsizetype k = 1; k < app->CamWins.size(); ++k) {
-        if (TearOffWin *window = app->CamWins.at(k))
-            window->ShowMe();
-    }
-    for (qsizetype k = 1; k < app->FCamWins.size(); ++k) {
-        if (TearOffWinFloat *window = app->FCamWins.at(k))
-            window->ShowMe();
-    }
+    forEachTornOff([](auto &window) { window.ShowMe(); });
 }
 
 } // namespace States

@@ -130,7 +130,12 @@ void ProgramParts::hideBrowser()
         return;
     ExplorerWin::instance()->Stop();
     ExplorerWin::instance()->hide();
-    browserHidden();
+    // Hidden with nothing else on screen and no tray icon, the program could not be
+    // reached again: it stays.
+    if (!m_tray && !anyWindowVisible()) {
+        Runtime::DialogSeam::beep();
+        showBrowser();
+    }
 }
 
 void ProgramParts::browserHidden()
