@@ -139,6 +139,20 @@ TEST_F(RecentList, AdditionsMoveDuplicatesAndKeepAtMost29)
     EXPECT_EQ(goMenu().size(), 29);
 }
 
+TEST_F(RecentList, AValueHoldingALineBreakCannotShiftTheLinesAfterIt)
+{
+    const CWebCamPtr odd = cam(QStringLiteral("Two\nLines"), QStringLiteral("http://odd.test/"));
+    odd->wcInfo = QStringLiteral("first\r\nsecond");
+    recent().AddWebcam(odd);
+    recent().AddWebcam(cam(QStringLiteral("Plain"), QStringLiteral("http://plain.test/")));
+    ASSERT_TRUE(recent().SaveRecentFile());
+    relaunch();
+    ASSERT_EQ(recent().count(), 2);
+    EXPECT_EQ(recent().entry(2)->wcName, u"Two Lines");
+    EXPECT_EQ(recent().entry(2)->wcURL, u"http://odd.test/");
+    EXPECT_EQ(recent().entry(2)->wcInfo.simplified(), u"first second");
+}
+
 struct FileCase {
     const char *name;
     QByteArray contents;
