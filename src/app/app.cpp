@@ -19,6 +19,8 @@
 #include "app/programfolders.h"
 #include "app/pictures.h"
 #include "app/qtdlog.h"
+#include "app/tearoffwin.h"
+#include "app/tearoffwinfloat.h"
 #include "app/utilidades.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
@@ -271,15 +273,15 @@ void App::EnableMenuItems()
     for (int i = 1; i < CamWins.size(); ++i) {
         if (MenuItem *element = bar->item(QStringLiteral("CamsMenu"), i)) {
             element->setEnabled(true);
-            element->setIcon(m_parts.tearOffVisible(CamWins.at(i)) ? Pictures::cammenuicon()
-                                                                   : Pictures::cammenuicondis());
+            const TearOffWin *window = CamWins.at(i);
+            element->setIcon(window && window->isVisible() ? Pictures::cammenuicon() : Pictures::cammenuicondis());
         }
     }
     for (int i = 1; i < FCamWins.size(); ++i) {
         if (MenuItem *element = bar->item(QStringLiteral("FCamsMenu"), i)) {
             element->setEnabled(true);
-            element->setIcon(m_parts.tearOffVisible(FCamWins.at(i)) ? Pictures::cammenuicon()
-                                                                    : Pictures::cammenuicondis());
+            const TearOffWinFloat *window = FCamWins.at(i);
+            element->setIcon(window && window->isVisible() ? Pictures::cammenuicon() : Pictures::cammenuicondis());
         }
     }
     for (const char *name : {"AboutWebCam", "EditPreferences", "EditSearchWebcam", "EditCheckCams", "FilePageSetup",
@@ -360,14 +362,14 @@ bool App::_ShowWebCams_Action()
 bool App::_CamsMenu_Action(int index)
 {
     if (TearOffWin *window = entryAt(CamWins, index))
-        m_parts.showTearOff(window);
+        window->ShowMe();
     return false;
 }
 
 bool App::_FCamsMenu_Action(int index)
 {
     if (TearOffWinFloat *window = entryAt(FCamWins, index))
-        m_parts.showTearOff(window);
+        window->ShowMe();
     return false;
 }
 

@@ -58,6 +58,8 @@ public:
     void quitWithoutAsking();
     bool isQuitting() const { return m_quitting; }
     bool isClosed() const { return m_closed; }
+    // The windows above the shell, as the program or a test filled them in.
+    AppParts &parts() const { return m_parts; }
 
     // Menu handlers of the application object. Those of item arrays take the chosen
     // element's index and ignore one that has no entry.

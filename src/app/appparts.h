@@ -7,8 +7,6 @@
 #include "shared/cwebcam.h"
 
 class CRecentCams;
-class TearOffWin;
-class TearOffWinFloat;
 
 // What the application object's launch and quit ask of the windows and lists that
 // sit above the application shell. The program fills it in when it starts (each
@@ -64,11 +62,6 @@ public:
     virtual void viewWebCam(const CWebCamPtr &cam) { Q_UNUSED(cam) }
     // Views the webcam of one line of the server's webcam lists, showing the browser.
     virtual void viewOcul(const QString &record) { Q_UNUSED(record) }
-    // Shows a torn-off window (or brings it to the front) and tells whether it is shown.
-    virtual void showTearOff(TearOffWin *window) { Q_UNUSED(window) }
-    virtual void showTearOff(TearOffWinFloat *window) { Q_UNUSED(window) }
-    virtual bool tearOffVisible(const TearOffWin *window) const { Q_UNUSED(window) return false; }
-    virtual bool tearOffVisible(const TearOffWinFloat *window) const { Q_UNUSED(window) return false; }
     // The mail server that the maker's settings name; empty until they have arrived.
     virtual QString submitServer() const { return {}; }
     virtual void showSubmitCam() {}
@@ -82,4 +75,9 @@ public:
     virtual void hideAll() {}
     virtual void showAll() {}
     virtual void showStatesEditor() {}
+    // What the preferences dialog applies at once to the windows above the shell.
+    // The link to the maker's server starts again, reading the proxy settings anew.
+    virtual void restartWebServiceLink() {}
+    // The browser window and its splitter follow live while resized, or not.
+    virtual void applyBrowserLiveResize(bool live) { (void)live; }
 };

@@ -27,6 +27,9 @@ public:
     // Views the webcam of one line of the server's lists (name, rate, address, info,
     // e-mail, ICQ) and shows the window.
     void ViewOcul(const QString &record);
+    // Whether the window's contents and its splitter follow while they are resized.
+    void applyLiveResize(bool live) { m_liveResize = live; }
+    bool liveResize() const { return m_liveResize; }
 
 Q_SIGNALS:
     // The user closed the window and it hid itself.
@@ -37,4 +40,6 @@ protected:
 
 private:
     ExplorerWin();
+
+    bool m_liveResize = true;
 };

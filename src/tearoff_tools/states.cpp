@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "app/utilidades.h"
-#include "tearoff/tearoffwin.h"
-#include "tearoff/tearoffwinfloat.h"
+#include "app/tearoffwin.h"
+#include "app/tearoffwinfloat.h"
 
 namespace States {
 

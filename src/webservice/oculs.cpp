@@ -29,6 +29,11 @@ void Oculs::Open()
 {
 }
 
+void Oculs::Start()
+{
+    // The settings socket comes with the web-service change.
+}
+
 bool Oculs::canClose()
 {
     App *app = App::instance();

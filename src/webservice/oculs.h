@@ -21,6 +21,9 @@ public:
     void Open();
     // Its close check at quit: false refuses the quit.
     bool canClose();
+    // Restarts the link: the settings socket is prepared anew (reading the proxy
+    // settings) and the remote settings are requested again.
+    void Start();
 
     // Menu items of the program's one menu bar, which is this window's too: the item
     // of that name (element index of an item array), or null.

@@ -1,18 +1,33 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include <QFile>
 #include <QMenu>
 
 #include "app/pictures.h"
+#include "app/tearoffwin.h"
+#include "app/tearoffwinfloat.h"
 #include "menufixture.h"
 
 namespace {
 
-// Stand-ins for registered torn-off windows: the fake parts never look behind them.
-TearOffWin *normalWindow(int n) { return reinterpret_cast<TearOffWin *>(quintptr(0x1000 + n)); }
-TearOffWinFloat *floatingWindow(int n) { return reinterpret_cast<TearOffWinFloat *>(quintptr(0x2000 + n)); }
+// Torn-off windows for the registry, made on first use and hidden; they live to the
+// end of the test program (widgets may not outlive the application object).
+template <typename Window>
+Window *tornOff(int n)
+{
+    static std::map<int, Window *> windows;
+    Window *&window = windows[n];
+    if (!window)
+        window = new Window;
+    window->hide();
+    return window;
+}
+
+TearOffWin *normalWindow(int n) { return tornOff<TearOffWin>(n); }
+TearOffWinFloat *floatingWindow(int n) { return tornOff<TearOffWinFloat>(n); }
 
 struct EnablingCase {
     const char *name;
@@ -45,10 +60,10 @@ const EnablingCase kCases[] = {
                  "NewCamsMenu#0", "LinkMenus#0"} + kWindowItems,
      {{"WindowsHideAll", "Hide All"}}},
     {"TornOffWindowsShownAndHidden",
-     [](App &app, MenuParts &parts, const QString &) {
+     [](App &app, MenuParts &, const QString &) {
          app.CamWins << normalWindow(1) << normalWindow(2);
          app.FCamWins << floatingWindow(1);
-         parts.visibleTearOffs << normalWindow(2) << floatingWindow(1);
+         normalWindow(2)->show();
          addElements("CamsMenu", 2);
          addElements("FCamsMenu", 1);
      },
@@ -149,7 +164,7 @@ TEST_F(MenuFixture, TornOffEntriesShowWhetherTheirWindowIsHidden)
     Menu()->updateMenus();
     EXPECT_EQ(item("CamsMenu", 1)->icon().pixmap(16).toImage(),
               QIcon(Pictures::cammenuicondis()).pixmap(16).toImage());
-    m_parts.visibleTearOffs << normalWindow(1);
+    normalWindow(1)->show();
     Menu()->updateMenus();
     EXPECT_EQ(item("CamsMenu", 1)->icon().pixmap(16).toImage(), QIcon(Pictures::cammenuicon()).pixmap(16).toImage());
 }

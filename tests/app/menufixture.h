@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QDir>
-#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -22,7 +21,6 @@ public:
     QStringList log;
     bool browserShown = true;
     QString server;
-    QSet<const void *> visibleTearOffs;
 
     void makeDefaultView() override {}
     void openDefaultView() override {}
@@ -60,13 +58,6 @@ public:
             App::instance()->RecentList->AddWebcam(cam);
     }
     void viewOcul(const QString &record) override { log << QStringLiteral("viewOcul ") + record; }
-    void showTearOff(TearOffWin *window) override { log << QStringLiteral("showTearOff %1").arg(quintptr(window)); }
-    void showTearOff(TearOffWinFloat *window) override
-    {
-        log << QStringLiteral("showTearOffFloat %1").arg(quintptr(window));
-    }
-    bool tearOffVisible(const TearOffWin *window) const override { return visibleTearOffs.contains(window); }
-    bool tearOffVisible(const TearOffWinFloat *window) const override { return visibleTearOffs.contains(window); }
     QString submitServer() const override { return server; }
     void showSubmitCam() override { log << QStringLiteral("showSubmitCam"); }
     void showDeskCamsSettings() override { log << QStringLiteral("showDeskCamsSettings"); }

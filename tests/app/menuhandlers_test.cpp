@@ -4,12 +4,12 @@
 #include <QTest>
 
 #include "app/menuwindow.h"
+#include "app/tearoffwin.h"
 #include "menufixture.h"
 #include "scripteddialogs.h"
 
 namespace {
 
-TearOffWin *normalWindow(int n) { return reinterpret_cast<TearOffWin *>(quintptr(0x1000 + n)); }
 
 TEST_F(MenuFixture, ProgramWideCommandsReachTheirWindows)
 {
@@ -61,7 +61,8 @@ TEST_F(MenuFixture, ServerListEntriesViewTheirWebcam)
 TEST_F(MenuFixture, ItemArrayHandlersIgnoreAnIndexOutOfRange)
 {
     ScriptedDialogs dialogs;
-    m_app->CamWins << normalWindow(1);
+    TearOffWin window;
+    m_app->CamWins << &window;
     m_app->NewCamStr << QStringLiteral("One,1,http://one/");
     m_app->HelpMenusURLS << QStringLiteral("http://help/");
     const std::pair<const char *, int> rows[] = {
@@ -82,7 +83,7 @@ TEST_F(MenuFixture, ItemArrayHandlersIgnoreAnIndexOutOfRange)
     EXPECT_TRUE(dialogs.seen().isEmpty());
 
     m_app->_CamsMenu_Action(1);
-    EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("showTearOff %1").arg(quintptr(normalWindow(1)))});
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(MenuFixture, HelpLinksOpenOnlyWebAddresses)

@@ -29,6 +29,14 @@ public:
         }
         return m_answers.takeFirst()(dialog);
     }
+    // The colour picker answers this colour (invalid: cancelled) and counts its uses.
+    void answerColorsWith(const QColor &color) { m_color = color; }
+    QColor answerColor(const QColor &initial) override
+    {
+        Q_UNUSED(initial)
+        ++m_colorPicks;
+        return m_color;
+    }
     void beeped() override { ++m_beeps; }
     bool openedUrl(const QUrl &url) override
     {
@@ -45,6 +53,7 @@ public:
     // The object names of the dialogs shown, in order.
     QStringList seen() const { return m_seen; }
     int beeps() const { return m_beeps; }
+    int colorPicks() const { return m_colorPicks; }
     QStringList urls() const { return m_urls; }
     QStringList folders() const { return m_folders; }
 
@@ -60,4 +69,6 @@ private:
     QStringList m_urls;
     QStringList m_folders;
     int m_beeps = 0;
+    QColor m_color;
+    int m_colorPicks = 0;
 };

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
+
+#include "app/aboutdlog.h"
 #include "app/app.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
@@ -11,12 +13,13 @@
 #include "browser/explorerwin.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
-#include "tearoff/tearoffwin.h"
-#include "tearoff/tearoffwinfloat.h"
 #include "tearoff_tools/editstates.h"
 #include "tearoff_tools/states.h"
 #include "tools/checkcamswin.h"
 #include "tools/searchwin.h"
+
+#include "app/prefsdlog.h"
+#include "browser/explorerwin.h"
 #include "webservice/oculs.h"
 #include "webservice/submitcam.h"
 
@@ -113,15 +116,24 @@ std::unique_ptr<CRecentCams> ProgramParts::newRecentList(const QString &prefFold
 
 void ProgramParts::showAbout()
 {
-    // The about box comes with its own change; until then the name and version.
-    QMessageBox box(QMessageBox::NoIcon, QObject::tr("About Oculora"),
-                    QStringLiteral("Oculora %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok);
-    Runtime::DialogSeam::showModal(box);
+    AboutDlog::present();
 }
 
 void ProgramParts::showPreferences()
 {
-    // The preferences dialog comes with its own change.
+    PrefsDlog::instance()->ShowModal();
+}
+
+void ProgramParts::restartWebServiceLink()
+{
+    Oculs::instance()->Start();
+}
+
+void ProgramParts::applyBrowserLiveResize(bool live)
+{
+    // A browser not made yet reads the setting when it opens.
+    if (ExplorerWin::exists())
+        ExplorerWin::instance()->applyLiveResize(live);
 }
 
 void ProgramParts::hideBrowser()
@@ -172,26 +184,6 @@ void ProgramParts::viewWebCam(const CWebCamPtr &cam)
 void ProgramParts::viewOcul(const QString &record)
 {
     ::browser(*this)->ViewOcul(record);
-}
-
-void ProgramParts::showTearOff(TearOffWin *window)
-{
-    window->ShowMe();
-}
-
-void ProgramParts::showTearOff(TearOffWinFloat *window)
-{
-    window->ShowMe();
-}
-
-bool ProgramParts::tearOffVisible(const TearOffWin *window) const
-{
-    return window->isVisible();
-}
-
-bool ProgramParts::tearOffVisible(const TearOffWinFloat *window) const
-{
-    return window->isVisible();
 }
 
 QString ProgramParts::submitServer() const

@@ -35,10 +35,6 @@ public:
     void hideBrowser() override;
     void viewWebCam(const CWebCamPtr &cam) override;
     void viewOcul(const QString &record) override;
-    void showTearOff(TearOffWin *window) override;
-    void showTearOff(TearOffWinFloat *window) override;
-    bool tearOffVisible(const TearOffWin *window) const override;
-    bool tearOffVisible(const TearOffWinFloat *window) const override;
     QString submitServer() const override;
     void showSubmitCam() override;
     void showDeskCamsSettings() override;
@@ -54,6 +50,9 @@ public:
     void makeTrayIcon();
     // The browser was hidden; with no way back to the program, it quits.
     void browserHidden();
+
+    void restartWebServiceLink() override;
+    void applyBrowserLiveResize(bool live) override;
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_tray;

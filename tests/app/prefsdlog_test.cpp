@@ -1,0 +1,550 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/app.h"
+#include "app/appparts.h"
+#include "app/crecentcams.h"
+#include "app/prefsdlog.h"
+#include "app/soundplayer.h"
+#include "app/tearoffwin.h"
+#include "app/tearoffwinfloat.h"
+#include "controls/ccolorselector.h"
+#include "scripteddialogs.h"
+#include "shared/camsocket.h"
+#include "shared/realeasyprefs.h"
+
+namespace {
+
+// The windows above the shell: only what the preferences dialog reaches of them.
+class PrefsParts final : public AppParts
+{
+public:
+    int restarts = 0;
+    QString proxyAtRestart;
+    QList<bool> liveResize;
+
+    void makeDefaultView() override {}
+    void openDefaultView() override {}
+    bool defaultViewCanClose() override { return true; }
+    void showBrowser() override {}
+    bool browserVisible() const override { return false; }
+    void closeBrowser() override {}
+    void storeBrowserLists() override {}
+    void closeSearch() override {}
+    void openTearOffCams() override {}
+    void closeAllWindows() override {}
+    bool anyWindowVisible() const override { return false; }
+    void createDesktopGroup() override {}
+    std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override
+    {
+        return std::make_unique<CRecentCams>(prefFolder);
+    }
+    void showAbout() override {}
+    void showPreferences() override {}
+    void restartWebServiceLink() override
+    {
+        ++restarts;
+        // The link's socket reads the proxy settings when it starts again.
+        proxyAtRestart = QStringLiteral("%1 %2:%3")
+                             .arg(REALEasyPrefs::GetPrefBoolean(QStringLiteral("UseProxy"), false))
+                             .arg(REALEasyPrefs::GetPrefString(QStringLiteral("proxyServer"), QString()))
+                             .arg(REALEasyPrefs::GetPrefNumber(QStringLiteral("proxyPort"), 0));
+    }
+    void applyBrowserLiveResize(bool live) override { liveResize.append(live); }
+};
+
+// A torn-off window that counts the backgrounds it is given.
+template <typename Window>
+class CountingWindow final : public Window
+{
+public:
+    int applied = 0;
+    void applyBackColor(bool enabled, const QColor &color) override
+    {
+        ++applied;
+        Window::applyBackColor(enabled, color);
+    }
+};
+
+// The preferences file on disk: a name line, then its value line.
+QMap<QString, QString> readPrefsFile()
+{
+    QMap<QString, QString> entries;
+    QFile file(REALEasyPrefs::prefFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
+        entries.insert(QString::fromUtf8(lines.at(i)), QString::fromUtf8(lines.at(i + 1)));
+    return entries;
+}
+
+class PrefsDlogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".config"))));
+        REALEasyPrefs::ResetForTests();
+        REALEasyPrefs::InitPrefFile(QLatin1String(App::kPrefFileName), QLatin1String(App::kPrefFolderName));
+
+        m_sounds = m_home.filePath(QStringLiteral("sounds"));
+        QDir().mkpath(m_sounds);
+        for (const char *name : {"complete.oga", "Bark.oga", "bell.oga", ".hidden.oga"}) {
+            QFile sound(QDir(m_sounds).filePath(QLatin1String(name)));
+            ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+        }
+        PrefsDlog::setSoundsFolder(m_sounds);
+        SoundPlayer::setPlayerForTesting([this](const QString &file) {
+            m_played.append(file);
+            return true;
+        });
+        m_app = std::make_unique<App>(m_parts);
+        m_app->registerApplication();
+    }
+
+    void TearDown() override
+    {
+        if (PrefsDlog::exists())
+            delete PrefsDlog::instance();
+        m_app.reset();
+        SoundPlayer::setPlayerForTesting({});
+        PrefsDlog::setSoundsFolder(QString());
+        REALEasyPrefs::ResetForTests();
+        qputenv("XDG_CONFIG_HOME", m_savedConfig);
+    }
+
+    // The dialog as the menu item opens it, shown without a modal loop.
+    PrefsDlog *openDialog()
+    {
+        PrefsDlog *dialog = PrefsDlog::instance();
+        dialog->open();
+        return dialog;
+    }
+
+    template <typename W>
+    W *control(PrefsDlog *dialog, const char *name)
+    {
+        W *widget = dialog->findChild<W *>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    void click(PrefsDlog *dialog, const char *button)
+    {
+        QPointer<PrefsDlog> guard(dialog);
+        QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull()) << "the dialog is released when it closes";
+    }
+
+    // The user picks the file's row of the sound menu.
+    void chooseSound(PrefsDlog *dialog, int row) { control<QComboBox>(dialog, "soundMenu")->setCurrentIndex(row); }
+
+    QString sound(const char *name) const { return QDir(m_sounds).filePath(QLatin1String(name)); }
+
+    QTemporaryDir m_home;
+    QByteArray m_savedConfig;
+    QString m_sounds;
+    QStringList m_played;
+    PrefsParts m_parts;
+    std::unique_ptr<App> m_app;
+    ScriptedDialogs m_dialogs;
+};
+
+TEST_F(PrefsDlogTest, WithoutAPreferencesFileEveryPageShowsTheDefaults)
+{
+    PrefsDlog *dialog = openDialog();
+    EXPECT_EQ(dialog->windowTitle(), u"Oculora Preferences");
+    EXPECT_EQ(control<QStackedWidget>(dialog, "panel")->currentIndex(), 0);
+    EXPECT_TRUE(dialog->prefSelector(0)->isChecked());
+
+    struct CheckRow { const char *name; bool on; };
+    for (const CheckRow &row : {CheckRow{"AutoAdd", false}, {"NotifyMe", true}, {"NotifyTop", true},
+                                {"BackColCheck", false}, {"snapCheck", true}, {"invisCheck", false},
+                                {"browsCheck", true}, {"doLiveResizeCheck", true}, {"doTimeOutCheck", true},
+                                {"useProxyCheck", false}})
+        EXPECT_EQ(control<QCheckBox>(dialog, row.name)->isChecked(), row.on) << row.name;
+
+    EXPECT_EQ(control<QComboBox>(dialog, "dateMenu")->currentText(), u"Local Time");
+    EXPECT_EQ(control<QComboBox>(dialog, "soundMenu")->currentText(), u"System");
+    EXPECT_EQ(control<QComboBox>(dialog, "timeOutMenu")->currentText(), u"30");
+    EXPECT_TRUE(control<QComboBox>(dialog, "timeOutMenu")->isEnabled());
+    EXPECT_EQ(control<CColorSelector>(dialog, "BackCol")->GetItsColor(), QColor(255, 255, 255));
+    EXPECT_EQ(control<QSlider>(dialog, "spaceSlider")->value(), 3);
+    EXPECT_EQ(control<QLineEdit>(dialog, "spaceEdit")->text(), u"3");
+    EXPECT_TRUE(control<QLineEdit>(dialog, "spaceEdit")->isReadOnly());
+    EXPECT_EQ(control<QLineEdit>(dialog, "serverField")->text(), QString());
+    EXPECT_EQ(control<QLineEdit>(dialog, "portField")->text(), u"80");
+    EXPECT_TRUE(m_played.isEmpty()) << "filling the sound menu plays nothing";
+    EXPECT_EQ(m_dialogs.beeps(), 0);
+}
+
+TEST_F(PrefsDlogTest, OkWritesExactlyItsKeysToTheFileAtOnce)
+{
+    click(openDialog(), "okBut");
+    const QMap<QString, QString> expected{
+        {"AutoAdd", "false"},      {"NotifyMe", "true"},     {"NotifyTop", "true"},  {"BackColEnabled", "false"},
+        {"BackCol", "255,255,255"}, {"DateFormat", "0"},      {"AutoSnap", "true"},   {"incInvisible", "false"},
+        {"incBrowser", "true"},    {"SnapSpacing", "3"},     {"UseProxy", "false"},  {"proxyServer", ""},
+        {"proxyPort", "80"},       {"DoTimeOut", "true"},    {"TimeOut", "1"},       {"UseLiveResize", "true"}};
+    EXPECT_EQ(readPrefsFile(), expected);
+    EXPECT_EQ(m_parts.restarts, 0) << "no proxy control was touched";
+    EXPECT_EQ(m_parts.liveResize, QList<bool>{true});
+    EXPECT_TRUE(m_dialogs.seen().isEmpty()) << "no alert";
+}
+
+TEST_F(PrefsDlogTest, CancelAfterChangesLeavesEverythingAsItWas)
+{
+    const QString stored = sound("bell.oga");
+    REALEasyPrefs::SetPrefFolderItem(QStringLiteral("NotSound"), stored);
+    m_app->gNotSound = stored;
+    CountingWindow<TearOffWin> window;
+    m_app->CamWins.append(&window);
+    m_dialogs.answerColorsWith(QColor(10, 20, 30));
+
+    PrefsDlog *dialog = openDialog();
+    control<QCheckBox>(dialog, "AutoAdd")->click();
+    control<QCheckBox>(dialog, "BackColCheck")->click();
+    QTest::mouseClick(control<CColorSelector>(dialog, "BackCol"), Qt::LeftButton);
+    control<QCheckBox>(dialog, "useProxyCheck")->click();
+    control<QCheckBox>(dialog, "doLiveResizeCheck")->click();
+    chooseSound(dialog, PrefsDlog::kSystemRow);
+    click(dialog, "canBut");
+
+    EXPECT_TRUE(readPrefsFile().isEmpty());
+    EXPECT_EQ(REALEasyPrefs::GetPrefString(QStringLiteral("AutoAdd"), QStringLiteral("missing")), u"missing");
+    EXPECT_EQ(REALEasyPrefs::GetPrefFolderItem(QStringLiteral("NotSound"), QString()), stored);
+    EXPECT_EQ(m_app->gNotSound, stored);
+    EXPECT_EQ(window.applied, 0);
+    EXPECT_EQ(m_parts.restarts, 0);
+    EXPECT_TRUE(m_parts.liveResize.isEmpty());
+    m_app->CamWins.removeLast();
+}
+
+TEST_F(PrefsDlogTest, EscapeIsCancel)
+{
+    PrefsDlog *dialog = openDialog();
+    QPointer<PrefsDlog> guard(dialog);
+    control<QCheckBox>(dialog, "NotifyMe")->click();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(PrefsDlog::exists());
+    EXPECT_TRUE(readPrefsFile().isEmpty());
+    EXPECT_TRUE(REALEasyPrefs::GetPrefBoolean(QStringLiteral("NotifyMe"), true));
+}
+
+TEST_F(PrefsDlogTest, OneDialogAtATimeAndANewOneReadsTheStoreAfresh)
+{
+    PrefsDlog *first = openDialog();
+    EXPECT_EQ(PrefsDlog::instance(), first);
+    control<QCheckBox>(first, "AutoAdd")->click();
+    first->SelectTab(2);
+    click(first, "okBut");
+
+    EXPECT_FALSE(PrefsDlog::exists());
+    PrefsDlog *second = openDialog();
+    EXPECT_TRUE(control<QCheckBox>(second, "AutoAdd")->isChecked());
+    EXPECT_EQ(control<QStackedWidget>(second, "panel")->currentIndex(), 0) << "always opens on General";
+}
+
+TEST_F(PrefsDlogTest, ShowModalGoesThroughTheSeam)
+{
+    m_dialogs.then(ScriptedDialogs::fillAndPress(
+        [](QDialog &dialog) { dialog.findChild<QCheckBox *>(QStringLiteral("NotifyMe"))->click(); },
+        QStringLiteral("okBut")));
+    PrefsDlog::instance()->ShowModal();
+    EXPECT_EQ(m_dialogs.seen(), QStringList{QStringLiteral("PrefsDlog")});
+    EXPECT_EQ(readPrefsFile().value(QStringLiteral("NotifyMe")), u"false");
+}
+
+TEST_F(PrefsDlogTest, AChangedBackColourReachesEveryTornOffWindow)
+{
+    CountingWindow<TearOffWin> first;
+    CountingWindow<TearOffWin> second;
+    CountingWindow<TearOffWinFloat> floating;
+    m_app->CamWins << &first << &second;
+    m_app->FCamWins << &floating;
+    m_dialogs.answerColorsWith(QColor(0, 128, 255));
+
+    PrefsDlog *dialog = openDialog();
+    dialog->SelectTab(1);
+    QTest::mouseClick(control<CColorSelector>(dialog, "BackCol"), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.colorPicks(), 1) << "the picker goes through the seam";
+    click(dialog, "okBut");
+
+    for (TearOffWin *window : std::initializer_list<TearOffWin *>{&first, &second, &floating}) {
+        EXPECT_EQ(window->backColor(), QColor(0, 128, 255)) << window->objectName().toStdString();
+        EXPECT_FALSE(window->backColorEnabled());
+    }
+    EXPECT_EQ(readPrefsFile().value(QStringLiteral("BackCol")), u"0,128,255");
+
+    // OK with both back-colour controls as they were touches no window.
+    click(openDialog(), "okBut");
+    EXPECT_EQ(first.applied + second.applied + floating.applied, 3);
+    m_app->CamWins.resize(1);
+    m_app->FCamWins.resize(1);
+}
+
+TEST_F(PrefsDlogTest, ColourComponentsAreHeldToTheirRange)
+{
+    struct Row { const char *name; const char *stored; QColor shown; };
+    for (const Row &row : {Row{"too large", "300,256,1000", QColor(255, 255, 255)},
+                           Row{"negative", "-5,-1,128", QColor(0, 0, 128)},
+                           Row{"missing fields", "12", QColor(12, 0, 0)}}) {
+        REALEasyPrefs::SetPrefString(QStringLiteral("BackCol"), QLatin1String(row.stored));
+        PrefsDlog *dialog = openDialog();
+        EXPECT_EQ(control<CColorSelector>(dialog, "BackCol")->GetItsColor(), row.shown) << row.name;
+        click(dialog, "okBut");
+        EXPECT_EQ(readPrefsFile().value(QStringLiteral("BackCol")),
+                  QStringLiteral("%1,%2,%3").arg(row.shown.red()).arg(row.shown.green()).arg(row.shown.blue()))
+            << row.name;
+    }
+}
+
+TEST_F(PrefsDlogTest, TheCheckBoxesEnableWhatDependsOnThem)
+{
+    PrefsDlog *dialog = openDialog();
+    auto *snap = control<QCheckBox>(dialog, "snapCheck");
+    const char *snapping[] = {"invisCheck", "browsCheck", "spaceSlider", "spaceEdit"};
+    snap->click();
+    for (const char *name : snapping)
+        EXPECT_FALSE(control<QWidget>(dialog, name)->isEnabled()) << name;
+    snap->click();
+    for (const char *name : snapping)
+        EXPECT_TRUE(control<QWidget>(dialog, name)->isEnabled()) << name;
+
+    control<QCheckBox>(dialog, "doTimeOutCheck")->click();
+    EXPECT_FALSE(control<QComboBox>(dialog, "timeOutMenu")->isEnabled());
+
+    auto *slider = control<QSlider>(dialog, "spaceSlider");
+    slider->setSliderDown(true);
+    slider->setSliderPosition(17);
+    EXPECT_EQ(control<QLineEdit>(dialog, "spaceEdit")->text(), u"17") << "the number follows the thumb";
+    slider->setSliderDown(false);
+    click(dialog, "okBut");
+    EXPECT_EQ(readPrefsFile().value(QStringLiteral("SnapSpacing")), u"17");
+    EXPECT_EQ(readPrefsFile().value(QStringLiteral("DoTimeOut")), u"false");
+}
+
+TEST_F(PrefsDlogTest, StoredValuesOutOfRangeShowTheNearestChoice)
+{
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("SnapSpacing"), 99);
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("TimeOut"), 7);
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("DateFormat"), -1);
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), 70000);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("  proxy.lan\r\nX-Evil: 1"));
+    PrefsDlog *dialog = openDialog();
+    EXPECT_EQ(control<QLineEdit>(dialog, "spaceEdit")->text(), u"20");
+    EXPECT_EQ(control<QComboBox>(dialog, "timeOutMenu")->currentIndex(), 1);
+    EXPECT_EQ(control<QComboBox>(dialog, "dateMenu")->currentIndex(), 0);
+    EXPECT_EQ(control<QLineEdit>(dialog, "portField")->text(), u"80");
+    EXPECT_EQ(control<QLineEdit>(dialog, "serverField")->text(), u"proxy.lan");
+}
+
+// Typing and pasting into the port field: only a port from 1 to 65535 gets in.
+TEST_F(PrefsDlogTest, ThePortFieldTakesOnlyAPort)
+{
+    struct Row { const char *name; const char *typed; const char *pasted; const char *shown; int beeps; };
+    const Row rows[] = {
+        {"digits", "8080", nullptr, "8080", 0},
+        {"a letter", "80a", nullptr, "80", 1},
+        {"a space", "8 0", nullptr, "80", 0},
+        {"zero alone", "0", nullptr, "", 1},
+        {"above 65535", "65536", nullptr, "6553", 1},
+        {"highest port", "65535", nullptr, "65535", 0},
+        {"a sixth digit", "123456", nullptr, "12345", 1},
+        {"pasted with blanks", nullptr, " 3128\n", "3128", 0},
+        {"pasted with letters", nullptr, "31ab", "", 1},
+        {"pasted too large", nullptr, "99999", "", 1},
+    };
+    for (const Row &row : rows) {
+        PrefsDlog *dialog = openDialog();
+        auto *port = control<QLineEdit>(dialog, "portField");
+        port->clear();
+        const int beepsBefore = m_dialogs.beeps();
+        if (row.typed) {
+            QTest::keyClicks(port, QLatin1String(row.typed));
+        } else {
+            QGuiApplication::clipboard()->setText(QLatin1String(row.pasted));
+            port->paste();
+        }
+        EXPECT_EQ(port->text(), QLatin1String(row.shown)) << row.name;
+        EXPECT_EQ(m_dialogs.beeps() - beepsBefore, row.beeps) << row.name;
+        click(dialog, "okBut");
+        const QString expected = QString::fromLatin1(row.shown).isEmpty() ? QStringLiteral("80")
+                                                                           : QLatin1String(row.shown);
+        EXPECT_EQ(readPrefsFile().value(QStringLiteral("proxyPort")), expected) << row.name;
+    }
+}
+
+TEST_F(PrefsDlogTest, TheProxyHostIsOneTrimmedLine)
+{
+    struct Row { const char *name; QString pasted; const char *shown; const char *stored; int beeps; };
+    const Row rows[] = {
+        {"plain", QStringLiteral("proxy.lan"), "proxy.lan", "proxy.lan", 0},
+        {"blanks around", QStringLiteral("  proxy.lan  "), "  proxy.lan  ", "proxy.lan", 0},
+        {"a trailing line break", QStringLiteral("proxy.lan\r\n"), "proxy.lan", "proxy.lan", 0},
+        {"a line break inside", QStringLiteral("proxy.lan\r\nHost: x"), "", "", 1},
+        {"a NUL inside", QStringLiteral("proxy\0lan"), "", "", 1},
+    };
+    for (const Row &row : rows) {
+        PrefsDlog *dialog = openDialog();
+        auto *server = control<QLineEdit>(dialog, "serverField");
+        server->clear();
+        const int beepsBefore = m_dialogs.beeps();
+        QGuiApplication::clipboard()->setText(row.pasted);
+        server->paste();
+        EXPECT_EQ(server->text(), QLatin1String(row.shown)) << row.name;
+        EXPECT_EQ(m_dialogs.beeps() - beepsBefore, row.beeps) << row.name;
+        click(dialog, "okBut");
+        EXPECT_EQ(REALEasyPrefs::GetPrefString(QStringLiteral("proxyServer"), QStringLiteral("?")),
+                  QLatin1String(row.stored))
+            << row.name;
+    }
+}
+
+TEST_F(PrefsDlogTest, TouchingAProxyControlRestartsTheLinkOnceWithTheNewSettings)
+{
+    PrefsDlog *dialog = openDialog();
+    dialog->SelectTab(2);
+    control<QCheckBox>(dialog, "useProxyCheck")->click();
+    QTest::keyClicks(control<QLineEdit>(dialog, "serverField"), QStringLiteral("proxy.lan"));
+    auto *port = control<QLineEdit>(dialog, "portField");
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("3128"));
+    EXPECT_TRUE(dialog->proxyWasChanged());
+    click(dialog, "okBut");
+    EXPECT_EQ(m_parts.restarts, 1);
+    EXPECT_EQ(m_parts.proxyAtRestart, u"1 proxy.lan:3128");
+
+    // Filling the fields when the dialog opens is no change of the proxy.
+    click(openDialog(), "okBut");
+    EXPECT_EQ(m_parts.restarts, 1);
+}
+
+// Downloads read the proxy setting whenever their socket is prepared, so turning the
+// proxy off in the dialog holds for the next download.
+TEST_F(PrefsDlogTest, TurningTheProxyOffHoldsForNewDownloads)
+{
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("proxy.lan"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), 3128);
+    CAMSocket socket;
+    socket.Init();
+    EXPECT_EQ(socket.httpProxyAddress, u"proxy.lan");
+    EXPECT_EQ(socket.httpProxyPort, 3128);
+
+    PrefsDlog *dialog = openDialog();
+    control<QCheckBox>(dialog, "useProxyCheck")->click();
+    click(dialog, "okBut");
+    socket.Init();
+    EXPECT_TRUE(socket.httpProxyAddress.isEmpty());
+    EXPECT_EQ(socket.httpProxyPort, 0);
+}
+
+TEST_F(PrefsDlogTest, OkAppliesLiveResizeToTheBrowser)
+{
+    PrefsDlog *dialog = openDialog();
+    control<QCheckBox>(dialog, "doLiveResizeCheck")->click();
+    click(dialog, "okBut");
+    EXPECT_EQ(m_parts.liveResize, QList<bool>{false});
+    EXPECT_EQ(readPrefsFile().value(QStringLiteral("UseLiveResize")), u"false");
+}
+
+TEST_F(PrefsDlogTest, TheSoundMenuListsTheThemeAndPlaysTheChoice)
+{
+    PrefsDlog *dialog = openDialog();
+    auto *menu = control<QComboBox>(dialog, "soundMenu");
+    QStringList rows;
+    for (int row = 0; row < menu->count(); ++row)
+        rows << menu->itemText(row);
+    EXPECT_EQ(rows, (QStringList{"System", "", "Bark", "bell", "complete"}));
+
+    chooseSound(dialog, 3);
+    EXPECT_EQ(m_played, QStringList{sound("bell.oga")});
+    chooseSound(dialog, PrefsDlog::kSystemRow);
+    EXPECT_EQ(m_played.last(), u"System");
+    chooseSound(dialog, 4);
+    click(dialog, "okBut");
+    EXPECT_EQ(REALEasyPrefs::GetPrefFolderItem(QStringLiteral("NotSound"), QString()), sound("complete.oga"));
+    EXPECT_EQ(m_app->gNotSound, sound("complete.oga"));
+
+    // The stored sound is the one selected next time; "System" removes it.
+    dialog = openDialog();
+    EXPECT_EQ(control<QComboBox>(dialog, "soundMenu")->currentText(), u"complete");
+    chooseSound(dialog, PrefsDlog::kSystemRow);
+    click(dialog, "okBut");
+    EXPECT_FALSE(readPrefsFile().contains(QStringLiteral("NotSound")));
+    EXPECT_TRUE(m_app->gNotSound.isEmpty());
+}
+
+// A sound chosen outside the listed theme stays the choice until the user changes it.
+TEST_F(PrefsDlogTest, AStoredSoundMissingFromTheListIsKept)
+{
+    struct Row { const char *name; QString stored; const char *shown; };
+    QFile custom(m_home.filePath(QStringLiteral("chime.wav")));
+    ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
+    custom.close();
+    const Row rows[] = {
+        {"a file elsewhere", custom.fileName(), "chime"},
+        {"a file since removed", m_home.filePath(QStringLiteral("gone.oga")), "gone (missing)"},
+    };
+    for (const Row &row : rows) {
+        REALEasyPrefs::SetPrefFolderItem(QStringLiteral("NotSound"), row.stored);
+        m_app->gNotSound = row.stored;
+        PrefsDlog *dialog = openDialog();
+        EXPECT_EQ(control<QComboBox>(dialog, "soundMenu")->currentText(), QLatin1String(row.shown)) << row.name;
+        click(dialog, "okBut");
+        EXPECT_EQ(readPrefsFile().value(QStringLiteral("NotSound")), row.stored) << row.name;
+        EXPECT_EQ(m_app->gNotSound, row.stored) << row.name;
+        EXPECT_TRUE(m_played.isEmpty()) << row.name;
+    }
+}
+
+TEST_F(PrefsDlogTest, PageItemsSwitchPagesAndFocus)
+{
+    struct Row { int item; const char *focus; };
+    PrefsDlog *dialog = openDialog();
+    for (const Row &row : {Row{1, "spaceEdit"}, Row{2, "serverField"}, Row{0, "okBut"}}) {
+        dialog->prefSelector(row.item)->trigger();
+        EXPECT_EQ(control<QStackedWidget>(dialog, "panel")->currentIndex(), row.item);
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(dialog->prefSelector(other)->isChecked(), other == row.item) << row.item;
+        ASSERT_NE(dialog->focusWidget(), nullptr);
+        EXPECT_EQ(dialog->focusWidget()->objectName(), QLatin1String(row.focus));
+    }
+}
+
+TEST_F(PrefsDlogTest, AFailedWriteTellsTheUserAndKeepsTheChangesInMemory)
+{
+    // A folder where the file should be: no rename can replace it, whoever runs the test.
+    ASSERT_TRUE(QFile::remove(REALEasyPrefs::prefFile()));
+    ASSERT_TRUE(QDir().mkdir(REALEasyPrefs::prefFile()));
+    PrefsDlog *dialog = openDialog();
+    control<QCheckBox>(dialog, "AutoAdd")->click();
+    click(dialog, "okBut");
+    EXPECT_EQ(m_dialogs.seen(), QStringList{QStringLiteral("Alerta")});
+    EXPECT_TRUE(REALEasyPrefs::GetPrefBoolean(QStringLiteral("AutoAdd"), false));
+}
+
+} // namespace
