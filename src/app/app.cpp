@@ -218,8 +218,14 @@ void App::Close()
             alert.showStop(tr("The preferences could not be saved: %1").arg(error));
         }
     }
-    if (RecentList && !RecentList->SaveRecentFile(&error))
+    if (RecentList && !RecentList->SaveRecentFile(&error)) {
         qWarning("Oculora: cannot write the recent list: %s", qUtf8Printable(error));
+        if (m_mayAsk) {
+            Alerta alert;
+            alert.setWindowTitle(tr("Recent WebCams"));
+            alert.showStop(tr("The list of recent webcams could not be saved: %1").arg(error));
+        }
+    }
     if (!storeFolder.isEmpty())
         Utilidades::deleteFolderContents(storeFolder);
     Q_EMIT closed();

@@ -153,6 +153,19 @@ TEST_F(RecentList, AValueHoldingALineBreakCannotShiftTheLinesAfterIt)
     EXPECT_EQ(recent().entry(2)->wcInfo.simplified(), u"first second");
 }
 
+TEST_F(RecentList, AFailedWriteIsReportedAndLeavesWhatWasThere)
+{
+    ASSERT_TRUE(QDir().mkpath(file() + QStringLiteral("/kept")));
+    recent().AddWebcam(cam(QStringLiteral("A"), QStringLiteral("http://a.test/")));
+    QString error;
+    EXPECT_FALSE(recent().SaveRecentFile(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(file() + QStringLiteral("/kept")).isDir());
+    // Cleared, the list cannot remove it either, and says so.
+    recent().ClearRecent();
+    EXPECT_FALSE(recent().SaveRecentFile(&error));
+}
+
 struct FileCase {
     const char *name;
     QByteArray contents;
