@@ -53,7 +53,8 @@ const std::vector<MenuRows> kBar = {
       {"PrefSep", "-", "", false},
       {"EditCheckCams", "Check Cams…", "", true},
       {"EditPreferences", "Preferences…", "", false}}},
-    {"UntitledMenu1", "NewCams", {{"SpecialSubmitaCam", "Submit a New WebCam…", "", false}, {"NewCamsMenu", "-", "", false}}},
+    {"UntitledMenu1", "NewCams",
+     {{"SpecialSubmitaCam", "Submit a New WebCam…", "", false}, {"NewCamsMenu", "-", "", false}}},
     {"TopCamsTitle", "TopCams", {{"sendVote", "Vote This Webcam…", "", false}, {"TopCamsMenu", "-", "", false}}},
     {"Go", "Go", {{"GoClearRecent", "Clear Recent…", "", false}, {"GoMenu", "-", "", false}}},
     {"Windows", "Windows",
@@ -110,7 +111,8 @@ TEST(MenuBar, SpecialKindsArrayTemplatesAndTheStateSubmenu)
     EXPECT_EQ(Menu()->item(QStringLiteral("AboutWebCam"))->kind(), MenuItem::Kind::Apple);
     EXPECT_EQ(Menu()->item(QStringLiteral("FileQuit"))->KeyboardShortcut(), u"Cmd+Q");
 
-    for (const char *array : {"NewCamsMenu", "TopCamsMenu", "GoMenu", "StateMenu", "CamsMenu", "FCamsMenu", "LinkMenus"}) {
+    for (const char *array :
+         {"NewCamsMenu", "TopCamsMenu", "GoMenu", "StateMenu", "CamsMenu", "FCamsMenu", "LinkMenus"}) {
         Menu()->removeElements(QLatin1String(array));
         EXPECT_NE(Menu()->item(QLatin1String(array), 0), nullptr) << array;
         EXPECT_EQ(Menu()->item(QLatin1String(array), 1), nullptr) << array;

@@ -94,7 +94,8 @@ const EnablingCase kCases[] = {
          addStateFile(folder, QStringLiteral(".hidden"));
          app.SetupStatesMenu();
      },
-     {"WindowsRestoreState", "StateMenu#1"}, {}, {{"WindowsRestoreState", "Set State"}, {"WindowsHideAll", "Hide All"}}},
+     {"WindowsRestoreState", "StateMenu#1"}, {},
+     {{"WindowsRestoreState", "Set State"}, {"WindowsHideAll", "Hide All"}}},
     {"SavedStatesOption",
      [](App &, MenuParts &, const QString &folder) {
          addStateFile(folder, QStringLiteral("Morning"));
