@@ -1,20 +1,10 @@
 #include "app/crecentcams.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "app/app.h"
 #include "app/menubar.h"
-#include "runtime/atomicfile.h"
-#include "runtime/linereader.h"
-#include "runtime/textcodec.h"
-#include "shared/leadingnumber.h"
-
-namespace {
-constexpr int kLinesPerRecord = 9;
-// A real list is a few kilobytes.
-constexpr qint64 kMaxFileSize = 1024 * 1024;
-} // namespace
+#include "shared/recentcamsfile.h"
 
 CRecentCams::CRecentCams(const QString &folder) : m_folder(folder)
 {
@@ -92,52 +82,14 @@ void CRecentCams::GoWebCam(int i)
 
 bool CRecentCams::SaveRecentFile(QString *error)
 {
-    const QString path = filePath();
-    if (goList.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path)) {
-            if (error)
-                *error = QStringLiteral("cannot remove %1").arg(path);
-            return false;
-        }
-        return true;
-    }
-    QStringList lines;
-    lines.reserve(1 + kLinesPerRecord * goList.size());
-    lines << QString::number(goList.size());
-    for (const CWebCamPtr &cam : std::as_const(goList)) {
-        lines << cam->wcName << cam->wcURL << QString::number(cam->wcRate) << cam->wcUserID << cam->wcPass
-              << cam->wcInfo << cam->wcEmail << cam->wcICQ << cam->wcReferer;
-    }
-    return Runtime::writeTextLines(path, lines, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private, error);
+    return RecentCamsFile::write(filePath(), goList, error);
 }
 
 void CRecentCams::ReadRecentFile()
 {
-    const QString path = filePath();
-    QByteArray data;
-    if (!QFile::exists(path))
-        return;
     QString error;
-    if (!Runtime::readWholeFile(path, &data, kMaxFileSize, &error)) {
+    goList = RecentCamsFile::read(filePath(), &error);
+    if (!error.isEmpty())
         qWarning("Oculora: cannot read the recent list: %s", qUtf8Printable(error));
-        return;
-    }
-    Runtime::LineReader reader(data);
-    const auto line = [&reader] { return Runtime::fromMacRoman(reader.readLine()); };
-    // The count says how many records follow; a file cut short ends the list early.
-    const qint32 count = qBound(0, Utilidades::leadingNumber(line()), kMaxEntries);
-    for (qint32 k = 0; k < count && !reader.atEnd(); ++k) {
-        auto cam = std::make_shared<CWebCam>();
-        cam->wcName = line();
-        cam->wcURL = line();
-        cam->wcRate = Utilidades::leadingNumber(line());
-        cam->wcUserID = line();
-        cam->wcPass = line();
-        cam->wcInfo = line();
-        cam->wcEmail = line();
-        cam->wcICQ = line();
-        cam->wcReferer = line();
-        goList.append(std::move(cam));
-    }
     SetupMenu();
 }

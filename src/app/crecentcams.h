@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "shared/cwebcam.h"
+#include "shared/recentcamsfile.h"
 
 // The webcams last put on show in the browser, newest first, as the Go menu lists
 // them. Kept in "recent.txt" of the preferences folder: read when the list is made,
@@ -13,7 +14,7 @@ class CRecentCams
 {
 public:
     // The most entries the list keeps.
-    static constexpr int kMaxEntries = 29;
+    static constexpr int kMaxEntries = RecentCamsFile::kMaxRecords;
     static constexpr const char *kFileName = "recent.txt";
 
     // Reads "recent.txt" of that folder and fills the Go menu.

@@ -27,13 +27,6 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
 class RecentList : public MenuFixture
 {
 protected:
@@ -138,77 +131,5 @@ TEST_F(RecentList, AdditionsMoveDuplicatesAndKeepAtMost29)
     EXPECT_EQ(recent().entry(6)->wcName, u"cam 25");
     EXPECT_EQ(goMenu().size(), 29);
 }
-
-TEST_F(RecentList, AValueHoldingALineBreakCannotShiftTheLinesAfterIt)
-{
-    const CWebCamPtr odd = cam(QStringLiteral("Two\nLines"), QStringLiteral("http://odd.test/"));
-    odd->wcInfo = QStringLiteral("first\r\nsecond");
-    recent().AddWebcam(odd);
-    recent().AddWebcam(cam(QStringLiteral("Plain"), QStringLiteral("http://plain.test/")));
-    ASSERT_TRUE(recent().SaveRecentFile());
-    relaunch();
-    ASSERT_EQ(recent().count(), 2);
-    EXPECT_EQ(recent().entry(2)->wcName, u"Two Lines");
-    EXPECT_EQ(recent().entry(2)->wcURL, u"http://odd.test/");
-    EXPECT_EQ(recent().entry(2)->wcInfo.simplified(), u"first second");
-}
-
-TEST_F(RecentList, AFailedWriteIsReportedAndLeavesWhatWasThere)
-{
-    ASSERT_TRUE(QDir().mkpath(file() + QStringLiteral("/kept")));
-    recent().AddWebcam(cam(QStringLiteral("A"), QStringLiteral("http://a.test/")));
-    QString error;
-    EXPECT_FALSE(recent().SaveRecentFile(&error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(QFileInfo(file() + QStringLiteral("/kept")).isDir());
-    // Cleared, the list cannot remove it either, and says so.
-    recent().ClearRecent();
-    EXPECT_FALSE(recent().SaveRecentFile(&error));
-}
-
-struct FileCase {
-    const char *name;
-    QByteArray contents;
-    QStringList names; // the Go menu after reading
-};
-
-QByteArray records(int count, int from = 1)
-{
-    QByteArray out;
-    for (int k = from; k < from + count; ++k)
-        out += "cam " + QByteArray::number(k) + "\rhttp://cam" + QByteArray::number(k) + ".test/\r1\r\r\r\r\r\r\r";
-    return out;
-}
-
-QStringList names(int count)
-{
-    QStringList out;
-    for (int k = 1; k <= count; ++k)
-        out << QStringLiteral("cam %1").arg(k);
-    return out;
-}
-
-class RecentFile : public RecentList, public ::testing::WithParamInterface<FileCase>
-{
-};
-
-TEST_P(RecentFile, TheReaderTrustsNoCount)
-{
-    writeFile(file(), GetParam().contents);
-    relaunch();
-    EXPECT_EQ(goMenu(), GetParam().names);
-    EXPECT_EQ(Menu()->item(QStringLiteral("GoMenu"), 0)->isVisible(), !GetParam().names.isEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, RecentFile,
-    ::testing::Values(FileCase{"CrLineEnds", "2\r" + records(2), names(2)},
-                      FileCase{"CountPastTheEnd", "1000000\n" + records(2).replace('\r', '\n'), names(2)},
-                      FileCase{"CountBeyondTheLimit", "40\r" + records(40), names(29)},
-                      FileCase{"NegativeCount", "-3\r" + records(2), {}},
-                      FileCase{"NoNumber", "many\r" + records(2), {}},
-                      FileCase{"Empty", "", {}},
-                      FileCase{"CutInsideARecord", "2\r" + records(1) + "cam 2\rhttp://cam2", names(2)}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
