@@ -4,12 +4,12 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
-
 #include "app/aboutdlog.h"
 #include "app/app.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
 #include "app/pictures.h"
+#include "app/prefsdlog.h"
 #include "browser/explorerwin.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
@@ -17,9 +17,6 @@
 #include "tearoff_tools/states.h"
 #include "tools/checkcamswin.h"
 #include "tools/searchwin.h"
-
-#include "app/prefsdlog.h"
-#include "browser/explorerwin.h"
 #include "webservice/oculs.h"
 #include "webservice/submitcam.h"
 
@@ -41,7 +38,8 @@ bool ProgramParts::defaultViewCanClose()
 namespace {
 
 // The browser window, made on first use. Closing it hides it; with nothing else of
-// the program on screen that is a quit, as there would be no way back to it.
+// the program on screen and no tray icon that is a quit, as there would be no way
+// back to it.
 ExplorerWin *browser(ProgramParts &parts)
 {
     const bool made = ExplorerWin::exists();
