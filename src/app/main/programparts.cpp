@@ -1,7 +1,6 @@
 #include "programparts.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 #include "app/aboutdlog.h"
