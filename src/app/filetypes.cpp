@@ -3,7 +3,8 @@
 #include <atomic>
 
 #include <QFileInfo>
-#include <QMimeDatabase>
+
+#include "shared/filekind.h"
 
 namespace FileTypes {
 
@@ -48,19 +49,13 @@ bool isInitialized()
 
 QString typeOfName(const QString &fileName)
 {
-    if (fileName.isEmpty() || fileName.startsWith(u'.'))
-        return {};
-    for (const FileType &type : declared()) {
-        for (const QString &extension : type.Extensions) {
-            if (fileName.endsWith(extension, Qt::CaseInsensitive))
-                return type.Name;
-        }
-    }
-    static const QMimeDatabase mimeDatabase;
-    const QMimeType mime = mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    if (!mime.isDefault() && !mime.inherits(QStringLiteral("text/plain")))
-        return {};
-    return QStringLiteral("text");
+    static const QList<FileKind::Declared> extensions = [] {
+        QList<FileKind::Declared> kinds;
+        for (const FileType &type : declared())
+            kinds.append({type.Name, type.Extensions});
+        return kinds;
+    }();
+    return FileKind::typeOfName(fileName, extensions);
 }
 
 QString typeOf(const QString &path)

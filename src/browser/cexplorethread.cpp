@@ -1,6 +1,6 @@
 #include "browser/cexplorethread.h"
 
-#include "browser/filekind.h"
+#include "app/filetypes.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void CExploreThread::Explore(const QString &folder)
     for (const FolderEntry &entry : entries) {
         if (isInterruptionRequested())
             return;
-        const QString type = entry.kind == FolderEntry::Kind::File ? FileKind::typeOfName(entry.name) : QString();
+        const QString type = entry.kind == FolderEntry::Kind::File ? FileTypes::typeOfName(entry.name) : QString();
         if (!FileListModel::isListed(entry, type, m_fileTypes))
             continue;
         if (entry.kind == FolderEntry::Kind::Folder) {

@@ -8,7 +8,8 @@
 #include <QStyle>
 
 #include "browser/cexplorethread.h"
-#include "browser/filekind.h"
+#include "app/filetypes.h"
+#include "shared/filekind.h"
 #include "browser/filelistdelegate.h"
 
 CFileList::CFileList(QWidget *parent)
@@ -175,7 +176,7 @@ QIcon CFileList::GetFileIcon(const QString &item) const
     if (!entry)
         return ownIcon(QString(), item.endsWith(u'/'), false);
     const bool folder = entry->kind == FolderEntry::Kind::Folder;
-    const QString type = entry->kind == FolderEntry::Kind::File ? FileKind::typeOfName(entry->name) : QString();
+    const QString type = entry->kind == FolderEntry::Kind::File ? FileTypes::typeOfName(entry->name) : QString();
     return rowIcon(entry->name, folder, entry->link, type);
 }
 

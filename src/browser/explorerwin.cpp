@@ -1,17 +1,112 @@
 #include "browser/explorerwin.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
+#include "app/alerta.h"
 #include "app/app.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
+#include "app/pictures.h"
 #include "app/prefwindow.h"
-#include "shared/leadingnumber.h"
+#include "browser/cfilelist.h"
+#include "browser/clinksbut.h"
+#include "browser/picturedownloadcycle.h"
+#include "controls/cdivisor.h"
+#include "controls/cexpandtext.h"
+#include "controls/controlresources.h"
+#include "controls/cpictscroller.h"
+#include "controls/customtab.h"
+#include "controls/customtabpaneltabs.h"
+#include "controls/edgelocks.h"
+#include "controls/macfont.h"
+#include "controls/msxbutton.h"
+#include "shared/realeasyprefs.h"
+#include "shared/utilidades.h"
 
 namespace {
+
 ExplorerWin *g_explorerWin = nullptr;
+
+const QString kWindowTitle = QStringLiteral("Oculora Browser");
+
+// A colour icon of the resources; the desktop's own picture for a number the
+// resources lack.
+QIcon colourIcon(int id, QStyle::StandardPixmap fallback)
+{
+    const QImage image = ControlResources::colorIcon(id);
+    if (!image.isNull())
+        return QIcon(QPixmap::fromImage(image));
+    return QApplication::style()->standardIcon(fallback);
 }
+
+void place(QWidget *control, int left, int top, int width, int height, EdgeLocks::Locks locks = {})
+{
+    control->setGeometry(left, top, width, height);
+    EdgeLocks::set(control, locks);
+}
+
+constexpr EdgeLocks::Locks kLeftTop{true, true, false, false};
+constexpr EdgeLocks::Locks kLeftTopRight{true, true, true, false};
+constexpr EdgeLocks::Locks kTopRight{false, true, true, false};
+constexpr EdgeLocks::Locks kAll{true, true, true, true};
+constexpr EdgeLocks::Locks kLeftTopBottom{true, true, false, true};
+constexpr EdgeLocks::Locks kTopBottom{false, true, false, true};
+constexpr EdgeLocks::Locks kLeftBottom{true, false, false, true};
+constexpr EdgeLocks::Locks kBottom{false, false, false, true};
+constexpr EdgeLocks::Locks kRight{false, false, true, false};
+
+// The window's content, laid out at the window's design size. A hidden widget gets its
+// resize events without the size before, which the edge locks need, so this area tells
+// them the size its controls were last laid out for.
+class ContentArea final : public QWidget
+{
+public:
+    explicit ContentArea(QSize designSize)
+        : m_laidOut(designSize)
+    {
+        resize(designSize);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        const QSize before = m_laidOut;
+        m_laidOut = event->size();
+        if (!event->oldSize().isValid() && before != event->size()) {
+            QResizeEvent moved(event->size(), before);
+            QCoreApplication::sendEvent(this, &moved);
+        }
+    }
+
+private:
+    QSize m_laidOut;
+};
+
+bool hasLineBreakOrNul(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+}
+
+} // namespace
 
 ExplorerWin *ExplorerWin::instance()
 {
@@ -25,14 +120,23 @@ bool ExplorerWin::exists()
     return g_explorerWin != nullptr;
 }
 
+QString ExplorerWin::rateText(int row)
+{
+    static const QStringList texts = {tr("15 Seconds"), tr("30 Seconds"), tr("1 Minute"),   tr("2 Minutes"),
+                                      tr("5 Minutes"),  tr("15 Minutes"), tr("30 Minutes"), QString(),
+                                      tr("Immediately")};
+    return texts.value(row);
+}
+
 ExplorerWin::ExplorerWin()
 {
+    g_explorerWin = this;
     setObjectName(QStringLiteral("ExplorerWin"));
-    setWindowTitle(tr("Oculora Browser"));
-    setCentralWidget(new QWidget(this));
-    resize(951, 703);
+    setWindowTitle(kWindowTitle);
+    setMinimumSize(500, 300);
     Menu()->attachTo(menuBar());
-    REALEasyPrefs::GetPrefWindow(QStringLiteral("WebCamWin"), this);
+    makeControls();
+    Open();
 }
 
 ExplorerWin::~ExplorerWin()
@@ -41,40 +145,743 @@ ExplorerWin::~ExplorerWin()
         g_explorerWin = nullptr;
 }
 
+void ExplorerWin::makeControls()
+{
+    auto *content = new ContentArea(QSize(951, 703));
+    const QFont geneva9 = MacFont::font(QStringLiteral("Geneva"), 9);
+
+    HBar = new CPictScrollerBar(Qt::Horizontal, content);
+    place(HBar, 340, 688, 100, 16, kBottom);
+    VBar = new CPictScrollerBar(Qt::Vertical, content);
+    place(VBar, 935, 214, 16, 137, kRight);
+
+    urlText = new QLineEdit(content);
+    urlText->setObjectName(QStringLiteral("urlText"));
+    urlText->setFont(MacFont::font(QStringLiteral("System"), 10));
+    place(urlText, 214, 9, 677, 18, kLeftTopRight);
+    urlText->installEventFilter(this);
+    connect(urlText, &QLineEdit::textChanged, this, &ExplorerWin::urlText_TextChange);
+    connect(urlText, &QLineEdit::returnPressed, this, [this] {
+        if (getBut->isEnabled() && getBut->text() == tr("View"))
+            DoView();
+    });
+
+    getBut = new QPushButton(tr("View"), content);
+    getBut->setFont(geneva9);
+    place(getBut, 899, 9, 43, 18, kTopRight);
+    getBut->setCheckable(false);
+    connect(getBut, &QPushButton::clicked, this, &ExplorerWin::getBut_Action);
+
+    progBar = new QProgressBar(content);
+    progBar->setTextVisible(false);
+    progBar->setRange(0, 100);
+    progBar->setValue(0);
+    place(progBar, 213, 12, 92, 13, kLeftTop);
+    progBar->hide();
+
+    statusText = new QLabel(QStringLiteral("status"), content);
+    statusText->setFont(geneva9);
+    place(statusText, 309, 10, 583, 15, kLeftTopRight);
+    statusText->hide();
+    statusText->setText(QString()); // statusText_Open
+
+    backRect = new QFrame(content);
+    backRect->setStyleSheet(QStringLiteral("background: white; border: 1px solid #7D7D7D;"));
+    backRect->setEnabled(false);
+    place(backRect, 184, 67, 751, 620, kAll);
+
+    imagen = new CPictScroller(content);
+    imagen->setObjectName(QStringLiteral("imagen"));
+    place(imagen, 185, 68, 751, 620, kAll);
+    connect(imagen, &CPictScroller::Open, this, &ExplorerWin::imagen_Open);
+    connect(imagen, &CPictScroller::DoContextualClick, this, &ExplorerWin::imagen_DoContextualClick);
+
+    fitBut = new QToolButton(content);
+    fitBut->setCheckable(true);
+    fitBut->setToolTip(tr("Fit/Expand Picture"));
+    place(fitBut, 936, 67, 16, 17, kTopRight);
+    connect(fitBut, &QToolButton::toggled, this, &ExplorerWin::fitBut_Action);
+
+    camTabs = new QStackedWidget(content);
+    place(camTabs, -1, 73, 173, 631, kLeftTopBottom);
+    auto addPage = [this]() {
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        camTabs->addWidget(page);
+        return layout;
+    };
+    camsList = new CFileList;
+    camsList->setObjectName(QStringLiteral("camsList"));
+    addPage()->addWidget(camsList);
+    userCamsList = new CFileList;
+    userCamsList->setObjectName(QStringLiteral("userCamsList"));
+    addPage()->addWidget(userCamsList);
+    addPage();
+    connect(camTabs, &QStackedWidget::currentChanged, this, &ExplorerWin::camTabs_Change);
+
+    cycle = new PictureDownloadCycle(this);
+    connect(cycle, &PictureDownloadCycle::fetching, this, &ExplorerWin::setFetchingLook);
+    connect(cycle, &PictureDownloadCycle::idle, this, &ExplorerWin::setIdleLook);
+    connect(cycle, &PictureDownloadCycle::statusChanged, statusText, &QLabel::setText);
+    connect(cycle, &PictureDownloadCycle::progressChanged, this, [this](int maximum, int value) {
+        progBar->setRange(0, maximum);
+        progBar->setValue(value);
+    });
+    connect(cycle, &PictureDownloadCycle::pictureShown, this, &ExplorerWin::Conexion_PictureShown);
+    connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
+    connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
+    connect(cycle, &PictureDownloadCycle::cancelled, this, &ExplorerWin::Conexion_Cancelled);
+
+    auto toolButton = [content](int left, int top, int size, const QString &help, EdgeLocks::Locks locks) {
+        auto *button = new MSXButton(content);
+        button->setToolTip(help);
+        place(button, left, top, size, size, locks);
+        return button;
+    };
+    newCamBut = toolButton(6, 5, 27, tr("New/Add Webcam"), kLeftTop);
+    connect(newCamBut, &MSXButton::Action, this, &ExplorerWin::newCamBut_Action);
+    searchBut = toolButton(79, 5, 27, tr("New Search"), kLeftTop);
+    connect(searchBut, &MSXButton::Action, this, &ExplorerWin::searchBut_Action);
+
+    timeMenu = new QToolButton(content);
+    timeMenu->setFont(geneva9);
+    timeMenu->setText(tr("10 Seconds"));
+    timeMenu->setPopupMode(QToolButton::InstantPopup);
+    timeMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    place(timeMenu, 184, 688, 91, 16, kLeftBottom);
+
+    editbut = toolButton(38, 5, 27, tr("Edit Webcam"), kLeftTop);
+    connect(editbut, &MSXButton::Action, this, &ExplorerWin::editbut_Action);
+    newFoldBut = toolButton(112, 5, 27, tr("New Folder"), kLeftTop);
+    connect(newFoldBut, &MSXButton::Action, this, &ExplorerWin::newFoldBut_Action);
+
+    tearBut = new QToolButton(content);
+    tearBut->setToolTip(tr("Tear off WebCam"));
+    place(tearBut, 936, 83, 16, 17, kTopRight);
+    connect(tearBut, &QToolButton::clicked, this, &ExplorerWin::tearBut_Action);
+
+    delBut = toolButton(145, 5, 27, tr("Delete Folder/WebCam"), kLeftTop);
+    connect(delBut, &MSXButton::Action, this, &ExplorerWin::delBut_Action);
+
+    Separator1 = new QFrame(content);
+    Separator1->setFrameShape(QFrame::VLine);
+    Separator1->setFrameShadow(QFrame::Sunken);
+    place(Separator1, 70, 5, 5, 27, kLeftTop);
+
+    linksBut = new CLinksBut(content);
+    place(linksBut, 189, 9, 18, 18, kLeftTop);
+
+    mailBut = toolButton(924, 37, 22, tr("Send a Message to this Webcam Owner"), kTopRight);
+    connect(mailBut, &MSXButton::MouseDown, this, &ExplorerWin::mailBut_MouseDown);
+
+    infoIcon = new QLabel(content);
+    place(infoIcon, 191, 42, 14, 14, kLeftTop);
+    infoText = new CExpandText(content);
+    place(infoText, 213, 43, 632, 41, kLeftTopRight);
+    connect(infoText, &CExpandText::Open, this, &ExplorerWin::infoText_Open);
+
+    messageMenu = new QMenu(this);
+    connect(messageMenu, &QMenu::triggered, this, [this](QAction *a) { messageMenu_Action(a->text()); });
+
+    deskBut = toolButton(899, 37, 22, tr("Set Webcam as Desktop Picture"), kTopRight);
+    connect(deskBut, &MSXButton::Action, this, &ExplorerWin::deskBut_Action);
+
+    divider = new CDivisor(content);
+    place(divider, 174, 67, 8, 632, kTopBottom);
+    connect(divider, &CDivisor::Open, this, &ExplorerWin::divider_Open);
+    connect(divider, &CDivisor::PosChanged, this, &ExplorerWin::divider_PosChanged);
+
+    voteBut = toolButton(874, 37, 22, tr("Vote this webcam"), kTopRight);
+    connect(voteBut, &MSXButton::Action, this, &ExplorerWin::voteBut_Action);
+
+    openTimer = new QTimer(this);
+    openTimer->setSingleShot(true);
+    connect(openTimer, &QTimer::timeout, this, &ExplorerWin::openTimer_Action);
+    openTimer->start(100);
+
+    dragBut = toolButton(849, 37, 22, tr("Create Clip"), kTopRight);
+    connect(dragBut, &MSXButton::MouseDown, this, &ExplorerWin::dragBut_MouseDown);
+
+    WinContextMenu = new QMenu(this);
+    connect(WinContextMenu, &QMenu::triggered, this, [this](QAction *a) { WinContextMenu_Action(a->text()); });
+
+    Tabs = new CustomTabPanelTabs(content);
+    place(Tabs, -1, 47, 173, 27, kLeftTop);
+
+    for (CFileList *list : {camsList, userCamsList}) {
+        connect(list, &CFileList::GotFocus, list, &CFileList::DoChange);
+        connect(list, &CFileList::InitializeEvent, this, [this, list] { list_InitializeEvent(list); });
+        connect(list, &CFileList::FolderDoubleClicked, this, [this, list] { list_FolderDoubleClicked(list); });
+        connect(list, &CFileList::FileDoubleClicked, this, &ExplorerWin::list_FileDoubleClicked);
+        connect(list, &CFileList::NoneSelected, this, &ExplorerWin::list_NoneSelected);
+        connect(list, &CFileList::FolderSelected, this, &ExplorerWin::list_FolderSelected);
+        connect(list, &CFileList::FileSelected, this, &ExplorerWin::list_FileSelected);
+        connect(list, &CFileList::CellContextClick, this,
+                [this, list](int row, const QPoint &) { list_CellContextClick(list, row); });
+    }
+
+    setCentralWidget(content);
+    resize(951, 703);
+
+    // The controls' own opening steps, in creation order; the window's opening follows.
+    imagen->open();
+    fitBut_Open();
+    list_Open(camsList);
+    for (MSXButton *button : {newCamBut, searchBut, editbut, newFoldBut, delBut, mailBut, deskBut, voteBut, dragBut})
+        button->open();
+    timeMenu_Open();
+    infoIcon_Open();
+    infoText->open();
+    divider->open();
+    list_Open(userCamsList);
+    Tabs_Open();
+}
+
+// The window's opening, after every control has run its own.
+void ExplorerWin::Open()
+{
+    REALEasyPrefs::GetPrefWindow(QStringLiteral("WebCamWin"), this);
+    cycle->Conexion().Init();
+    updateRate = REALEasyPrefs::GetPrefNumber(QStringLiteral("GenUpdate"), 0);
+    updateTimeMenu(updateRate);
+    imagen->SetFitPicture(true);
+    fitBut->setChecked(true);
+    setAcceptDrops(true);
+    for (MSXButton *button : {editbut, dragBut, voteBut, deskBut, mailBut, delBut})
+        button->enable(false);
+    camsList->Initialize();
+    userCamsList->Initialize();
+    currList = camsList;
+}
+
+void ExplorerWin::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    cycle->Conexion().Close();
+    cycle->updateTimer().stop();
+    cycle->timeout().Stop();
+    REALEasyPrefs::SetPrefWindow(QStringLiteral("WebCamWin"), this);
+    list_Close(camsList);
+    list_Close(userCamsList);
+}
+
 void ExplorerWin::closeEvent(QCloseEvent *event)
 {
     const App *app = App::instance();
     if (app && !app->isQuitting()) {
         hide();
         Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
+        Stop();
         event->ignore();
         Q_EMIT hiddenByClose();
         return;
     }
-    REALEasyPrefs::SetPrefWindow(QStringLiteral("WebCamWin"), this);
+    Close();
     event->accept();
 }
 
-void ExplorerWin::Stop()
+void ExplorerWin::resizeEvent(QResizeEvent *event)
 {
-    // Nothing downloads yet: the browser change adds the download and its timers.
+    QMainWindow::resizeEvent(event);
+    divider->SetMaxPos(width() - 50);
+    if (currList)
+        currList->viewport()->update();
 }
+
+void ExplorerWin::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Activate: the Windows menu's marks are the application's; the tab strip redraws
+    // in its active look.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Tabs->Repaint();
+}
+
+bool ExplorerWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == urlText) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            FocusEditField = urlText;
+            break;
+        case QEvent::FocusOut:
+            FocusEditField = nullptr;
+            break;
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+                urlText_KeyDown();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+CWebCamPtr ExplorerWin::currCam() const
+{
+    return cycle->currCam();
+}
+
+void ExplorerWin::applyLiveResize(bool live)
+{
+    m_liveResize = live;
+    divider->SetLiveResize(live);
+}
+
+void ExplorerWin::storeLists()
+{
+    REALEasyPrefs::SetPrefFileList(QStringLiteral("camsList"), *camsList);
+    REALEasyPrefs::SetPrefFileList(QStringLiteral("userList"), *userCamsList);
+}
+
+// The looks of the download controls.
+
+void ExplorerWin::setIdleLook()
+{
+    getBut->setText(tr("View"));
+    progBar->hide();
+    statusText->hide();
+    urlText->show();
+    progBar->setValue(0);
+}
+
+void ExplorerWin::setFetchingLook(const QString &url)
+{
+    getBut->setText(tr("Stop"));
+    progBar->setRange(0, 0);
+    progBar->setValue(0);
+    progBar->show();
+    urlText->hide();
+    statusText->setText(QString());
+    statusText->show();
+    // Set without a key press, so the webcam on show is kept.
+    const QSignalBlocker quiet(urlText);
+    urlText->setText(url);
+    getBut->setEnabled(!url.isEmpty());
+}
+
+void ExplorerWin::showInfo(const QString &text, bool italic)
+{
+    infoText->setItalic(italic);
+    infoText->SetText(text);
+}
+
+void ExplorerWin::showNotSending()
+{
+    infoText->setItalic(true);
+    infoText->SetTextAsError(PictureDownloadCycle::notSendingText());
+}
+
+// The webcam on show.
 
 void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
 {
-    App *app = App::instance();
-    if (app && app->RecentList)
+    if (!cam)
+        return;
+    if (App *app = App::instance(); app && app->RecentList)
         app->RecentList->AddWebcam(cam);
-    // Showing and fetching the picture come with the browser change.
+    ForgetCurrentCam();
+    imagen->SetPicture(QImage());
+    cycle->TakeOn(cam);
+    updateTimeMenu(cam->wcRate);
+    if (!cam->wcName.isEmpty())
+        setWindowTitle(kWindowTitle + QStringLiteral(": ") + cam->wcName);
+    linksBut->SetURL(Utilidades::FormatURL(cam->wcURL));
+    if (!cam->wcInfo.isEmpty())
+        showInfo(cam->wcName + QStringLiteral(": ") + cam->wcInfo, false);
+    else if (!cam->wcName.isEmpty())
+        showInfo(cam->wcName, false);
+    else
+        showInfo(tr("No info available for this webcam."), true);
+    if (!cam->wcEmail.isEmpty()) {
+        messageMenu->addAction(QStringLiteral("email: ") + cam->wcEmail);
+        mailBut->enable(true);
+    }
+    if (!cam->wcICQ.isEmpty()) {
+        messageMenu->addAction(QStringLiteral("ICQ: ") + cam->wcICQ);
+        mailBut->enable(true);
+    }
+    UpdateCurrentWebCam();
 }
 
 void ExplorerWin::ViewOcul(const QString &record)
 {
     const QStringList fields = record.split(u',');
-    const auto field = [&fields](int n) { return n <= fields.size() ? fields.at(n - 1) : QString(); };
-    auto cam = std::make_shared<CWebCam>(field(3), Utilidades::leadingNumber(field(2)), field(1), field(4), field(5),
-                                         field(6));
+    bool number = false;
+    int rate = fields.value(1).trimmed().toInt(&number);
+    if (!number)
+        rate = 0;
+    auto cam = std::make_shared<CWebCam>(fields.value(2), rate, fields.value(0), fields.value(3), fields.value(4),
+                                         fields.value(5));
     show();
-    raise();
     GetNewWebCam(cam);
+}
+
+bool ExplorerWin::refuseAddress(const QString &address)
+{
+    QString reason;
+    const qsizetype schemeEnd = address.indexOf(QStringLiteral("://"));
+    const QString scheme = schemeEnd > 0 ? address.left(schemeEnd).toLower() : QString();
+    if (hasLineBreakOrNul(address))
+        reason = tr("This address cannot be viewed: it holds a line break or a null character.");
+    else if (!scheme.isEmpty() && scheme != u"http" && scheme != u"https")
+        reason = tr("This address cannot be viewed: only http and https addresses can.");
+    if (reason.isEmpty())
+        return false;
+    Alerta alert(this);
+    alert.setWindowTitle(tr("Oculora Browser"));
+    alert.showStop(reason);
+    return true;
+}
+
+void ExplorerWin::DoView()
+{
+    const QString address = urlText->text();
+    if (refuseAddress(address))
+        return;
+    const CWebCamPtr cam = currCam();
+    if (cam && Utilidades::FormatURL(address).compare(Utilidades::FormatURL(cam->wcURL), Qt::CaseInsensitive) == 0) {
+        UpdateCurrentWebCam();
+        return;
+    }
+    GetNewWebCam(std::make_shared<CWebCam>(address));
+}
+
+void ExplorerWin::Stop()
+{
+    cycle->Stop();
+    setIdleLook();
+    ForgetCurrentCam();
+}
+
+void ExplorerWin::ForgetCurrentCam()
+{
+    cycle->Forget();
+    linksBut->setEnabled(false);
+    for (MSXButton *button : {deskBut, mailBut, voteBut, dragBut})
+        button->enable(false);
+    setWindowTitle(kWindowTitle);
+    showInfo(tr("No webcam being displayed."), true);
+    messageMenu->clear();
+}
+
+void ExplorerWin::setTimeMenuRow(int row)
+{
+    timeMenu->setProperty("menuValue", row);
+    timeMenu->setText(rateText(row));
+    updateRate = row;
+    cycle->setRate(row);
+}
+
+void ExplorerWin::updateTimeMenu(int rate)
+{
+    // A rate no row stands for (a malformed link file) shows the first row.
+    setTimeMenuRow(rate < 0 || rate > 8 ? 0 : rate);
+}
+
+void ExplorerWin::UpdateCurrentWebCam()
+{
+    cycle->UpdateCurrentWebCam();
+}
+
+// Handlers, in the order of the controls.
+
+void ExplorerWin::urlText_KeyDown()
+{
+    ForgetCurrentCam();
+}
+
+void ExplorerWin::urlText_TextChange(const QString &text)
+{
+    getBut->setEnabled(!text.isEmpty());
+}
+
+void ExplorerWin::getBut_Action()
+{
+    if (getBut->text() == tr("View"))
+        DoView();
+    else
+        Stop();
+}
+
+void ExplorerWin::imagen_Open()
+{
+    imagen->SetTopMargin(32);
+    imagen->SetLeftMargin(90);
+    imagen->SetScrollBars(HBar, VBar);
+    imagen->SetHandScroll(false);
+}
+
+void ExplorerWin::imagen_DoContextualClick()
+{
+    // The picture's context menu comes with the tool bar and menus.
+}
+
+void ExplorerWin::fitBut_Open()
+{
+    fitBut->setIcon(colourIcon(259, QStyle::SP_TitleBarMaxButton));
+    fitBut->setCursor(Qt::PointingHandCursor);
+    imagen->AddOwnedControl(fitBut);
+    fitBut->setChecked(false);
+}
+
+void ExplorerWin::fitBut_Action(bool down)
+{
+    imagen->SetFitPicture(down);
+}
+
+void ExplorerWin::camTabs_Change(int page)
+{
+    App *app = App::instance();
+    if (page == 0) {
+        if (app)
+            app->wcFolder = app->oculFolder;
+        currList = camsList;
+    } else if (page == 1) {
+        if (app)
+            app->wcFolder = app->userFolder;
+        currList = userCamsList;
+    }
+    if (currList)
+        currList->setFocus(Qt::OtherFocusReason);
+}
+
+void ExplorerWin::list_Open(CFileList *list)
+{
+    list->AddType(QStringLiteral("text"));
+    list->AddFileIconByType(QStringLiteral("text"), colourIcon(129, QStyle::SP_FileLinkIcon));
+    list->setFont(MacFont::font(QStringLiteral("System"), 10));
+}
+
+void ExplorerWin::list_InitializeEvent(CFileList *list)
+{
+    const App *app = App::instance();
+    const bool standard = list == camsList;
+    const QString root = app ? (standard ? app->oculFolder : app->userFolder) : QString();
+    if (root.isEmpty())
+        return;
+    list->Explore(root);
+    const bool restored =
+        REALEasyPrefs::GetPrefFileList(standard ? QStringLiteral("camsList") : QStringLiteral("userList"), *list);
+    if (standard && !restored)
+        list->OpenFolderItem(QDir(root).filePath(QStringLiteral("ZozodEved")) + u'/');
+}
+
+void ExplorerWin::list_Close(CFileList *list)
+{
+    REALEasyPrefs::SetPrefFileList(list == camsList ? QStringLiteral("camsList") : QStringLiteral("userList"), *list);
+}
+
+void ExplorerWin::list_FolderDoubleClicked(CFileList *list)
+{
+    const int row = list->GetSelection();
+    if (row >= 0)
+        list->setRowExpanded(row, !list->isRowExpanded(row));
+}
+
+void ExplorerWin::list_FileDoubleClicked(const QString &item)
+{
+    auto cam = std::make_shared<CWebCam>();
+    if (!cam->ReadFromLinkFile(item)) {
+        // The webcam on show stays; the file was removed or made unreadable since the
+        // list was read.
+        Alerta alert(this);
+        alert.setWindowTitle(tr("Oculora Browser"));
+        alert.showStop(tr("The webcam file \"%1\" cannot be read.").arg(QFileInfo(item).fileName()));
+        return;
+    }
+    GetNewWebCam(cam);
+}
+
+void ExplorerWin::list_NoneSelected()
+{
+    editbut->enable(false);
+    delBut->enable(false);
+}
+
+void ExplorerWin::list_FolderSelected()
+{
+    editbut->enable(false);
+    delBut->enable(true);
+}
+
+void ExplorerWin::list_FileSelected()
+{
+    editbut->enable(true);
+    delBut->enable(true);
+}
+
+void ExplorerWin::list_CellContextClick(CFileList *, int)
+{
+    // The library's context menu comes with the library commands.
+}
+
+void ExplorerWin::newCamBut_Action()
+{
+    // The library commands come with their own change.
+}
+
+void ExplorerWin::searchBut_Action()
+{
+    // The search window comes with its own change.
+}
+
+void ExplorerWin::timeMenu_Open()
+{
+    timeMenu->setIcon(colourIcon(135, QStyle::SP_BrowserReload));
+    auto *menu = new QMenu(timeMenu);
+    for (int row = 0; row < PictureDownloadCycle::kRateRows; ++row) {
+        if (rateText(row).isEmpty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(rateText(row));
+        connect(action, &QAction::triggered, this, [this, row] { timeMenu_Action(row); });
+    }
+    timeMenu->setMenu(menu);
+    imagen->AddOwnedControl(timeMenu);
+}
+
+void ExplorerWin::timeMenu_Action(int row)
+{
+    setTimeMenuRow(row);
+}
+
+void ExplorerWin::editbut_Action()
+{
+    // The library commands come with their own change.
+}
+
+void ExplorerWin::newFoldBut_Action()
+{
+    // The library commands come with their own change.
+}
+
+void ExplorerWin::tearBut_Action()
+{
+    // Tearing a webcam off comes with the torn-off windows.
+}
+
+void ExplorerWin::delBut_Action()
+{
+    // The library commands come with their own change.
+}
+
+void ExplorerWin::mailBut_MouseDown()
+{
+    // The contact menu comes with the tool bar and menus.
+}
+
+void ExplorerWin::infoIcon_Open()
+{
+    infoIcon->setPixmap(colourIcon(145, QStyle::SP_MessageBoxInformation).pixmap(14, 14));
+}
+
+void ExplorerWin::infoText_Open()
+{
+    infoText->setItalic(true);
+    infoText->SetText(tr("No webcam being displayed."));
+    infoText->resize(infoText->width(), std::max(13, infoText->oneLineHeight()));
+}
+
+void ExplorerWin::messageMenu_Action(const QString &)
+{
+    // The contact menu comes with the tool bar and menus.
+}
+
+void ExplorerWin::deskBut_Action()
+{
+    // The desktop webcams come with their own change.
+}
+
+void ExplorerWin::divider_Open()
+{
+    divider->SetMinPos(kMinDivisor);
+    divider->SetMaxPos(width() - 50);
+    divider->SetLeftRightControls(camTabs, nullptr);
+    divider->AppendLeftControl(Tabs);
+    for (QWidget *control : std::initializer_list<QWidget *>{backRect, imagen, HBar, timeMenu, urlText, progBar,
+                                                             statusText, linksBut, infoIcon, infoText})
+        divider->AppendRightControl(control);
+    m_liveResize = REALEasyPrefs::GetPrefBoolean(QStringLiteral("UseLiveResize"), true);
+    divider->SetLiveResize(m_liveResize);
+    divider->SaveInitPositions();
+    // A stored position is taken as it is, only held above the minimum; dragging
+    // holds it below the maximum.
+    const int stored = REALEasyPrefs::GetPrefNumber(QStringLiteral("Divisor"), divider->x());
+    divider->move(std::max(stored, kMinDivisor), divider->y());
+    divider->SetEndPositions();
+}
+
+void ExplorerWin::divider_PosChanged()
+{
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("Divisor"), divider->x());
+}
+
+void ExplorerWin::voteBut_Action()
+{
+    // Voting comes with the web service link.
+}
+
+void ExplorerWin::openTimer_Action()
+{
+    // A webcam taken on right after the window was made (the recent menu does so
+    // before showing it) keeps its links and its Stop button.
+    if (currCam())
+        return;
+    linksBut->setEnabled(false);
+    getBut->setEnabled(false);
+}
+
+void ExplorerWin::dragBut_MouseDown()
+{
+    // Clips come with drag and drop.
+}
+
+void ExplorerWin::WinContextMenu_Action(const QString &)
+{
+    // The context menus come with the tool bar and menus.
+}
+
+void ExplorerWin::Tabs_Open()
+{
+    Tabs->attachPanel(camTabs);
+    Tabs->appendTab(tr("Oculora Cams"), Pictures::mincam().toImage());
+    Tabs->appendTab(tr("User Cams"), Pictures::miniuser().toImage());
+    Tabs->setValue(0);
+}
+
+void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &info)
+{
+    imagen->SetPicture(picture);
+    for (MSXButton *button : {deskBut, voteBut, dragBut})
+        button->enable(true);
+    if (info.isEmpty())
+        showInfo(tr("No Info available for this webcam."), true);
+    else
+        showInfo(info, false);
+}
+
+void ExplorerWin::Conexion_Lost()
+{
+    Stop();
+    setWindowTitle(kWindowTitle);
+    showNotSending();
+}
+
+void ExplorerWin::Conexion_Cancelled(const QString &reason)
+{
+    // Nothing refreshes any more, so nothing that needs a webcam stays on.
+    setWindowTitle(kWindowTitle);
+    linksBut->setEnabled(false);
+    for (MSXButton *button : {deskBut, mailBut, voteBut, dragBut})
+        button->enable(false);
+    if (!reason.isEmpty())
+        qWarning("The picture download stopped: %s", qPrintable(reason));
 }

@@ -1,18 +1,41 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
 #include "shared/cwebcam.h"
 
-// The browser window. Today an empty frame with the program's menus: the browser
-// change builds its library lists, picture view and downloads. It lives for the whole
-// run: closing it hides it, except when the program quits.
+class CDivisor;
+class CExpandText;
+class CFileList;
+class CLinksBut;
+class CPictScroller;
+class CPictScrollerBar;
+class CustomTabPanelTabs;
+class MSXButton;
+class PictureDownloadCycle;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+// The browser window, the program's main window: the two webcam libraries on the
+// left, the webcam on show on the right with its address, info line, picture and
+// refresh menu. There is one for the whole run: closing it hides it, except when the
+// program quits.
 class ExplorerWin final : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ExplorerWin)
 
 public:
+    static constexpr int kMinDivisor = 250;
+
     // The browser window, made on first use.
     static ExplorerWin *instance();
     // Whether the window has been made (instance() would not make one).
@@ -20,16 +43,69 @@ public:
 
     ~ExplorerWin() override;
 
-    // Ends the download in progress and forgets the webcam on show.
-    void Stop();
-    // Puts the webcam on show: adds it to the recent list first.
+    // The webcam on show; null when none.
+    CWebCamPtr currCam() const;
+    // Makes the record itself the webcam on show and starts fetching its picture.
     void GetNewWebCam(const CWebCamPtr &cam);
-    // Views the webcam of one line of the server's lists (name, rate, address, info,
-    // e-mail, ICQ) and shows the window.
+    // Shows the window and takes on the webcam of a server list entry (six fields).
     void ViewOcul(const QString &record);
+    // Views the address of the address field: the webcam on show again when it is its
+    // address, else a new record of the address.
+    void DoView();
+    // Aborts the download, sets the idle look, stops both timers, forgets the webcam.
+    void Stop();
+    // Drops the webcam on show; the socket, the address and the picture stay.
+    void ForgetCurrentCam();
+    void updateTimeMenu(int rate);
+    void UpdateCurrentWebCam();
+    // Stores the open folders and selections of both library lists.
+    void storeLists();
     // Whether the window's contents and its splitter follow while they are resized.
-    void applyLiveResize(bool live) { m_liveResize = live; }
+    void applyLiveResize(bool live);
     bool liveResize() const { return m_liveResize; }
+
+    // The refresh menu's row texts; an empty text is the separator.
+    static QString rateText(int row);
+
+    // Properties.
+    int updateRate = 0;
+    QLineEdit *FocusEditField = nullptr;
+    CFileList *currList = nullptr;
+
+    // Controls, in creation order.
+    CPictScrollerBar *HBar;
+    CPictScrollerBar *VBar;
+    QLineEdit *urlText;
+    QPushButton *getBut;
+    QProgressBar *progBar;
+    QLabel *statusText;
+    QFrame *backRect;
+    CPictScroller *imagen;
+    QToolButton *fitBut;
+    QStackedWidget *camTabs;
+    CFileList *camsList;
+    PictureDownloadCycle *cycle; // the socket Conexion, updateTimer and timeout
+    MSXButton *newCamBut;
+    MSXButton *searchBut;
+    QToolButton *timeMenu;
+    MSXButton *editbut;
+    MSXButton *newFoldBut;
+    QToolButton *tearBut;
+    MSXButton *delBut;
+    QFrame *Separator1;
+    CLinksBut *linksBut;
+    MSXButton *mailBut;
+    QLabel *infoIcon;
+    CExpandText *infoText;
+    QMenu *messageMenu;
+    MSXButton *deskBut;
+    CDivisor *divider;
+    MSXButton *voteBut;
+    QTimer *openTimer;
+    MSXButton *dragBut;
+    QMenu *WinContextMenu;
+    CFileList *userCamsList;
+    CustomTabPanelTabs *Tabs;
 
 Q_SIGNALS:
     // The user closed the window and it hid itself.
@@ -37,9 +113,64 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ExplorerWin();
+    void makeControls();
+    void Open();
+    void Close();
+    void setIdleLook();
+    void setFetchingLook(const QString &url);
+    void showInfo(const QString &text, bool italic);
+    void showNotSending();
+    void setTimeMenuRow(int row);
+    bool refuseAddress(const QString &address);
 
+    // Handlers, in the order of the controls.
+    void urlText_KeyDown();
+    void urlText_TextChange(const QString &text);
+    void getBut_Action();
+    void imagen_Open();
+    void imagen_DoContextualClick();
+    void fitBut_Open();
+    void fitBut_Action(bool down);
+    void camTabs_Change(int page);
+    void list_Open(CFileList *list);
+    void list_InitializeEvent(CFileList *list);
+    void list_Close(CFileList *list);
+    void list_FolderDoubleClicked(CFileList *list);
+    void list_FileDoubleClicked(const QString &item);
+    void list_NoneSelected();
+    void list_FolderSelected();
+    void list_FileSelected();
+    void list_CellContextClick(CFileList *list, int row);
+    void newCamBut_Action();
+    void searchBut_Action();
+    void timeMenu_Open();
+    void timeMenu_Action(int row);
+    void editbut_Action();
+    void newFoldBut_Action();
+    void tearBut_Action();
+    void delBut_Action();
+    void mailBut_MouseDown();
+    void infoIcon_Open();
+    void infoText_Open();
+    void messageMenu_Action(const QString &text);
+    void deskBut_Action();
+    void divider_Open();
+    void divider_PosChanged();
+    void voteBut_Action();
+    void openTimer_Action();
+    void dragBut_MouseDown();
+    void WinContextMenu_Action(const QString &text);
+    void Tabs_Open();
+    void Conexion_PictureShown(const QImage &picture, const QString &info);
+    void Conexion_Lost();
+    void Conexion_Cancelled(const QString &reason);
+
+    bool m_closed = false;
     bool m_liveResize = true;
 };

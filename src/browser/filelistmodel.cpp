@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "browser/filekind.h"
+#include "app/filetypes.h"
 
 FileListModel::FileListModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -98,7 +98,7 @@ bool FileListModel::goodFile(const QString &path) const
     const std::optional<FolderEntry> entry = FolderReader::entryFor(path);
     if (!entry)
         return false;
-    const QString type = entry->kind == FolderEntry::Kind::File ? FileKind::typeOfName(entry->name) : QString();
+    const QString type = entry->kind == FolderEntry::Kind::File ? FileTypes::typeOfName(entry->name) : QString();
     return isListed(*entry, type);
 }
 
@@ -134,7 +134,7 @@ std::vector<FileListRow> FileListModel::readChildren(const QString &folder, int 
     for (const FolderEntry &entry : entries) {
         // The kind costs a look-up in the MIME database: spare it when no file can show.
         const QString type = wantFiles && entry.kind == FolderEntry::Kind::File && !entry.name.startsWith(u'.')
-                                 ? FileKind::typeOfName(entry.name)
+                                 ? FileTypes::typeOfName(entry.name)
                                  : QString();
         if (isListed(entry, type))
             rows.push_back(makeRow(folder, entry, depth, type));
@@ -184,7 +184,7 @@ void FileListModel::appendItem(const QString &path)
     }
     QString parent = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     parent = parent.left(parent.lastIndexOf(u'/') + 1);
-    const QString type = item.kind == FolderEntry::Kind::File ? FileKind::typeOfName(item.name) : QString();
+    const QString type = item.kind == FolderEntry::Kind::File ? FileTypes::typeOfName(item.name) : QString();
     appendRows({makeRow(parent, item, 0, type)});
 }
 

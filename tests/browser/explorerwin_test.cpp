@@ -1,17 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QStackedWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include "app/app.h"
 #include "app/appparts.h"
+#include "app/crecentcams.h"
+#include "app/menubar.h"
+#include "browser/cfilelist.h"
+#include "browser/clinksbut.h"
 #include "browser/explorerwin.h"
+#include "browser/picturedownloadcycle.h"
+#include "controls/cdivisor.h"
+#include "controls/cexpandtext.h"
+#include "controls/cpictscroller.h"
+#include "controls/customtabpaneltabs.h"
+#include "controls/msxbutton.h"
+#include "fixtures/scriptedserver.h"
+#include "librarytree.h"
+#include "testpictures.h"
 #include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 
+using Fixtures::Reply;
+using Fixtures::ScriptedServer;
+
 namespace {
 
-// Only the quit flag of the application object matters to the browser here.
+// Only the quit flag and the folders of the application object matter to the browser.
 class NoParts final : public AppParts
 {
 public:
@@ -35,46 +62,371 @@ public:
     void showPreferences() override {}
 };
 
-// Any dialog is dismissed at once, so that nothing waits for a user.
+// Every dialog is dismissed at once and written down, so nothing waits for a user.
 class DismissAll final : public Runtime::DialogScript
 {
 public:
     int answerModal(QDialog &dialog) override
     {
+        seen << dialog.objectName();
         dialog.reject();
         return dialog.result();
     }
+    bool openedUrl(const QUrl &url) override
+    {
+        urls << url.toString();
+        return true;
+    }
+    QStringList seen;
+    QStringList urls;
 };
 
-TEST(ExplorerWin, ClosingHidesItAndOnlyTheQuitClosesItStoringItsBounds)
+class BrowserTest : public ::testing::Test
 {
-    DismissAll script;
-    Runtime::ScopedDialogScript scope(&script);
-    REALEasyPrefs::ResetForTests();
-    REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
-    NoParts parts;
-    App app(parts);
-    app.registerApplication();
+protected:
+    void SetUp() override
+    {
+        REALEasyPrefs::ResetForTests();
+        REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
+        app.registerApplication();
+        app.oculFolder = standard.root();
+        app.userFolder = user.root();
+        app.wcFolder = app.oculFolder;
+        ASSERT_TRUE(server.listenLocal());
+    }
+    void TearDown() override
+    {
+        delete ExplorerWin::instance();
+        REALEasyPrefs::ResetForTests();
+    }
 
+    // A link file of the user library for the test server's picture.
+    QString linkFile(const QString &name, const QByteArray &lines)
+    {
+        const QString path = user.path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+        return path;
+    }
+    QByteArray camLines(const QString &info = QStringLiteral("The old port"))
+    {
+        return server.url(QStringLiteral("/cam.jpg")).toUtf8() + "\n3\n\n\n" + info.toUtf8()
+               + "\nowner@example.org\n\n\n";
+    }
+    bool pictureShown(ExplorerWin *browser)
+    {
+        return Fixtures::waitUntil([browser] { return !browser->imagen->GetPicture().isNull(); });
+    }
+
+    DismissAll dialogs;
+    Runtime::ScopedDialogScript scope{&dialogs};
+    NoParts parts;
+    App app{parts};
+    LibraryTree standard{"Oceans/Buoy", "Space/Sun", "Space/Corona", "ZozodEved/Sun"};
+    LibraryTree user;
+    ScriptedServer server;
+};
+
+QStringList shownRows(const CFileList *list)
+{
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << list->rowPath(row);
+    return rows;
+}
+
+TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    EXPECT_EQ(browser->size(), QSize(951, 703));
+    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+    EXPECT_EQ(browser->divider->x(), 250);
+    EXPECT_EQ(REALEasyPrefs::GetPrefNumber(QStringLiteral("Divisor"), 0), 250);
+    EXPECT_EQ(browser->camTabs->width(), 173 + 76);
+    EXPECT_EQ(browser->urlText->x(), 214 + 76);
+    EXPECT_TRUE(browser->fitBut->isChecked());
+    EXPECT_TRUE(browser->imagen->fitPic());
+    EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.");
+    EXPECT_TRUE(browser->infoText->italic());
+    EXPECT_EQ(browser->timeMenu->text(), u"15 Seconds");
+    EXPECT_EQ(browser->currList, browser->camsList);
+    EXPECT_TRUE(browser->divider->LiveResize());
+    browser->applyLiveResize(false);
+    EXPECT_FALSE(browser->liveResize());
+    EXPECT_FALSE(browser->divider->LiveResize());
+    for (MSXButton *button : {browser->editbut, browser->dragBut, browser->voteBut, browser->deskBut,
+                              browser->mailBut, browser->delBut})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(shownRows(browser->camsList),
+              QStringList({standard.path(QStringLiteral("Oceans/")), standard.path(QStringLiteral("Space/")),
+                           standard.path(QStringLiteral("ZozodEved/")),
+                           standard.path(QStringLiteral("ZozodEved/Sun"))}));
+    EXPECT_EQ(browser->userCamsList->rowCount(), 0);
+
+    browser->urlText->setText(QStringLiteral("http://127.0.0.1/x.jpg"));
+    EXPECT_TRUE(Fixtures::waitUntil([browser] { return !browser->getBut->isEnabled(); }));
+    EXPECT_FALSE(browser->linksBut->isEnabled());
+
+    browser->Tabs->setValue(1);
+    EXPECT_EQ(browser->currList, browser->userCamsList);
+    EXPECT_EQ(app.wcFolder, app.userFolder);
+    browser->Tabs->setValue(0);
+    EXPECT_EQ(app.wcFolder, app.oculFolder);
+}
+
+TEST_F(BrowserTest, OpenFoldersAndTheSelectionComeBackAtTheNextOpening)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->camsList->OpenFolderItem(standard.path(QStringLiteral("Space/")));
+    browser->camsList->SelectFolderItem(standard.path(QStringLiteral("Space/Sun")));
+    browser->storeLists();
+    const QStringList rows = shownRows(browser->camsList);
+    delete browser;
+
+    browser = ExplorerWin::instance();
+    EXPECT_EQ(shownRows(browser->camsList), rows);
+    EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path(QStringLiteral("Space/Sun")));
+}
+
+TEST_F(BrowserTest, ALinkLoopInTheLibraryDoesNotHangTheOpening)
+{
+    user.add(QStringLiteral("Loop/"));
+    user.link(QStringLiteral("Loop/again"), user.path(QStringLiteral("Loop")));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("userList Items"), 2);
+    REALEasyPrefs::SetPrefString(QStringLiteral("userList Item 0"), user.path(QStringLiteral("Loop/")));
+    REALEasyPrefs::SetPrefString(QStringLiteral("userList Item 1"), user.path(QStringLiteral("Loop/again/")));
+    ExplorerWin *browser = ExplorerWin::instance();
+    // The saved folders are opened, one level each; the link itself is never walked.
+    EXPECT_EQ(browser->userCamsList->rowCount(), 3);
+    browser->userCamsList->selectRow(browser->userCamsList->rowCount() - 1);
+    Q_EMIT browser->userCamsList->FolderDoubleClicked(browser->userCamsList->GetSelectedItem());
+    EXPECT_EQ(browser->userCamsList->rowCount(), 4);
+}
+
+TEST_F(BrowserTest, ADoubleClickedLinkFileShowsItsPictureAndRefreshes)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red), "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("DateFormat"), 1);
+    const QString link = linkFile(QStringLiteral("Harbour"), camLines());
+    ExplorerWin *browser = ExplorerWin::instance();
+    QStringList statuses;
+    QObject::connect(browser->cycle, &PictureDownloadCycle::statusChanged,
+                     [&statuses](const QString &s) { statuses << s; });
+
+    Q_EMIT browser->userCamsList->FileDoubleClicked(link);
+    EXPECT_EQ(browser->getBut->text(), u"Stop");
+    EXPECT_FALSE(browser->urlText->isVisibleTo(browser));
+    EXPECT_TRUE(browser->statusText->isVisibleTo(browser));
+    EXPECT_EQ(browser->progBar->maximum(), 0);
+    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser: Harbour");
+    ASSERT_TRUE(pictureShown(browser));
+    EXPECT_EQ(statuses.first(), u"connected");
+    EXPECT_EQ(browser->getBut->text(), u"View");
+    EXPECT_TRUE(browser->urlText->isVisibleTo(browser));
+    EXPECT_FALSE(browser->statusText->isVisibleTo(browser));
+    EXPECT_EQ(browser->urlText->text(), server.url(QStringLiteral("/cam.jpg")));
+    EXPECT_EQ(browser->infoText->text(), u"Harbour: The old port -  Last Modified: Mon, 07 Dec 2026 10:00:00 GMT");
+    EXPECT_FALSE(browser->infoText->italic());
+    EXPECT_EQ(browser->timeMenu->text(), u"2 Minutes");
+    EXPECT_EQ(browser->cycle->updateTimer().interval(), 120000);
+    EXPECT_TRUE(browser->cycle->updateTimer().isActive());
+    for (MSXButton *button : {browser->deskBut, browser->voteBut, browser->dragBut, browser->mailBut})
+        EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(browser->messageMenu->actions().size(), 1);
+    EXPECT_TRUE(browser->linksBut->isEnabled());
+    EXPECT_EQ(browser->linksBut->rows(), QStringList(QStringLiteral("127.0.0.1:%1").arg(server.serverPort())));
+    EXPECT_EQ(browser->currCam()->wcLinkFile, link);
+    // The opening's disabling of View and the links does not hit a webcam on show.
+    Fixtures::settle(150);
+    EXPECT_TRUE(browser->linksBut->isEnabled());
+    EXPECT_TRUE(browser->getBut->isEnabled());
+
+    // Choosing a rate changes the period and fetches nothing.
+    const int requests = server.requestCount();
+    browser->timeMenu->menu()->actions().constLast()->trigger();
+    EXPECT_EQ(browser->timeMenu->text(), u"Immediately");
+    EXPECT_EQ(browser->updateRate, 8);
+    EXPECT_EQ(server.requestCount(), requests);
+    browser->cycle->updateTimer().start();
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }, 3000));
+}
+
+TEST_F(BrowserTest, EveryWebcamPutOnShowJoinsTheRecentList)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    QTemporaryDir prefs;
+    app.RecentList = std::make_unique<CRecentCams>(prefs.path());
+    ExplorerWin *browser = ExplorerWin::instance();
+    const auto camNamed = [this](const QString &name) {
+        return std::make_shared<CWebCam>(server.url(u'/' + name + QStringLiteral(".jpg")), 3, name, QString(),
+                                         QString(), QString());
+    };
+    const CWebCamPtr a = camNamed(QStringLiteral("A"));
+    for (const CWebCamPtr &cam : {a, camNamed(QStringLiteral("B")), camNamed(QStringLiteral("C")), a})
+        browser->GetNewWebCam(cam);
+    QStringList names;
+    for (int i = 1; Menu()->item(QStringLiteral("GoMenu"), i); ++i)
+        names << Menu()->item(QStringLiteral("GoMenu"), i)->Text();
+    EXPECT_EQ(names, (QStringList{"A", "C", "B"}));
+    EXPECT_EQ(app.RecentList->entry(1), browser->currCam());
+    app.RecentList->ClearRecent();
+}
+
+TEST_F(BrowserTest, AnUnreadableLinkFileIsToldAndTheWebcamOnShowStays)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    const CWebCamPtr cam = browser->currCam();
+    ASSERT_TRUE(cam);
+    Q_EMIT browser->userCamsList->FileDoubleClicked(user.path(QStringLiteral("Gone")));
+    EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
+    EXPECT_EQ(browser->currCam(), cam);
+}
+
+TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
+{
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    const QString evil = QStringLiteral("X-Evil: 1");
+    const QString rows[][2] = {{QStringLiteral("CarriageReturn"), address + u'\r' + evil},
+                               {QStringLiteral("LineFeed"), address + u'\n' + evil},
+                               {QStringLiteral("Nul"), address + QChar(0) + evil},
+                               {QStringLiteral("Ftp"), QStringLiteral("ftp://127.0.0.1/cam.jpg")},
+                               {QStringLiteral("File"), QStringLiteral("file:///etc/passwd")}};
+    ExplorerWin *browser = ExplorerWin::instance();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row[0].toStdString());
+        dialogs.seen.clear();
+        browser->urlText->setText(row[1]);
+        browser->DoView();
+        EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
+        EXPECT_EQ(browser->currCam(), nullptr);
+    }
+    Fixtures::settle(50);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->ViewOcul(QStringLiteral("Harbour,3,") + server.url(QStringLiteral("/cam.jpg")).mid(7)
+                      + QStringLiteral(",Old\u00fcport,owner@example.org,12345"));
+    const CWebCamPtr cam = browser->currCam();
+    ASSERT_TRUE(cam);
+    EXPECT_EQ(cam->wcInfo, u"Old,port");
+    EXPECT_EQ(cam->wcRate, 3);
+    EXPECT_EQ(browser->messageMenu->actions().size(), 2);
+    ASSERT_TRUE(pictureShown(browser));
+
+    browser->DoView();
+    EXPECT_EQ(browser->currCam(), cam);
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(browser->urlText, &key);
+    EXPECT_EQ(browser->currCam(), nullptr);
+    EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.");
+    EXPECT_FALSE(browser->imagen->GetPicture().isNull());
+    browser->DoView();
+    ASSERT_TRUE(browser->currCam());
+    EXPECT_NE(browser->currCam(), cam);
+    EXPECT_EQ(browser->currCam()->wcRate, 0);
+    browser->Stop();
+}
+
+TEST_F(BrowserTest, AfterACancelledDownloadNothingThatNeedsAWebcamStaysOn)
+{
+    server.enqueue(Reply::ok(jpegOf(Qt::red)));
+    server.enqueue(Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(pictureShown(browser));
+    ASSERT_TRUE(browser->deskBut->isEnabled());
+    browser->UpdateCurrentWebCam();
+    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
+    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+    EXPECT_EQ(browser->getBut->text(), u"View");
+    for (MSXButton *button : {browser->deskBut, browser->voteBut, browser->dragBut, browser->mailBut})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(browser->linksBut->isEnabled());
+    EXPECT_FALSE(browser->cycle->updateTimer().isActive());
+}
+
+TEST_F(BrowserTest, ALostConnectionShowsTheErrorAndForgetsTheWebcam)
+{
+    server.setDefaultReply(Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nshort"));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
+    EXPECT_EQ(browser->infoText->text(), PictureDownloadCycle::notSendingText());
+    EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
+    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+}
+
+TEST_F(BrowserTest, ClosingHidesItStopsTheDownloadAndOnlyTheQuitClosesIt)
+{
+    server.setDefaultReply(Reply{.hang = true});
     ExplorerWin *browser = ExplorerWin::instance();
     EXPECT_EQ(ExplorerWin::instance(), browser);
-    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
-    EXPECT_EQ(browser->size(), QSize(951, 703));
     QSignalSpy hidden(browser, &ExplorerWin::hiddenByClose);
     browser->show();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() == 1; }));
 
     EXPECT_FALSE(browser->close());
     EXPECT_FALSE(browser->isVisible());
     EXPECT_EQ(hidden.count(), 1);
+    EXPECT_EQ(browser->currCam(), nullptr);
+    EXPECT_FALSE(browser->cycle->Conexion().isBusy());
+    EXPECT_FALSE(browser->cycle->timeout().isActive());
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("WebCamWin"), {}), QRect());
 
     browser->setGeometry(40, 50, 951, 703);
     app.Close();
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("WebCamWin"), {}), QRect(40, 50, 951, 703));
     EXPECT_EQ(hidden.count(), 1);
-    delete browser;
-    EXPECT_FALSE(ExplorerWin::exists());
-    REALEasyPrefs::ResetForTests();
+}
+
+struct LinksCase
+{
+    const char *name;
+    const char *url;
+    QStringList rows; // empty text: separator
+};
+
+class LinksButton : public ::testing::TestWithParam<LinksCase>
+{
+};
+
+TEST_P(LinksButton, OneRowPerLevelOfThePath)
+{
+    CLinksBut button;
+    button.SetURL(QString::fromUtf8(GetParam().url));
+    EXPECT_EQ(button.rows(), GetParam().rows);
+    EXPECT_EQ(button.isEnabled(), !GetParam().rows.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, LinksButton,
+    ::testing::Values(LinksCase{"TwoFolders", "http://cams.example.org/a/b/pic.jpg",
+                                {"cams.example.org", "", "cams.example.org/a", "cams.example.org/a/b"}},
+                      LinksCase{"TopOfTheSite", "http://cams.example.org/pic.jpg", {"cams.example.org"}},
+                      LinksCase{"EndsWithSlash", "http://h/a/", {"h", "", "h/a"}},
+                      LinksCase{"Secure", "https://h/a/p.jpg", {"h", "", "h/a"}},
+                      LinksCase{"AmpersandInQuery", "http://h/cam.php?a=1&b=2/x", {"h", "", "h/cam.php?a=1&b=2"}},
+                      LinksCase{"Empty", "", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LinksButtonChoice, OpensTheLevelWithTheAddresssScheme)
+{
+    DismissAll dialogs;
+    Runtime::ScopedDialogScript scope(&dialogs);
+    CLinksBut button;
+    button.SetURL(QStringLiteral("https://h/a/p.jpg"));
+    button.chooseRow(2);
+    button.chooseRow(1); // the separator
+    EXPECT_EQ(dialogs.urls, QStringList(QStringLiteral("https://h/a")));
 }
 
 } // namespace

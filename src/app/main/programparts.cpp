@@ -73,7 +73,8 @@ void ProgramParts::closeBrowser()
 
 void ProgramParts::storeBrowserLists()
 {
-    // The browser's library lists come with the browser change.
+    if (ExplorerWin::exists())
+        ExplorerWin::instance()->storeLists();
 }
 
 void ProgramParts::closeSearch()

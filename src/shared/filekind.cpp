@@ -1,6 +1,4 @@
-#include "browser/filekind.h"
-
-#include <array>
+#include "shared/filekind.h"
 
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -9,29 +7,6 @@
 namespace FileKind {
 
 namespace {
-
-struct Declared
-{
-    const char *name;
-    std::array<const char *, 17> extensions;
-};
-
-// The application's declared kinds in declaration order; "text" has no extension.
-// "readme" without a full stop matches the bare name ending.
-const Declared declaredKinds[] = {
-    {"image/jpeg", {".jfif", ".jpe", ".jpeg", ".jpg"}},
-    {"image/gif", {".gif"}},
-    {"video/quicktime", {".moov", ".mov", ".qt"}},
-    {"text/plain",
-     {".asc", ".ascii", ".bas", ".c", ".class", ".cp", ".cpp", ".h", ".hp", ".hpp", ".i3", ".java", ".m2", ".m3",
-      ".mak", ".text", ".txt"}},
-    {"application/text", {".1st", ".nfo", ".readme", "readme"}},
-};
-
-bool endsWithLatin1(const QString &name, const char *ending)
-{
-    return name.endsWith(QLatin1StringView(ending), Qt::CaseInsensitive);
-}
 
 // Every name pattern of the MIME database, gathered once so that most names can be
 // told apart from all of them without asking the database, which costs tens of
@@ -89,14 +64,14 @@ private:
 
 } // namespace
 
-QString typeOfName(const QString &fileName)
+QString typeOfName(const QString &fileName, const QList<Declared> &declared)
 {
     if (fileName.isEmpty() || fileName.startsWith(u'.'))
         return {};
-    for (const Declared &kind : declaredKinds) {
-        for (const char *extension : kind.extensions) {
-            if (extension && endsWithLatin1(fileName, extension))
-                return QString::fromLatin1(kind.name);
+    for (const Declared &kind : declared) {
+        for (const QString &extension : kind.extensions) {
+            if (fileName.endsWith(extension, Qt::CaseInsensitive))
+                return kind.name;
         }
     }
     const QMimeType mime = mimeTypeOfName(fileName);

@@ -2,7 +2,8 @@
 
 #include <QMimeDatabase>
 
-#include "browser/filekind.h"
+#include "app/filetypes.h"
+#include "shared/filekind.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class FileKindTest : public ::testing::TestWithParam<KindCase>
 TEST_P(FileKindTest, KindIsToldByNameAlone)
 {
     const KindCase &c = GetParam();
-    EXPECT_EQ(FileKind::typeOfName(QString::fromUtf8(c.fileName)), QString::fromUtf8(c.kind)) << c.fileName;
+    EXPECT_EQ(FileTypes::typeOfName(QString::fromUtf8(c.fileName)), QString::fromUtf8(c.kind)) << c.fileName;
 }
 
 const KindCase kindCases[] = {
@@ -98,7 +99,7 @@ TEST(FileKind, AgreesWithTheMimeDatabaseForEveryPatternItKnows)
             continue;
         const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
         EXPECT_EQ(FileKind::mimeTypeOfName(name).name(), mime.name()) << qPrintable(name);
-        const QString kind = FileKind::typeOfName(name);
+        const QString kind = FileTypes::typeOfName(name);
         if (declared.contains(kind))
             continue;
         const bool text = mime.isDefault() || mime.inherits(QStringLiteral("text/plain"));

@@ -1,0 +1,102 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+
+#include "benchpictureserver.h"
+#include "browser/explorerwin.h"
+#include "browser/picturedownloadcycle.h"
+#include "controls/cpictscroller.h"
+#include "shared/camsocket.h"
+#include "shared/picturecheck.h"
+
+namespace {
+
+// The reference: the download socket alone fetching the picture into a temporary file
+// and decoding it, as any holder of the socket must.
+void BM_CamSocketFetchAndDecode(benchmark::State &state)
+{
+    Bench::PictureServer &server = Bench::pictureServer();
+    CAMSocket socket;
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&socket, &CAMSocket::DownloadComplete, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    QObject::connect(&socket, &CAMSocket::Error, &loop, [&] { loop.quit(); });
+    QObject::connect(&socket, &CAMSocket::Cancelled, &loop, [&] { loop.quit(); });
+    for (auto _ : state) {
+        ok = false;
+        socket.Init(server.url);
+        const QString file = Utilidades::GetNewTempFile();
+        socket.Get(server.url, file);
+        loop.exec();
+        const QImage picture = Utilidades::OpenPicture(file);
+        Utilidades::DeleteTempFile(file);
+        if (!ok || picture.isNull()) {
+            state.SkipWithError("download failed");
+            break;
+        }
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.counters["jpeg_bytes"] = double(server.jpeg.size());
+}
+BENCHMARK(BM_CamSocketFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening a webcam in the browser until its first picture is in the view and drawn:
+// taking the record on, the looks, the download, the check and the picture view.
+void BM_BrowserOpenWebCam(benchmark::State &state)
+{
+    Bench::PictureServer &server = Bench::pictureServer();
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    QEventLoop loop;
+    bool shown = false;
+    QObject::connect(browser->cycle, &PictureDownloadCycle::pictureShown, &loop, [&] {
+        shown = true;
+        loop.quit();
+    });
+    QObject::connect(browser->cycle, &PictureDownloadCycle::cancelled, &loop, [&] { loop.quit(); });
+    QObject::connect(browser->cycle, &PictureDownloadCycle::lost, &loop, [&] { loop.quit(); });
+    // Where the time goes, in ns summed over the iterations.
+    QElapsedTimer clock;
+    qint64 takeOnNs = 0;
+    qint64 downloadNs = 0;
+    qint64 drawNs = 0;
+    for (auto _ : state) {
+        shown = false;
+        clock.start();
+        browser->GetNewWebCam(std::make_shared<CWebCam>(server.url, 0, QStringLiteral("Bench"),
+                                                        QStringLiteral("A picture on this machine"), QString(),
+                                                        QString()));
+        const qint64 takenOn = clock.nsecsElapsed();
+        loop.exec();
+        const qint64 inView = clock.nsecsElapsed();
+        if (!shown) {
+            state.SkipWithError("no picture");
+            break;
+        }
+        if (state.range(0))
+            browser->imagen->repaint();
+        takeOnNs += takenOn;
+        downloadNs += inView - takenOn;
+        drawNs += clock.nsecsElapsed() - inView;
+        state.PauseTiming();
+        browser->Stop();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const double perIteration = 1e6 * double(std::max<qint64>(state.iterations(), 1));
+    state.counters["ms_take_on"] = double(takeOnNs) / perIteration;
+    state.counters["ms_to_view"] = double(downloadNs) / perIteration;
+    state.counters["ms_draw"] = double(drawNs) / perIteration;
+    delete browser;
+}
+// Argument 1: until the picture is drawn in the view; 0: until the view holds it.
+BENCHMARK(BM_BrowserOpenWebCam)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

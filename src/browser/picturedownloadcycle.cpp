@@ -1,0 +1,313 @@
+#include "browser/picturedownloadcycle.h"
+
+#include <QLocale>
+#include <QPointer>
+
+#include "app/winpassword.h"
+#include "runtime/dialogseam.h"
+#include "shared/picturecheck.h"
+#include "shared/realeasyprefs.h"
+#include "shared/utilidades.h"
+
+const QString &PictureDownloadCycle::notSendingText()
+{
+    static const QString text = tr("This WebCam is not sending pictures at this moment. Or its pictures are in an "
+                                   "unknown format. Try again later.");
+    return text;
+}
+
+PictureDownloadCycle::PictureDownloadCycle(QObject *parent)
+    : QObject(parent)
+{
+    m_updateTimer.setSingleShot(true);
+    m_updateTimer.setInterval(kRatePeriods[0]);
+    connect(&m_updateTimer, &QTimer::timeout, this, &PictureDownloadCycle::updateTimer_Action);
+    connect(&m_timeout, &QTimer::timeout, this, &PictureDownloadCycle::timeout_Action);
+
+    connect(&m_conexion, &CAMSocket::Connected, this, &PictureDownloadCycle::Conexion_Connected);
+    connect(&m_conexion, &CAMSocket::ReceiveProgress, this,
+            [this](qint64 received, qint64 total, const QByteArray &) { Conexion_ReceiveProgress(received, total); });
+    connect(&m_conexion, &CAMSocket::AuthenticationRequired, this,
+            [this](const Runtime::InternetHeaders &, Runtime::HTTPCredentials *credentials) {
+                Conexion_AuthenticationRequired(credentials);
+            },
+            Qt::DirectConnection);
+    connect(&m_conexion, &CAMSocket::LoginFailed, this, &PictureDownloadCycle::Conexion_LoginFailed,
+            Qt::DirectConnection);
+    connect(&m_conexion, &CAMSocket::DownloadComplete, this,
+            [this](const QString &, int status, const Runtime::InternetHeaders &, const QString &file) {
+                Conexion_DownloadComplete(status, file);
+            });
+    connect(&m_conexion, &CAMSocket::NoChange, this, &PictureDownloadCycle::Conexion_NoChange);
+    connect(&m_conexion, &CAMSocket::Error, this, &PictureDownloadCycle::Conexion_Error);
+    connect(&m_conexion, &CAMSocket::Cancelled, this, &PictureDownloadCycle::Conexion_Cancelled);
+
+    m_prompt = [](const QString &message) -> std::optional<QString> {
+        winPassword prompt;
+        const QString answer = prompt.AskPassword(message, QString());
+        if (!prompt.okPressed())
+            return std::nullopt;
+        return answer;
+    };
+}
+
+PictureDownloadCycle::~PictureDownloadCycle()
+{
+    m_conexion.Close();
+    Utilidades::DeleteTempFile(m_file);
+}
+
+void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
+{
+    m_currCam = cam;
+    m_updateTimer.stop();
+    dropDownload();
+    m_conexion.Init(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer);
+    m_loginGivenUp = false;
+    m_fetchAgainNow = false;
+}
+
+void PictureDownloadCycle::Forget()
+{
+    m_currCam.reset();
+    m_updateTimer.stop();
+}
+
+void PictureDownloadCycle::Stop()
+{
+    dropDownload();
+    m_updateTimer.stop();
+    m_timeout.Stop();
+    Forget();
+}
+
+void PictureDownloadCycle::setRate(int row)
+{
+    if (row >= 0 && row < kRateRows && kRatePeriods[row] > 0)
+        m_updateTimer.setInterval(kRatePeriods[row]);
+}
+
+void PictureDownloadCycle::UpdateCurrentWebCam()
+{
+    m_blankRetry.reset();
+    fetch();
+}
+
+void PictureDownloadCycle::fetch()
+{
+    if (!m_currCam)
+        return;
+    m_updateTimer.stop();
+    m_timeout.Stop();
+    dropDownload();
+    m_loginGivenUp = false;
+    m_fetchAgainNow = false;
+
+    const QString url = Utilidades::FormatURL(m_currCam->wcURL);
+    Q_EMIT fetching(url);
+    m_file = Utilidades::GetNewTempFile();
+    if (m_file.isEmpty()) {
+        qWarning("No temporary file for the picture of %s", qPrintable(url));
+        return;
+    }
+    m_conexion.Get(url, m_file);
+    m_timeout.Start();
+}
+
+void PictureDownloadCycle::dropDownload()
+{
+    m_conexion.Purge();
+    m_conexion.Close();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+}
+
+void PictureDownloadCycle::Conexion_Connected()
+{
+    Q_EMIT statusChanged(tr("connected"));
+}
+
+void PictureDownloadCycle::Conexion_ReceiveProgress(qint64 bytesReceived, qint64 totalBytes)
+{
+    m_timeout.Stop();
+    m_timeout.Start();
+    QString status;
+    if (totalBytes > 1) {
+        status = Utilidades::FormatSize(double(bytesReceived)) + u'/' + Utilidades::FormatSize(double(totalBytes))
+                 + QStringLiteral(" (") + QString::number(bytesReceived * 100 / totalBytes) + QStringLiteral("%)");
+        if (totalBytes < 2500)
+            Q_EMIT progressChanged(int(totalBytes), int(bytesReceived));
+        else
+            Q_EMIT progressChanged(int(totalBytes / 100), int(bytesReceived / 100));
+    } else {
+        status = Utilidades::FormatSize(double(bytesReceived));
+    }
+    Q_EMIT statusChanged(status);
+}
+
+void PictureDownloadCycle::takeCredentials(const QString &credentials, Runtime::HTTPCredentials *into)
+{
+    const QStringList parts = credentials.split(u':');
+    into->name = parts.value(0);
+    into->password = parts.value(1);
+    into->accepted = true;
+}
+
+std::optional<QString> PictureDownloadCycle::askCredentials()
+{
+    // The watchdog must not start a new fetch behind the prompt.
+    m_timeout.Stop();
+    const CWebCamPtr cam = m_currCam;
+    QPointer<PictureDownloadCycle> self(this);
+    std::optional<QString> answer = m_prompt(tr("Please enter a name and password for %1.").arg(cam->wcName));
+    if (!self || m_currCam != cam)
+        return std::nullopt;
+    m_timeout.Start();
+    return answer;
+}
+
+void PictureDownloadCycle::Conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials)
+{
+    if (!m_currCam)
+        return;
+    if (!m_currCam->wcPass.isEmpty()) {
+        takeCredentials(m_currCam->wcPass, credentials);
+        return;
+    }
+    const CWebCamPtr cam = m_currCam;
+    const std::optional<QString> answer = askCredentials();
+    if (!answer)
+        return;
+    cam->wcPass = *answer;
+    if (!answer->isEmpty())
+        takeCredentials(*answer, credentials);
+}
+
+// The server refused the credentials sent. Sending them again would be refused again,
+// so the user is asked once; the refusal then completes as a download and either the
+// new credentials are tried at once or the refreshing ends.
+void PictureDownloadCycle::Conexion_LoginFailed(bool *newCredentials)
+{
+    if (!m_currCam)
+        return;
+    const CWebCamPtr cam = m_currCam;
+    const std::optional<QString> answer = askCredentials();
+    if (m_currCam != cam)
+        return;
+    if (!answer || answer->isEmpty()) {
+        m_loginGivenUp = true;
+        return;
+    }
+    cam->wcPass = *answer;
+    *newCredentials = true;
+    m_fetchAgainNow = true;
+}
+
+QString PictureDownloadCycle::pictureInfo(const CWebCam *cam, const QString &lastModified, int dateFormat)
+{
+    QString text;
+    if (cam) {
+        text = cam->wcName;
+        if (!cam->wcInfo.isEmpty()) {
+            if (!text.isEmpty())
+                text += QStringLiteral(": ");
+            text += cam->wcInfo;
+        }
+    }
+    if (lastModified.isEmpty())
+        return text;
+    if (!text.isEmpty())
+        text += QStringLiteral(" - ");
+    if (dateFormat == 0) {
+        const QDateTime local = Utilidades::GMTParseDate(lastModified);
+        const QLocale locale;
+        text += tr(" Last Modified: ")
+                + (local.isValid() ? locale.toString(local.date(), QLocale::LongFormat) + u' '
+                                         + locale.toString(local.time(), QLocale::LongFormat)
+                                   : lastModified);
+    } else if (dateFormat == 1) {
+        text += tr(" Last Modified: ") + lastModified;
+    }
+    return text;
+}
+
+void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QString &file)
+{
+    m_timeout.Stop();
+    Q_EMIT idle();
+    const QImage picture = Utilidades::OpenPicture(file);
+    Utilidades::DeleteTempFile(file);
+    if (file == m_file)
+        m_file.clear();
+
+    if (m_loginGivenUp) {
+        Stop();
+        Q_EMIT notSending();
+        return;
+    }
+    if (!picture.isNull()) {
+        if (!Utilidades::CheckPicture(picture)) {
+            // A blank frame: fetched again at once a few times, then left to the refresh.
+            if (m_blankRetry.retryNow()) {
+                fetch();
+                return;
+            }
+            m_updateTimer.start();
+            return;
+        }
+        m_blankRetry.reset();
+        const int dateFormat = REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0);
+        const QString lastModified = m_conexion.GetHeaderVal(QStringLiteral("Last-Modified"));
+        Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
+    } else if (httpStatus != 200) {
+        Q_EMIT notSending();
+    }
+    if (!m_currCam)
+        return;
+    if (m_fetchAgainNow) {
+        fetch();
+        return;
+    }
+    m_updateTimer.start();
+}
+
+void PictureDownloadCycle::Conexion_NoChange()
+{
+    // Unchanged since the last picture: the socket has hung up and nothing completes,
+    // so the picture on show stays and the next refresh is armed here.
+    m_timeout.Stop();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    Q_EMIT idle();
+    if (m_currCam)
+        m_updateTimer.start();
+}
+
+void PictureDownloadCycle::Conexion_Error(int)
+{
+    Stop();
+    Q_EMIT idle();
+    Q_EMIT lost();
+}
+
+void PictureDownloadCycle::Conexion_Cancelled()
+{
+    const QString reason = m_conexion.errorString();
+    m_timeout.Stop();
+    m_updateTimer.stop();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    m_currCam.reset();
+    Q_EMIT idle();
+    Q_EMIT cancelled(reason);
+}
+
+void PictureDownloadCycle::updateTimer_Action()
+{
+    UpdateCurrentWebCam();
+}
+
+void PictureDownloadCycle::timeout_Action()
+{
+    fetch();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "shared/blankpictureretry.h"
+#include "shared/camsocket.h"
+#include "shared/cwebcam.h"
+#include "shared/timeouttimer.h"
+
+// The browser's fetch-and-refresh loop for the webcam on show, apart from the window
+// that shows it: one request at a time into a temporary file, a watchdog on the
+// connection's silence, the refresh timer armed once each download has ended. The
+// window follows it through the signals and draws the looks, texts and picture.
+class PictureDownloadCycle final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PictureDownloadCycle)
+
+public:
+    // Asks for "user:password" with the message; nullopt when the user cancelled.
+    using CredentialsPrompt = std::function<std::optional<QString>(const QString &message)>;
+
+    // The refresh periods of the refresh menu's rows; 0 for the separator row.
+    static constexpr int kRatePeriods[] = {15000, 30000, 60000, 120000, 300000, 900000, 1800000, 0, 1000};
+    static constexpr int kRateRows = 9;
+    static constexpr int kImmediatelyRow = 8;
+
+    static const QString &notSendingText();
+
+    explicit PictureDownloadCycle(QObject *parent = nullptr);
+    ~PictureDownloadCycle() override;
+
+    CWebCamPtr currCam() const { return m_currCam; }
+    // Takes the webcam on: drops what the socket was doing and prepares it with the
+    // webcam's referer, or its address when it has none. Fetches nothing yet.
+    void TakeOn(const CWebCamPtr &cam);
+    // Drops the webcam on show; the socket and the watchdog are left alone.
+    void Forget();
+    // Aborts the download, stops both timers; the webcam is forgotten.
+    void Stop();
+
+    // The period of the next refresh waits; a row without a period leaves it.
+    void setRate(int row);
+    int refreshPeriod() const { return m_updateTimer.interval(); }
+
+    // Starts a new fetch of the webcam on show; nothing without one.
+    void UpdateCurrentWebCam();
+
+    // The info line of a shown picture from the record and the Last-Modified header,
+    // by the "DateFormat" preference: 0 local long date and time, 1 as sent.
+    static QString pictureInfo(const CWebCam *cam, const QString &lastModified, int dateFormat);
+
+    void setCredentialsPrompt(CredentialsPrompt prompt) { m_prompt = std::move(prompt); }
+
+    CAMSocket &Conexion() { return m_conexion; }
+    QTimer &updateTimer() { return m_updateTimer; }
+    TimeOutTimer &timeout() { return m_timeout; }
+    // The temporary file of the download in progress; empty when none.
+    QString downloadFile() const { return m_file; }
+
+Q_SIGNALS:
+    // A fetch starts: the fetching look, with the address requested.
+    void fetching(const QString &url);
+    void statusChanged(const QString &text);
+    // maximum 0: no length known.
+    void progressChanged(int maximum, int value);
+    // The download ended one way or another: the idle look.
+    void idle();
+    // A picture arrived and passed the check; info is empty when there is nothing to say.
+    void pictureShown(const QImage &picture, const QString &info);
+    // The server sent something that is not a picture, or the login was given up.
+    void notSending();
+    // The connection was lost: the webcam is forgotten.
+    void lost();
+    // Any other failure: the webcam is forgotten, the reason is given.
+    void cancelled(const QString &reason);
+
+private:
+    void fetch();
+    void dropDownload();
+    void Conexion_Connected();
+    void Conexion_ReceiveProgress(qint64 bytesReceived, qint64 totalBytes);
+    void Conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials);
+    void Conexion_LoginFailed(bool *newCredentials);
+    void Conexion_DownloadComplete(int httpStatus, const QString &file);
+    void Conexion_NoChange();
+    void Conexion_Error(int code);
+    void Conexion_Cancelled();
+    void updateTimer_Action();
+    void timeout_Action();
+    std::optional<QString> askCredentials();
+    static void takeCredentials(const QString &credentials, Runtime::HTTPCredentials *into);
+
+    CAMSocket m_conexion;
+    QTimer m_updateTimer;
+    TimeOutTimer m_timeout;
+    CWebCamPtr m_currCam;
+    QString m_file;
+    BlankPictureRetry m_blankRetry;
+    CredentialsPrompt m_prompt;
+    bool m_loginGivenUp = false;
+    bool m_fetchAgainNow = false;
+};

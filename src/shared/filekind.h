@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QMimeType>
+#include <QString>
+#include <QStringList>
+
+// The rule that tells the declared kind of a file by its name alone; contents are never
+// read. The application shell owns the table of declared kinds (FileTypes) and answers
+// through this rule.
+namespace FileKind {
+
+struct Declared
+{
+    QString name;
+    QStringList extensions; // each matched against the end of a name, without regard to case
+};
+
+// The first kind of the table whose extension the name ends with (without regard to
+// case); otherwise "text" (a webcam link file) unless the MIME database knows the name
+// as a non-text kind. Empty for an empty name or one that starts with ".".
+// Thread-safe.
+QString typeOfName(const QString &fileName, const QList<Declared> &declared);
+
+// The MIME type the database gives the name, by name only; the default type when no
+// pattern of the database matches. Thread-safe.
+QMimeType mimeTypeOfName(const QString &fileName);
+
+} // namespace FileKind

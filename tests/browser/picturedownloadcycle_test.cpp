@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QLocale>
+#include <QTimeZone>
+
+#include "browser/picturedownloadcycle.h"
+#include "fixtures/scriptedserver.h"
+#include "runtime/dialogseam.h"
+#include "shared/blankpictureretry.h"
+#include "shared/picturecheck.h"
+#include "shared/realeasyprefs.h"
+#include "testpictures.h"
+
+using Fixtures::Reply;
+using Fixtures::ScriptedServer;
+
+namespace {
+
+const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
+const QByteArray kUnauthorized = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
+                                 "Content-Length: 6\r\n\r\ndenied";
+
+QByteArray auth(const char *credentials)
+{
+    return QByteArray("Authorization: Basic ") + QByteArray(credentials).toBase64();
+}
+
+// The pictures left in the folder of temporary pictures.
+int picturesLeft()
+{
+    const QString probe = Utilidades::GetNewTempFile();
+    const QDir folder = QFileInfo(probe).dir();
+    Utilidades::DeleteTempFile(probe);
+    return int(folder.entryList({QStringLiteral("picture-*")}, QDir::Files).size());
+}
+
+// The cycle with everything it tells the window written down, and a prompt that
+// answers from a queue (nullopt: the user cancelled).
+class CycleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REALEasyPrefs::ResetForTests();
+        ASSERT_TRUE(server.listenLocal());
+        cycle.timeout().setPeriods({2000, 2000, 2000, 2000});
+        QObject::connect(&cycle, &PictureDownloadCycle::fetching, [this](const QString &url) {
+            log << QStringLiteral("fetching ") + url;
+        });
+        QObject::connect(&cycle, &PictureDownloadCycle::statusChanged, [this](const QString &s) { statuses << s; });
+        QObject::connect(&cycle, &PictureDownloadCycle::progressChanged, [this](int maximum, int value) {
+            bars << QStringLiteral("%1/%2").arg(value).arg(maximum);
+        });
+        QObject::connect(&cycle, &PictureDownloadCycle::idle, [this] { log << QStringLiteral("idle"); });
+        QObject::connect(&cycle, &PictureDownloadCycle::pictureShown, [this](const QImage &, const QString &info) {
+            log << QStringLiteral("picture");
+            infos << info;
+        });
+        QObject::connect(&cycle, &PictureDownloadCycle::notSending, [this] { log << QStringLiteral("notSending"); });
+        QObject::connect(&cycle, &PictureDownloadCycle::lost, [this] { log << QStringLiteral("lost"); });
+        QObject::connect(&cycle, &PictureDownloadCycle::cancelled, [this] { log << QStringLiteral("cancelled"); });
+        cycle.setCredentialsPrompt([this](const QString &message) -> std::optional<QString> {
+            prompts << message;
+            watchdogDuringPrompt = watchdogDuringPrompt || cycle.timeout().isActive();
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        cycle.Stop();
+        EXPECT_EQ(picturesLeft(), 0) << "a temporary picture was left behind";
+        REALEasyPrefs::ResetForTests();
+    }
+
+    CWebCamPtr camAt(const QString &path, const QString &pass = {}, const QString &referer = {})
+    {
+        auto cam = std::make_shared<CWebCam>(server.url(path), 0, QStringLiteral("Harbour"),
+                                             QStringLiteral("The old port"), QString(), QString());
+        cam->wcPass = pass;
+        cam->wcReferer = referer;
+        return cam;
+    }
+    void start(const CWebCamPtr &cam)
+    {
+        cycle.TakeOn(cam);
+        cycle.UpdateCurrentWebCam();
+    }
+    ScriptedServer server;
+    PictureDownloadCycle cycle;
+    QStringList log;
+    QStringList statuses;
+    QStringList bars;
+    QStringList infos;
+    QStringList prompts;
+    QList<std::optional<QString>> answers;
+    bool watchdogDuringPrompt = false;
+};
+
+struct RefererCase
+{
+    const char *name;
+    const char *referer; // of the record; empty: none
+    bool addressIsReferer;
+};
+
+class CycleRequest : public CycleTest, public ::testing::WithParamInterface<RefererCase>
+{
+};
+
+TEST_P(CycleRequest, SendsExactlyTheProgramsHeaders)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"), {}, QString::fromUtf8(GetParam().referer));
+    start(cam);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
+    ASSERT_EQ(server.requestCount(), 1);
+    const QString referer = GetParam().addressIsReferer ? server.url(QStringLiteral("/cam.jpg"))
+                                                        : QString::fromUtf8(GetParam().referer);
+    const QByteArray expected = "GET /cam.jpg HTTP/1.0\r\n"
+                                "Host: 127.0.0.1:" + QByteArray::number(server.serverPort()) + "\r\n"
+                                "Referer: " + referer.toUtf8() + "\r\n"
+                                "User-Agent: Oculora/" + QCoreApplication::applicationVersion().toUtf8() + "\r\n"
+                                "Cache-Control: no-cache\r\n"
+                                "Pragma: no-cache\r\n\r\n";
+    EXPECT_EQ(server.requests().first(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Referers, CycleRequest,
+                         ::testing::Values(RefererCase{"NoRefererSendsTheAddress", "", true},
+                                           RefererCase{"OwnReferer", "http://example.org/page.html", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CycleTest, ProgressTexts)
+{
+    struct Row
+    {
+        const char *name;
+        Reply reply;
+        QStringList statuses;
+        QStringList bars;
+    };
+    const QByteArray body2048(2048, 'x');
+    const QByteArray body2500(2500, 'x');
+    Reply lengthKnown = Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 2048\r\n\r\n" + body2048.left(512));
+    lengthKnown.chunks << body2048.mid(512);
+    lengthKnown.gapMs = 80;
+    Reply noLength = Reply::raw("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(512, 'x'));
+    const Row rows[] = {
+        {"KnownLength",
+         lengthKnown,
+         {"connected", "512 B/2.0 K (25%)", "2.0 K/2.0 K (100%)"},
+         {"512/2048", "2048/2048"}},
+        {"NoLength", noLength, {"connected", "512 B"}, {}},
+        {"HundredsFrom2500", Reply::ok(body2500), {"connected", "2.4 K/2.4 K (100%)"}, {"25/25"}},
+        {"Below2500", Reply::ok(QByteArray(2499, 'x')), {"connected", "2.4 K/2.4 K (100%)"}, {"2499/2499"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        statuses.clear();
+        bars.clear();
+        log.clear();
+        server.enqueue(row.reply);
+        start(camAt(QStringLiteral("/p")));
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
+        EXPECT_EQ(statuses, row.statuses);
+        EXPECT_EQ(bars, row.bars);
+        EXPECT_EQ(log, QStringList({QStringLiteral("fetching ") + server.url(QStringLiteral("/p")),
+                                    QStringLiteral("idle")}));
+    }
+}
+
+TEST_F(CycleTest, StoredCredentialsAreSentWithoutAsking)
+{
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.enqueue(Reply::ok(jpegOf(Qt::blue)));
+    start(camAt(QStringLiteral("/cam.jpg"), QStringLiteral("ann:se:cret")));
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_FALSE(server.requests().at(0).contains("Authorization"));
+    EXPECT_TRUE(server.requests().at(1).contains(QByteArray(auth("ann:se") + "\r\n")));
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(CycleTest, PromptedCredentialsAreKeptInTheRecordAndTheWatchdogWaits)
+{
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.enqueue(Reply::ok(jpegOf(Qt::blue)));
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.enqueue(Reply::ok(jpegOf(Qt::green)));
+    answers << QStringLiteral("ann:secret");
+    const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"));
+    start(cam);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
+    EXPECT_EQ(prompts, QStringList(QStringLiteral("Please enter a name and password for Harbour.")));
+    EXPECT_FALSE(watchdogDuringPrompt);
+    EXPECT_EQ(cam->wcPass, u"ann:secret");
+
+    // The next refresh sends them without asking.
+    log.clear();
+    ASSERT_TRUE(cycle.updateTimer().isActive());
+    cycle.updateTimer().stop();
+    cycle.UpdateCurrentWebCam();
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
+    EXPECT_EQ(prompts.size(), 1);
+    ASSERT_EQ(server.requestCount(), 4);
+    EXPECT_TRUE(server.requests().at(3).contains(auth("ann:secret")));
+}
+
+TEST_F(CycleTest, RefusedCredentialsAreAskedForOnceAndCancelStopsRefreshing)
+{
+    server.setDefaultReply(Reply::raw(kUnauthorized));
+    const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"), QStringLiteral("ann:wrong"));
+    start(cam);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("notSending")); }));
+    Fixtures::settle(200);
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_FALSE(watchdogDuringPrompt);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(cycle.currCam(), nullptr);
+    EXPECT_FALSE(cycle.updateTimer().isActive());
+    EXPECT_FALSE(cycle.timeout().isActive());
+}
+
+TEST_F(CycleTest, RefusedCredentialsReplacedByTheUserAreTriedAtOnce)
+{
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.enqueue(Reply::ok(jpegOf(Qt::blue)));
+    answers << QStringLiteral("ann:right");
+    const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"), QStringLiteral("ann:wrong"));
+    start(cam);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(cam->wcPass, u"ann:right");
+    ASSERT_EQ(server.requestCount(), 4);
+    EXPECT_TRUE(server.requests().at(3).contains(auth("ann:right")));
+}
+
+TEST_F(CycleTest, AnswersWithoutAPicture)
+{
+    struct Row
+    {
+        const char *name;
+        Reply reply;
+        bool notSending;
+    };
+    const Row rows[] = {
+        {"NotFoundWithHtml",
+         Reply::ok("<html><body>Not here</body></html>", "Content-Type: text/html\r\n", 404), true},
+        {"OkWithText", Reply::ok("no picture today", "Content-Type: text/plain\r\n"), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        server.enqueue(row.reply);
+        const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"));
+        start(cam);
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
+        EXPECT_EQ(log.contains(QStringLiteral("notSending")), row.notSending);
+        EXPECT_FALSE(log.contains(QStringLiteral("picture")));
+        EXPECT_EQ(cycle.currCam(), cam);
+    }
+}
+
+TEST_F(CycleTest, AnUnchangedPictureKeepsTheRefreshGoingAlsoWithoutTimeOut)
+{
+    for (const bool doTimeOut : {true, false}) {
+        SCOPED_TRACE(doTimeOut ? "DoTimeOut" : "NoTimeOut");
+        REALEasyPrefs::SetPrefBoolean(QStringLiteral("DoTimeOut"), doTimeOut);
+        log.clear();
+        server.enqueue(Reply::ok(jpegOf(Qt::red), kMonday));
+        server.enqueue(Reply::ok(jpegOf(Qt::green), kMonday));
+        start(camAt(QStringLiteral("/cam.jpg")));
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
+        ASSERT_EQ(log.count(QStringLiteral("picture")), 1);
+
+        log.clear();
+        cycle.UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
+        EXPECT_FALSE(log.contains(QStringLiteral("picture")));
+        EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+        EXPECT_EQ(log.last(), u"idle");
+        EXPECT_TRUE(cycle.downloadFile().isEmpty());
+        EXPECT_FALSE(cycle.timeout().isActive());
+    }
+}
+
+TEST_F(CycleTest, BlankPicturesAreRetriedAFewTimesThenLeftToTheRefresh)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::white)));
+    start(camAt(QStringLiteral("/cam.jpg")));
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
+    Fixtures::settle(100);
+    EXPECT_EQ(server.requestCount(), 1 + BlankPictureRetry::kImmediateRetries);
+    EXPECT_FALSE(log.contains(QStringLiteral("picture")));
+}
+
+TEST_F(CycleTest, TheWatchdogRefetchesASilentServerAndStopLeavesNoFile)
+{
+    cycle.timeout().setPeriods({100, 100, 100, 100});
+    server.setDefaultReply(Reply{.hang = true});
+    start(camAt(QStringLiteral("/cam.jpg")));
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() >= 3; }));
+    EXPECT_FALSE(cycle.downloadFile().isEmpty());
+    cycle.Stop();
+    EXPECT_TRUE(cycle.downloadFile().isEmpty());
+    const int requests = server.requestCount();
+    Fixtures::settle(300);
+    EXPECT_EQ(server.requestCount(), requests);
+}
+
+TEST_F(CycleTest, ALostConnectionAndAGarbledAnswerEndTheWebcam)
+{
+    struct Row
+    {
+        const char *name;
+        Reply reply;
+        const char *event;
+    };
+    const Row rows[] = {
+        {"CutShort", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nonly a little"), "lost"},
+        {"NotHttp", Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"), "cancelled"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        server.enqueue(row.reply);
+        start(camAt(QStringLiteral("/cam.jpg")));
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.currCam() == nullptr; }));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(row.event))) << log.join(u',').toStdString();
+        EXPECT_FALSE(cycle.updateTimer().isActive());
+        EXPECT_FALSE(cycle.timeout().isActive());
+        EXPECT_TRUE(cycle.downloadFile().isEmpty());
+    }
+}
+
+TEST_F(CycleTest, ImmediatelyWaitsASecondAndTheSeparatorKeepsThePeriod)
+{
+    cycle.setRate(3);
+    EXPECT_EQ(cycle.refreshPeriod(), 120000);
+    cycle.setRate(7);
+    EXPECT_EQ(cycle.refreshPeriod(), 120000);
+    cycle.setRate(PictureDownloadCycle::kImmediatelyRow);
+    EXPECT_EQ(cycle.refreshPeriod(), 1000);
+}
+
+struct InfoCase
+{
+    const char *name;
+    const char *camName;
+    const char *info;
+    const char *lastModified;
+    int dateFormat;
+    QString expected;
+};
+
+class PictureInfo : public ::testing::TestWithParam<InfoCase>
+{
+};
+
+TEST_P(PictureInfo, NameInfoAndDate)
+{
+    const InfoCase &c = GetParam();
+    CWebCam cam;
+    cam.wcName = QString::fromUtf8(c.camName);
+    cam.wcInfo = QString::fromUtf8(c.info);
+    EXPECT_EQ(PictureDownloadCycle::pictureInfo(&cam, QString::fromUtf8(c.lastModified), c.dateFormat), c.expected);
+}
+
+const char *const kDate = "Mon, 07 Dec 2026 10:00:00 GMT";
+
+QString localDate()
+{
+    const QDateTime local = QDateTime(QDate(2026, 12, 7), QTime(10, 0), QTimeZone::utc()).toLocalTime();
+    return QLocale().toString(local.date(), QLocale::LongFormat) + u' '
+           + QLocale().toString(local.time(), QLocale::LongFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PictureInfo,
+    ::testing::Values(InfoCase{"AllAsSent", "Harbour", "Old port", kDate, 1,
+                               QStringLiteral("Harbour: Old port -  Last Modified: ") + QString::fromUtf8(kDate)},
+                      InfoCase{"AllLocal", "Harbour", "Old port", kDate, 0,
+                               QStringLiteral("Harbour: Old port -  Last Modified: ") + localDate()},
+                      InfoCase{"OnlyDate", "", "", kDate, 1,
+                               QStringLiteral(" Last Modified: ") + QString::fromUtf8(kDate)},
+                      InfoCase{"InfoWithoutName", "", "Old port", "", 0, QStringLiteral("Old port")},
+                      InfoCase{"NoDate", "Harbour", "", "", 0, QStringLiteral("Harbour")},
+                      InfoCase{"OtherFormat", "Harbour", "", kDate, 2, QStringLiteral("Harbour - ")},
+                      InfoCase{"Nothing", "", "", "", 0, QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Answers the program's own password prompt: fills in the fields and presses OK, or
+// presses Cancel when there is no name.
+class PasswordAnswer final : public Runtime::DialogScript
+{
+public:
+    PasswordAnswer(QString name, QString password)
+        : m_name(std::move(name))
+        , m_password(std::move(password))
+    {
+    }
+    int answerModal(QDialog &dialog) override
+    {
+        ++shown;
+        if (m_name.isEmpty()) {
+            dialog.findChild<QPushButton *>(QStringLiteral("PushButton2"))->click();
+        } else {
+            dialog.findChild<QLineEdit *>(QStringLiteral("EditField1"))->setText(m_name);
+            dialog.findChild<QLineEdit *>(QStringLiteral("EditField2"))->setText(m_password);
+            dialog.findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+        }
+        return dialog.result();
+    }
+    int shown = 0;
+
+private:
+    QString m_name;
+    QString m_password;
+};
+
+TEST(CyclePrompt, TheProgramsPromptAnswersOrCancels)
+{
+    struct Row
+    {
+        const char *name;
+        const char *user;
+        bool picture;
+        const char *pass;
+    };
+    const Row rows[] = {{"Ok", "ann", true, "ann:secret"}, {"Cancel", "", false, ""}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PasswordAnswer answer(QString::fromUtf8(row.user), QStringLiteral("secret"));
+        Runtime::ScopedDialogScript scope(&answer);
+        ScriptedServer server;
+        ASSERT_TRUE(server.listenLocal());
+        server.enqueue(Reply::raw(kUnauthorized));
+        server.enqueue(Reply::ok(jpegOf(Qt::blue)));
+        PictureDownloadCycle cycle;
+        bool shown = false;
+        bool notSending = false;
+        QObject::connect(&cycle, &PictureDownloadCycle::pictureShown, [&] { shown = true; });
+        QObject::connect(&cycle, &PictureDownloadCycle::notSending, [&] { notSending = true; });
+        auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")));
+        cycle.TakeOn(cam);
+        cycle.UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return cycle.updateTimer().isActive(); }));
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(shown, row.picture);
+        EXPECT_EQ(notSending, !row.picture);
+        EXPECT_EQ(cam->wcPass, QString::fromUtf8(row.pass));
+        cycle.Stop();
+    }
+}
+
+} // namespace
