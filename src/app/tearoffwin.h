@@ -29,6 +29,10 @@ public:
     CWebCamPtr webCam() const { return m_cam; }
     QPixmap picture() const;
 
+    // Shows a hidden window; brings a shown one to the front.
+    void ShowMe();
+    void HideMe();
+
     // The background of the picture view, the chosen colour or none.
     virtual void applyBackColor(bool enabled, const QColor &color);
     bool backColorEnabled() const { return m_backColorEnabled; }

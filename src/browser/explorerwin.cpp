@@ -29,6 +29,7 @@
 
 #include "app/alerta.h"
 #include "app/app.h"
+#include "app/crecentcams.h"
 #include "app/menubar.h"
 #include "app/pictures.h"
 #include "app/prefwindow.h"
@@ -51,6 +52,7 @@
 #include "controls/macfont.h"
 #include "controls/msxbutton.h"
 #include "runtime/dialogseam.h"
+#include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
 #include "app/tearoffwin.h"
@@ -508,6 +510,8 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
 {
     if (!cam)
         return;
+    if (App *app = App::instance(); app && app->RecentList)
+        app->RecentList->AddWebcam(cam);
     ForgetCurrentCam();
     imagen->SetPicture(QImage());
     cycle->TakeOn(cam);
@@ -710,7 +714,7 @@ void ExplorerWin::list_FolderDoubleClicked(CFileList *list)
 
 void ExplorerWin::list_FileDoubleClicked(const QString &item)
 {
-    if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier)) {
+    if (Runtime::Keyboard::OptionKey()) {
         EditWebCam();
         return;
     }
@@ -765,7 +769,8 @@ void ExplorerWin::newCamBut_Action()
 
 void ExplorerWin::searchBut_Action()
 {
-    // The search window comes with its own change.
+    if (App *app = App::instance())
+        app->DoNewSearch();
 }
 
 void ExplorerWin::timeMenu_Open()
@@ -1030,11 +1035,14 @@ void ExplorerWin::EnableMenuItems()
     const QString selected = list->GetSelectedItem();
     state.selection = list->GetSelection() >= 0 && !selected.isEmpty();
     state.selectedName = LibraryFiles::itemName(selected);
+    // Every item starts the update disabled, and a text field may have enabled its
+    // own edit items: only ever enable.
     for (const BrowserMenuRules::Item &rule : BrowserMenuRules::items(state)) {
-        auto *item = Menu()->item(rule.name);
+        MenuItem *item = Menu()->item(rule.name);
         if (!item)
             continue;
-        item->setEnabled(rule.enabled);
+        if (rule.enabled)
+            item->setEnabled(true);
         if (!rule.text.isEmpty())
             item->setText(rule.text);
     }
@@ -1068,6 +1076,17 @@ bool ExplorerWin::MenuAction(const QString &name, int index)
     return false;
 }
 
+namespace {
+
+// The menu items for a new webcam or folder keep the library on show while the Mac's
+// Control key is held; Linux has no such key beside Command, so Ctrl stands in.
+bool controlKey()
+{
+    return Runtime::Keyboard::modifiers().testFlag(Qt::ControlModifier);
+}
+
+} // namespace
+
 bool ExplorerWin::_FileClose_Action()
 {
     hide();
@@ -1078,7 +1097,7 @@ bool ExplorerWin::_FileClose_Action()
 
 bool ExplorerWin::_WebCamNewWebCam_Action()
 {
-    if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier))
+    if (!controlKey())
         Tabs->setValue(1);
     NewWebCam();
     return false;
@@ -1117,7 +1136,7 @@ bool ExplorerWin::_FileExport_Action()
 
 bool ExplorerWin::_WebCamNewFolder_Action()
 {
-    if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier))
+    if (!controlKey())
         Tabs->setValue(1);
     NewFolder();
     return false;

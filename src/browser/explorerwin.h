@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "app/menuwindow.h"
 #include "shared/cwebcam.h"
 
 class CDivisor;
@@ -29,7 +30,7 @@ class QToolButton;
 // left, the webcam on show on the right with its address, info line, picture and
 // refresh menu. There is one for the whole run: closing it hides it, except when the
 // program quits.
-class ExplorerWin final : public QMainWindow
+class ExplorerWin final : public QMainWindow, public MenuWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ExplorerWin)
@@ -80,9 +81,9 @@ public:
     bool pictureShown() const;
 
     // Enables and names the browser's menu items while it is the front window.
-    void EnableMenuItems();
+    void EnableMenuItems() override;
     // Runs the browser's handler of that menu item; false for an item it does not handle.
-    bool MenuAction(const QString &name, int index);
+    bool MenuAction(const QString &name, int index) override;
 
     // Properties.
     int updateRate = 0;
