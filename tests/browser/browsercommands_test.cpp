@@ -24,7 +24,7 @@
 #include "controls/msxbutton.h"
 #include "fixtures/scriptedserver.h"
 #include "librarytree.h"
-#include "noparts.h"
+#include "browserfixture.h"
 #include "shared/realeasyprefs.h"
 #include "testpictures.h"
 
@@ -80,22 +80,13 @@ ScriptedDialogs::Answer readBox(QString *text, const QString &button = {})
     };
 }
 
-class BrowserCommands : public ::testing::Test
+class BrowserCommands : public BrowserFixture
 {
-protected:
-    void SetUp() override
+public:
+    BrowserCommands()
+        : BrowserFixture({"Oceans/Buoy", "Space/Sun", "Space/Corona", "ZozodEved/Sun"},
+                         {"Harbour", "Trips/", "Trips/Alps", "Trips/.notes"})
     {
-        openApplication(app, standard.root(), user.root());
-        Reply hang;
-        hang.hang = true;
-        server.setDefaultReply(hang);
-        ASSERT_TRUE(server.listenLocal());
-        browser = ExplorerWin::instance();
-    }
-    void TearDown() override
-    {
-        delete ExplorerWin::instance();
-        REALEasyPrefs::ResetForTests();
     }
 
     void showUserLibrary()
@@ -103,20 +94,6 @@ protected:
         browser->Tabs->setValue(1);
         ASSERT_EQ(browser->currList, browser->userCamsList);
     }
-    void select(CFileList *list, const QString &item)
-    {
-        list->OpenFolderItem(item);
-        list->SelectFolderItem(item);
-        ASSERT_EQ(list->GetSelectedItem(), item);
-    }
-
-    ScriptedDialogs dialogs;
-    NoParts parts;
-    App app{parts};
-    LibraryTree standard{"Oceans/Buoy", "Space/Sun", "Space/Corona", "ZozodEved/Sun"};
-    LibraryTree user{"Harbour", "Trips/", "Trips/Alps", "Trips/.notes"};
-    ScriptedServer server;
-    ExplorerWin *browser = nullptr;
 };
 
 TEST_F(BrowserCommands, NewWebCamWritesTheLinkFileInTheUserLibraryAndSelectsItsRow)

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include "app/app.h"
+#include "app/menubar.h"
+#include "app/menuitem.h"
+#include "app/scripteddialogs.h"
+#include "browser/cfilelist.h"
+#include "browser/explorerwin.h"
+#include "controls/cpictscroller.h"
+#include "controls/customtabpaneltabs.h"
+#include "fixtures/scriptedserver.h"
+#include "librarytree.h"
+#include "browserfixture.h"
+#include "runtime/keyboard.h"
+
+namespace {
+
+const char *const kItems[] = {"WebCamNewWebCam", "WebCamNewFolder",  "FileClose",       "FileMoveToMyCams",
+                              "FileRevealinFinder", "WebCamDelete", "FileExport",      "FilePrint",
+                              "EditCopy",        "EditSelectAll",    "WebCamEditWebCam", "sendVote",
+                              "WindowsTearoffWebCam"};
+
+class BrowserMenus : public BrowserFixture
+{
+public:
+    BrowserMenus() : BrowserFixture({"Space/Sun", "ZozodEved/Sun"}, {"Harbour", "Trips/"}) {}
+
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        browser->show();
+        QApplication::setActiveWindow(browser);
+    }
+
+    // The thirteen items after a menu update, as "name on|off text".
+    QStringList items()
+    {
+        Menu()->updateMenus();
+        QStringList result;
+        for (const char *name : kItems) {
+            const MenuItem *item = Menu()->item(QLatin1String(name));
+            if (!item) {
+                result << QStringLiteral("missing ") + QLatin1String(name);
+                continue;
+            }
+            result << QLatin1String(name) + (item->isEnabled() ? u" on " : u" off ") + item->Text();
+        }
+        return result;
+    }
+    void showWebCam(bool keepCam)
+    {
+        browser->GetNewWebCam(std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0,
+                                                        QStringLiteral("Harbour"), QString(), QString(), QString()));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        browser->imagen->SetPicture(picture);
+        if (!keepCam)
+            browser->ForgetCurrentCam();
+    }
+};
+
+struct MenuCase
+{
+    const char *name;
+    std::function<void(BrowserMenus &)> setUp;
+    QStringList items;
+};
+
+class BrowserMenuStates : public BrowserMenus, public ::testing::WithParamInterface<MenuCase>
+{
+};
+
+TEST_P(BrowserMenuStates, EnableAndNameTheItems)
+{
+    GetParam().setUp(*this);
+    EXPECT_EQ(items(), GetParam().items);
+}
+
+QStringList plainItems(const char *newText, const char *copy, const char *reveal, const char *del,
+                       const char *picture, const char *edit, const char *vote)
+{
+    const QString p = QLatin1String(picture);
+    return {QStringLiteral("WebCamNewWebCam on ") + QString::fromUtf8(newText),
+            QStringLiteral("WebCamNewFolder on New Folder…"),
+            QStringLiteral("FileClose on Close Window"),
+            QStringLiteral("FileMoveToMyCams ") + QString::fromUtf8(copy),
+            QStringLiteral("FileRevealinFinder ") + QString::fromUtf8(reveal),
+            QStringLiteral("WebCamDelete ") + QLatin1String(del) + QStringLiteral(" Delete"),
+            QStringLiteral("FileExport ") + p + QStringLiteral(" Export…"),
+            QStringLiteral("FilePrint ") + p + QStringLiteral(" Print…"),
+            QStringLiteral("EditCopy ") + p + QStringLiteral(" Copy"),
+            QStringLiteral("EditSelectAll off Select All"),
+            QStringLiteral("WebCamEditWebCam ") + QLatin1String(edit) + QStringLiteral(" Edit WebCam…"),
+            QStringLiteral("sendVote ") + QString::fromUtf8(vote),
+            QStringLiteral("WindowsTearoffWebCam ") + QLatin1String(vote[1] == 'n' ? "on" : "off")
+                + QStringLiteral(" Tear Off WebCam")};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, BrowserMenuStates,
+    ::testing::Values(
+        MenuCase{"opening", [](BrowserMenus &) {},
+                 plainItems("New WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "off", "off",
+                            "off Vote This Webcam...")},
+        MenuCase{"address typed",
+                 [](BrowserMenus &t) { t.browser->urlText->setText(QStringLiteral("http://a/")); },
+                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "off", "off",
+                            "off Vote This Webcam...")},
+        MenuCase{"standard folder selected",
+                 [](BrowserMenus &t) {
+                     t.select(t.browser->camsList, t.standard.path("Space/"));
+                 },
+                 plainItems("New WebCam…", "on Copy 'Space' To 'User Cams'", "off Reveal in Finder", "on", "off",
+                            "off", "off Vote This Webcam...")},
+        MenuCase{"user link file selected",
+                 [](BrowserMenus &t) {
+                     t.browser->Tabs->setValue(1);
+                     t.select(t.browser->userCamsList, t.user.path("Harbour"));
+                 },
+                 plainItems("New WebCam…", "off Copy To 'User Cams'", "on Reveal 'Harbour' in Finder", "on", "off",
+                            "on", "off Vote This Webcam...")},
+        MenuCase{"webcam with its picture",
+                 [](BrowserMenus &t) { t.showWebCam(true); },
+                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "on", "off",
+                            "on Vote for 'Harbour'")},
+        MenuCase{"picture of a forgotten webcam",
+                 [](BrowserMenus &t) { t.showWebCam(false); },
+                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "on", "off",
+                            "off Vote This Webcam...")}),
+    caseName<MenuCase>);
+
+TEST_F(BrowserMenus, NewWebCamAndFolderItemsGoToTheUserLibraryUnlessControlIsHeld)
+{
+    EXPECT_EQ(browser->currList, browser->camsList);
+    Runtime::Keyboard::setModifiersForTests(Qt::ControlModifier);
+    Menu()->choose(Menu()->item(QStringLiteral("WebCamNewFolder")));
+    EXPECT_EQ(browser->currList, browser->camsList);
+    Runtime::Keyboard::setModifiersForTests(Qt::NoModifier);
+    Menu()->choose(Menu()->item(QStringLiteral("WebCamNewWebCam")));
+    EXPECT_EQ(browser->currList, browser->userCamsList);
+    EXPECT_EQ(dialogs.seen(), (QStringList{"NewFoldDlog", "NewCamDlog"}));
+}
+
+TEST_F(BrowserMenus, CloseWindowHidesTheBrowserAndRenamesItsWindowsItem)
+{
+    showWebCam(true);
+    Menu()->choose(Menu()->item(QStringLiteral("FileClose")));
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(browser->currCam(), nullptr);
+    EXPECT_EQ(Menu()->item(QStringLiteral("ShowWebCams"))->Text(), u"Show Oculora Browser");
+}
+
+TEST_F(BrowserMenus, AnOptionDoubleClickEditsTheLinkFileAndKeepsTheWebcamOnShow)
+{
+    browser->Tabs->setValue(1);
+    select(browser->userCamsList, user.path("Harbour"));
+    Runtime::Keyboard::setModifiersForTests(Qt::AltModifier);
+    Q_EMIT browser->userCamsList->FileDoubleClicked(user.path("Harbour"));
+    EXPECT_EQ(dialogs.seen(), QStringList{"NewCamDlog"});
+    EXPECT_EQ(browser->currCam(), nullptr);
+}
+
+} // namespace
