@@ -344,6 +344,7 @@ void ExplorerWin::makeControls()
         context.camOnShow = currCam();
         return context;
     });
+    connect(messageMenu, &QMenu::aboutToHide, this, &ExplorerWin::messageMenu_Closed);
     // Dropped text is the browser's, not the address field's.
     urlText->setAcceptDrops(false);
 
@@ -832,6 +833,13 @@ void ExplorerWin::mailBut_MouseDown()
     messageMenu->popup(QCursor::pos());
 }
 
+void ExplorerWin::messageMenu_Closed()
+{
+    // The button is drawn up again, unless the webcam went meanwhile.
+    if (!messageMenu->isEmpty())
+        mailBut->enable(true);
+}
+
 void ExplorerWin::infoIcon_Open()
 {
     infoIcon->setPixmap(colourIcon(145, QStyle::SP_MessageBoxInformation).pixmap(14, 14));
@@ -894,7 +902,14 @@ void ExplorerWin::divider_PosChanged()
 
 void ExplorerWin::voteBut_Action()
 {
-    // Voting comes with the web service link.
+    const QCursor kept = voteBut->cursor();
+    voteBut->setCursor(Qt::ArrowCursor);
+    if (currCam() && pictureShown())
+        Utilidades::NotImplemented(); // the vote comes with the web service link
+    else
+        LibraryDialog::showNote(this, QStringLiteral("NoWebCamToVote"), tr("Vote This Webcam"),
+                                tr("Please wait for the webcam to be viewed before sending your vote."));
+    voteBut->setCursor(kept);
 }
 
 void ExplorerWin::openTimer_Action()

@@ -180,6 +180,7 @@ private:
     void infoIcon_Open();
     void infoText_Open();
     void messageMenu_Action(const QString &text);
+    void messageMenu_Closed();
     void deskBut_Action();
     void divider_Open();
     void divider_PosChanged();

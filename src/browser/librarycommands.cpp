@@ -54,16 +54,21 @@ bool LibraryCommands::changeable(const QString &item)
     return false;
 }
 
-void LibraryCommands::place(const QString &item)
+void LibraryCommands::place(CFileList *list, const QString &item)
 {
     const QString path = LibraryFiles::itemPath(item);
     const QString listPath = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? path + u'/' : path;
     const QString parent = LibraryFiles::parentFolder(path);
-    if (parent == libraryOf(currList()))
-        currList()->AddNewFolder(listPath);
+    if (parent == libraryOf(list))
+        list->AddNewFolder(listPath);
     else
-        currList()->OpenFolderItem(parent + u'/'); // read anew, so the item shows in its place
-    currList()->SelectFolderItem(listPath);
+        list->OpenFolderItem(parent + u'/'); // read anew, so the item shows in its place
+    list->SelectFolderItem(listPath);
+}
+
+CFileList *LibraryCommands::newItemsList() const
+{
+    return currList() == m_camsList ? m_userCamsList : currList();
 }
 
 void LibraryCommands::removeRowOf(CFileList *list, const QString &listPath, int row)
@@ -84,11 +89,13 @@ void LibraryCommands::removeRowOf(CFileList *list, const QString &listPath, int 
 
 void LibraryCommands::NewWebCam(const QString &url)
 {
-    const QString location = currList()->GetSelectedItem();
-    NewCamDlog dialog(context(), m_window);
-    const QString file = dialog.NewWebCam(url, location);
+    CFileList *list = newItemsList();
+    NewCamDlog::Context dialogContext = context();
+    dialogContext.libraryFolder = libraryOf(list);
+    NewCamDlog dialog(dialogContext, m_window);
+    const QString file = dialog.NewWebCam(url, list->GetSelectedItem());
     if (!file.isEmpty())
-        place(file);
+        place(list, file);
 }
 
 void LibraryCommands::EditWebCam()
@@ -111,16 +118,16 @@ void LibraryCommands::EditWebCam()
                                 tr("The webcam was saved as '%1', but its old file '%2' could not be removed.")
                                     .arg(LibraryFiles::itemName(file), LibraryFiles::itemName(oldPath)));
     }
-    place(file);
+    place(currList(), file);
 }
 
 void LibraryCommands::NewFolder()
 {
-    const QString location = currList()->GetSelectedItem();
-    NewFoldDlog dialog(libraryOf(currList()), m_window);
-    const QString folder = dialog.NewFolder(location);
+    CFileList *list = newItemsList();
+    NewFoldDlog dialog(libraryOf(list), m_window);
+    const QString folder = dialog.NewFolder(list->GetSelectedItem());
     if (!folder.isEmpty())
-        place(folder);
+        place(list, folder);
 }
 
 void LibraryCommands::DeleteItem()

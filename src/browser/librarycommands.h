@@ -12,7 +12,8 @@ class QWidget;
 
 // The browser's library commands over its two lists: new and edited webcams, new
 // folders, deletion to the Trash, copies into the user's library, and the menu of a
-// row. The standard library is read-only: it is copied from, never changed.
+// row. The standard library is read-only: it is copied from, never changed, and new
+// items made while it is on show go into the user's library.
 class LibraryCommands final : public QObject
 {
     Q_OBJECT
@@ -46,8 +47,11 @@ private:
     NewCamDlog::Context context() const;
     // False, after telling the user, when the item lies in the standard library.
     bool changeable(const QString &item);
-    // Shows the new or changed item in the current list and selects it.
-    void place(const QString &item);
+    // Shows the new or changed item in the list and selects it.
+    void place(CFileList *list, const QString &item);
+    // The list whose library receives new webcams and folders: the one on show, but
+    // never the read-only standard library.
+    CFileList *newItemsList() const;
     void removeRowOf(CFileList *list, const QString &listPath, int row);
 
     CFileList *m_camsList;

@@ -166,6 +166,23 @@ TEST_F(BrowserCommands, NewFolderInsideAFolderShowsThereSelected)
     EXPECT_TRUE(browser->delBut->isEnabled());
 }
 
+TEST_F(BrowserCommands, NewItemsMadeWhileTheStandardLibraryIsOnShowGoToTheUserLibrary)
+{
+    select(browser->camsList, standard.path("Space/Sun"));
+    dialogs.then(ScriptedDialogs::fillAndPress(
+        [this](QDialog &dialog) {
+            EXPECT_EQ(dialog.findChild<CFileList *>(QStringLiteral("LocList"))->rowPath(0), user.root());
+            dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(QStringLiteral("Mine"));
+        },
+        QStringLiteral("okBut")));
+    browser->NewFolder();
+    EXPECT_TRUE(QFileInfo(user.path("Mine")).isDir());
+    EXPECT_FALSE(QFile::exists(standard.path("Space/Mine")));
+    EXPECT_EQ(browser->currList, browser->camsList);
+    EXPECT_EQ(rowsOf(browser->userCamsList).constLast(), user.path("Mine/"));
+    EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Space/Sun"));
+}
+
 TEST_F(BrowserCommands, DeleteAsksAndMovesTheItemToTheTrash)
 {
     showUserLibrary();
@@ -315,7 +332,8 @@ TEST_F(BrowserCommands, ContactRowsWriteMailOrOpenThePager)
 TEST_F(BrowserCommands, TearingOffHandsTheWebcamAndItsPictureToAWindowOfItsOwn)
 {
     browser->tearBut->click();
-    EXPECT_EQ(dialogs.seen(), QStringList{"NoWebCamToTearOff"});
+    Q_EMIT browser->voteBut->Action(QString(), -2);
+    EXPECT_EQ(dialogs.seen(), (QStringList{"NoWebCamToTearOff", "NoWebCamToVote"}));
 
     server.setDefaultReply(Reply::ok(jpegOf(Qt::green)));
     auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Harbour"),
