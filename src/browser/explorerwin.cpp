@@ -1223,7 +1223,10 @@ void ExplorerWin::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     urlText->setText(decision.address);
     DoView();
-    if (!decision.offerAdd)
+    // An address that was refused is not offered for adding either.
+    const CWebCamPtr cam = currCam();
+    if (!decision.offerAdd || !cam
+        || Utilidades::FormatURL(cam->wcURL).compare(Utilidades::FormatURL(decision.address), Qt::CaseInsensitive) != 0)
         return;
     raise();
     activateWindow();

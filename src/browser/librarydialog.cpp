@@ -108,11 +108,12 @@ void LibraryDialog::trackFocus(QWidget *field)
 
 void LibraryDialog::showLocation(const QString &location)
 {
-    m_locFolder = location;
-    if (!m_locList)
-        return;
-    m_locList->OpenFolderItem(location + u'/');
-    m_locList->SelectFolderItem(location + u'/');
+    if (m_locList) {
+        m_locList->OpenFolderItem(location + u'/');
+        m_locList->SelectFolderItem(location + u'/');
+    }
+    // Set after the list's selection events, which would make a location the list
+    // cannot show the library folder.
     m_locFolder = location;
 }
 

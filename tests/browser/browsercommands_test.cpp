@@ -401,6 +401,19 @@ INSTANTIATE_TEST_SUITE_P(Browser, AddressDrops,
                                            DropCase{"text, adding", true, false, true}),
                          caseName<DropCase>);
 
+TEST_F(BrowserCommands, ARefusedDroppedAddressIsNotOfferedForAdding)
+{
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("AutoAdd"), true);
+    QMimeData data;
+    data.setText(QStringLiteral("ftp://127.0.0.1/cam.jpg"));
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &enter);
+    QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &dropped);
+    EXPECT_EQ(browser->urlText->text(), u"ftp://127.0.0.1/cam.jpg");
+    EXPECT_FALSE(dialogs.seen().contains(u"NewCamDlog"));
+}
+
 TEST_F(BrowserCommands, FilesDroppedOnTheWindowAreRefused)
 {
     QMimeData data;
