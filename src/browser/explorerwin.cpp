@@ -345,6 +345,8 @@ void ExplorerWin::makeControls()
         return context;
     });
     connect(messageMenu, &QMenu::aboutToHide, this, &ExplorerWin::messageMenu_Closed);
+    for (MSXButton *button : {newCamBut, searchBut, editbut, newFoldBut, delBut, mailBut, deskBut, voteBut, dragBut})
+        connect(button, &MSXButton::Open, this, [this, button] { toolButton_Open(button); });
     // Dropped text is the browser's, not the address field's.
     urlText->setAcceptDrops(false);
 
@@ -815,7 +817,8 @@ void ExplorerWin::tearBut_Action()
     const QCursor kept = tearBut->cursor();
     tearBut->setCursor(Qt::ArrowCursor);
     LibraryDialog::showNote(this, QStringLiteral("NoWebCamToTearOff"), tr("Tear Off WebCam"),
-                            tr("No WebCam is being displayed. Connect to a WebCam before Tearing it Off."));
+                            tr("No WebCam is being displayed. Connect to a WebCam before Tearing it Off."),
+                            QMessageBox::Critical);
     tearBut->setCursor(kept);
 }
 
@@ -838,6 +841,43 @@ void ExplorerWin::messageMenu_Closed()
     // The button is drawn up again, unless the webcam went meanwhile.
     if (!messageMenu->isEmpty())
         mailBut->enable(true);
+}
+
+void ExplorerWin::toolButton_Open(MSXButton *button)
+{
+    struct Look
+    {
+        MSXButton *button;
+        int icon;
+        const char *themeIcon;
+        QStyle::StandardPixmap fallback;
+        bool small; // the buttons over the picture have backgrounds of their own
+    };
+    const Look looks[] = {
+        {newCamBut, 128, "list-add", QStyle::SP_FileIcon, false},
+        {editbut, 131, "document-edit", QStyle::SP_FileDialogDetailedView, false},
+        {searchBut, 154, "edit-find", QStyle::SP_FileDialogContentsView, false},
+        {newFoldBut, 0, "folder-new", QStyle::SP_FileDialogNewFolder, false},
+        {delBut, 0, "user-trash", QStyle::SP_TrashIcon, false},
+        {dragBut, 157, "edit-copy", QStyle::SP_FileLinkIcon, true},
+        {voteBut, 156, "emblem-favorite", QStyle::SP_DialogYesButton, true},
+        {deskBut, 143, "preferences-desktop-wallpaper", QStyle::SP_DesktopIcon, true},
+        {mailBut, 148, "mail-message-new", QStyle::SP_MessageBoxQuestion, true},
+    };
+    for (const Look &look : looks) {
+        if (look.button != button)
+            continue;
+        QIcon icon = look.icon ? colourIcon(look.icon, look.fallback) : QApplication::style()->standardIcon(look.fallback);
+        if (look.icon == 0 || ControlResources::colorIcon(look.icon).isNull())
+            icon = QIcon::fromTheme(QLatin1String(look.themeIcon), icon);
+        button->setIcon(icon.pixmap(16, 16).toImage());
+        button->setCaption(QString());
+        button->setTextFont(QStringLiteral("Geneva"));
+        button->setTextSize(9);
+        button->setCursor(Qt::PointingHandCursor);
+        if (look.small)
+            button->setBackgrounds(5000, 5001, 5002);
+    }
 }
 
 void ExplorerWin::infoIcon_Open()

@@ -177,6 +177,8 @@ private:
     void tearBut_Action();
     void delBut_Action();
     void mailBut_MouseDown();
+    // The set-up of the tool-bar buttons: icon, font, cursor and backgrounds.
+    void toolButton_Open(MSXButton *button);
     void infoIcon_Open();
     void infoText_Open();
     void messageMenu_Action(const QString &text);

@@ -163,7 +163,7 @@ void LibraryCommands::DeleteItem()
     if (!LibraryFiles::moveToTrash(item, &error)) {
         qWarning("Cannot move %s to the Trash: %s", qPrintable(item), qPrintable(error));
         LibraryDialog::showNote(m_window, QStringLiteral("TrashError"), tr("Trash"),
-                                tr("\"%1\" could not be moved to the Trash.").arg(name));
+                                tr("\"%1\" could not be moved to the Trash.").arg(name), QMessageBox::Warning);
         return;
     }
     removeRowOf(list, listPath, row);

@@ -152,9 +152,9 @@ bool LibraryDialog::nameAccepted(const QString &name, const QString &editedItem,
 }
 
 void LibraryDialog::showNote(QWidget *parent, const QString &objectName, const QString &message,
-                             const QString &explanation)
+                             const QString &explanation, QMessageBox::Icon icon)
 {
-    QMessageBox box(QMessageBox::Information, message, message, QMessageBox::Ok, parent);
+    QMessageBox box(icon, message, message, QMessageBox::Ok, parent);
     box.setObjectName(objectName);
     box.setInformativeText(explanation);
     box.setWindowModality(Qt::ApplicationModal);

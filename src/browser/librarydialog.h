@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 
@@ -30,9 +31,10 @@ public:
     bool EditSelectAll();
     CFileList *LocList() const { return m_locList; }
 
-    // A note with a message and an explanation, shown modally over the dialog.
+    // A message and an explanation, shown modally over the parent; a note unless
+    // another icon is given.
     static void showNote(QWidget *parent, const QString &objectName, const QString &message,
-                         const QString &explanation);
+                         const QString &explanation, QMessageBox::Icon icon = QMessageBox::Information);
 
 protected:
     LibraryDialog(const QString &libraryFolder, const QString &boundsKey, QWidget *parent);

@@ -352,6 +352,22 @@ TEST_F(BrowserCommands, TearingOffHandsTheWebcamAndItsPictureToAWindowOfItsOwn)
     EXPECT_EQ(app.CamWins.size(), 1);
 }
 
+TEST_F(BrowserCommands, ToolBarButtonsHaveTheirLook)
+{
+    for (MSXButton *button : {browser->newCamBut, browser->editbut, browser->searchBut, browser->newFoldBut,
+                              browser->delBut}) {
+        EXPECT_FALSE(button->Icon().isNull());
+        EXPECT_EQ(button->upBackground(), 6000);
+        EXPECT_EQ(button->textSize(), 9);
+    }
+    for (MSXButton *button : {browser->dragBut, browser->voteBut, browser->deskBut, browser->mailBut}) {
+        EXPECT_FALSE(button->Icon().isNull());
+        EXPECT_EQ(button->upBackground(), 5000);
+        EXPECT_EQ(button->downBackground(), 5001);
+        EXPECT_EQ(button->toggledBackground(), 5002);
+    }
+}
+
 TEST_F(BrowserCommands, AClipNeedsAPicture)
 {
     browser->imagen->SetPicture(QImage());
