@@ -134,7 +134,8 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
     makeHeader(353, newIcon(style()), {11, 5}, tr("Save New WebCam"), {40, 7});
 
     label(info, "StaticText1", tr("Name:"), {17, 70, 44, 16});
-    label(connection, "StaticText2", tr("Picture's URL:"), {6, 95, 58, 30})->setWordWrap(true);
+    // "Picture'sURL:" on the two lines it wraps into.
+    label(connection, "StaticText2", tr("Picture's\nURL:"), {6, 95, 58, 30});
     label(contact, "StaticText4", tr("ICQ#:"), {20, 130, 42, 16});
     m_rateMenu = place<QComboBox>(connection, "rateMenu", {66, 67, 110, 22}, kLeftTop);
     m_rateMenu->addItems({tr("15 Seconds"), tr("30 Seconds"), tr("1 Minute"), tr("2 Minutes"), tr("5 Minutes"),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
@@ -301,6 +302,8 @@ TEST_F(BrowserCommands, ThePicturesMenuNeedsAPicture)
     Q_EMIT browser->imagen->DoContextualClick();
     EXPECT_EQ(textsOf(browser->WinContextMenu), (QStringList{"Copy Picture", "Export Picture..."}));
     browser->WinContextMenu->hide();
+    trigger(browser->WinContextMenu, QStringLiteral("Copy Picture"));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().pixelColor(0, 0), QColor(Qt::blue));
 }
 
 TEST_F(BrowserCommands, ContactRowsWriteMailOrOpenThePager)
