@@ -147,7 +147,12 @@ void LibraryCommands::DeleteItem()
     cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
-    if (isFolderRow(listPath)) {
+    if (QFileInfo(item).isSymLink() && isFolderRow(listPath)) {
+        // Only the link goes: what it points to is neither counted nor touched.
+        box.setText(tr("Trash Folder"));
+        box.setInformativeText(tr("Are you sure you want to delete the \"%1\" link? The folder it points to "
+                                  "stays where it is.").arg(name));
+    } else if (isFolderRow(listPath)) {
         box.setText(tr("Trash Folder"));
         box.setInformativeText(tr("Are you sure you want to delete the \"%1\" Folder and all its items.").arg(name)
                                + tr(" The Folder contains %1 Items.").arg(LibraryFiles::entryCount(item)));

@@ -216,8 +216,10 @@ TEST_F(BrowserCommands, ALinkToAFolderGoesToTheTrashAloneAndAFailedMoveKeepsTheR
     showUserLibrary();
     browser->userCamsList->Explore(user.root());
     select(browser->userCamsList, user.path("Sky/"));
-    dialogs.then(ScriptedDialogs::press(QStringLiteral("Trash")));
+    QString question;
+    dialogs.then(readBox(&question, QStringLiteral("Trash")));
     browser->DeleteItem();
+    EXPECT_EQ(question, u"Are you sure you want to delete the \"Sky\" link? The folder it points to stays where it is.");
     EXPECT_FALSE(QFileInfo(user.path("Sky")).isSymLink());
     EXPECT_TRUE(QFile::exists(standard.path("Space/Sun")));
     EXPECT_FALSE(rowsOf(browser->userCamsList).contains(user.path("Sky/")));
