@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPageSize>
+#include <QPushButton>
+#include <QUrl>
 #include <QStandardPaths>
 
 #include "app/alerta.h"
@@ -15,8 +17,13 @@
 #include "app/menubar.h"
 #include "app/moviesupport.h"
 #include "app/programfolders.h"
+#include "app/pictures.h"
 #include "app/qtdlog.h"
+#include "app/tearoffwin.h"
+#include "app/tearoffwinfloat.h"
+#include "app/utilidades.h"
 #include "runtime/dialogseam.h"
+#include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
 
 namespace {
@@ -41,6 +48,29 @@ QString defaultPageSetup()
         QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4;
     const QByteArray setup = "PageSize=" + QPageSize::key(paper).toLatin1() + "\nOrientation=Portrait\n";
     return QString::fromLatin1(setup.toBase64());
+}
+
+// The items of a folder in folder order (names without regard to case), hidden
+// ones included; none for a folder that is not there.
+QStringList folderItems(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name | QDir::IgnoreCase);
+}
+
+void enable(const QString &name, bool on = true)
+{
+    if (MenuItem *item = Menu()->item(name))
+        item->setEnabled(on);
+}
+
+// Entry index of a list whose entries start at 1; null when there is none.
+template <typename List>
+auto entryAt(const List &list, int index) -> typename List::value_type
+{
+    return index >= 1 && index < list.size() ? list.at(index) : typename List::value_type{};
 }
 
 } // namespace
@@ -69,21 +99,37 @@ void App::registerApplication()
 
 void App::_AddMenuHandler(const QString &itemName, std::function<bool()> handler)
 {
-    QAction *item = Menu()->item(itemName);
-    if (!item)
-        return;
-    connect(item, &QAction::triggered, this, [this, itemName, handler = std::move(handler)] {
-        // Quit is the runtime's own item: when the handler leaves it untaken, the quit runs.
-        if (!handler() && itemName == u"FileQuit")
-            quit();
-    });
+    Menu()->setAppHandler(itemName, this, [handler = std::move(handler)](int) { return handler(); });
+}
+
+void App::_AddMenuHandler(const QString &itemName, std::function<bool(int)> handler)
+{
+    Menu()->setAppHandler(itemName, this, std::move(handler));
 }
 
 void App::_ApplicationAddMenuHandlers()
 {
+    _AddMenuHandler(QStringLiteral("FilePageSetup"), [this] { return _FilePageSetup_Action(); });
+    _AddMenuHandler(QStringLiteral("ShowWebCams"), [this] { return _ShowWebCams_Action(); });
+    _AddMenuHandler(QStringLiteral("CamsMenu"), [this](int index) { return _CamsMenu_Action(index); });
     _AddMenuHandler(QStringLiteral("FileQuit"), [this] { return _FileQuit_Action(); });
     _AddMenuHandler(QStringLiteral("AboutWebCam"), [this] { return _AboutWebCam_Action(); });
     _AddMenuHandler(QStringLiteral("EditPreferences"), [this] { return _EditPreferences_Action(); });
+    _AddMenuHandler(QStringLiteral("FCamsMenu"), [this](int index) { return _FCamsMenu_Action(index); });
+    _AddMenuHandler(QStringLiteral("NewCamsMenu"), [this](int index) { return _NewCamsMenu_Action(index); });
+    _AddMenuHandler(QStringLiteral("SpecialSubmitaCam"), [this] { return _SpecialSubmitaCam_Action(); });
+    _AddMenuHandler(QStringLiteral("DesktopCams"), [this] { return _DesktopCams_Action(); });
+    _AddMenuHandler(QStringLiteral("LinkMenus"), [this](int index) { return _LinkMenus_Action(index); });
+    _AddMenuHandler(QStringLiteral("EditSearchWebcam"), [this] { return _EditSearchWebcam_Action(); });
+    _AddMenuHandler(QStringLiteral("GoClearRecent"), [this] { return _GoClearRecent_Action(); });
+    _AddMenuHandler(QStringLiteral("GoMenu"), [this](int index) { return _GoMenu_Action(index); });
+    _AddMenuHandler(QStringLiteral("TopCamsMenu"), [this](int index) { return _TopCamsMenu_Action(index); });
+    _AddMenuHandler(QStringLiteral("StateMenu"), [this](int index) { return _StateMenu_Action(index); });
+    _AddMenuHandler(QStringLiteral("WindowsHideAll"), [this] { return _WindowsHideAll_Action(); });
+    _AddMenuHandler(QStringLiteral("WindowsEditStates"), [this] { return _WindowsEditStates_Action(); });
+    _AddMenuHandler(QStringLiteral("FileShowUserCamsFolder"), [this] { return _FileShowUserCamsFolder_Action(); });
+    _AddMenuHandler(QStringLiteral("EditCheckCams"), [this] { return _EditCheckCams_Action(); });
+    Menu()->updateMenus();
 }
 
 void App::Open()
@@ -115,6 +161,10 @@ void App::Open()
     gNotSound = REALEasyPrefs::GetPrefFolderItem(QStringLiteral("NotSound"), QString());
 
     storeFolder = makeFolder(prefFolder, QStringLiteral("Temporary"));
+    for (const char *array : {"CamsMenu", "FCamsMenu", "NewCamsMenu", "LinkMenus", "TopCamsMenu"}) {
+        if (MenuItem *separator = Menu()->item(QLatin1String(array), 0))
+            separator->setVisible(false);
+    }
     TearOffWebCams = makeFolder(prefFolder, QStringLiteral("TearOff WebCams"));
     wcFolder = oculFolder;
     monitorsFolder = makeFolder(prefFolder, QStringLiteral("monitors"));
@@ -130,10 +180,11 @@ void App::Open()
     if (!showBrowser && !m_parts.anyWindowVisible())
         showBrowser = true;
     if (showBrowser)
-        m_parts.showBrowser();
-    Menu()->setText(QStringLiteral("ShowWebCams"),
-                    showBrowser ? tr("Hide Oculora Browser") : tr("Show Oculora Browser"));
+        ShowBrowser();
+    else
+        Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
     Menu()->setText(QStringLiteral("FileQuit"), tr("Quit Oculora"));
+    Menu()->updateMenus();
 }
 
 void App::userCamsFolderNotice()
@@ -167,8 +218,14 @@ void App::Close()
             alert.showStop(tr("The preferences could not be saved: %1").arg(error));
         }
     }
-    if (RecentList && !RecentList->SaveRecentFile(&error))
+    if (RecentList && !RecentList->SaveRecentFile(&error)) {
         qWarning("Oculora: cannot write the recent list: %s", qUtf8Printable(error));
+        if (m_mayAsk) {
+            Alerta alert;
+            alert.setWindowTitle(tr("Recent WebCams"));
+            alert.showStop(tr("The list of recent webcams could not be saved: %1").arg(error));
+        }
+    }
     if (!storeFolder.isEmpty())
         Utilidades::deleteFolderContents(storeFolder);
     Q_EMIT closed();
@@ -216,6 +273,228 @@ bool App::_FileQuit_Action()
     return false;
 }
 
+void App::EnableMenuItems()
+{
+    MenuBar *bar = Menu();
+    for (int i = 1; i < CamWins.size(); ++i) {
+        if (MenuItem *element = bar->item(QStringLiteral("CamsMenu"), i)) {
+            element->setEnabled(true);
+            const TearOffWin *window = CamWins.at(i);
+            element->setIcon(window && window->isVisible() ? Pictures::cammenuicon() : Pictures::cammenuicondis());
+        }
+    }
+    for (int i = 1; i < FCamWins.size(); ++i) {
+        if (MenuItem *element = bar->item(QStringLiteral("FCamsMenu"), i)) {
+            element->setEnabled(true);
+            const TearOffWinFloat *window = FCamWins.at(i);
+            element->setIcon(window && window->isVisible() ? Pictures::cammenuicon() : Pictures::cammenuicondis());
+        }
+    }
+    for (const char *name : {"AboutWebCam", "EditPreferences", "EditSearchWebcam", "EditCheckCams", "FilePageSetup",
+                             "ShowWebCams", "FileShowUserCamsFolder"})
+        enable(QLatin1String(name));
+    if (!m_parts.submitServer().isEmpty())
+        enable(QStringLiteral("SpecialSubmitaCam"));
+    for (int i = 1; i < NewCamStr.size(); ++i) {
+        if (MenuItem *element = bar->item(QStringLiteral("NewCamsMenu"), i))
+            element->setEnabled(true);
+    }
+    for (int i = 1; i < TopCamsStr.size(); ++i) {
+        if (MenuItem *element = bar->item(QStringLiteral("TopCamsMenu"), i))
+            element->setEnabled(true);
+    }
+    enable(QStringLiteral("DesktopCams"), !DeskCams.isEmpty());
+    for (int i = 1; i < HelpMenusURLS.size(); ++i) {
+        if (MenuItem *element = bar->item(QStringLiteral("LinkMenus"), i))
+            element->setEnabled(true);
+    }
+    if (RecentList)
+        RecentList->EnableMenuItems();
+
+    const bool option = Runtime::Keyboard::OptionKey();
+    const bool command = Runtime::Keyboard::CommandKey();
+    bar->setText(QStringLiteral("WindowsHideAll"), option ? tr("Show All") : tr("Hide All"));
+    enable(QStringLiteral("WindowsHideAll"));
+    enable(QStringLiteral("WindowsEditStates"));
+    const qsizetype states = folderItems(statesFolder).size();
+    if (states > 0) {
+        enable(QStringLiteral("WindowsRestoreState"));
+        bar->setText(QStringLiteral("WindowsRestoreState"),
+                     option && command ? tr("Hide State") : option ? tr("Append State") : tr("Set State"));
+        for (int i = 1; i <= states; ++i) {
+            if (MenuItem *element = bar->item(QStringLiteral("StateMenu"), i))
+                element->setEnabled(true);
+        }
+    }
+}
+
+void App::ShowBrowser()
+{
+    m_parts.showBrowser();
+    Menu()->setText(QStringLiteral("ShowWebCams"), tr("Hide Oculora Browser"));
+}
+
+void App::ViewWebCam(const CWebCamPtr &cam)
+{
+    m_parts.viewWebCam(cam);
+    Menu()->setText(QStringLiteral("ShowWebCams"), tr("Hide Oculora Browser"));
+}
+
+void App::DoNewSearch()
+{
+    m_parts.newSearch();
+}
+
+bool App::_FilePageSetup_Action()
+{
+    // Printing comes with its own change; until then the item says so.
+    Utilidades::NotImplemented();
+    return false;
+}
+
+bool App::_ShowWebCams_Action()
+{
+    if (m_parts.browserVisible()) {
+        m_parts.hideBrowser();
+        // The browser stays when hiding it would leave no way back to the program.
+        Menu()->setText(QStringLiteral("ShowWebCams"),
+                        m_parts.browserVisible() ? tr("Hide Oculora Browser") : tr("Show Oculora Browser"));
+    } else {
+        ShowBrowser();
+    }
+    return false;
+}
+
+bool App::_CamsMenu_Action(int index)
+{
+    if (TearOffWin *window = entryAt(CamWins, index))
+        window->ShowMe();
+    return false;
+}
+
+bool App::_FCamsMenu_Action(int index)
+{
+    if (TearOffWinFloat *window = entryAt(FCamWins, index))
+        window->ShowMe();
+    return false;
+}
+
+bool App::_NewCamsMenu_Action(int index)
+{
+    // The list may have been reloaded with fewer lines than the menu still shows.
+    if (index < 1 || index >= NewCamStr.size())
+        return false;
+    m_parts.viewOcul(NewCamStr.at(index));
+    Menu()->setText(QStringLiteral("ShowWebCams"), tr("Hide Oculora Browser"));
+    return false;
+}
+
+bool App::_TopCamsMenu_Action(int index)
+{
+    if (index < 1 || index >= TopCamsStr.size())
+        return false;
+    m_parts.viewOcul(TopCamsStr.at(index));
+    Menu()->setText(QStringLiteral("ShowWebCams"), tr("Hide Oculora Browser"));
+    return false;
+}
+
+bool App::_SpecialSubmitaCam_Action()
+{
+    m_parts.showSubmitCam();
+    return false;
+}
+
+bool App::_DesktopCams_Action()
+{
+    m_parts.showDeskCamsSettings();
+    return false;
+}
+
+bool App::_LinkMenus_Action(int index)
+{
+    if (index < 1 || index >= HelpMenusURLS.size())
+        return false;
+    const QString address = HelpMenusURLS.at(index).trimmed();
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    // The address comes from the server: only web pages are opened.
+    if (url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https")) {
+        Runtime::DialogSeam::openUrl(url);
+        return false;
+    }
+    QMessageBox refused(QMessageBox::Warning, tr("Links"), tr("This link cannot be opened."), QMessageBox::Ok);
+    refused.setObjectName(QStringLiteral("LinkRefused"));
+    refused.setInformativeText(tr("Only web addresses (http and https) are opened: \"%1\"").arg(address));
+    Runtime::DialogSeam::showModal(refused);
+    return false;
+}
+
+bool App::_EditSearchWebcam_Action()
+{
+    DoNewSearch();
+    return false;
+}
+
+bool App::_GoClearRecent_Action()
+{
+    QMessageBox question(QMessageBox::Warning, tr("Clear Recent"), tr("Clear Recent"));
+    question.setObjectName(QStringLiteral("ClearRecentQuestion"));
+    question.setInformativeText(tr("Are you sure you want to delete the recent visited webcams list ?"));
+    QPushButton *remove = question.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("Delete"));
+    QPushButton *cancel = question.addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    Runtime::DialogSeam::showModal(question);
+    if (question.clickedButton() == remove && RecentList)
+        RecentList->ClearRecent();
+    return false;
+}
+
+bool App::_GoMenu_Action(int index)
+{
+    if (RecentList)
+        RecentList->GoWebCam(index);
+    return false;
+}
+
+bool App::_StateMenu_Action(int index)
+{
+    if (index < 1)
+        return false;
+    if (MenuItem *element = Menu()->item(QStringLiteral("StateMenu"), index))
+        m_parts.restoreState(element->Text());
+    return false;
+}
+
+bool App::_WindowsHideAll_Action()
+{
+    if (Runtime::Keyboard::OptionKey())
+        m_parts.showAll();
+    else
+        m_parts.hideAll();
+    return false;
+}
+
+bool App::_WindowsEditStates_Action()
+{
+    m_parts.showStatesEditor();
+    return false;
+}
+
+bool App::_FileShowUserCamsFolder_Action()
+{
+    Utilidades::RevealFileFinder(userFolder);
+    return false;
+}
+
+bool App::_EditCheckCams_Action()
+{
+    m_parts.showCheckCams();
+    return false;
+}
+
 bool App::_AboutWebCam_Action()
 {
     m_parts.showAbout();
@@ -230,7 +509,19 @@ bool App::_EditPreferences_Action()
 
 void App::SetupStatesMenu()
 {
-    m_parts.setupStatesMenu();
+    MenuBar *bar = Menu();
+    if (MenuItem *templ = bar->item(QStringLiteral("StateMenu"), 0))
+        templ->setVisible(false);
+    bar->removeElements(QStringLiteral("StateMenu"));
+    for (const QString &name : folderItems(statesFolder)) {
+        if (name.startsWith(u'.'))
+            continue;
+        MenuItem *element = bar->_InstallClone(QStringLiteral("StateMenu"));
+        if (!element)
+            break;
+        element->setText(name);
+        element->setVisible(true);
+    }
 }
 
 void App::CreateDesktopGroup()

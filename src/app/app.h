@@ -35,7 +35,9 @@ public:
     // Installs the menu bar and makes this object the one instance() returns.
     void registerApplication();
     // Binds a menu item, by name, to a handler; true from the handler means handled.
+    // The handler of an item array receives the chosen element's index.
     void _AddMenuHandler(const QString &itemName, std::function<bool()> handler);
+    void _AddMenuHandler(const QString &itemName, std::function<bool(int)> handler);
     // Binds the application-level handlers of the items the menu bar holds.
     void _ApplicationAddMenuHandlers();
 
@@ -45,6 +47,8 @@ public:
     void Close();
     void Activate();
     void Deactivate();
+    // The application's own enabling pass over the program-wide menu items.
+    void EnableMenuItems();
 
     // The quit the user asks for: the default window's close check (which may ask),
     // then Close, then the event loop ends. False when the quit was refused.
@@ -57,10 +61,34 @@ public:
     // The windows above the shell, as the program or a test filled them in.
     AppParts &parts() const { return m_parts; }
 
-    // Menu handlers of the application object.
+    // Menu handlers of the application object. Those of item arrays take the chosen
+    // element's index and ignore one that has no entry.
+    bool _FilePageSetup_Action();
+    bool _ShowWebCams_Action();
+    bool _CamsMenu_Action(int index);
     bool _FileQuit_Action();
     bool _AboutWebCam_Action();
     bool _EditPreferences_Action();
+    bool _FCamsMenu_Action(int index);
+    bool _NewCamsMenu_Action(int index);
+    bool _SpecialSubmitaCam_Action();
+    bool _DesktopCams_Action();
+    bool _LinkMenus_Action(int index);
+    bool _EditSearchWebcam_Action();
+    bool _GoClearRecent_Action();
+    bool _GoMenu_Action(int index);
+    bool _TopCamsMenu_Action(int index);
+    bool _StateMenu_Action(int index);
+    bool _WindowsHideAll_Action();
+    bool _WindowsEditStates_Action();
+    bool _FileShowUserCamsFolder_Action();
+    bool _EditCheckCams_Action();
+
+    // Shows the browser and says so in the Windows menu.
+    void ShowBrowser();
+    // Puts a webcam on show in the browser and shows it (the recent list's choice).
+    void ViewWebCam(const CWebCamPtr &cam);
+    void DoNewSearch();
 
     // The standard cams tree is installed read-only with the program; nothing is
     // copied at run time.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "shared/cwebcam.h"
+
 class CRecentCams;
 
 // What the application object's launch and quit ask of the windows and lists that
@@ -41,8 +43,6 @@ public:
     // Whether any window of the program other than dialogs is on screen.
     virtual bool anyWindowVisible() const = 0;
 
-    // The Windows menu's entries of the saved window states.
-    virtual void setupStatesMenu() = 0;
     // The window group of the desktop webcams, below every other window.
     virtual void createDesktopGroup() = 0;
 
@@ -52,6 +52,29 @@ public:
     virtual void showAbout() = 0;
     virtual void showPreferences() = 0;
 
+    // What the menu commands ask of the windows above the shell. A window that is
+    // not built yet answers nothing and does nothing.
+
+    // Hides the browser after stopping its download and refresh.
+    virtual void hideBrowser() {}
+    // Puts the webcam on show in the browser (which adds it to the recent list), then
+    // shows the browser.
+    virtual void viewWebCam(const CWebCamPtr &cam) { Q_UNUSED(cam) }
+    // Views the webcam of one line of the server's webcam lists, showing the browser.
+    virtual void viewOcul(const QString &record) { Q_UNUSED(record) }
+    // The mail server that the maker's settings name; empty until they have arrived.
+    virtual QString submitServer() const { return {}; }
+    virtual void showSubmitCam() {}
+    virtual void showDeskCamsSettings() {}
+    // A new search window every time.
+    virtual void newSearch() {}
+    virtual void showCheckCams() {}
+    // The window states: one by name (the modifier keys choose how), all torn-off
+    // windows hidden or shown, and the editor.
+    virtual void restoreState(const QString &name) { Q_UNUSED(name) }
+    virtual void hideAll() {}
+    virtual void showAll() {}
+    virtual void showStatesEditor() {}
     // What the preferences dialog applies at once to the windows above the shell.
     // The link to the maker's server starts again, reading the proxy settings anew.
     virtual void restartWebServiceLink() {}

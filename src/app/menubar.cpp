@@ -1,26 +1,208 @@
 #include "app/menubar.h"
 
-#include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "app/app.h"
+#include "app/menuwindow.h"
+
+namespace {
+
+const QStringList kArrays = {QStringLiteral("NewCamsMenu"), QStringLiteral("TopCamsMenu"), QStringLiteral("GoMenu"),
+                             QStringLiteral("StateMenu"),   QStringLiteral("CamsMenu"),    QStringLiteral("FCamsMenu"),
+                             QStringLiteral("LinkMenus")};
+
+// The edit items that act on the focused text field, as the desktop's own text
+// editing does.
+bool isEditItem(const QString &name)
+{
+    static const QStringList names = {QStringLiteral("EditUndo"),  QStringLiteral("EditCut"),
+                                      QStringLiteral("EditCopy"),  QStringLiteral("EditPaste"),
+                                      QStringLiteral("EditClear"), QStringLiteral("EditSelectAll")};
+    return names.contains(name);
+}
+
+QWidget *focusedTextField()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
+        return focus;
+    return nullptr;
+}
+
+bool clipboardHasText()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard && !clipboard->text().isEmpty();
+}
+
+// Whether the edit item can act on the field, and, with act, does it.
+bool textEdit(QWidget *field, const QString &name, bool act)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(field)) {
+        const bool shown = line->echoMode() == QLineEdit::Normal;
+        const bool editable = !line->isReadOnly();
+        bool can = false;
+        if (name == u"EditUndo")
+            can = editable && line->isUndoAvailable();
+        else if (name == u"EditCut")
+            can = editable && shown && line->hasSelectedText();
+        else if (name == u"EditCopy")
+            can = shown && line->hasSelectedText();
+        else if (name == u"EditPaste")
+            can = editable && clipboardHasText();
+        else if (name == u"EditClear")
+            can = editable && line->hasSelectedText();
+        else if (name == u"EditSelectAll")
+            can = !line->text().isEmpty();
+        if (can && act) {
+            if (name == u"EditUndo")
+                line->undo();
+            else if (name == u"EditCut")
+                line->cut();
+            else if (name == u"EditCopy")
+                line->copy();
+            else if (name == u"EditPaste")
+                line->paste();
+            else if (name == u"EditClear")
+                line->del();
+            else
+                line->selectAll();
+        }
+        return can;
+    }
+    auto *text = qobject_cast<QTextEdit *>(field);
+    auto *plain = qobject_cast<QPlainTextEdit *>(field);
+    if (!text && !plain)
+        return false;
+    const bool editable = text ? !text->isReadOnly() : !plain->isReadOnly();
+    const QTextCursor cursor = text ? text->textCursor() : plain->textCursor();
+    const QTextDocument *document = text ? text->document() : plain->document();
+    bool can = false;
+    if (name == u"EditUndo")
+        can = editable && document->isUndoAvailable();
+    else if (name == u"EditCut" || name == u"EditClear")
+        can = editable && cursor.hasSelection();
+    else if (name == u"EditCopy")
+        can = cursor.hasSelection();
+    else if (name == u"EditPaste")
+        can = editable && (text ? text->canPaste() : plain->canPaste());
+    else if (name == u"EditSelectAll")
+        can = !document->isEmpty();
+    if (can && act) {
+        if (name == u"EditUndo")
+            text ? text->undo() : plain->undo();
+        else if (name == u"EditCut")
+            text ? text->cut() : plain->cut();
+        else if (name == u"EditCopy")
+            text ? text->copy() : plain->copy();
+        else if (name == u"EditPaste")
+            text ? text->paste() : plain->paste();
+        else if (name == u"EditClear") {
+            QTextCursor edit = cursor;
+            edit.removeSelectedText();
+            text ? text->setTextCursor(edit) : plain->setTextCursor(edit);
+        } else
+            text ? text->selectAll() : plain->selectAll();
+    }
+    return can;
+}
+
+MenuWindow *frontMenuWindow()
+{
+    QWidget *front = QApplication::activeWindow();
+    return front ? dynamic_cast<MenuWindow *>(front) : nullptr;
+}
+
+} // namespace
 
 MenuBar::MenuBar(QObject *parent) : QObject(parent)
 {
-    QMenu *file = addMenu(QStringLiteral("UntitledMenu1"), tr("File"));
-    QAction *quit = addItem(file, QStringLiteral("FileQuit"), tr("Quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
+    using Kind = MenuItem::Kind;
+    const bool autoOn = true;
 
+    QMenu *file = addMenu(QStringLiteral("UntitledMenu6"), tr("File"));
     QMenu *edit = addMenu(QStringLiteral("UntitledMenu2"), tr("Edit"));
-    addItem(edit, QStringLiteral("EditPreferences"), tr("Preferences…"))->setMenuRole(QAction::PreferencesRole);
-
+    QMenu *newCams = addMenu(QStringLiteral("UntitledMenu1"), tr("NewCams"));
+    QMenu *topCams = addMenu(QStringLiteral("TopCamsTitle"), tr("TopCams"));
+    QMenu *go = addMenu(QStringLiteral("Go"), tr("Go"));
+    QMenu *windows = addMenu(QStringLiteral("Windows"), tr("Windows"));
     QMenu *links = addMenu(QStringLiteral("LinkMenu"), tr("Links"));
-    addItem(links, QStringLiteral("AboutWebCam"), tr("About Oculora…"))->setMenuRole(QAction::AboutRole);
+
+    addItem(file, QStringLiteral("WebCamNewWebCam"), tr("New WebCam…"));
+    addItem(file, QStringLiteral("WebCamNewFolder"), tr("New Folder…"));
+    addItem(file, QStringLiteral("FileClose"), tr("Close Window"), QStringLiteral("Cmd+W"));
+    addItem(file, QStringLiteral("UntitledMenu9"), QStringLiteral("-"));
+    addItem(file, QStringLiteral("FileMoveToMyCams"), tr("Copy To 'User Cams'"));
+    addItem(file, QStringLiteral("FileShowUserCamsFolder"), tr("Show 'User Cams' Folder"), {}, autoOn);
+    addItem(file, QStringLiteral("FileRevealinFinder"), tr("Reveal in Finder"));
+    addItem(file, QStringLiteral("WebCamDelete"), tr("Delete"));
+    addItem(file, QStringLiteral("FileExport"), tr("Export…"));
+    addItem(file, QStringLiteral("UntitledMenu8"), QStringLiteral("-"));
+    addItem(file, QStringLiteral("FilePageSetup"), tr("Page Setup…"));
+    addItem(file, QStringLiteral("FilePrint"), tr("Print…"), QStringLiteral("Cmd+P"));
+    addItem(file, QStringLiteral("UntitledMenu7"), QStringLiteral("-"));
+    addItem(file, QStringLiteral("FileQuit"), tr("Quit"), QStringLiteral("Cmd+Q"), autoOn, Kind::Quit);
+
+    addItem(edit, QStringLiteral("EditUndo"), tr("Undo"), QStringLiteral("Cmd+Z"));
+    addItem(edit, QStringLiteral("UntitledMenu5"), QStringLiteral("-"));
+    addItem(edit, QStringLiteral("EditCut"), tr("Cut"), QStringLiteral("Cmd+X"));
+    addItem(edit, QStringLiteral("EditCopy"), tr("Copy"), QStringLiteral("Cmd+C"));
+    addItem(edit, QStringLiteral("EditPaste"), tr("Paste"), QStringLiteral("Cmd+V"));
+    addItem(edit, QStringLiteral("EditClear"), tr("Clear"));
+    addItem(edit, QStringLiteral("UntitledMenu4"), QStringLiteral("-"));
+    addItem(edit, QStringLiteral("EditSelectAll"), tr("Select All"), QStringLiteral("Cmd+A"));
+    addItem(edit, QStringLiteral("UntitledMenu3"), QStringLiteral("-"));
+    addItem(edit, QStringLiteral("EditSearchWebcam"), tr("New Search…"));
+    addItem(edit, QStringLiteral("WebCamEditWebCam"), tr("Edit WebCam…"), QStringLiteral("Cmd+E"));
+    addItem(edit, QStringLiteral("DesktopCams"), tr("Desktop Cams Settings…"), QStringLiteral("Cmd+D"));
+    addItem(edit, QStringLiteral("PrefSep"), QStringLiteral("-"));
+    addItem(edit, QStringLiteral("EditCheckCams"), tr("Check Cams…"), {}, autoOn);
+    addItem(edit, QStringLiteral("EditPreferences"), tr("Preferences…"), {}, false, Kind::Prefs);
+
+    addItem(newCams, QStringLiteral("SpecialSubmitaCam"), tr("Submit a New WebCam…"));
+    addItem(newCams, QStringLiteral("NewCamsMenu"), QStringLiteral("-"))->Index = 0;
+
+    addItem(topCams, QStringLiteral("sendVote"), tr("Vote This Webcam…"));
+    addItem(topCams, QStringLiteral("TopCamsMenu"), QStringLiteral("-"))->Index = 0;
+
+    addItem(go, QStringLiteral("GoClearRecent"), tr("Clear Recent…"));
+    addItem(go, QStringLiteral("GoMenu"), QStringLiteral("-"))->Index = 0;
+
+    addItem(windows, QStringLiteral("WindowsTearoffWebCam"), tr("Tear Off WebCam"), QStringLiteral("Cmd+T"));
+    addItem(windows, QStringLiteral("ShowWebCams"), tr("Oculora"), QStringLiteral("Cmd+I"));
+    addItem(windows, QStringLiteral("WindowsHideAll"), tr("Hide All"), QStringLiteral("Cmd+H"));
+    addItem(windows, QStringLiteral("UntitledMenu0"), QStringLiteral("-"));
+    addItem(windows, QStringLiteral("WindowsEditStates"), tr("Edit/Save States"));
+    MenuItem *restore = addItem(windows, QStringLiteral("WindowsRestoreState"), tr("Set State"));
+    auto *states = new QMenu;
+    states->setObjectName(QStringLiteral("WindowsRestoreStateMenu"));
+    connect(this, &QObject::destroyed, states, [states] { delete states; });
+    restore->setMenu(states);
+    addItem(states, QStringLiteral("StateMenu"), QString())->Index = 0;
+    addItem(windows, QStringLiteral("CamsMenu"), QStringLiteral("-"))->Index = 0;
+    addItem(windows, QStringLiteral("FCamsMenu"), QStringLiteral("-"))->Index = 0;
+
+    addItem(links, QStringLiteral("LinkMenus"), tr("No Link"))->Index = 0;
+    addItem(links, QStringLiteral("AboutWebCam"), tr("About Oculora…"), {}, false, Kind::Apple);
+
+    // Nothing is enabled until the first pass; the ones that enable themselves are.
+    for (MenuItem *item : std::as_const(m_items))
+        item->setEnabled(item->AutoEnable);
+
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
 }
 
 MenuBar::~MenuBar()
 {
+    delete m_trayMenu;
     qDeleteAll(m_menus);
 }
 
@@ -28,33 +210,222 @@ QMenu *MenuBar::addMenu(const QString &name, const QString &title)
 {
     auto *menu = new QMenu(title);
     menu->setObjectName(name);
+    connect(menu, &QMenu::aboutToShow, this, &MenuBar::updateMenus);
     m_menus.append(menu);
     return menu;
 }
 
-QAction *MenuBar::addItem(QMenu *menu, const QString &name, const QString &text)
+MenuItem *MenuBar::addItem(QMenu *menu, const QString &name, const QString &text, const QString &shortcut,
+                           bool autoEnable, MenuItem::Kind kind)
 {
-    QAction *action = menu->addAction(text);
-    action->setObjectName(name);
-    m_items.insert(name, action);
-    return action;
+    auto *item = new MenuItem(name, kind, this);
+    item->AutoEnable = autoEnable;
+    item->setText(text);
+    if (!shortcut.isEmpty())
+        item->setKeyboardShortcut(shortcut);
+    connect(item, &QAction::triggered, this, [this, item] { choose(item); });
+    menu->addAction(item);
+    m_items.append(item);
+    return item;
 }
 
-QAction *MenuBar::item(const QString &name) const
+MenuItem *MenuBar::item(const QString &name) const
 {
-    return m_items.value(name, nullptr);
+    for (MenuItem *item : m_items) {
+        if (item->Name() == name && item->Index <= 0)
+            return item;
+    }
+    return nullptr;
+}
+
+MenuItem *MenuBar::item(const QString &name, int index) const
+{
+    for (MenuItem *item : m_items) {
+        if (item->Index == index && item->Name() == name)
+            return item;
+    }
+    return nullptr;
 }
 
 void MenuBar::setText(const QString &name, const QString &text)
 {
-    if (QAction *action = item(name))
-        action->setText(text);
+    if (MenuItem *found = item(name))
+        found->setText(text);
 }
 
 void MenuBar::attachTo(QMenuBar *bar) const
 {
     for (QMenu *menu : m_menus)
         bar->addMenu(menu);
+}
+
+QMenu *MenuBar::trayMenu()
+{
+    if (!m_trayMenu) {
+        m_trayMenu = new QMenu;
+        m_trayMenu->setObjectName(QStringLiteral("TrayMenu"));
+        for (QMenu *menu : std::as_const(m_menus))
+            m_trayMenu->addMenu(menu);
+        connect(m_trayMenu, &QMenu::aboutToShow, this, &MenuBar::updateMenus);
+    }
+    return m_trayMenu;
+}
+
+MenuItem *MenuBar::_InstallClone(const QString &arrayName)
+{
+    MenuItem *last = nullptr;
+    for (MenuItem *item : std::as_const(m_items)) {
+        if (item->Name() == arrayName && item->Index >= 0 && (!last || item->Index > last->Index))
+            last = item;
+    }
+    if (!last || !kArrays.contains(arrayName))
+        return nullptr;
+    QMenu *menu = nullptr;
+    for (QObject *owner : last->associatedObjects()) {
+        if ((menu = qobject_cast<QMenu *>(owner)))
+            break;
+    }
+    if (!menu)
+        return nullptr;
+
+    auto *element = new MenuItem(arrayName, MenuItem::Kind::Plain, this);
+    element->Index = last->Index + 1;
+    if (arrayName == u"StateMenu")
+        element->setText(QString());
+    else if (arrayName == u"LinkMenus")
+        element->setText(tr("No Link"));
+    else
+        element->setText(QStringLiteral("-"));
+    element->setEnabled(false);
+    connect(element, &QAction::triggered, this, [this, element] { choose(element); });
+
+    const QList<QAction *> actions = menu->actions();
+    const qsizetype at = actions.indexOf(last);
+    menu->insertAction(at + 1 < actions.size() ? actions.at(at + 1) : nullptr, element);
+    m_items.insert(m_items.indexOf(last) + 1, element);
+    return element;
+}
+
+void MenuBar::Close(MenuItem *element)
+{
+    if (!element || !m_items.contains(element))
+        return;
+    m_items.removeOne(element);
+    for (QObject *owner : element->associatedObjects()) {
+        if (auto *widget = qobject_cast<QWidget *>(owner))
+            widget->removeAction(element);
+    }
+    element->deleteLater();
+}
+
+void MenuBar::removeElements(const QString &arrayName)
+{
+    int count = 0;
+    while (count < 1000 && item(arrayName, count + 1))
+        ++count;
+    for (int index = count; index >= 1; --index)
+        Close(item(arrayName, index));
+}
+
+void MenuBar::setAppHandler(const QString &name, QObject *context, Handler handler)
+{
+    m_handlers.insert(name, AppHandler{context, std::move(handler)});
+}
+
+bool MenuBar::hasAppHandler(const QString &name) const
+{
+    const auto found = m_handlers.constFind(name);
+    return found != m_handlers.cend() && found->context;
+}
+
+void MenuBar::updateMenus()
+{
+    for (MenuItem *item : std::as_const(m_items))
+        item->setEnabled(false);
+
+    if (QWidget *field = focusedTextField()) {
+        for (MenuItem *item : std::as_const(m_items)) {
+            if (isEditItem(item->Name()) && textEdit(field, item->Name(), false))
+                item->setEnabled(true);
+        }
+    }
+    if (MenuWindow *front = frontMenuWindow())
+        front->EnableMenuItems();
+    if (App *app = App::instance())
+        app->EnableMenuItems();
+    for (MenuItem *item : std::as_const(m_items)) {
+        if (item->AutoEnable && hasAppHandler(item->Name()))
+            item->setEnabled(true);
+    }
+}
+
+void MenuBar::choose(MenuItem *item)
+{
+    if (!item || !m_items.contains(item))
+        return;
+    const QString name = item->Name();
+    const int index = item->Index;
+    const MenuItem::Kind kind = item->kind();
+
+    if (isEditItem(name)) {
+        if (QWidget *field = focusedTextField(); field && textEdit(field, name, true))
+            return;
+    }
+    if (MenuWindow *front = frontMenuWindow(); front && front->MenuAction(name, index))
+        return;
+    const auto found = m_handlers.constFind(name);
+    if (found != m_handlers.cend() && found->context) {
+        // The handler may rebind or close items: keep our own copy of it.
+        const Handler handler = found->handler;
+        if (handler(index))
+            return;
+    }
+    // The quit item's own action, when no handler took the choice.
+    if (kind == MenuItem::Kind::Quit) {
+        if (App *app = App::instance())
+            app->quit();
+    }
+}
+
+MenuItem *MenuBar::shortcutItem(const QKeyEvent &event) const
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(event.key())));
+    for (MenuItem *item : m_items) {
+        if (!item->shortcut().isEmpty() && item->shortcut() == pressed)
+            return item;
+    }
+    return nullptr;
+}
+
+bool MenuBar::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
+        return false;
+    // A modal dialog keeps its keys; the menus wait until it has closed.
+    if (QApplication::activeModalWidget())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (type == QEvent::ShortcutOverride) {
+        // Claims the key before any widget shortcut: the press then comes here.
+        if (!shortcutItem(*key))
+            return false;
+        key->accept();
+        return true;
+    }
+    MenuItem *item = shortcutItem(*key);
+    if (!item)
+        return false;
+    updateMenus();
+    if (!m_items.contains(item) || !item->isEnabled())
+        return false; // a disabled item's shortcut does nothing; the key goes on
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    choose(item);
+    return true;
 }
 
 MenuBar *Menu()

@@ -1,39 +1,96 @@
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
-class QAction;
+#include "app/menuitem.h"
+
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 
-// The program's one menu bar, shared by every window that shows menus. Items are
-// reached by name. Today it holds the items the application shell answers itself
-// (Quit, Preferences, About); the menus change builds the full bar.
+// The program's one menu bar. Every window with a menu bar shows these same menus,
+// and so does the tray icon. Items are reached by name (and array elements by name
+// and index); code keeps no item beyond the statement that uses it.
+//
+// Before a menu opens and before a shortcut is matched the bar runs its enabling
+// pass: every item disabled, then the text-editing rules for the focused field, the
+// front window's own pass (MenuWindow), the application object's pass, and last the
+// items marked AutoEnable that have an application-level handler. A chosen item goes
+// to the focused text field, then the front window, then the application object.
+// Shortcuts are matched program-wide, so they work from windows without a menu bar.
 class MenuBar final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MenuBar)
 
 public:
+    using Handler = std::function<bool(int index)>;
+
     explicit MenuBar(QObject *parent = nullptr);
     ~MenuBar() override;
 
-    // The item of that name, or null.
-    QAction *item(const QString &name) const;
+    // The item of that name, anywhere in the bar (for an item array its template,
+    // element 0), or null.
+    MenuItem *item(const QString &name) const;
+    // Element index of the item array of that name, or null.
+    MenuItem *item(const QString &name, int index) const;
     // Sets an item's text; an item the bar does not hold is left alone.
     void setText(const QString &name, const QString &text);
+
+    // The seven menus, left to right.
     QList<QMenu *> menus() const { return m_menus; }
     // Shows the menus in a window's own menu bar.
     void attachTo(QMenuBar *bar) const;
+    // One menu that holds the seven menus, for the tray icon.
+    QMenu *trayMenu();
+
+    // A new element of the item array of that name: the next index, placed after the
+    // array's last element in the template's menu, text "-" (empty for StateMenu,
+    // "No Link" for LinkMenus), no shortcut, not enabled by itself. Null for a name
+    // that is no array.
+    MenuItem *_InstallClone(const QString &arrayName);
+    // Takes an element out of its menu; it is deleted once control returns to the
+    // event loop, so an element can be closed from inside its own handler.
+    void Close(MenuItem *element);
+    // Closes elements 1, 2, … of the array, from the highest down; element 0 stays.
+    void removeElements(const QString &arrayName);
+
+    // Binds an application-level handler to an item name; it lives as long as the
+    // context object. True from the handler means handled.
+    void setAppHandler(const QString &name, QObject *context, Handler handler);
+    bool hasAppHandler(const QString &name) const;
+
+    // The enabling pass.
+    void updateMenus();
+    // Runs the handlers of a chosen item, whether or not it is enabled.
+    void choose(MenuItem *item);
+
+    // Every item, in menu order, array elements included.
+    QList<MenuItem *> items() const { return m_items; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QMenu *addMenu(const QString &name, const QString &title);
-    QAction *addItem(QMenu *menu, const QString &name, const QString &text);
+    MenuItem *addItem(QMenu *menu, const QString &name, const QString &text, const QString &shortcut = {},
+                      bool autoEnable = false, MenuItem::Kind kind = MenuItem::Kind::Plain);
+    MenuItem *shortcutItem(const QKeyEvent &event) const;
+
+    struct AppHandler {
+        QPointer<QObject> context;
+        Handler handler;
+    };
 
     QList<QMenu *> m_menus;
-    QHash<QString, QAction *> m_items;
+    QList<MenuItem *> m_items;
+    QHash<QString, AppHandler> m_handlers;
+    QMenu *m_trayMenu = nullptr;
 };
 
 // The shared menu bar, built on first use.

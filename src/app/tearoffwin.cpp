@@ -13,3 +13,15 @@ void TearOffWin::applyBackColor(bool enabled, const QColor &color)
     m_backColor = color;
     update();
 }
+
+void TearOffWin::ShowMe()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TearOffWin::HideMe()
+{
+    hide();
+}

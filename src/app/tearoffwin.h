@@ -15,6 +15,10 @@ public:
     explicit TearOffWin(QWidget *parent = nullptr);
     ~TearOffWin() override;
 
+    // Shows a hidden window; brings a shown one to the front.
+    void ShowMe();
+    void HideMe();
+
     // The background of the picture view, the chosen colour or none.
     virtual void applyBackColor(bool enabled, const QColor &color);
     bool backColorEnabled() const { return m_backColorEnabled; }

@@ -23,6 +23,7 @@
 
 #include "app/alerta.h"
 #include "app/app.h"
+#include "app/crecentcams.h"
 #include "app/menubar.h"
 #include "app/pictures.h"
 #include "app/prefwindow.h"
@@ -483,6 +484,8 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
 {
     if (!cam)
         return;
+    if (App *app = App::instance(); app && app->RecentList)
+        app->RecentList->AddWebcam(cam);
     ForgetCurrentCam();
     imagen->SetPicture(QImage());
     cycle->TakeOn(cam);

@@ -1,6 +1,7 @@
 #include "webservice/oculs.h"
 
 #include "app/app.h"
+#include "app/menubar.h"
 
 namespace {
 Oculs *g_oculs = nullptr;
@@ -37,4 +38,14 @@ bool Oculs::canClose()
 {
     App *app = App::instance();
     return !app || app->CheckCamsRecording();
+}
+
+MenuItem *Oculs::menuItem(const QString &name) const
+{
+    return Menu()->item(name);
+}
+
+MenuItem *Oculs::menuItem(const QString &name, int index) const
+{
+    return Menu()->item(name, index);
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class MenuItem;
+
 // The hidden default window that holds the link to the maker's server. Today it
 // only exists and lets the program quit; the web-service change gives it its lists,
 // its update notice and its close check while a torn-off window records.
@@ -22,6 +24,16 @@ public:
     // Restarts the link: the settings socket is prepared anew (reading the proxy
     // settings) and the remote settings are requested again.
     void Start();
+
+    // Menu items of the program's one menu bar, which is this window's too: the item
+    // of that name (element index of an item array), or null.
+    MenuItem *menuItem(const QString &name) const;
+    MenuItem *menuItem(const QString &name, int index) const;
+    MenuItem *LinkMenus(int index) const { return menuItem(QStringLiteral("LinkMenus"), index); }
+    MenuItem *TopCamsMenu(int index) const { return menuItem(QStringLiteral("TopCamsMenu"), index); }
+
+    // The mail server that the maker's settings name; empty until they have arrived.
+    QString submitserver;
 
 private:
     Oculs();

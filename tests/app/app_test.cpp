@@ -73,7 +73,6 @@ public:
     }
     void closeAllWindows() override { log << QStringLiteral("closeAllWindows"); }
     bool anyWindowVisible() const override { return otherWindowVisible; }
-    void setupStatesMenu() override { log << QStringLiteral("setupStatesMenu"); }
     void createDesktopGroup() override { log << QStringLiteral("createDesktopGroup"); }
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override;
     void showAbout() override { log << QStringLiteral("showAbout"); }
@@ -158,7 +157,7 @@ TEST_F(AppLaunch, FirstLaunchAndQuitRunTheirStepsInOrder)
     EXPECT_EQ(App::instance(), m_app.get());
     EXPECT_TRUE(PluginEntryPoints::isBound());
     EXPECT_TRUE(FileTypes::isInitialized());
-    EXPECT_EQ(m_parts->log, (QStringList{"makeDefaultView", "setupStatesMenu", "newRecentList", "createDesktopGroup",
+    EXPECT_EQ(m_parts->log, (QStringList{"makeDefaultView", "newRecentList", "createDesktopGroup",
                                          "openTearOffCams", "showBrowser", "openDefaultView"}));
     EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("UserCamsNotice")});
 

@@ -48,7 +48,6 @@ public:
     void openTearOffCams() override {}
     void closeAllWindows() override {}
     bool anyWindowVisible() const override { return false; }
-    void setupStatesMenu() override {}
     void createDesktopGroup() override {}
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override
     {

@@ -11,10 +11,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "app/app.h"
 #include "app/appparts.h"
+#include "app/crecentcams.h"
+#include "app/menubar.h"
 #include "browser/cfilelist.h"
 #include "browser/clinksbut.h"
 #include "browser/explorerwin.h"
@@ -50,7 +53,6 @@ public:
     void openTearOffCams() override {}
     void closeAllWindows() override {}
     bool anyWindowVisible() const override { return false; }
-    void setupStatesMenu() override {}
     void createDesktopGroup() override {}
     std::unique_ptr<CRecentCams> newRecentList(const QString &folder) override
     {
@@ -248,6 +250,27 @@ TEST_F(BrowserTest, ADoubleClickedLinkFileShowsItsPictureAndRefreshes)
     EXPECT_EQ(server.requestCount(), requests);
     browser->cycle->updateTimer().start();
     EXPECT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }, 3000));
+}
+
+TEST_F(BrowserTest, EveryWebcamPutOnShowJoinsTheRecentList)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    QTemporaryDir prefs;
+    app.RecentList = std::make_unique<CRecentCams>(prefs.path());
+    ExplorerWin *browser = ExplorerWin::instance();
+    const auto camNamed = [this](const QString &name) {
+        return std::make_shared<CWebCam>(server.url(u'/' + name + QStringLiteral(".jpg")), 3, name, QString(),
+                                         QString(), QString());
+    };
+    const CWebCamPtr a = camNamed(QStringLiteral("A"));
+    for (const CWebCamPtr &cam : {a, camNamed(QStringLiteral("B")), camNamed(QStringLiteral("C")), a})
+        browser->GetNewWebCam(cam);
+    QStringList names;
+    for (int i = 1; Menu()->item(QStringLiteral("GoMenu"), i); ++i)
+        names << Menu()->item(QStringLiteral("GoMenu"), i)->Text();
+    EXPECT_EQ(names, (QStringList{"A", "C", "B"}));
+    EXPECT_EQ(app.RecentList->entry(1), browser->currCam());
+    app.RecentList->ClearRecent();
 }
 
 TEST_F(BrowserTest, AnUnreadableLinkFileIsToldAndTheWebcamOnShowStays)

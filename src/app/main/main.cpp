@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
     Startup::connectQuitSources(*app);
+    parts.makeTrayIcon();
 
     const int status = qapp.exec();
     app.reset();

@@ -1,13 +1,23 @@
 #include "programparts.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
 #include "app/aboutdlog.h"
 #include "app/app.h"
 #include "app/crecentcams.h"
+#include "app/menubar.h"
+#include "app/pictures.h"
 #include "app/prefsdlog.h"
 #include "browser/explorerwin.h"
+#include "desktop/deskcamssettings.h"
+#include "runtime/dialogseam.h"
+#include "tearoff_tools/editstates.h"
+#include "tearoff_tools/states.h"
+#include "tools/checkcamswin.h"
+#include "tools/searchwin.h"
 #include "webservice/oculs.h"
+#include "webservice/submitcam.h"
 
 void ProgramParts::makeDefaultView()
 {
@@ -27,17 +37,15 @@ bool ProgramParts::defaultViewCanClose()
 namespace {
 
 // The browser window, made on first use. Closing it hides it; with nothing else of
-// the program on screen that is a quit, as there would be no way back to it.
+// the program on screen and no tray icon that is a quit, as there would be no way
+// back to it.
 ExplorerWin *browser(ProgramParts &parts)
 {
     const bool made = ExplorerWin::exists();
     ExplorerWin *window = ExplorerWin::instance();
     if (!made) {
-        QObject::connect(window, &ExplorerWin::hiddenByClose, window, [&parts] {
-            App *app = App::instance();
-            if (app && !parts.anyWindowVisible() && !app->quit())
-                parts.showBrowser();
-        }, Qt::QueuedConnection); // after the close event: the quit closes the window for good
+        QObject::connect(window, &ExplorerWin::hiddenByClose, window, [&parts] { parts.browserHidden(); },
+                         Qt::QueuedConnection); // after the close event: the quit closes the window for good
     }
     return window;
 }
@@ -94,11 +102,6 @@ bool ProgramParts::anyWindowVisible() const
     return false;
 }
 
-void ProgramParts::setupStatesMenu()
-{
-    // The window-state menu comes with the menus change.
-}
-
 void ProgramParts::createDesktopGroup()
 {
     // Desktop webcam windows come with their own change.
@@ -129,4 +132,99 @@ void ProgramParts::applyBrowserLiveResize(bool live)
     // A browser not made yet reads the setting when it opens.
     if (ExplorerWin::exists())
         ExplorerWin::instance()->applyLiveResize(live);
+}
+
+void ProgramParts::hideBrowser()
+{
+    if (!ExplorerWin::exists())
+        return;
+    ExplorerWin::instance()->Stop();
+    ExplorerWin::instance()->hide();
+    // Hidden with nothing else on screen and no tray icon, the program could not be
+    // reached again: it stays.
+    if (!m_tray && !anyWindowVisible()) {
+        Runtime::DialogSeam::beep();
+        showBrowser();
+    }
+}
+
+void ProgramParts::browserHidden()
+{
+    // With nothing of the program on screen and no tray icon there would be no way
+    // back to it: that is a quit.
+    App *app = App::instance();
+    if (app && !m_tray && !anyWindowVisible() && !app->quit())
+        showBrowser();
+}
+
+void ProgramParts::makeTrayIcon()
+{
+    if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = std::make_unique<QSystemTrayIcon>(QIcon(Pictures::mincam()));
+    m_tray->setToolTip(QStringLiteral("Oculora"));
+    m_tray->setContextMenu(Menu()->trayMenu());
+    QObject::connect(m_tray.get(), &QSystemTrayIcon::activated, m_tray.get(),
+                     [](QSystemTrayIcon::ActivationReason reason) {
+                         App *app = App::instance();
+                         if (app && reason == QSystemTrayIcon::Trigger)
+                             app->ShowBrowser();
+                     });
+    m_tray->show();
+}
+
+void ProgramParts::viewWebCam(const CWebCamPtr &cam)
+{
+    ::browser(*this)->GetNewWebCam(cam);
+    showBrowser();
+}
+
+void ProgramParts::viewOcul(const QString &record)
+{
+    ::browser(*this)->ViewOcul(record);
+}
+
+QString ProgramParts::submitServer() const
+{
+    return Oculs::instance()->submitserver;
+}
+
+void ProgramParts::showSubmitCam()
+{
+    SubmitCam::instance().ShowModal();
+}
+
+void ProgramParts::showDeskCamsSettings()
+{
+    DeskCamsSettings::instance().ShowModal();
+}
+
+void ProgramParts::newSearch()
+{
+    SearchWin::NewSearch();
+}
+
+void ProgramParts::showCheckCams()
+{
+    CheckCamsWin::instance().Show();
+}
+
+void ProgramParts::restoreState(const QString &name)
+{
+    States::RestoreState(name);
+}
+
+void ProgramParts::hideAll()
+{
+    States::HideAll();
+}
+
+void ProgramParts::showAll()
+{
+    States::ShowAll();
+}
+
+void ProgramParts::showStatesEditor()
+{
+    editStates::instance().Show();
 }

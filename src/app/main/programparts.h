@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include <QSystemTrayIcon>
+
 #include "app/appparts.h"
 
 // The program's windows as the application object's launch and quit reach them.
@@ -22,12 +26,34 @@ public:
     void closeAllWindows() override;
     bool anyWindowVisible() const override;
 
-    void setupStatesMenu() override;
     void createDesktopGroup() override;
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override;
 
     void showAbout() override;
     void showPreferences() override;
+
+    void hideBrowser() override;
+    void viewWebCam(const CWebCamPtr &cam) override;
+    void viewOcul(const QString &record) override;
+    QString submitServer() const override;
+    void showSubmitCam() override;
+    void showDeskCamsSettings() override;
+    void newSearch() override;
+    void showCheckCams() override;
+    void restoreState(const QString &name) override;
+    void hideAll() override;
+    void showAll() override;
+    void showStatesEditor() override;
+
+    // A tray icon whose menu is the program's menus, where the desktop has a tray:
+    // the way back to the menus while no window with a menu bar is on screen.
+    void makeTrayIcon();
+    // The browser was hidden; with no way back to the program, it quits.
+    void browserHidden();
+
     void restartWebServiceLink() override;
     void applyBrowserLiveResize(bool live) override;
+
+private:
+    std::unique_ptr<QSystemTrayIcon> m_tray;
 };

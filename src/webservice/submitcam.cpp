@@ -1,0 +1,14 @@
+#include "webservice/submitcam.h"
+
+#include "app/utilidades.h"
+
+SubmitCam &SubmitCam::instance()
+{
+    static SubmitCam single;
+    return single;
+}
+
+void SubmitCam::ShowModal()
+{
+    Utilidades::NotImplemented();
+}

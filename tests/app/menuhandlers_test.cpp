@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/menuwindow.h"
+#include "app/tearoffwin.h"
+#include "menufixture.h"
+#include "scripteddialogs.h"
+
+namespace {
+
+
+TEST_F(MenuFixture, ProgramWideCommandsReachTheirWindows)
+{
+    ScriptedDialogs dialogs;
+    m_parts.server = QStringLiteral("smtp.test");
+    m_app->DeskCams << nullptr;
+    const std::pair<const char *, const char *> rows[] = {
+        {"EditSearchWebcam", "newSearch"},     {"EditCheckCams", "showCheckCams"},
+        {"SpecialSubmitaCam", "showSubmitCam"}, {"DesktopCams", "showDeskCamsSettings"},
+        {"WindowsEditStates", "showStatesEditor"}, {"AboutWebCam", "showAbout"},
+        {"EditPreferences", "showPreferences"}, {"WindowsHideAll", "hideAll"},
+    };
+    for (const auto &[name, call] : rows) {
+        m_parts.log.clear();
+        choose(name);
+        EXPECT_EQ(m_parts.log, QStringList{QLatin1String(call)}) << name;
+    }
+    // With Option held the item reads "Show All" and shows every torn-off window.
+    Runtime::Keyboard::setModifiersForTests(Qt::AltModifier);
+    m_parts.log.clear();
+    choose("WindowsHideAll");
+    EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("showAll")});
+}
+
+TEST_F(MenuFixture, TheBrowserItemHidesAndShowsTheBrowser)
+{
+    m_parts.browserShown = true;
+    choose("ShowWebCams");
+    EXPECT_EQ(item("ShowWebCams")->Text(), u"Show Oculora Browser");
+    choose("ShowWebCams");
+    EXPECT_EQ(item("ShowWebCams")->Text(), u"Hide Oculora Browser");
+    EXPECT_EQ(m_parts.log, (QStringList{"hideBrowser", "showBrowser"}));
+}
+
+TEST_F(MenuFixture, ServerListEntriesViewTheirWebcam)
+{
+    m_app->NewCamStr << QStringLiteral("One,1,http://one/") << QStringLiteral("Two,2,http://two/")
+                     << QStringLiteral("Three,3,http://three/");
+    m_app->TopCamsStr << QStringLiteral("Top,1,http://top/");
+    m_parts.browserShown = false;
+    m_app->_NewCamsMenu_Action(3);
+    m_app->_TopCamsMenu_Action(1);
+    EXPECT_EQ(m_parts.log, (QStringList{"viewOcul Three,3,http://three/", "viewOcul Top,1,http://top/"}));
+    EXPECT_EQ(item("ShowWebCams")->Text(), u"Hide Oculora Browser");
+}
+
+// An element chosen whose entry is gone (a list reloaded shorter than its menu, a
+// window closed meanwhile) does nothing.
+TEST_F(MenuFixture, ItemArrayHandlersIgnoreAnIndexOutOfRange)
+{
+    ScriptedDialogs dialogs;
+    TearOffWin window;
+    m_app->CamWins << &window;
+    m_app->NewCamStr << QStringLiteral("One,1,http://one/");
+    m_app->HelpMenusURLS << QStringLiteral("http://help/");
+    const std::pair<const char *, int> rows[] = {
+        {"CamsMenu", 2},    {"CamsMenu", 0},    {"CamsMenu", -3},  {"FCamsMenu", 1},   {"NewCamsMenu", 2},
+        {"NewCamsMenu", 0}, {"TopCamsMenu", 1}, {"LinkMenus", 2},  {"LinkMenus", 0},   {"GoMenu", 1},
+        {"GoMenu", 0},      {"StateMenu", 0},   {"NewCamsMenu", 40},
+    };
+    for (const auto &[array, index] : rows) {
+        ensureElement(array, index);
+        Menu()->choose(Menu()->item(QLatin1String(array), index));
+    }
+    // The bound handlers themselves, for indexes no element could have.
+    EXPECT_FALSE(m_app->_CamsMenu_Action(5));
+    EXPECT_FALSE(m_app->_GoMenu_Action(-1));
+    EXPECT_FALSE(m_app->_LinkMenus_Action(99));
+    EXPECT_TRUE(m_parts.log.isEmpty()) << qPrintable(m_parts.log.join(u'|'));
+    EXPECT_TRUE(dialogs.urls().isEmpty());
+    EXPECT_TRUE(dialogs.seen().isEmpty());
+
+    m_app->_CamsMenu_Action(1);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MenuFixture, HelpLinksOpenOnlyWebAddresses)
+{
+    struct Link {
+        const char *address;
+        bool opens;
+    };
+    const Link links[] = {
+        {"http://www.example.test/help.html", true},
+        {"HTTPS://www.example.test/faq", true},
+        {"  http://www.example.test/padded  ", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.test", false},
+        {"smb://server/share", false},
+        {"/usr/bin/xterm", false},
+        {"http:///nohost", false},
+        {"", false},
+    };
+    for (const Link &link : links) {
+        ScriptedDialogs dialogs;
+        m_app->HelpMenusURLS = QStringList{QString(), QString::fromUtf8(link.address)};
+        m_app->_LinkMenus_Action(1);
+        EXPECT_EQ(dialogs.urls().size(), link.opens ? 1 : 0) << link.address;
+        EXPECT_EQ(dialogs.seen(), link.opens ? QStringList() : QStringList{QStringLiteral("LinkRefused")})
+            << link.address;
+    }
+}
+
+TEST_F(MenuFixture, TheUserCamsFolderItemRevealsTheFolder)
+{
+    ScriptedDialogs dialogs;
+    m_app->userFolder = m_folder.filePath(QStringLiteral("Oculora User Cams"));
+    QDir().mkpath(m_app->userFolder);
+    choose("FileShowUserCamsFolder");
+    // Without a file manager service the folder that holds it opens.
+    EXPECT_EQ(dialogs.folders().size(), 1);
+}
+
+// A window without a menu bar (a torn-off window has none) gets every shortcut.
+class FramelessWindow final : public QWidget, public MenuWindow
+{
+public:
+    FramelessWindow() : QWidget(nullptr, Qt::FramelessWindowHint) { resize(200, 150); }
+    bool closeEnabled = false;
+    QStringList chosen;
+    void EnableMenuItems() override
+    {
+        if (closeEnabled)
+            Menu()->item(QStringLiteral("FileClose"))->setEnabled(true);
+    }
+    bool MenuAction(const QString &name, int index) override
+    {
+        if (name != u"FileClose")
+            return false; // the application's items go on to it
+        chosen << name + u'#' + QString::number(index);
+        return true;
+    }
+};
+
+TEST_F(MenuFixture, ShortcutsWorkFromAFramelessWindowWhenTheirItemIsEnabled)
+{
+    FramelessWindow window;
+    auto *field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    // Always enabled: the application's handler runs.
+    QTest::keyClick(field, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("hideBrowser")});
+
+    // No desktop webcam open: "Desktop Cams Settings…" is disabled and Ctrl+D does nothing.
+    m_parts.log.clear();
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(m_parts.log.isEmpty());
+    m_app->DeskCams << nullptr;
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("showDeskCamsSettings")});
+
+    // The front window's own item: only once its pass enables it.
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(window.chosen.isEmpty());
+    window.closeEnabled = true;
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(window.chosen, QStringList{QStringLiteral("FileClose#-1")});
+
+    // A key without a menu item goes to the field as usual.
+    QTest::keyClicks(field, QStringLiteral("cam"));
+    EXPECT_EQ(field->text(), u"cam");
+}
+
+TEST_F(MenuFixture, EditItemsActOnTheFocusedField)
+{
+    FramelessWindow window;
+    auto *field = new QLineEdit(QStringLiteral("webcam"), &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    field->deselect();
+
+    Menu()->updateMenus();
+    EXPECT_FALSE(item("EditCut")->isEnabled());
+    EXPECT_TRUE(item("EditSelectAll")->isEnabled());
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), u"webcam");
+    Menu()->updateMenus();
+    EXPECT_TRUE(item("EditCut")->isEnabled());
+    choose("EditClear");
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(window.chosen.isEmpty());
+}
+
+} // namespace
