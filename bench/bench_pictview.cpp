@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include "controls/cpictscroller.h"
 
@@ -26,14 +28,32 @@ QImage target()
     return image;
 }
 
-// Painting a 1920 x 1080 picture fitted into an 800 x 600 view.
-void BM_PictViewPaintFitted(benchmark::State &state)
+// The picture in fit mode in an 800 x 600 view.
+void fitIntoView(CPictScroller &view)
 {
-    CPictScroller view;
     view.resize(800, 600);
     view.SetFitPicture(true);
     view.SetPicture(webcamPicture());
+}
+
+// Painting a 1920 x 1080 picture fitted into an 800 x 600 view, once its scale is made.
+void BM_PictViewPaintFitted(benchmark::State &state)
+{
+    CPictScroller view;
+    fitIntoView(view);
     QImage surface = target();
+    {
+        QEventLoop loop;
+        QObject::connect(&view, &CPictScroller::pictureScaled, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QPainter painter(&surface);
+        view.paintPicture(painter);
+        loop.exec();
+    }
+    if (view.scalePending()) {
+        state.SkipWithError("the fit scale never arrived");
+        return;
+    }
     for (auto _ : state) {
         QPainter painter(&surface);
         view.paintPicture(painter);
@@ -41,6 +61,21 @@ void BM_PictViewPaintFitted(benchmark::State &state)
     benchmark::DoNotOptimize(surface.constBits());
 }
 BENCHMARK(BM_PictViewPaintFitted);
+
+// The first frame of a new picture, drawn before its scale arrives.
+void BM_PictViewPaintFittedFirstFrame(benchmark::State &state)
+{
+    CPictScroller view;
+    fitIntoView(view);
+    QImage surface = target();
+    // No event loop runs here, so the scale never arrives and every paint is a first one.
+    for (auto _ : state) {
+        QPainter painter(&surface);
+        view.paintPicture(painter);
+    }
+    benchmark::DoNotOptimize(surface.constBits());
+}
+BENCHMARK(BM_PictViewPaintFittedFirstFrame)->UseRealTime();
 
 // The floor: a plain drawImage of the picture scaled beforehand to the same size.
 void BM_PictViewDrawPrescaled(benchmark::State &state)
@@ -56,3 +91,4 @@ void BM_PictViewDrawPrescaled(benchmark::State &state)
 BENCHMARK(BM_PictViewDrawPrescaled);
 
 } // namespace
+

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "controls/cpictscrollerbar.h"
 #include "controls/edgelocks.h"
@@ -23,11 +25,17 @@ QImage fastFormat(const QImage &picture)
     return picture.format() == format ? picture : picture.convertToFormat(format);
 }
 
+// Fit scales run on a pool of their own, so that they neither wait behind nor hold up
+// other work on the global pool.
+Q_GLOBAL_STATIC(QThreadPool, scalePool)
+
 } // namespace
 
 CPictScroller::CPictScroller(QWidget *parent)
     : QWidget(parent)
+    , m_scaleWatcher(new QFutureWatcher<QImage>(this))
 {
+    connect(m_scaleWatcher, &QFutureWatcher<QImage>::finished, this, &CPictScroller::scaleFinished);
     reset();
 }
 
@@ -270,14 +278,51 @@ QRect CPictScroller::pictureRect() const
                  PictureFit::centredOffset(height(), size.height()), size.width(), size.height());
 }
 
-const QImage &CPictScroller::scaledPicture(const QSize &size)
+const QImage *CPictScroller::scaledPicture(const QSize &size) const
 {
-    if (m_scaledCache.size() != size || m_scaledKey != m_currPicture.cacheKey()) {
-        m_scaledCache = fastFormat(
-            m_currPicture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaledKey = m_currPicture.cacheKey();
+    if (!m_scaledCache.isNull() && m_scaledCache.size() == size && m_scaledKey == m_currPicture.cacheKey())
+        return &m_scaledCache;
+    return nullptr;
+}
+
+void CPictScroller::requestScale(const QSize &size)
+{
+    const qint64 key = m_currPicture.cacheKey();
+    if (!m_scaleBusy) {
+        startScale(size);
+    } else if (m_scaleKey != key || m_scaleSize != size) {
+        // Started when the one in flight is done, if the view still wants it then.
+        m_nextScaleKey = key;
+        m_nextScaleSize = size;
     }
-    return m_scaledCache;
+}
+
+void CPictScroller::startScale(const QSize &size)
+{
+    m_scaleBusy = true;
+    m_scaleKey = m_currPicture.cacheKey();
+    m_scaleSize = size;
+    m_nextScaleSize = QSize();
+    m_scaleWatcher->setFuture(QtConcurrent::run(scalePool(), [picture = m_currPicture, size] {
+        return fastFormat(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }));
+}
+
+void CPictScroller::scaleFinished()
+{
+    m_scaleBusy = false;
+    const qint64 key = m_currPicture.cacheKey();
+    const QSize wanted = m_fitPic ? pictureRect().size() : QSize();
+    // A newer picture or another size since it started makes the result worthless.
+    if (m_scaleKey == key && m_scaleSize == wanted) {
+        m_scaledCache = m_scaleWatcher->result();
+        m_scaledKey = key;
+        update();
+        Q_EMIT pictureScaled(m_scaleSize);
+    } else if (m_nextScaleSize.isValid() && m_nextScaleKey == key && m_nextScaleSize == wanted) {
+        startScale(wanted);
+    }
+    m_nextScaleSize = QSize();
 }
 
 void CPictScroller::paintPicture(QPainter &painter)
@@ -290,10 +335,20 @@ void CPictScroller::paintPicture(QPainter &painter)
     if (target.isEmpty())
         return;
     if (m_fitPic) {
-        if (target.size() == m_currPicture.size())
+        if (target.size() == m_currPicture.size()) {
             painter.drawImage(target.topLeft(), m_drawPicture);
-        else
-            painter.drawImage(target.topLeft(), scaledPicture(target.size()));
+        } else if (const QImage *scaled = scaledPicture(target.size())) {
+            painter.drawImage(target.topLeft(), *scaled);
+        } else {
+            // Shown at once, without a full-size copy, until the better scale arrives;
+            // that one starts after this draw, which would otherwise share Qt's
+            // painting threads with it.
+            const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, m_drawPicture);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            requestScale(target.size());
+        }
     } else {
         painter.drawImage(target.topLeft(), m_drawPicture);
     }

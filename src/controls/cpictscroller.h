@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -13,7 +14,9 @@ class QPainter;
 // The view in which every window shows a webcam picture. A picture smaller than the
 // view is centred; a larger one is shown at natural size from an offset that the user
 // moves by dragging it (hand scrolling) or with the two scroll bars the view drives.
-// In fit mode the picture is shrunk to the view, keeping its proportions, and centred.
+// In fit mode the picture is shrunk to the view, keeping its proportions, and centred;
+// until its area-averaged scale, made off the GUI thread, is ready, a bilinear draw of
+// the full picture stands in for it.
 class CPictScroller : public QWidget
 {
     Q_OBJECT
@@ -58,9 +61,14 @@ public:
     // The paint handler's drawing, on any painter (the view's own, a render target).
     void paintPicture(QPainter &painter);
 
+    // Whether a fit-mode scale is being made off the GUI thread.
+    bool scalePending() const { return m_scaleBusy; }
+
 Q_SIGNALS:
     void Open();
     void DoContextualClick();
+    // The fit-mode scale at this size has arrived and the view repaints with it.
+    void pictureScaled(const QSize &size);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -91,12 +99,22 @@ private:
     // Decides anew from the current sizes whether each axis is centred or movable,
     // and brings the offsets and the bars in line.
     void place();
-    const QImage &scaledPicture(const QSize &size);
+    // The fit-mode picture at this size, or null while it is being made.
+    const QImage *scaledPicture(const QSize &size) const;
+    void requestScale(const QSize &size);
+    void startScale(const QSize &size);
+    void scaleFinished();
 
     QImage m_currPicture;
     QImage m_drawPicture; // m_currPicture in a format that paints fast
     QImage m_scaledCache; // the fit-mode picture at its last drawn size
     qint64 m_scaledKey = 0; // cacheKey of the picture m_scaledCache was made from
+    QFutureWatcher<QImage> *m_scaleWatcher = nullptr;
+    bool m_scaleBusy = false; // one scale at a time
+    qint64 m_scaleKey = 0; // what the scale in flight is made from, and at which size
+    QSize m_scaleSize;
+    qint64 m_nextScaleKey = 0; // the latest scale asked for while one was in flight
+    QSize m_nextScaleSize;
     int m_lastX = 0;
     int m_lastY = 0;
     int m_picX = 0;

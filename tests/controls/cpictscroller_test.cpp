@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "controls/cpictscroller.h"
 #include "controls/cpictscrollerbar.h"
 #include "controls/picturefit.h"
 #include "controlstesting.h"
+#include "fixtures/scriptedserver.h"
 
 using namespace ControlsTesting;
 
@@ -14,6 +16,24 @@ namespace {
 
 const QRgb kPicture = 0xC81E1E;
 const QRgb kBack = 0xFFFFFF;
+
+// A fit-mode view on the back colour, holding the picture.
+void fitInto(CPictScroller &view, QSize size, const QImage &picture)
+{
+    view.resize(size);
+    view.SetBackColor(true, QColor(kBack));
+    view.SetFitPicture(true);
+    view.SetPicture(picture);
+}
+
+// The view as it finally looks: a fitted picture's first paint starts its scale off the
+// GUI thread, and the view is drawn again once that has arrived.
+QImage renderSettled(CPictScroller &view)
+{
+    render(&view);
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return !view.scalePending(); }));
+    return render(&view);
+}
 
 struct FitCase
 {
@@ -30,14 +50,14 @@ TEST_P(FitMode, DrawsScaledCentredAndFramed)
 {
     const FitCase &c = GetParam();
     CPictScroller view;
-    view.resize(c.view);
-    view.SetBackColor(true, QColor(kBack));
-    view.SetFitPicture(true);
-    view.SetPicture(solidPicture(c.picture.width(), c.picture.height()));
+    fitInto(view, c.view, solidPicture(c.picture.width(), c.picture.height()));
     EXPECT_EQ(view.pictureRect(), c.drawn);
 
-    const QImage shot = render(&view);
+    QSignalSpy scaled(&view, &CPictScroller::pictureScaled);
+    const QImage shot = renderSettled(view);
     const QRect r = c.drawn;
+    // A picture shown at its own size needs no scale.
+    EXPECT_EQ(scaled.count(), c.drawn.size() == c.picture ? 0 : 1);
     // Inside the picture, away from its last row and column, which carry the frame.
     EXPECT_EQ(rgbAt(shot, r.x(), r.y()), kPicture);
     EXPECT_EQ(rgbAt(shot, r.x() + r.width() / 2, r.y() + r.height() / 2), kPicture);
@@ -130,6 +150,74 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"largerBothWays", {300, 200}, {800, 600}, {0, 0}, true, true, 500, 400},
                       PlaceCase{"tallerOnly", {300, 200}, {100, 260}, {100, 0}, false, true, -1, 60}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CPictScroller, FirstPaintShowsTheFittedPictureBeforeItsScale)
+{
+    CPictScroller view;
+    fitInto(view, {400, 300}, solidPicture(800, 400));
+    QSignalSpy scaled(&view, &CPictScroller::pictureScaled);
+
+    // No event has run, so the scale cannot have arrived yet.
+    const QImage first = render(&view);
+    EXPECT_TRUE(view.scalePending());
+    EXPECT_EQ(scaled.count(), 0);
+    const QRect r(0, 50, 400, 200);
+    for (const QPoint p : {r.topLeft(), r.center(), QPoint(r.right() - 1, r.bottom() - 1)})
+        EXPECT_EQ(rgbAt(first, p.x(), p.y()), kPicture) << p.x() << "," << p.y();
+    EXPECT_EQ(rgbAt(first, r.right(), r.bottom()), 0u);
+    EXPECT_EQ(rgbAt(first, 200, r.bottom() + 1), kBack);
+
+    // Paints while it is on its way start no second scale of the same picture and size.
+    render(&view);
+    render(&view);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return scaled.count() > 0; }));
+    Fixtures::settle();
+    ASSERT_EQ(scaled.count(), 1);
+    EXPECT_EQ(scaled.at(0).at(0).toSize(), r.size());
+    EXPECT_FALSE(view.scalePending());
+    EXPECT_EQ(rgbAt(render(&view), 200, 150), kPicture);
+}
+
+struct StaleCase
+{
+    const char *name;
+    bool replacePicture; // else the view is resized
+    QSize finalSize;
+};
+
+class StaleScale : public ::testing::TestWithParam<StaleCase>
+{};
+
+TEST_P(StaleScale, ArrivesAndIsDiscarded)
+{
+    const StaleCase &c = GetParam();
+    const QRgb newColour = 0x1E1EC8;
+    CPictScroller view;
+    fitInto(view, {400, 300}, solidPicture(800, 400));
+    QSignalSpy scaled(&view, &CPictScroller::pictureScaled);
+    render(&view); // starts the scale of the red picture at 400 x 200
+    ASSERT_TRUE(view.scalePending());
+    if (c.replacePicture)
+        view.SetPicture(solidPicture(800, 400, QColor(newColour))); // same size, another picture
+    else
+        view.resize(200, 300);
+    const QRect r = view.pictureRect();
+    EXPECT_EQ(rgbAt(render(&view), r.center().x(), r.center().y()), c.replacePicture ? newColour : kPicture);
+
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return scaled.count() > 0 && !view.scalePending(); }));
+    Fixtures::settle();
+    // Only the scale of what the view shows now was taken.
+    ASSERT_EQ(scaled.count(), 1);
+    EXPECT_EQ(scaled.at(0).at(0).toSize(), c.finalSize);
+    const QImage shot = render(&view);
+    EXPECT_EQ(rgbAt(shot, r.center().x(), r.center().y()), c.replacePicture ? newColour : kPicture);
+    EXPECT_EQ(rgbAt(shot, r.x() + 1, r.y() + 1), c.replacePicture ? newColour : kPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(CPictScroller, StaleScale,
+                         ::testing::Values(StaleCase{"pictureReplaced", true, {400, 200}},
+                                           StaleCase{"viewResized", false, {200, 100}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CPictScroller, FitSizeIsComputedIn64BitsAndSurvivesEmptySizes)
 {
