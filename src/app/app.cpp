@@ -19,8 +19,7 @@
 #include "app/programfolders.h"
 #include "app/pictures.h"
 #include "app/qtdlog.h"
-#include "app/tearoffwin.h"
-#include "app/tearoffwinfloat.h"
+#include "app/tornoffwindow.h"
 #include "app/utilidades.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
@@ -279,15 +278,15 @@ void App::EnableMenuItems()
     for (int i = 1; i < CamWins.size(); ++i) {
         if (MenuItem *element = bar->item(QStringLiteral("CamsMenu"), i)) {
             element->setEnabled(true);
-            const TearOffWin *window = CamWins.at(i);
-            element->setIcon(window && window->isVisible() ? Pictures::cammenuicon() : Pictures::cammenuicondis());
+            const TornOffWindow *window = CamWins.at(i);
+            element->setIcon(window && window->isShown() ? Pictures::cammenuicon() : Pictures::cammenuicondis());
         }
     }
     for (int i = 1; i < FCamWins.size(); ++i) {
         if (MenuItem *element = bar->item(QStringLiteral("FCamsMenu"), i)) {
             element->setEnabled(true);
-            const TearOffWinFloat *window = FCamWins.at(i);
-            element->setIcon(window && window->isVisible() ? Pictures::cammenuicon() : Pictures::cammenuicondis());
+            const TornOffWindow *window = FCamWins.at(i);
+            element->setIcon(window && window->isShown() ? Pictures::cammenuicon() : Pictures::cammenuicondis());
         }
     }
     for (const char *name : {"AboutWebCam", "EditPreferences", "EditSearchWebcam", "EditCheckCams", "FilePageSetup",
@@ -367,14 +366,14 @@ bool App::_ShowWebCams_Action()
 
 bool App::_CamsMenu_Action(int index)
 {
-    if (TearOffWin *window = entryAt(CamWins, index))
+    if (TornOffWindow *window = entryAt(CamWins, index))
         window->ShowMe();
     return false;
 }
 
 bool App::_FCamsMenu_Action(int index)
 {
-    if (TearOffWinFloat *window = entryAt(FCamWins, index))
+    if (TornOffWindow *window = entryAt(FCamWins, index))
         window->ShowMe();
     return false;
 }

@@ -11,8 +11,7 @@
 #include "app/crecentcams.h"
 
 class AppParts;
-class TearOffWin;
-class TearOffWinFloat;
+class TornOffWindow;
 class deskWindow;
 
 // The program's one application object: the folders and lists every window shares,
@@ -106,8 +105,8 @@ public:
     // Shared state. Folder items are absolute paths; empty stands for none.
     QString pageSettings;
     QString TearOffWebCams;
-    QList<TearOffWin *> CamWins{nullptr};       // entries from index 1
-    QList<TearOffWinFloat *> FCamWins{nullptr}; // entries from index 1
+    QList<TornOffWindow *> CamWins{nullptr};  // normal torn-off windows, entries from index 1
+    QList<TornOffWindow *> FCamWins{nullptr}; // floating ones, entries from index 1
     QStringList NewCamStr{QString()};           // entries from index 1
     QString monitorsFolder;
     QStringList HelpMenusURLS{QString()};       // entries from index 1

@@ -26,8 +26,7 @@
 #include "app/pictures.h"
 #include "app/portvalidator.h"
 #include "app/soundplayer.h"
-#include "app/tearoffwin.h"
-#include "app/tearoffwinfloat.h"
+#include "app/tornoffwindow.h"
 #include "app/utilidades.h"
 #include "controls/ccolorselector.h"
 #include "controls/macfont.h"
@@ -409,11 +408,11 @@ void PrefsDlog::applyBackColor()
     if (!app || (enabled == initBackColEnabled && color.rgb() == initBackCol.rgb()))
         return;
     for (qsizetype i = app->CamWins.size() - 1; i >= 1; --i) {
-        if (TearOffWin *window = app->CamWins.at(i))
+        if (TornOffWindow *window = app->CamWins.at(i))
             window->applyBackColor(enabled, color);
     }
     for (qsizetype i = app->FCamWins.size() - 1; i >= 1; --i) {
-        if (TearOffWinFloat *window = app->FCamWins.at(i))
+        if (TornOffWindow *window = app->FCamWins.at(i))
             window->applyBackColor(enabled, color);
     }
 }

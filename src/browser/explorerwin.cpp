@@ -55,7 +55,7 @@
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
-#include "app/tearoffwin.h"
+#include "tearoff/tearoffwin.h"
 #include "webservice/icqdlog.h"
 
 namespace {

@@ -1,9 +1,8 @@
 #include "tearoff_tools/states.h"
 
 #include "app/app.h"
+#include "app/tornoffwindow.h"
 #include "app/utilidades.h"
-#include "app/tearoffwin.h"
-#include "app/tearoffwinfloat.h"
 
 namespace States {
 
@@ -23,11 +22,11 @@ void forEachTornOff(Action action)
     if (!app)
         return;
     for (qsizetype k = 1; k < app->CamWins.size(); ++k) {
-        if (TearOffWin *window = app->CamWins.at(k))
+        if (TornOffWindow *window = app->CamWins.at(k))
             action(*window);
     }
     for (qsizetype k = 1; k < app->FCamWins.size(); ++k) {
-        if (TearOffWinFloat *window = app->FCamWins.at(k))
+        if (TornOffWindow *window = app->FCamWins.at(k))
             action(*window);
     }
 }

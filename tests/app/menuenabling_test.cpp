@@ -7,27 +7,32 @@
 #include <QMenu>
 
 #include "app/pictures.h"
-#include "app/tearoffwin.h"
-#include "app/tearoffwinfloat.h"
+#include "faketornoffwindow.h"
 #include "menufixture.h"
 
 namespace {
 
 // Torn-off windows for the registry, made on first use and hidden; they live to the
 // end of the test program (widgets may not outlive the application object).
-template <typename Window>
-Window *tornOff(int n)
+FakeTornOffWindow *tornOff(std::map<int, FakeTornOffWindow *> &windows, int n)
 {
-    static std::map<int, Window *> windows;
-    Window *&window = windows[n];
+    FakeTornOffWindow *&window = windows[n];
     if (!window)
-        window = new Window;
+        window = new FakeTornOffWindow;
     window->hide();
     return window;
 }
 
-TearOffWin *normalWindow(int n) { return tornOff<TearOffWin>(n); }
-TearOffWinFloat *floatingWindow(int n) { return tornOff<TearOffWinFloat>(n); }
+FakeTornOffWindow *normalWindow(int n)
+{
+    static std::map<int, FakeTornOffWindow *> windows;
+    return tornOff(windows, n);
+}
+FakeTornOffWindow *floatingWindow(int n)
+{
+    static std::map<int, FakeTornOffWindow *> windows;
+    return tornOff(windows, n);
+}
 
 struct EnablingCase {
     const char *name;

@@ -9,39 +9,26 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/appparts.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
+#include "fakeappparts.h"
 #include "runtime/keyboard.h"
 
 // The windows above the shell as a log of what the menu commands asked of them.
-class MenuParts final : public AppParts
+class MenuParts final : public FakeAppParts
 {
 public:
     QStringList log;
     bool browserShown = true;
     QString server;
 
-    void makeDefaultView() override {}
-    void openDefaultView() override {}
-    bool defaultViewCanClose() override { return true; }
     void showBrowser() override
     {
         log << QStringLiteral("showBrowser");
         browserShown = true;
     }
     bool browserVisible() const override { return browserShown; }
-    void closeBrowser() override {}
-    void storeBrowserLists() override {}
-    void closeSearch() override {}
-    void openTearOffCams() override {}
-    void closeAllWindows() override {}
     bool anyWindowVisible() const override { return browserShown; }
-    void createDesktopGroup() override {}
-    std::unique_ptr<CRecentCams> newRecentList(const QString &folder) override
-    {
-        return std::make_unique<CRecentCams>(folder);
-    }
     void showAbout() override { log << QStringLiteral("showAbout"); }
     void showPreferences() override { log << QStringLiteral("showPreferences"); }
 

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "app/menuwindow.h"
-#include "app/tearoffwin.h"
+#include "faketornoffwindow.h"
 #include "menufixture.h"
 #include "scripteddialogs.h"
 
@@ -61,7 +61,7 @@ TEST_F(MenuFixture, ServerListEntriesViewTheirWebcam)
 TEST_F(MenuFixture, ItemArrayHandlersIgnoreAnIndexOutOfRange)
 {
     ScriptedDialogs dialogs;
-    TearOffWin window;
+    FakeTornOffWindow window;
     m_app->CamWins << &window;
     m_app->NewCamStr << QStringLiteral("One,1,http://one/");
     m_app->HelpMenusURLS << QStringLiteral("http://help/");

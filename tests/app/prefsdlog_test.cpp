@@ -16,13 +16,12 @@
 #include <QTest>
 
 #include "app/app.h"
-#include "app/appparts.h"
 #include "app/crecentcams.h"
 #include "app/prefsdlog.h"
 #include "app/soundplayer.h"
-#include "app/tearoffwin.h"
-#include "app/tearoffwinfloat.h"
 #include "controls/ccolorselector.h"
+#include "fakeappparts.h"
+#include "faketornoffwindow.h"
 #include "scripteddialogs.h"
 #include "shared/camsocket.h"
 #include "shared/realeasyprefs.h"
@@ -30,31 +29,13 @@
 namespace {
 
 // The windows above the shell: only what the preferences dialog reaches of them.
-class PrefsParts final : public AppParts
+class PrefsParts final : public FakeAppParts
 {
 public:
     int restarts = 0;
     QString proxyAtRestart;
     QList<bool> liveResize;
 
-    void makeDefaultView() override {}
-    void openDefaultView() override {}
-    bool defaultViewCanClose() override { return true; }
-    void showBrowser() override {}
-    bool browserVisible() const override { return false; }
-    void closeBrowser() override {}
-    void storeBrowserLists() override {}
-    void closeSearch() override {}
-    void openTearOffCams() override {}
-    void closeAllWindows() override {}
-    bool anyWindowVisible() const override { return false; }
-    void createDesktopGroup() override {}
-    std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override
-    {
-        return std::make_unique<CRecentCams>(prefFolder);
-    }
-    void showAbout() override {}
-    void showPreferences() override {}
     void restartWebServiceLink() override
     {
         ++restarts;
@@ -65,19 +46,6 @@ public:
                              .arg(REALEasyPrefs::GetPrefNumber(QStringLiteral("proxyPort"), 0));
     }
     void applyBrowserLiveResize(bool live) override { liveResize.append(live); }
-};
-
-// A torn-off window that counts the backgrounds it is given.
-template <typename Window>
-class CountingWindow final : public Window
-{
-public:
-    int applied = 0;
-    void applyBackColor(bool enabled, const QColor &color) override
-    {
-        ++applied;
-        Window::applyBackColor(enabled, color);
-    }
 };
 
 // The preferences file on disk: a name line, then its value line.
@@ -217,7 +185,7 @@ TEST_F(PrefsDlogTest, CancelAfterChangesLeavesEverythingAsItWas)
     const QString stored = sound("bell.oga");
     REALEasyPrefs::SetPrefFolderItem(QStringLiteral("NotSound"), stored);
     m_app->gNotSound = stored;
-    CountingWindow<TearOffWin> window;
+    FakeTornOffWindow window;
     m_app->CamWins.append(&window);
     m_dialogs.answerColorsWith(QColor(10, 20, 30));
 
@@ -279,9 +247,9 @@ TEST_F(PrefsDlogTest, ShowModalGoesThroughTheSeam)
 
 TEST_F(PrefsDlogTest, AChangedBackColourReachesEveryTornOffWindow)
 {
-    CountingWindow<TearOffWin> first;
-    CountingWindow<TearOffWin> second;
-    CountingWindow<TearOffWinFloat> floating;
+    FakeTornOffWindow first(QStringLiteral("first"));
+    FakeTornOffWindow second(QStringLiteral("second"));
+    FakeTornOffWindow floating(QStringLiteral("floating"));
     m_app->CamWins << &first << &second;
     m_app->FCamWins << &floating;
     m_dialogs.answerColorsWith(QColor(0, 128, 255));
@@ -292,7 +260,7 @@ TEST_F(PrefsDlogTest, AChangedBackColourReachesEveryTornOffWindow)
     EXPECT_EQ(m_dialogs.colorPicks(), 1) << "the picker goes through the seam";
     click(dialog, "okBut");
 
-    for (TearOffWin *window : std::initializer_list<TearOffWin *>{&first, &second, &floating}) {
+    for (FakeTornOffWindow *window : std::initializer_list<FakeTornOffWindow *>{&first, &second, &floating}) {
         EXPECT_EQ(window->backColor(), QColor(0, 128, 255)) << window->objectName().toStdString();
         EXPECT_FALSE(window->backColorEnabled());
     }

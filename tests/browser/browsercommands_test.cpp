@@ -17,7 +17,6 @@
 
 #include "app/app.h"
 #include "app/scripteddialogs.h"
-#include "app/tearoffwin.h"
 #include "browser/cfilelist.h"
 #include "browser/explorerwin.h"
 #include "controls/cpictscroller.h"
@@ -27,6 +26,7 @@
 #include "librarytree.h"
 #include "browserfixture.h"
 #include "shared/realeasyprefs.h"
+#include "tearoff/tearoffwin.h"
 #include "testpictures.h"
 
 using Fixtures::Reply;
@@ -347,7 +347,8 @@ TEST_F(BrowserCommands, TearingOffHandsTheWebcamAndItsPictureToAWindowOfItsOwn)
     ASSERT_TRUE(Fixtures::waitUntil([this] { return !browser->imagen->GetPicture().isNull(); }));
     browser->tearBut->click();
     ASSERT_EQ(app.CamWins.size(), 2);
-    TearOffWin *window = app.CamWins.at(1);
+    auto *window = dynamic_cast<TearOffWin *>(app.CamWins.at(1));
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->webCam(), cam);
     EXPECT_EQ(window->windowTitle(), u"Harbour");
     EXPECT_EQ(window->picture().size(), QSize(64, 48));

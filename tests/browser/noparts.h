@@ -6,33 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/appparts.h"
-#include "app/crecentcams.h"
+#include "app/fakeappparts.h"
 #include "browser/explorerwin.h"
 #include "shared/realeasyprefs.h"
 
 // Only the quit flag and the folders of the application object matter to the browser.
-class NoParts final : public AppParts
+class NoParts final : public FakeAppParts
 {
 public:
-    void makeDefaultView() override {}
-    void openDefaultView() override {}
-    bool defaultViewCanClose() override { return true; }
-    void showBrowser() override {}
-    bool browserVisible() const override { return false; }
     void closeBrowser() override { ExplorerWin::instance()->close(); }
-    void storeBrowserLists() override {}
-    void closeSearch() override {}
-    void openTearOffCams() override {}
-    void closeAllWindows() override {}
-    bool anyWindowVisible() const override { return false; }
-    void createDesktopGroup() override {}
-    std::unique_ptr<CRecentCams> newRecentList(const QString &folder) override
-    {
-        return std::make_unique<CRecentCams>(folder);
-    }
-    void showAbout() override {}
-    void showPreferences() override {}
 };
 
 // Fresh preferences and the application object registered with the two libraries.

@@ -1,4 +1,4 @@
-#include "app/tearoffwin.h"
+#include "tearoff/tearoffwin.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "app/tearoffwinfloat.h"
+#include "tearoff/tearoffwinfloat.h"
 
 TearOffWinFloat::TearOffWinFloat(QWidget *parent) : TearOffWin(parent)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tearoffwin.h"
+#include "tearoff/tearoffwin.h"
 
 // The floating torn-off webcam window, which stays above the others. Like the
 // normal one it is today only what the application shell reaches of it.

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "app/tornoffwindow.h"
 #include "shared/cwebcam.h"
 
 class QLabel;
@@ -13,7 +14,7 @@ class QLabel;
 // hands them a new background, and the browser tears a webcam off into one, which
 // shows the picture it was handed. The torn-off windows' own change builds the rest:
 // the refresh cycle, the tear file and the tools.
-class TearOffWin : public QWidget
+class TearOffWin : public QWidget, public TornOffWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TearOffWin)
@@ -29,12 +30,11 @@ public:
     CWebCamPtr webCam() const { return m_cam; }
     QPixmap picture() const;
 
-    // Shows a hidden window; brings a shown one to the front.
-    void ShowMe();
-    void HideMe();
+    void ShowMe() override;
+    void HideMe() override;
+    bool isShown() const override { return isVisible(); }
 
-    // The background of the picture view, the chosen colour or none.
-    virtual void applyBackColor(bool enabled, const QColor &color);
+    void applyBackColor(bool enabled, const QColor &color) override;
     bool backColorEnabled() const { return m_backColorEnabled; }
     QColor backColor() const { return m_backColor; }
 
