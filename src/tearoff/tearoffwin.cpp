@@ -11,8 +11,12 @@ TearOffWin::TearOffWin(QWidget *parent) : QWidget(parent, Qt::Window)
 
 TearOffWin::~TearOffWin()
 {
-    if (App *app = App::instance())
+    // Either list may hold the window (a conversion moves it between them); leaving a
+    // pointer behind in either would be read by the next menu enabling.
+    if (App *app = App::instance()) {
         app->CamWins.removeAll(this);
+        app->FCamWins.removeAll(this);
+    }
 }
 
 void TearOffWin::ViewWebCam(const CWebCamPtr &cam, const QPixmap &pic)

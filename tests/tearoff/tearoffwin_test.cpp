@@ -82,4 +82,17 @@ TEST_F(TearOffWinTest, ViewingAWebcamRegistersTheWindowUntilItGoes)
     EXPECT_EQ(m_app.CamWins.size(), 1);
 }
 
+// A window that goes leaves whichever list holds it.
+TEST_F(TearOffWinTest, ADestroyedWindowLeavesBothLists)
+{
+    auto normal = std::make_unique<TearOffWin>();
+    auto floating = std::make_unique<TearOffWinFloat>();
+    m_app.CamWins.append(normal.get());
+    m_app.FCamWins.append(floating.get());
+    normal.reset();
+    floating.reset();
+    EXPECT_EQ(m_app.CamWins.size(), 1);
+    EXPECT_EQ(m_app.FCamWins.size(), 1);
+}
+
 } // namespace
