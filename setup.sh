@@ -12,7 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev
   libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth python3 python3-aiosmtpd openssl curl
+  xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
 )
 missing=()
 for p in "${packages[@]}"; do
