@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTest>
 
 #include "browser/cfilelist.h"
@@ -351,8 +352,12 @@ TEST_F(FileListTest, ShowInvisiblesListsAgainOnlyOnAChange)
 
 TEST_F(FileListTest, ExploreVolumesListsMountedVolumesAsPlainRows)
 {
+    // A chroot or a bare container may show no mounted volume at all.
+    const qsizetype volumes = QStorageInfo::mountedVolumes().size();
+    if (volumes == 0)
+        GTEST_SKIP() << "no mounted volume is visible here";
     list.ExploreVolumes();
-    ASSERT_GE(list.rowCount(), 1);
+    ASSERT_EQ(list.rowCount(), volumes);
     EXPECT_EQ(list.GetBaseFolder(), QString());
     for (int r = 0; r < list.rowCount(); ++r) {
         EXPECT_TRUE(list.rowPath(r).endsWith(u'/'));

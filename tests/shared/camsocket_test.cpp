@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostInfo>
 #include <QStringList>
 
 #include <memory>
@@ -150,6 +151,10 @@ class CamSocketNoChange : public CamSocket, public ::testing::WithParamInterface
 TEST_P(CamSocketNoChange, SecondDownload)
 {
     const NoChangeCase &c = GetParam();
+    // "localhost" names the same server only where the hosts file says so.
+    if (c.secondUrl.contains(u"localhost")
+        && !QHostInfo::fromName(QStringLiteral("localhost")).addresses().contains(QHostAddress::LocalHost))
+        GTEST_SKIP() << "localhost does not resolve to 127.0.0.1 here";
     m_server.enqueue(Reply::ok("first picture", c.first));
     m_server.enqueue(Reply::ok("second picture", c.second));
     Holder holder;
