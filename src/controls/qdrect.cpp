@@ -48,10 +48,7 @@ QDRect::QDRect(qint32 first, qint32 second, bool normalise)
         Pt2Rect(a, b);
         return;
     }
-    setTop(a.V());
-    setLeft(a.H());
-    setBottom(b.V());
-    setRight(b.H());
+    setEdges(a.H(), a.V(), b.H(), b.V());
 }
 
 int QDRect::Top() const { return QuickDraw::readField(m_ptr.data()); }
@@ -63,60 +60,48 @@ void QDRect::setLeft(int v) { QuickDraw::writeField(m_ptr.data() + 2, v); }
 void QDRect::setBottom(int v) { QuickDraw::writeField(m_ptr.data() + 4, v); }
 void QDRect::setRight(int v) { QuickDraw::writeField(m_ptr.data() + 6, v); }
 
+void QDRect::setEdges(int left, int top, int right, int bottom)
+{
+    setTop(top);
+    setLeft(left);
+    setBottom(bottom);
+    setRight(right);
+}
+
+void QDRect::setEdgesOrEmpty(int left, int top, int right, int bottom)
+{
+    if (right <= left || bottom <= top)
+        m_ptr = {};
+    else
+        setEdges(left, top, right, bottom);
+}
+
 void QDRect::SetRect(int left, int top, int width, int height)
 {
     m_ptr = {};
-    setTop(top);
-    setLeft(left);
-    setBottom(top + height);
-    setRight(left + width);
+    setEdges(left, top, left + width, top + height);
 }
 
 void QDRect::Offset(int dh, int dv)
 {
-    const int l = Left(), t = Top(), r = Right(), b = Bottom();
-    setLeft(l + qint16(dh));
-    setRight(r + qint16(dh));
-    setTop(t + qint16(dv));
-    setBottom(b + qint16(dv));
+    setEdges(Left() + qint16(dh), Top() + qint16(dv), Right() + qint16(dh), Bottom() + qint16(dv));
 }
 
 void QDRect::Inset(int dh, int dv)
 {
-    const int l = Left() + qint16(dh), r = Right() - qint16(dh);
-    const int t = Top() + qint16(dv), b = Bottom() - qint16(dv);
-    if (r <= l || b <= t) {
-        m_ptr = {};
-        return;
-    }
-    setLeft(l);
-    setRight(r);
-    setTop(t);
-    setBottom(b);
+    setEdgesOrEmpty(Left() + qint16(dh), Top() + qint16(dv), Right() - qint16(dh), Bottom() - qint16(dv));
 }
 
 void QDRect::Intersect(const QDRect &other)
 {
-    const int l = std::max(Left(), other.Left()), r = std::min(Right(), other.Right());
-    const int t = std::max(Top(), other.Top()), b = std::min(Bottom(), other.Bottom());
-    if (r <= l || b <= t) {
-        m_ptr = {};
-        return;
-    }
-    setLeft(l);
-    setRight(r);
-    setTop(t);
-    setBottom(b);
+    setEdgesOrEmpty(std::max(Left(), other.Left()), std::max(Top(), other.Top()),
+                    std::min(Right(), other.Right()), std::min(Bottom(), other.Bottom()));
 }
 
 void QDRect::Union(const QDRect &other)
 {
-    const int l = std::min(Left(), other.Left()), r = std::max(Right(), other.Right());
-    const int t = std::min(Top(), other.Top()), b = std::max(Bottom(), other.Bottom());
-    setLeft(l);
-    setRight(r);
-    setTop(t);
-    setBottom(b);
+    setEdges(std::min(Left(), other.Left()), std::min(Top(), other.Top()), std::max(Right(), other.Right()),
+             std::max(Bottom(), other.Bottom()));
 }
 
 bool QDRect::PointInRect(const QDPoint &p) const
@@ -142,18 +127,12 @@ void QDRect::Map(const QDRect &source, const QDRect &destination)
     QDPoint bottomRight = BottomRight();
     topLeft.Map(source, destination);
     bottomRight.Map(source, destination);
-    setLeft(topLeft.H());
-    setTop(topLeft.V());
-    setRight(bottomRight.H());
-    setBottom(bottomRight.V());
+    setEdges(topLeft.H(), topLeft.V(), bottomRight.H(), bottomRight.V());
 }
 
 void QDRect::Pt2Rect(const QDPoint &a, const QDPoint &b)
 {
-    setLeft(std::min(a.H(), b.H()));
-    setRight(std::max(a.H(), b.H()));
-    setTop(std::min(a.V(), b.V()));
-    setBottom(std::max(a.V(), b.V()));
+    setEdges(std::min(a.H(), b.H()), std::min(a.V(), b.V()), std::max(a.H(), b.H()), std::max(a.V(), b.V()));
 }
 
 void QDRect::GlobalToLocal()
@@ -180,10 +159,7 @@ void QDRect::ReadFromBinaryStream(QDataStream &stream)
 {
     qint16 top = 0, left = 0, bottom = 0, right = 0;
     stream >> top >> left >> bottom >> right;
-    setTop(top);
-    setLeft(left);
-    setBottom(bottom);
-    setRight(right);
+    setEdges(left, top, right, bottom);
 }
 
 void QDRect::CenterInRect(const QDRect &container)

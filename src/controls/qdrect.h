@@ -108,6 +108,9 @@ public:
     void InvertArc(int startAngle, int arcAngle) const;
 
 private:
+    void setEdges(int left, int top, int right, int bottom);
+    // As setEdges, but a rectangle left with no area becomes the empty one.
+    void setEdgesOrEmpty(int left, int top, int right, int bottom);
     enum class Shape { Rect, Rounded, Oval, Arc };
     enum class Op { Frame, Fill, Erase, Invert };
     void draw(Shape shape, Op op, const QBrush *brush = nullptr, int a = 0, int b = 0) const;
