@@ -590,8 +590,3 @@ void App::SetupNewCamsMenu()
     }
     bar->updateMenus();
 }
-
-QString App::GetQuoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}

@@ -104,8 +104,6 @@ public:
     // Rebuilds the NewCams menu's entries from NewCamStr; the first NumOfNewCams
     // entries carry the green mark.
     void SetupNewCamsMenu();
-    // The text between two straight double quotes, as the dialogs quote names.
-    static QString GetQuoted(const QString &text);
 
     // Replaces the test of whether movies can be written (for tests).
     void setMovieSupportCheck(std::function<bool()> check) { m_movieSupportCheck = std::move(check); }

@@ -9,12 +9,6 @@
 
 namespace {
 
-TEST(App, GetQuotedPutsStraightQuotesAround)
-{
-    EXPECT_EQ(App::GetQuoted(QString()), u"\"\"");
-    EXPECT_EQ(App::GetQuoted(QStringLiteral("My \"cam\"")), u"\"My \"cam\"\"");
-}
-
 class NewCamsMenu : public MenuFixture
 {
 protected:
