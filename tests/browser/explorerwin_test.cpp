@@ -307,33 +307,35 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
     browser->Stop();
 }
 
-TEST_F(BrowserTest, AfterACancelledDownloadNothingThatNeedsAWebcamStaysOn)
+// A server that cannot be reached or answers with something unusable: the red text,
+// as for a lost connection, never a silent stop.
+TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysOn)
 {
-    server.enqueue(Reply::ok(jpegOf(Qt::red)));
-    server.enqueue(Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"));
-    ExplorerWin *browser = ExplorerWin::instance();
-    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
-    ASSERT_TRUE(pictureShown(browser));
-    ASSERT_TRUE(browser->deskBut->isEnabled());
-    browser->UpdateCurrentWebCam();
-    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
-    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
-    EXPECT_EQ(browser->getBut->text(), u"View");
-    for (MSXButton *button : {browser->deskBut, browser->voteBut, browser->dragBut, browser->mailBut})
-        EXPECT_FALSE(button->isEnabled());
-    EXPECT_FALSE(browser->linksBut->isEnabled());
-    EXPECT_FALSE(browser->cycle->updateTimer().isActive());
-}
-
-TEST_F(BrowserTest, ALostConnectionShowsTheErrorAndForgetsTheWebcam)
-{
-    server.setDefaultReply(Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nshort"));
-    ExplorerWin *browser = ExplorerWin::instance();
-    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
-    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
-    EXPECT_EQ(browser->infoText->text(), PictureDownloadCycle::notSendingText());
-    EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
-    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+    const std::pair<const char *, QByteArray> rows[] = {
+        {"CutShort", "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nshort"},
+        {"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n"},
+        {"OverTheCap", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc"},
+    };
+    for (const auto &[name, answer] : rows) {
+        SCOPED_TRACE(name);
+        server.enqueue(Reply::ok(jpegOf(Qt::red)));
+        server.enqueue(Reply::raw(answer));
+        ExplorerWin *browser = ExplorerWin::instance();
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+        ASSERT_TRUE(pictureShown(browser));
+        ASSERT_TRUE(browser->deskBut->isEnabled());
+        browser->UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
+        EXPECT_EQ(browser->infoText->text(), PictureDownloadCycle::notSendingText());
+        EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
+        EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+        EXPECT_EQ(browser->getBut->text(), u"View");
+        for (MSXButton *button : {browser->deskBut, browser->voteBut, browser->dragBut, browser->mailBut})
+            EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(browser->linksBut->isEnabled());
+        EXPECT_FALSE(browser->cycle->updateTimer().isActive());
+        EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << "the last picture stays";
+    }
 }
 
 TEST_F(BrowserTest, ClosingHidesItStopsTheDownloadAndOnlyTheQuitClosesIt)
