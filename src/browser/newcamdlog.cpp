@@ -14,6 +14,7 @@
 
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
+#include "controls/controlresources.h"
 #include "controls/edgelocks.h"
 #include "runtime/dialogseam.h"
 
@@ -54,12 +55,14 @@ protected:
 
 QIcon newIcon(const QStyle *style)
 {
-    return QIcon::fromTheme(QStringLiteral("camera-web"), style->standardIcon(QStyle::SP_FileIcon));
+    return ControlResources::colorIconOr(
+        128, QIcon::fromTheme(QStringLiteral("camera-web"), style->standardIcon(QStyle::SP_FileIcon)));
 }
 
 QIcon editIcon(const QStyle *style)
 {
-    return QIcon::fromTheme(QStringLiteral("document-edit"), style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    return ControlResources::colorIconOr(
+        131, QIcon::fromTheme(QStringLiteral("document-edit"), style->standardIcon(QStyle::SP_FileDialogDetailedView)));
 }
 
 template <typename Control>
