@@ -257,6 +257,8 @@ TEST_F(BrowserTest, AnUnreadableLinkFileIsToldAndTheWebcamOnShowStays)
     EXPECT_EQ(browser->currCam(), cam);
 }
 
+// Typed or read from a link file, an address that is not http or https is refused
+// with the same message, and nothing is requested.
 TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
 {
     const QString address = server.url(QStringLiteral("/cam.jpg"));
@@ -265,7 +267,8 @@ TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
                                {QStringLiteral("LineFeed"), address + u'\n' + evil},
                                {QStringLiteral("Nul"), address + QChar(0) + evil},
                                {QStringLiteral("Ftp"), QStringLiteral("ftp://127.0.0.1/cam.jpg")},
-                               {QStringLiteral("File"), QStringLiteral("file:///etc/passwd")}};
+                               {QStringLiteral("File"), QStringLiteral("file:///etc/passwd")},
+                               {QStringLiteral("Script"), QStringLiteral("javascript:alert(1)")}};
     ExplorerWin *browser = ExplorerWin::instance();
     for (const auto &row : rows) {
         SCOPED_TRACE(row[0].toStdString());
@@ -275,8 +278,41 @@ TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
         EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
         EXPECT_EQ(browser->currCam(), nullptr);
     }
+    for (const QString scheme : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)")}) {
+        SCOPED_TRACE(scheme.toStdString());
+        dialogs.seen.clear();
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Trap"), scheme.toUtf8() + "\n0\n"));
+        EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
+        EXPECT_EQ(browser->currCam(), nullptr);
+    }
     Fixtures::settle(50);
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// A login written into the address is sent only to the server that asks for it: not
+// as the referer, and not shown in the address field or the site links.
+TEST_F(BrowserTest, ALoginInTheAddressIsNeitherShownNorSentAsReferer)
+{
+    server.setDefaultReply(Reply::raw("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n"));
+    server.enqueue(Reply::raw("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n"));
+    server.enqueue(Reply::ok(jpegOf(Qt::red)));
+    const QString plain = server.url(QStringLiteral("/cam.jpg"));
+    const QString withLogin = QString(plain).replace(QStringLiteral("http://"), QStringLiteral("http://ann:se%20cret@"));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), withLogin.toUtf8() + "\n0\n"));
+    ASSERT_TRUE(pictureShown(browser));
+    EXPECT_TRUE(dialogs.seen.isEmpty()) << "no prompt: the address had the login";
+    ASSERT_EQ(server.requestCount(), 2);
+    for (const QByteArray &request : server.requests()) {
+        EXPECT_FALSE(request.contains("se%20cret")) << request.constData();
+        EXPECT_TRUE(request.contains(QByteArray("Referer: " + plain.toUtf8() + "\r\n"))) << request.constData();
+    }
+    EXPECT_TRUE(server.requests().at(1).contains(QByteArray("Authorization: Basic " + QByteArray("ann:se cret").toBase64())));
+    EXPECT_EQ(browser->urlText->text(), plain);
+    EXPECT_FALSE(browser->linksBut->rows().join(u' ').contains(u"ann"));
+    browser->DoView(); // the field's address is the webcam on show's
+    EXPECT_EQ(browser->currCam()->wcURL, withLogin);
+    browser->Stop();
 }
 
 TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
