@@ -6,9 +6,10 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "controls/controlresources.h"
+#include "app/app.h"
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
+#include "controls/controlresources.h"
 #include "controls/edgelocks.h"
 #include "runtime/dialogseam.h"
 
@@ -107,6 +108,6 @@ void NewFoldDlog::PushButton2_Action()
 void NewFoldDlog::nameField_TextChange()
 {
     const QString name = m_nameField->text();
-    setWindowTitle(u'"' + (name.isEmpty() ? tr("Untitled") : name) + u'"' + tr(" Folder"));
+    setWindowTitle(App::GetQuoted(name.isEmpty() ? tr("Untitled") : name) + tr(" Folder"));
     m_okBut->setEnabled(!name.isEmpty());
 }

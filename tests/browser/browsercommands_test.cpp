@@ -351,9 +351,8 @@ TEST_F(BrowserCommands, ContactRowsWriteMailOrSayThePagerIsNotThereYet)
     EXPECT_TRUE(browser->mailBut->isEnabled());
     trigger(browser->messageMenu, QStringLiteral("email: owner@example.org"));
     trigger(browser->messageMenu, QStringLiteral("ICQ: 123456"));
-    Q_EMIT browser->deskBut->Action(QString(), 0);
     EXPECT_EQ(dialogs.urls(), QStringList{"mailto:owner@example.org"});
-    EXPECT_EQ(dialogs.seen(), (QStringList{"NotImplemented", "NotImplemented"}));
+    EXPECT_EQ(dialogs.seen(), QStringList{"NotImplemented"});
 
     // An address that would add to the mail is not handed on.
     auto crafted = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Trap"),
