@@ -139,6 +139,22 @@ void record(const QImage &drawn, const QRect &where)
     p.drawImage(where.topLeft() - g_openPicture->frame.topLeft(), drawn);
 }
 
+} // namespace
+
+QRect visibleArea(QPainter *painter)
+{
+    const QPaintDevice *device = painter ? painter->device() : nullptr;
+    if (!device)
+        return {};
+    bool invertible = false;
+    const QTransform toPort = painter->deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return {};
+    return toPort.mapRect(QRect(0, 0, device->width(), device->height()));
+}
+
+namespace {
+
 // The painter a port draws with, when it is not a world.
 QPainter *painterOf(const Port &port)
 {
@@ -175,13 +191,17 @@ void runCopy(const CopyJob &job, Port dst)
     if (!painter)
         return;
     const PainterTarget target(painter);
-    QImage out(job.dstRect.size(), QImage::Format_ARGB32);
+    // Only the part the painter's device can show is composed.
+    const QRect area = job.dstRect & visibleArea(painter);
+    if (area.isEmpty())
+        return;
+    QImage out(area.size(), QImage::Format_ARGB32);
     if (out.isNull())
         return;
     out.fill(Qt::transparent);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x) {
-            const int px = job.dstRect.left() + x, py = job.dstRect.top() + y;
+            const int px = area.left() + x, py = area.top() + y;
             RGBColor16 r;
             int index = -1;
             if (resultAt(job, px, py, target.color(px, py), false, &r, &index))
@@ -189,10 +209,10 @@ void runCopy(const CopyJob &job, Port dst)
         }
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawImage(job.dstRect.topLeft(), out);
+    painter->drawImage(area.topLeft(), out);
     painter->restore();
     if (g_openPicture && dst == g_port)
-        record(out, job.dstRect);
+        record(out, area);
 }
 
 } // namespace
@@ -298,6 +318,13 @@ void DrawPicture(const PicHandle &picture, const QRect &dstRect)
         CopyBits(*world, g_port, world->bounds(), dstRect, srcCopy);
 }
 
+QRect portArea()
+{
+    if (g_port.world)
+        return g_port.world->bounds();
+    return visibleArea(painterOf(g_port));
+}
+
 void DrawImage(const QImage &image, const QRect &dstRect)
 {
     if (image.isNull() || dstRect.isEmpty())
@@ -307,12 +334,14 @@ void DrawImage(const QImage &image, const QRect &dstRect)
             QPainter p(&world->image());
             p.drawImage(dstRect, image);
         } else {
-            const QImage scaled = image.scaled(dstRect.size()).convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < scaled.height(); ++y)
-                for (int x = 0; x < scaled.width(); ++x) {
-                    const QRgb rgb = scaled.pixel(x, y);
+            const QRect area = dstRect & world->bounds();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb rgb = image.pixel(
+                        sourceCoordinate(x, dstRect.left(), dstRect.width(), 0, image.width()),
+                        sourceCoordinate(y, dstRect.top(), dstRect.height(), 0, image.height()));
                     if (qAlpha(rgb) >= 128)
-                        world->setColor(dstRect.left() + x, dstRect.top() + y, fromRgb(rgb));
+                        world->setColor(x, y, fromRgb(rgb));
                 }
         }
         return;

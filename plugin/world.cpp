@@ -6,8 +6,10 @@ namespace Weftkit {
 
 namespace {
 
-// QuickDraw coordinates are 16-bit: a world spans at most that.
+// QuickDraw coordinates are 16-bit: a world spans at most that, and holds at most
+// 64 Mi pixels (256 MiB at 32 bits), so no call can ask for gigabytes.
 constexpr int kMaxSide = 32767;
+constexpr qint64 kMaxPixels = qint64(64) << 20;
 
 quint16 wide(int byte)
 {
@@ -69,7 +71,7 @@ std::unique_ptr<GWorld> GWorld::create(int width, int height, int depth)
 {
     if (depth == 0)
         depth = 32;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || qint64(width) * height > kMaxPixels)
         return nullptr;
     QImage::Format format;
     switch (depth) {
