@@ -92,15 +92,30 @@ struct CopyJob
     const QRegion *maskRgn = nullptr;
 };
 
-// The colour a destination pixel gets, or false when it is left as it is.
-bool resultAt(const CopyJob &job, int x, int y, const RGBColor16 &dstColor, bool indexedDst, RGBColor16 *out,
-              int *index)
+// Whether the result depends on what the destination holds.
+bool readsDestination(const CopyJob &job)
+{
+    if (job.mask)
+        return true;
+    switch (job.mode) {
+    case srcCopy:
+    case notSrcCopy:
+    case transparent:
+    case ditherCopy: return false;
+    default: return job.mode >= srcOr && job.mode <= adMin;
+    }
+}
+
+// The colour a destination pixel gets, or false when it is left as it is. The
+// destination's colour is read only when the mode or the mask needs it.
+template<class DstColor>
+bool resultAt(const CopyJob &job, int x, int y, DstColor dstColorAt, bool indexedDst, RGBColor16 *out, int *index)
 {
     if (job.maskRgn && !job.maskRgn->contains(QPoint(x, y)))
         return false;
     const int sx = sourceCoordinate(x, job.dstRect.left(), job.dstRect.width(), job.srcRect.left(), job.srcRect.width());
     const int sy = sourceCoordinate(y, job.dstRect.top(), job.dstRect.height(), job.srcRect.top(), job.srcRect.height());
-    if (!job.src.bounds().contains(sx, sy))
+    if (!job.src.contains(sx, sy))
         return false;
     RGBColor16 c = job.src.color(sx, sy);
     int32_t result = 0;
@@ -115,19 +130,34 @@ bool resultAt(const CopyJob &job, int x, int y, const RGBColor16 &dstColor, bool
         *index = int(result);
         return true;
     }
+    if (!job.mask && !readsDestination(job)) {
+        *out = applyMode(job.mode, c, c, colors.opColor);
+        return true;
+    }
+    const RGBColor16 dstColor = dstColorAt(x, y);
     RGBColor16 r = applyMode(job.mode, c, dstColor, colors.opColor);
     if (job.mask) {
         const int mx = sourceCoordinate(x, job.dstRect.left(), job.dstRect.width(), job.maskRect.left(),
                                         job.maskRect.width());
         const int my = sourceCoordinate(y, job.dstRect.top(), job.dstRect.height(), job.maskRect.top(),
                                         job.maskRect.height());
-        if (!job.mask->bounds().contains(mx, my))
+        if (!job.mask->contains(mx, my))
             return false;
         const RGBColor16 m = job.mask->color(mx, my);
         r = {mix(dstColor.red, r.red, m.red), mix(dstColor.green, r.green, m.green), mix(dstColor.blue, r.blue, m.blue)};
     }
     *out = r;
     return true;
+}
+
+// A copy that changes nothing on the way: same size, 32 bits on both sides, source copy,
+// no mask, region or procedure; onto itself only in place.
+bool plainCopy(const CopyJob &job, const GWorld &dst)
+{
+    if (job.mask || job.maskRgn || !g_searchProcs.empty() || (job.mode != srcCopy && job.mode != ditherCopy)
+        || job.srcRect.size() != job.dstRect.size() || job.src.depth() != 32 || dst.depth() != 32)
+        return false;
+    return &dst != &job.src || job.srcRect == job.dstRect;
 }
 
 void record(const QImage &drawn, const QRect &where)
@@ -172,11 +202,30 @@ void runCopy(const CopyJob &job, Port dst)
         const QRect area = job.dstRect & d.bounds();
         const bool indexed = d.depth() != 32;
         const bool self = &d == &job.src;
+        if (plainCopy(job, d)) {
+            // Nothing to convert: rows are copied as they are, made opaque.
+            if (!self)
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    const int sy = y - job.dstRect.top() + job.srcRect.top();
+                    if (sy < 0 || sy >= job.src.height())
+                        continue;
+                    const auto *from = reinterpret_cast<const QRgb *>(job.src.bits() + qsizetype(sy) * job.src.bytesPerRow());
+                    auto *to = reinterpret_cast<QRgb *>(d.bits() + qsizetype(y) * d.bytesPerRow());
+                    const int shift = job.srcRect.left() - job.dstRect.left();
+                    const int first = std::max(area.left(), -shift);
+                    const int last = std::min(area.right(), job.src.width() - 1 - shift);
+                    for (int x = first; x <= last; ++x)
+                        to[x] = from[x + shift] | 0xFF000000u;
+                }
+            if (g_openPicture && dst == g_port)
+                record(d.image().copy(area).convertToFormat(QImage::Format_ARGB32), area);
+            return;
+        }
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x) {
                 RGBColor16 r;
                 int index = -1;
-                if (!resultAt(job, x, y, d.color(x, y), indexed, &r, &index))
+                if (!resultAt(job, x, y, [&d](int px, int py) { return d.color(px, py); }, indexed, &r, &index))
                     continue;
                 if (index >= 0)
                     d.setIndex(x, y, index);
@@ -199,14 +248,16 @@ void runCopy(const CopyJob &job, Port dst)
     if (out.isNull())
         return;
     out.fill(Qt::transparent);
-    for (int y = 0; y < out.height(); ++y)
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
             const int px = area.left() + x, py = area.top() + y;
             RGBColor16 r;
             int index = -1;
-            if (resultAt(job, px, py, target.color(px, py), false, &r, &index))
-                out.setPixel(x, y, toRgb(r));
+            if (resultAt(job, px, py, [&target](int tx, int ty) { return target.color(tx, ty); }, false, &r, &index))
+                line[x] = toRgb(r);
         }
+    }
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(area.topLeft(), out);
