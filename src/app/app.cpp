@@ -75,7 +75,7 @@ auto entryAt(const List &list, int index) -> typename List::value_type
 } // namespace
 
 App::App(AppParts &parts, QObject *parent)
-    : QObject(parent), m_parts(parts), m_movieSupportCheck(&MovieSupport::canWriteMovies)
+    : QObject(parent), m_parts(parts), m_movieSupportCheck(&MovieSupport::canWriteMoviesRemembered)
 {
 }
 
