@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -316,7 +317,7 @@ TEST_F(BrowserCommands, ContactRowsWriteMailOrOpenThePager)
     EXPECT_EQ(textsOf(browser->messageMenu), (QStringList{"email: owner@example.org", "ICQ: 123456"}));
     EXPECT_TRUE(browser->mailBut->isEnabled());
     dialogs.then([](QDialog &dialog) {
-        EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("icqNumberText"))->text(), u"ICQ# 123456");
+        EXPECT_EQ(dialog.findChild<QGroupBox *>(QStringLiteral("GroupBox2"))->title(), u"Message for 123456");
         dialog.reject();
         return dialog.result();
     });
