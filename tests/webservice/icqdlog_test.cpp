@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -286,6 +287,27 @@ TEST_F(IcqTest, AFailedSendAlertsWithTheRealEventLoop)
     EXPECT_EQ(step, 2);
     EXPECT_TRUE(alerted);
     EXPECT_EQ(bodyAfter, u"still here");
+}
+
+// Run for real, twice: closing leaves nothing behind that the next call, or the
+// caller, would touch, and the next contact gets a fresh dialog.
+TEST_F(IcqTest, ClosesCleanlyAndOpensAgainWithTheRealEventLoop)
+{
+    Runtime::ScopedDialogScript noScript(nullptr);
+    pager.setDefaultReply(Reply{.hang = true});
+    for (const char *number : {"123456", "654321"}) {
+        QTimer::singleShot(50, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        QPointer<icqDlog> shown = icqDlog::instance();
+        shown->SendICQMessage(QString::fromUtf8(number));
+        EXPECT_EQ(shown->ICQnum, QString::fromUtf8(number));
+        EXPECT_FALSE(shown->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_TRUE(icqDlog::instance()->ICQnum.isEmpty());
+    }
 }
 
 } // namespace
