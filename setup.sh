@@ -15,6 +15,7 @@ packages=(
   xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
   ffmpeg
   libxcb1-dev
+  libsane-dev libsane1 sane-utils qt6-image-formats-plugins
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,8 @@
 #include "runtime.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QPainter>
 
 #include "world.h"
@@ -40,6 +43,8 @@ enum Entry {
     kArrayUBound,
     kArrayReadInt,
     kFolderItemPath,
+    kReadOpenFile,
+    kChooseDevice,
     kEntryCount
 };
 
@@ -66,6 +71,8 @@ EntrySlot g_entries[kEntryCount] = {
     {"RuntimeUBound"},
     {"RuntimeDirectReadIntArray"},
     {"REALFSSpecFromFolderItem"},
+    {"REALReadOpenFile"},
+    {"REALChooseScanDevice"},
 };
 
 template<class F>
@@ -258,6 +265,32 @@ QString REALFSSpecFromFolderItem(WfFolderItem item)
     if (!f(context(), item, path.data(), int32_t(path.size())))
         return {};
     return QString::fromUtf8(path.constData());
+}
+
+QByteArray REALReadOpenFile(int16_t refNum, qint64 offset, int32_t length)
+{
+    auto f = entry<WfReadOpenFileEntry>(kReadOpenFile);
+    if (!f || length < 0 || offset < 0)
+        return {};
+    QByteArray bytes(length, Qt::Uninitialized);
+    const int32_t got = f(context(), refNum, offset, bytes.data(), length);
+    bytes.truncate(got < 0 ? 0 : std::min(got, length));
+    return bytes;
+}
+
+int32_t REALChooseScanDevice(const QStringList &descriptions)
+{
+    auto f = entry<WfChooseDeviceEntry>(kChooseDevice);
+    if (!f)
+        return descriptions.isEmpty() ? -1 : 0;
+    std::vector<QByteArray> utf8;
+    std::vector<const char *> pointers;
+    for (const QString &d : descriptions)
+        utf8.push_back(d.toUtf8());
+    for (const QByteArray &b : utf8)
+        pointers.push_back(b.constData());
+    const int32_t chosen = f(context(), pointers.data(), int32_t(pointers.size()));
+    return chosen >= 0 && chosen < descriptions.size() ? chosen : -1;
 }
 
 QRect toQRect(const WfQDRect &r)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "weftkit_plugin.h"
 
@@ -52,6 +53,13 @@ int32_t REALGetArrayUBound(WfArray array);            // -1 (an empty array)
 int32_t REALGetArrayInt(WfArray array, int32_t index); // 0
 // The folder item's absolute path, or an empty string.
 QString REALFSSpecFromFolderItem(WfFolderItem item);
+
+// Up to length bytes at offset of the file the host opened under refNum; fewer at its
+// end, none for a refNum it does not hold.
+QByteArray REALReadOpenFile(int16_t refNum, qint64 offset, int32_t length);
+// The index of the device the user picks, -1 when cancelled; the first when the host
+// cannot ask.
+int32_t REALChooseScanDevice(const QStringList &descriptions);
 
 // A rectangle from the QuickDraw record (top, left, bottom, right) and back.
 QRect toQRect(const WfQDRect &r);

@@ -1,42 +1,55 @@
-// Scanning. Until a scanner link is here, each method answers failure.
+// Scanning: the methods over the scanner glue.
+#include <QCoreApplication>
+
 #include "methods.h"
+#include "twain.h"
 
 namespace Weftkit::Methods {
 
-namespace {
-constexpr int16_t kFailure = 1;
-} // namespace
-
-void WfInitalizeTWAIN(const unsigned char *, const unsigned char *) {}
+void WfInitalizeTWAIN(const unsigned char *manufacturer, const unsigned char *productName)
+{
+    Twain::glue().initialize(Twain::applicationIdentity(manufacturer, productName));
+}
 
 int32_t WfSelectTWAINSource()
 {
-    return kFailure;
+    return Twain::glue().selectSource();
 }
 
-int32_t WfScanTWAIN(int32_t *)
+int32_t WfScanTWAIN(int32_t *resolution)
 {
-    return 0;
+    // The host keeps its own events while a source without a window of its own runs.
+    return Twain::glue().scan(resolution, [] {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    });
 }
 
-int16_t TWRegisterCallback(WfFunction, int32_t)
+int16_t TWRegisterCallback(WfFunction procPtr, int32_t refCon)
 {
-    return kFailure;
+    return Twain::glue().registerCallback(procPtr, refCon);
 }
 
-int16_t TWAcquire(int32_t *)
+int16_t TWAcquire(int32_t *picture)
 {
-    return kFailure;
+    return Twain::glue().acquire(picture);
 }
 
-int16_t TWDisableDS(void *)
+int16_t TWDisableDS(void *pUserInterface)
 {
-    return kFailure;
+    Twain::UserInterface ui;
+    if (pUserInterface) {
+        // The caller's record: ShowUI and ModalUI as two 16-bit fields.
+        const auto *fields = static_cast<const int16_t *>(pUserInterface);
+        ui.showUI = fields[0] != 0;
+        ui.modalUI = fields[1] != 0;
+    }
+    return Twain::glue().disableDS(&ui);
 }
 
 int16_t TWCloseDS()
 {
-    return kFailure;
+    return Twain::glue().closeDS();
 }
 
 } // namespace Weftkit::Methods

@@ -222,6 +222,14 @@ typedef int32_t (*WfArrayReadIntEntry)(void *context, WfArray array, int32_t ind
 /* "REALFSSpecFromFolderItem": the item's absolute path as UTF-8 with a closing NUL,
  * written into path when it fits in size bytes. False for a bad id or a short buffer. */
 typedef bool (*WfFolderItemPathEntry)(void *context, WfFolderItem item, char *path, int32_t size);
+/* "REALReadOpenFile": reads up to length bytes from offset of a file the host opened
+ * for reading under refNum; answers the count read (0 at the end), -1 for a refNum it
+ * does not hold, a negative offset or length, or a null buffer. */
+typedef int32_t (*WfReadOpenFileEntry)(void *context, int16_t refNum, int64_t offset, char *buffer,
+                                       int32_t length);
+/* "REALChooseScanDevice": the index of the device the user picks among count
+ * descriptions (UTF-8, NUL-terminated), -1 when the user cancels. */
+typedef int32_t (*WfChooseDeviceEntry)(void *context, const char *const *descriptions, int32_t count);
 
 typedef struct WfHost
 {

@@ -2,7 +2,14 @@
 
 #include <cstring>
 
+#include "runtime/dialogseam.h"
+
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QWidget>
@@ -106,6 +113,22 @@ bool eFolderItemPath(void *c, WfFolderItem id, char *path, int32_t size)
     return r && r->folderItemPath(id, path, size);
 }
 
+int32_t eReadOpenFile(void *c, int16_t refNum, int64_t offset, char *buffer, int32_t length)
+{
+    auto *r = runtimeOf(c);
+    return r ? r->readOpenFile(refNum, offset, buffer, length) : -1;
+}
+int32_t eChooseDevice(void *c, const char *const *descriptions, int32_t count)
+{
+    auto *r = runtimeOf(c);
+    if (!r || !descriptions || count <= 0)
+        return -1;
+    QStringList names;
+    for (int32_t i = 0; i < count; ++i)
+        names << QString::fromUtf8(descriptions[i] ? descriptions[i] : "");
+    return r->chooseDevice(names);
+}
+
 struct NamedEntry
 {
     const char *name;
@@ -135,6 +158,8 @@ const NamedEntry kEntries[] = {
     {"RuntimeDirectReadIntArray", fn(&eReadInt)},
     {"REALBuildString", fn(&eBuildString)},
     {"REALFSSpecFromFolderItem", fn(&eFolderItemPath)},
+    {"REALReadOpenFile", fn(&eReadOpenFile)},
+    {"REALChooseScanDevice", fn(&eChooseDevice)},
 };
 
 } // namespace
@@ -269,6 +294,64 @@ WfArray PluginRuntime::addArray(const QVector<int32_t> &values)
     const int32_t id = nextId();
     m_arrays.insert(id, values);
     return id;
+}
+
+int16_t PluginRuntime::openFile(const QString &path)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (m_nextFile <= 0 || !file->open(QIODevice::ReadOnly))
+        return 0;
+    const int16_t refNum = m_nextFile++;
+    m_files.insert(refNum, file);
+    return refNum;
+}
+
+void PluginRuntime::closeFile(int16_t refNum)
+{
+    m_files.remove(refNum);
+}
+
+int32_t PluginRuntime::readOpenFile(int16_t refNum, int64_t offset, char *buffer, int32_t length)
+{
+    const auto file = m_files.value(refNum);
+    if (!file || !buffer || offset < 0 || length < 0)
+        return -1;
+    if (!file->seek(offset))
+        return 0;
+    const qint64 got = file->read(buffer, length);
+    return got < 0 ? -1 : int32_t(got);
+}
+
+void PluginRuntime::setDeviceChooser(std::function<int(const QStringList &)> chooser)
+{
+    m_deviceChooser = std::move(chooser);
+}
+
+int32_t PluginRuntime::chooseDevice(const QStringList &descriptions)
+{
+    if (descriptions.isEmpty())
+        return -1;
+    if (!m_deviceChooser) {
+        // One device needs no question.
+        if (descriptions.size() == 1 || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return 0;
+        QDialog dialog;
+        dialog.setWindowTitle(QObject::tr("Scanner"));
+        auto *list = new QListWidget(&dialog);
+        list->addItems(descriptions);
+        list->setCurrentRow(0);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(list);
+        layout->addWidget(buttons);
+        if (Runtime::DialogSeam::showModal(dialog) != QDialog::Accepted)
+            return -1;
+        return list->currentRow();
+    }
+    const int chosen = m_deviceChooser(descriptions);
+    return chosen >= 0 && chosen < descriptions.size() ? chosen : -1;
 }
 
 QByteArray PluginRuntime::takeString(WfString id)

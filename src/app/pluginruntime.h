@@ -4,6 +4,8 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QFile>
+#include <QStringList>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -57,6 +59,11 @@ public:
     WfFolderItem addFolderItem(const QString &absolutePath);
     WfControl addControl(QWidget *control);
     WfArray addArray(const QVector<int32_t> &values);
+    // Opens a file for reading under a new reference number (0 when it cannot be read).
+    int16_t openFile(const QString &path);
+    void closeFile(int16_t refNum);
+    // Asks which scan device to use: the index, -1 when cancelled.
+    void setDeviceChooser(std::function<int(const QStringList &)> chooser);
     // A string the plug-in built, handed over (and forgotten); empty for a bad id.
     QByteArray takeString(WfString id);
     bool hasString(WfString id) const { return m_strings.contains(id); }
@@ -76,6 +83,8 @@ public:
     int32_t arrayElement(WfArray id, int32_t index) const;
     WfString buildString(const char *bytes, int32_t length);
     bool folderItemPath(WfFolderItem id, char *path, int32_t size) const;
+    int32_t readOpenFile(int16_t refNum, int64_t offset, char *buffer, int32_t length);
+    int32_t chooseDevice(const QStringList &descriptions);
 
 private:
     struct Picture
@@ -99,4 +108,7 @@ private:
     QHash<int32_t, QVector<int32_t>> m_arrays;
     QHash<int32_t, QByteArray> m_strings;
     std::function<void(QPainter *)> m_graphicsSelected;
+    QHash<int16_t, std::shared_ptr<QFile>> m_files;
+    int16_t m_nextFile = 1;
+    std::function<int(const QStringList &)> m_deviceChooser;
 };

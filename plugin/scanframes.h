@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QByteArray>
+
+namespace Weftkit {
+
+class GWorld;
+
+// Builds a picture from the frames a scanner sends: one grey or colour frame, or a
+// red, a green and a blue frame of the same geometry. Nothing in the parameters is
+// trusted: odd formats, depths, widths or row lengths are refused.
+class ScanFrames
+{
+public:
+    enum Format { Gray = 0, Rgb = 1, Red = 2, Green = 3, Blue = 4 };
+    struct Parameters
+    {
+        int format = Gray;
+        bool lastFrame = true;
+        int bytesPerLine = 0;
+        int pixelsPerLine = 0;
+        int lines = 0; // -1 when the scanner does not know beforehand
+        int depth = 8; // 1, 8 or 16 bits a sample
+    };
+
+    // Whether frames of these parameters can be taken.
+    static bool acceptable(const Parameters &p);
+    // The most bytes a frame of these parameters may bring.
+    static qint64 maxBytes(const Parameters &p);
+    // Adds a frame's bytes (whole rows are used; a short last row is dropped). False
+    // when the parameters are refused or do not fit the frames before.
+    bool add(const Parameters &p, const QByteArray &bytes);
+    // The picture once a last frame arrived (null before, or when no row arrived).
+    std::unique_ptr<GWorld> take();
+
+private:
+    Parameters m_first;
+    bool m_started = false;
+    bool m_done = false;
+    int m_lines = 0;
+    // The channels of the picture so far, 8 bits a sample, rows of pixelsPerLine.
+    QByteArray m_red, m_green, m_blue;
+};
+
+} // namespace Weftkit

@@ -1,0 +1,252 @@
+#include "twain.h"
+
+#include <cmath>
+
+namespace Weftkit::Twain {
+
+namespace {
+
+QByteArray pstring(const unsigned char *p)
+{
+    return p ? QByteArray(reinterpret_cast<const char *>(p + 1), p[0]) : QByteArray();
+}
+
+std::unique_ptr<Glue> &theGlue()
+{
+    static std::unique_ptr<Glue> g;
+    return g;
+}
+
+} // namespace
+
+Identity applicationIdentity(const unsigned char *manufacturer, const unsigned char *productName)
+{
+    Identity id;
+    id.id = 1;
+    id.majorNum = 1;
+    id.minorNum = 0;
+    id.language = 1;
+    id.country = 1;
+    id.info = "Version 5.00";
+    id.protocolMajor = 1;
+    id.protocolMinor = 0;
+    id.supportedGroups = DG_CONTROL | DG_IMAGE;
+    id.manufacturer = pstring(manufacturer);
+    id.productFamily = "Direct-Connect";
+    id.productName = pstring(productName);
+    return id;
+}
+
+Glue &glue()
+{
+    if (!theGlue())
+        theGlue() = std::make_unique<Glue>(makeSaneManager());
+    return *theGlue();
+}
+
+void setSourceManager(std::unique_ptr<SourceManager> manager)
+{
+    theGlue() = std::make_unique<Glue>(std::move(manager));
+}
+
+int16_t Glue::initialize(const Identity &identity)
+{
+    m_initialized = true;
+    m_appIdentity = identity;
+    m_dsIdentity.id = 0;
+    return TWRC_SUCCESS;
+}
+
+// Only an open that worked marks the manager open; a call before initialising opens nothing.
+int16_t Glue::openManager()
+{
+    if (m_dsmOpen)
+        return TWRC_SUCCESS;
+    if (!m_initialized || !m_manager)
+        return kNoManager;
+    const int16_t rc = m_manager->entry(m_appIdentity, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr);
+    if (rc != TWRC_SUCCESS)
+        return kNoManager;
+    m_dsmOpen = true;
+    return TWRC_SUCCESS;
+}
+
+int16_t Glue::toManager(uint16_t type, uint16_t message, void *data, Identity *dest)
+{
+    if (!ready())
+        return kNoManager;
+    Q_UNUSED(dest)
+    return m_manager->entry(m_appIdentity, nullptr, DG_CONTROL, type, message, data);
+}
+
+int16_t Glue::toSource(uint32_t group, uint16_t type, uint16_t message, void *data)
+{
+    if (!ready())
+        return kNoManager;
+    return m_manager->entry(m_appIdentity, &m_dsIdentity, group, type, message, data);
+}
+
+int16_t Glue::selectDS()
+{
+    if (openManager() != TWRC_SUCCESS)
+        return kNoManager;
+    Identity chosen;
+    const int16_t rc = toManager(DAT_IDENTITY, MSG_USERSELECT, &chosen, nullptr);
+    if (rc == TWRC_SUCCESS)
+        m_dsIdentity = chosen;
+    m_selected = true;
+    return rc;
+}
+
+int16_t Glue::openDS()
+{
+    if (openManager() != TWRC_SUCCESS)
+        return kNoManager;
+    const int16_t rc = toManager(DAT_IDENTITY, MSG_OPENDS, &m_dsIdentity, nullptr);
+    if (rc == TWRC_SUCCESS)
+        m_dsOpen = true;
+    return rc;
+}
+
+int16_t Glue::closeDS()
+{
+    const int16_t rc = toManager(DAT_IDENTITY, MSG_CLOSEDS, &m_dsIdentity, nullptr);
+    m_dsOpen = false;
+    m_dsEnabled = false;
+    return rc;
+}
+
+int16_t Glue::enableDS(UserInterface *ui)
+{
+    const int16_t rc = toSource(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, ui);
+    if (rc == TWRC_SUCCESS)
+        m_dsEnabled = true;
+    return rc;
+}
+
+int16_t Glue::disableDS(UserInterface *ui)
+{
+    const int16_t rc = toSource(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, ui);
+    if (rc == TWRC_SUCCESS)
+        m_dsEnabled = false;
+    return rc;
+}
+
+int16_t Glue::messageDS(uint32_t group, uint16_t type, uint16_t message, void *data)
+{
+    return toSource(group, type, message, data);
+}
+
+int16_t Glue::registerCallback(WfFunction procedure, int32_t refCon)
+{
+    if (openManager() != TWRC_SUCCESS)
+        return kNoManager;
+    Callback callback{procedure, refCon, 0};
+    return toManager(DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback, nullptr);
+}
+
+int16_t Glue::eventDS(void *event, uint16_t *message)
+{
+    if (!m_dsOpen || !m_dsEnabled)
+        return TWRC_NOTDSEVENT;
+    Event record{event, MSG_NULL};
+    const int16_t rc = toSource(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &record);
+    if (record.message == MSG_NULL)
+        return rc;
+    if (record.message == MSG_XFERREADY) {
+        if (message)
+            *message = MSG_XFERREADY;
+        return rc;
+    }
+    return processMessage(record.message);
+}
+
+int16_t Glue::processMessage(uint16_t message)
+{
+    if (message != MSG_CLOSEDSREQ)
+        return TWRC_SUCCESS;
+    UserInterface ui;
+    disableDS(&ui);
+    return closeDS();
+}
+
+int16_t Glue::transferImage(int32_t *picture)
+{
+    if (!picture)
+        return TWRC_FAILURE;
+    messageDS(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &m_lastImageInfo);
+    ImageInfo info;
+    int16_t rc = messageDS(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
+    if (rc != TWRC_SUCCESS)
+        return rc;
+    PendingXfers pending;
+    rc = messageDS(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending);
+    if (rc != TWRC_SUCCESS)
+        return rc;
+    rc = messageDS(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, picture);
+    if (rc != TWRC_XFERDONE && rc != TWRC_SUCCESS)
+        return rc;
+    if (*picture)
+        m_transferredThisCall = true;
+    return messageDS(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+}
+
+int16_t Glue::acquire(int32_t *picture)
+{
+    openDS();
+    UserInterface ui{true, false, nullptr};
+    const int16_t enabled = enableDS(&ui);
+    if (enabled != TWRC_SUCCESS || !ui.modalUI)
+        return enabled;
+    uint16_t message = MSG_NULL;
+    eventDS(nullptr, &message);
+    if (message == MSG_XFERREADY) {
+        transferImage(picture);
+        message = MSG_NULL;
+        Event record;
+        toSource(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &record);
+        message = record.message;
+    }
+    return processMessage(message);
+}
+
+int16_t Glue::selectSource()
+{
+    const int16_t rc = selectDS();
+    if (rc != TWRC_SUCCESS)
+        return rc;
+    closeDS();
+    return TWRC_SUCCESS;
+}
+
+int32_t Glue::scan(int32_t *resolution, const std::function<void()> &pumpHostEvents)
+{
+    int32_t picture = 0;
+    m_transferredThisCall = false;
+    const int16_t rc = acquire(&picture);
+    if (rc == TWRC_SUCCESS && picture == 0) {
+        // The host's own events go to the host; the source is asked with no event.
+        while (m_dsEnabled) {
+            if (pumpHostEvents)
+                pumpHostEvents();
+            uint16_t message = MSG_NULL;
+            const int16_t erc = eventDS(nullptr, &message);
+            if (erc == TWRC_DSEVENT) {
+                if (message == MSG_XFERREADY) {
+                    transferImage(&picture);
+                    break;
+                }
+                if (message == MSG_CLOSEDSREQ)
+                    break;
+            }
+        }
+    }
+    if (resolution)
+        *resolution = m_transferredThisCall ? int32_t(std::trunc(m_lastImageInfo.xResolution)) : 0;
+    UserInterface ui;
+    disableDS(&ui);
+    closeDS();
+    return picture;
+}
+
+} // namespace Weftkit::Twain

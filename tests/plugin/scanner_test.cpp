@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/pluginloader.h"
+#include "ids.h"
+#include "quickdraw.h"
+#include "registration.h"
+#include "runtime.h"
+#include "twain.h"
+
+namespace {
+
+using namespace Weftkit;
+using namespace Weftkit::Twain;
+
+// A source that follows a script: how it runs and what it answers to events.
+class FakeManager final : public SourceManager
+{
+public:
+    enum Mode { Modal, Modeless, UserCloses, Cancels, FailsToOpen };
+    explicit FakeManager(Mode mode, int *calls) : m_mode(mode), m_calls(calls) {}
+
+    int16_t entry(const Identity &origin, Identity *dest, uint32_t group, uint16_t type, uint16_t message,
+                  void *data) override
+    {
+        ++*m_calls;
+        EXPECT_EQ(origin.productName, QByteArray("Oculora"));
+        if (type == DAT_PARENT)
+            return m_mode == FailsToOpen ? TWRC_FAILURE : TWRC_SUCCESS;
+        if (type == DAT_IDENTITY && message == MSG_USERSELECT) {
+            if (m_mode == Cancels)
+                return TWRC_CANCEL;
+            auto *id = static_cast<Identity *>(data);
+            id->id = 7;
+            id->productName = "Flatbed";
+            return TWRC_SUCCESS;
+        }
+        if (type == DAT_IDENTITY)
+            return TWRC_SUCCESS;
+        EXPECT_NE(dest, nullptr);
+        if (type == DAT_USERINTERFACE && message == MSG_ENABLEDS) {
+            static_cast<UserInterface *>(data)->modalUI = m_mode == Modal;
+            return TWRC_SUCCESS;
+        }
+        if (type == DAT_USERINTERFACE)
+            return TWRC_SUCCESS;
+        if (type == DAT_EVENT) {
+            ++m_events;
+            auto *event = static_cast<Event *>(data);
+            if (m_mode == Modal && m_events == 1)
+                event->message = MSG_XFERREADY;
+            else if (m_mode == Modeless && m_events == 3)
+                event->message = MSG_XFERREADY;
+            else if (m_mode == UserCloses && m_events == 2)
+                event->message = MSG_CLOSEDSREQ;
+            return event->message ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
+        }
+        if (type == DAT_IMAGEINFO) {
+            static_cast<ImageInfo *>(data)->xResolution = 300.7;
+            return TWRC_SUCCESS;
+        }
+        if (type == DAT_PENDINGXFERS)
+            return TWRC_SUCCESS;
+        if (type == DAT_IMAGENATIVEXFER) {
+            auto handle = std::make_unique<QD::PicHandle>();
+            handle->frame = QRect(0, 0, 4, 3);
+            handle->hRes = 300;
+            *static_cast<int32_t *>(data) = Handles::add(std::move(handle));
+            return TWRC_XFERDONE;
+        }
+        return TWRC_FAILURE;
+    }
+
+    int events() const { return m_events; }
+
+private:
+    Mode m_mode;
+    int *m_calls;
+    int m_events = 0;
+};
+
+const unsigned char kMaker[] = "\x07Oculora";
+const unsigned char kProduct[] = "\x07Oculora";
+
+class WeftkitScanner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_loader.attach(&Weftkit::pluginMain, &error)) << error.toStdString();
+        init = global<void (*)(const unsigned char *, const unsigned char *)>(
+            "WfInitalizeTWAIN(manufacturer as PString, productName as PString)");
+        select = global<int32_t (*)()>("WfSelectTWAINSource() as integer");
+        scan = global<int32_t (*)(int32_t *)>("WfScanTWAIN(ByRef resolution as integer) as integer");
+    }
+    void TearDown() override
+    {
+        setSourceManager(nullptr);
+        Runtime::setHost(nullptr);
+    }
+    FakeManager *fake(FakeManager::Mode mode)
+    {
+        auto f = std::make_unique<FakeManager>(mode, &m_calls);
+        FakeManager *raw = f.get();
+        setSourceManager(std::move(f));
+        return raw;
+    }
+    template<class F>
+    F global(const char *declaration)
+    {
+        auto f = m_loader.lookup(QLatin1String(declaration));
+        EXPECT_NE(f, nullptr) << declaration;
+        return reinterpret_cast<F>(f);
+    }
+
+    PluginLoader m_loader;
+    int m_calls = 0;
+    void (*init)(const unsigned char *, const unsigned char *) = nullptr;
+    int32_t (*select)() = nullptr;
+    int32_t (*scan)(int32_t *) = nullptr;
+};
+
+TEST_F(WeftkitScanner, NothingIsSentBeforeInitialisingAndTheManagerOpensAfter)
+{
+    fake(FakeManager::Modal);
+    auto closeDS = global<int16_t (*)()>("TWCloseDS() as int16");
+    auto acquire = global<int16_t (*)(int32_t *)>("TWAcquire(ByRef picture as integer) as int16");
+    int32_t resolution = 55, picture = 0;
+    EXPECT_EQ(select(), -1);
+    EXPECT_EQ(closeDS(), -1);
+    EXPECT_EQ(acquire(&picture), -1);
+    EXPECT_EQ(scan(&resolution), 0);
+    EXPECT_EQ(resolution, 0);
+    EXPECT_EQ(m_calls, 0);
+    EXPECT_FALSE(glue().managerOpen());
+
+    // The early calls did not mark the manager open: once initialised it opens.
+    init(kMaker, kProduct);
+    EXPECT_EQ(select(), 0);
+    EXPECT_TRUE(glue().managerOpen());
+    EXPECT_EQ(glue().dsIdentity().productName, QByteArray("Flatbed"));
+}
+
+TEST_F(WeftkitScanner, AFailedOpenIsTriedAgainAndACancelKeepsTheSource)
+{
+    fake(FakeManager::FailsToOpen);
+    init(kMaker, kProduct);
+    EXPECT_EQ(select(), -1);
+    EXPECT_FALSE(glue().managerOpen());
+
+    fake(FakeManager::Modal);
+    init(kMaker, kProduct);
+    ASSERT_EQ(select(), 0);
+    auto *cancelling = fake(FakeManager::Cancels);
+    Q_UNUSED(cancelling)
+    init(kMaker, kProduct);
+    EXPECT_EQ(select(), TWRC_CANCEL);
+    EXPECT_EQ(glue().dsIdentity().id, 0u);
+}
+
+TEST_F(WeftkitScanner, AModalSourceTransfersWithoutTheEventLoop)
+{
+    FakeManager *f = fake(FakeManager::Modal);
+    init(kMaker, kProduct);
+    int32_t resolution = -1;
+    const int32_t picture = scan(&resolution);
+    ASSERT_NE(picture, 0);
+    EXPECT_NE(Handles::find<QD::PicHandle>(picture), nullptr);
+    EXPECT_EQ(resolution, 300);
+    EXPECT_EQ(f->events(), 2); // the one that announced the transfer and the one after
+    EXPECT_FALSE(glue().dsOpen());
+    EXPECT_FALSE(glue().isDSEnabled());
+}
+
+TEST_F(WeftkitScanner, AModelessSourceTransfersWhileTheHostKeepsItsEvents)
+{
+    FakeManager *f = fake(FakeManager::Modeless);
+    init(kMaker, kProduct);
+    bool hostEventRan = false;
+    QTimer::singleShot(0, [&] { hostEventRan = true; });
+    int32_t resolution = -1;
+    EXPECT_NE(scan(&resolution), 0);
+    EXPECT_EQ(resolution, 300);
+    EXPECT_EQ(f->events(), 3);
+    EXPECT_TRUE(hostEventRan);
+}
+
+TEST_F(WeftkitScanner, TheUserClosingTheSourceGivesNothing)
+{
+    // A transfer before, so that an old resolution is there to leak.
+    fake(FakeManager::Modal);
+    init(kMaker, kProduct);
+    int32_t resolution = 0;
+    ASSERT_NE(scan(&resolution), 0);
+
+    fake(FakeManager::UserCloses);
+    init(kMaker, kProduct);
+    resolution = -1;
+    EXPECT_EQ(scan(&resolution), 0);
+    EXPECT_EQ(resolution, 0);
+    EXPECT_FALSE(glue().dsOpen());
+}
+
+TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    // Only SANE's test backend, so no real device is probed.
+    for (const auto &[name, text] : {std::pair{"dll.conf", "test\n"}, std::pair{"test.conf", "resolution 75\n"}}) {
+        QFile f(config.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
+    setSourceManager(makeSaneManager());
+    QStringList offered;
+    m_loader.runtime().setDeviceChooser([&](const QStringList &devices) {
+        offered = devices;
+        return 1;
+    });
+    init(kMaker, kProduct);
+    ASSERT_EQ(select(), 0);
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(glue().dsIdentity().productName, QByteArray("test:1"));
+
+    int32_t resolution = 0;
+    const int32_t picture = scan(&resolution);
+    setSourceManager(nullptr);
+    qunsetenv("SANE_CONFIG_DIR");
+    ASSERT_NE(picture, 0);
+    EXPECT_EQ(resolution, 75);
+    const auto *handle = Handles::find<QD::PicHandle>(picture);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->hRes, 75);
+    EXPECT_GT(handle->frame.width(), 100);
+    EXPECT_GT(handle->frame.height(), 100);
+    EXPECT_EQ(handle->image.size(), handle->frame.size());
+}
+
+} // namespace
