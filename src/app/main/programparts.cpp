@@ -10,6 +10,7 @@
 #include "app/pictures.h"
 #include "app/prefsdlog.h"
 #include "browser/explorerwin.h"
+#include "desktop/deskcams.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
 #include "tearoff_tools/editstates.h"
@@ -92,7 +93,8 @@ bool ProgramParts::toolsMayClose()
 
 void ProgramParts::openTearOffCams()
 {
-    // Torn-off and desktop webcam windows come with their own changes.
+    // Torn-off windows come with their own change.
+    DeskCams::RestoreMonitors();
 }
 
 void ProgramParts::closeAllWindows()
@@ -112,7 +114,7 @@ bool ProgramParts::anyWindowVisible() const
 
 void ProgramParts::createDesktopGroup()
 {
-    // Desktop webcam windows come with their own change.
+    // Each desktop webcam window puts itself below the others.
 }
 
 std::unique_ptr<CRecentCams> ProgramParts::newRecentList(const QString &prefFolder)
@@ -204,7 +206,7 @@ void ProgramParts::showSubmitCam()
 
 void ProgramParts::showDeskCamsSettings()
 {
-    DeskCamsSettings::instance().ShowModal();
+    DeskCamsSettings::ShowModal();
 }
 
 void ProgramParts::newSearch()
