@@ -273,6 +273,8 @@ TEST_F(CheckWinTest, CommandPeriodCancelsAfterTheWebcamInHandAndCloseWaitsForThe
     hanging.setDefaultReply(hang);
     for (int i = 0; i < 6; ++i)
         addCam(user, QStringLiteral("Cam %1").arg(i), hanging.url());
+    // Long enough that the first webcam is still in hand when the key comes.
+    window->timeouts.getSilence = 2s;
     window->folderMenu->setCurrentIndex(1);
     QSignalSpy done(window, &CheckCamsWin::checkFinished);
     window->findBut->click();

@@ -169,8 +169,8 @@ TEST_F(SearchWinTest, CommandPeriodCancelsWhereverTheFocusIsAndOnlyThatWindow)
     QTest::keyClick(first->foundList, Qt::Key_Period);
     EXPECT_TRUE(first->IsRunning());
     QTest::keyClick(first->foundList, Qt::Key_Period, Qt::ControlModifier);
-    ASSERT_TRUE(firstDone.wait(5000));
-    ASSERT_TRUE(secondDone.wait(5000));
+    // Either may end first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstDone.isEmpty() && !secondDone.isEmpty(); }, 10000));
 
     const int found = first->foundList->rowCount();
     EXPECT_LT(found, 4000) << "the walk stopped early";
