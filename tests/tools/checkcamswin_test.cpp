@@ -49,6 +49,8 @@ public:
         file.write(address.toUtf8() + "\n0\n");
     }
     static QString ftp(const QString &name) { return QStringLiteral("ftp://127.0.0.1/") + name; }
+    // Nothing listens on port 1: the connection is refused at once.
+    static QString refused(const QString &name) { return QStringLiteral("http://127.0.0.1:1/") + name; }
 
     void run(int library)
     {
@@ -170,8 +172,8 @@ TEST_F(CheckWinTest, AnEmptyLibraryIsOneRowOnlyWithTheOption)
 
 TEST_F(CheckWinTest, RowButtonsFollowTheSelectionAndReachTheBrowser)
 {
-    addCam(standard, QStringLiteral("Space/Moon"), ftp(QStringLiteral("moon")));
-    addCam(standard, QStringLiteral("Space/Mars"), ftp(QStringLiteral("mars")));
+    addCam(standard, QStringLiteral("Space/Moon"), refused(QStringLiteral("moon")));
+    addCam(standard, QStringLiteral("Space/Mars"), refused(QStringLiteral("mars")));
     standard.add(QStringLiteral("Void/"));
     browser->camsList->Explore(standard.root());
     window->EmptyCheck->setChecked(true);
