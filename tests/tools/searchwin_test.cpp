@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QComboBox>
 #include <QSignalSpy>
 
@@ -32,7 +33,7 @@ public:
     SearchWin *newWindow()
     {
         SearchWin *window = SearchWin::NewSearch();
-        QTest::qWait(70);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->Timer1->isActive(); }, 5000));
         return window;
     }
     // Types the text and runs the search to its end.
