@@ -1,6 +1,7 @@
 // A small host for trying Weftkit by hand: loads libweftkit.so through the program's
 // loader, calls methods by their declarations on a photo and saves what they made.
 //   weftkit_tryout <libweftkit.so> <photo> <output folder>
+#include <algorithm>
 #include <cstdio>
 
 #include <QClipboard>
@@ -28,6 +29,114 @@ F method(const PluginLoader &loader, const char *className, const char *declarat
     if (!f)
         std::fprintf(stderr, "no method %s\n", declaration);
     return reinterpret_cast<F>(f);
+}
+
+// Saves the photo at 300 dpi as PNG and JPEG and imports both; scans one picture from
+// the first SANE device (point SANE_CONFIG_DIR at a folder whose dll.conf names only
+// "test" to use SANE's test device); reads two image elements written back to back.
+template<class Save>
+void importAndScan(PluginLoader &loader, const QString &photoPath, const QDir &out, Save save)
+{
+    PluginRuntime &rt = loader.runtime();
+    QImage photo(photoPath);
+    photo.setDotsPerMeterX(11811);
+    photo.setDotsPerMeterY(11811);
+    auto info = method<void (*)(WfFolderItem, int32_t *, int32_t *, int32_t *)>(
+        loader, "FolderItem", "WfGetImageFileInfo(ByRef width as integer,ByRef height as integer,ByRef res as integer)");
+    auto import = method<WfPicture (*)(WfFolderItem, int32_t *)>(loader, "FolderItem",
+                                                                  "WfImportPicture(ByRef res as integer) as picture");
+    for (const char *name : {"photo300.png", "photo300.jpg"}) {
+        const QString path = out.filePath(QLatin1String(name));
+        photo.save(path);
+        const WfFolderItem item = rt.addFolderItem(path);
+        int32_t w = 0, h = 0, res = 0, importedRes = 0;
+        info(item, &w, &h, &res);
+        const WfPicture imported = import(item, &importedRes);
+        std::printf("%-22s %d x %d at %d dpi, imported at %d dpi\n", name, w, h, res, importedRes);
+        save(imported, name == QLatin1String("photo300.png") ? "imported_png.png" : "imported_jpg.png");
+    }
+
+    const unsigned char maker[] = "\x07Oculora", product[] = "\x07Tryout ";
+    method<void (*)(const unsigned char *, const unsigned char *)>(
+        loader, nullptr, "WfInitalizeTWAIN(manufacturer as PString, productName as PString)")(maker, product);
+    int32_t resolution = 0;
+    const int32_t scanned = method<int32_t (*)(int32_t *)>(
+        loader, nullptr, "WfScanTWAIN(ByRef resolution as integer) as integer")(&resolution);
+    int32_t w = 0, h = 0, res = 0;
+    method<void (*)(intptr_t, int32_t *, int32_t *, int32_t *)>(
+        loader, nullptr,
+        "WfGetPicHandleInfo(thePic as ptr,ByRef width as integer,ByRef height as integer,ByRef res as integer)")(
+        scanned, &w, &h, &res);
+    std::printf("%-22s %s: %d x %d, resolution %d (handle says %d)\n", "scan", scanned ? "arrived" : "nothing", w, h,
+                resolution, res);
+    if (scanned && w > 0 && h > 0) {
+        QImage canvas(w, h, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        const WfGraphics g = rt.addGraphics(&painter);
+        method<void (*)(WfGraphics)>(loader, nullptr, "WfSelectGraphics(g as graphics)")(g);
+        method<void (*)(intptr_t, int32_t, int32_t, int32_t, int32_t)>(
+            loader, nullptr,
+            "WfDrawPicture(thePicture as ptr,posx as integer,posy as integer,width as integer,height as integer)")(
+            scanned, 0, 0, w, h);
+        painter.end();
+        rt.releaseGraphics(g);
+        save(rt.addPicture(canvas), "scan.png");
+    }
+
+    // Two image elements: the photo's corner at 8-bit grey, then at 32 bits.
+    const QImage corner = photo.copy(0, 0, std::min(photo.width(), 120), std::min(photo.height(), 90));
+    QByteArray document;
+    for (const int depth : {8, 32}) {
+        QByteArray header(14, '\0');
+        auto put16 = [&](int at, int v) { header[at] = char(v >> 8); header[at + 1] = char(v); };
+        put16(4, corner.height());
+        put16(6, corner.width());
+        put16(8, depth);
+        QByteArray table(8 + 256 * 8, '\0');
+        table[6] = 0;
+        table[7] = char(255);
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c) {
+                table[8 + i * 8 + 2 + c * 2] = char(i);
+                table[8 + i * 8 + 3 + c * 2] = char(i);
+            }
+        header[10] = char(table.size() >> 24);
+        header[11] = char(table.size() >> 16);
+        header[12] = char(table.size() >> 8);
+        header[13] = char(table.size());
+        document += header + table;
+        const int rowBytes = ((corner.width() * depth + 31) / 32) * 4;
+        for (int y = 0; y < corner.height(); ++y) {
+            QByteArray row(rowBytes, '\0');
+            for (int x = 0; x < corner.width(); ++x) {
+                const QRgb p = corner.pixel(x, y);
+                if (depth == 8) {
+                    row[x] = char(qGray(p));
+                } else {
+                    row[x * 4 + 1] = char(qRed(p));
+                    row[x * 4 + 2] = char(qGreen(p));
+                    row[x * 4 + 3] = char(qBlue(p));
+                }
+            }
+            document += row;
+        }
+    }
+    const QString docPath = out.filePath(QStringLiteral("old_document.bin"));
+    QFile doc(docPath);
+    if (doc.open(QIODevice::WriteOnly))
+        doc.write(document);
+    doc.close();
+    const int16_t refNum = rt.openFile(docPath);
+    auto readElement = method<WfPicture (*)(int16_t, int32_t *)>(
+        loader, nullptr, "WfReadOldImageElement(refNum as int16,byRef position as integer) as picture");
+    int32_t position = 0;
+    const WfPicture first = readElement(refNum, &position);
+    std::printf("%-22s ends at %d\n", "element 1", position);
+    const WfPicture second = readElement(refNum, &position);
+    std::printf("%-22s ends at %d of %lld\n", "element 2", position, qlonglong(document.size()));
+    save(first, "element_grey.png");
+    save(second, "element_32.png");
 }
 
 } // namespace
@@ -115,5 +224,6 @@ int main(int argc, char **argv)
     if (file.open(QIODevice::WriteOnly))
         file.write(pdf);
     std::printf("%-22s %s (%lld bytes)\n", "clipboard.pdf", qPrintable(file.fileName()), qlonglong(pdf.size()));
+    importAndScan(loader, QString::fromLocal8Bit(argv[2]), out, save);
     return 0;
 }
