@@ -126,6 +126,12 @@ private:
     PortColors *m_sharedColors = nullptr;
 };
 
+// A new world by the name the algorithms know it under; native has no effect.
+inline std::unique_ptr<GWorld> CreateNewGWorld(int width, int height, int depth, bool /*native*/ = false)
+{
+    return GWorld::create(width, height, depth);
+}
+
 // The table a new 8-bit world starts with: the classic 256-colour system palette
 // (white first, black last).
 std::vector<ColorSpec> defaultColorTable8();
