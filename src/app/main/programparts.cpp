@@ -12,6 +12,8 @@
 #include "browser/explorerwin.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
+#include "tearoff/tearoffwin.h"
+#include "tearoff/tearoffwinfloat.h"
 #include "tearoff_tools/editstates.h"
 #include "tearoff_tools/states.h"
 #include "tools/checkcamswin.h"
@@ -84,12 +86,19 @@ void ProgramParts::closeSearch()
 
 void ProgramParts::openTearOffCams()
 {
-    // Torn-off and desktop webcam windows come with their own changes.
+    // The desktop webcam windows come with their own change.
 }
 
 void ProgramParts::closeAllWindows()
 {
-    // Torn-off windows come with their own change.
+    // The desktop webcam windows come with their own change.
+}
+
+TornOffWindow *ProgramParts::newTornOffWindow(bool floating)
+{
+    if (floating)
+        return new TearOffWinFloat;
+    return new TearOffWin;
 }
 
 bool ProgramParts::anyWindowVisible() const

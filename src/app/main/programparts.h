@@ -24,6 +24,7 @@ public:
     void closeSearch() override;
     void openTearOffCams() override;
     void closeAllWindows() override;
+    TornOffWindow *newTornOffWindow(bool floating) override;
     bool anyWindowVisible() const override;
 
     void createDesktopGroup() override;
