@@ -80,6 +80,11 @@ App::App(AppParts &parts, QObject *parent)
 {
 }
 
+QString App::GetQuoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
 App::~App()
 {
     if (g_app == this)

@@ -31,6 +31,9 @@ public:
 
     // The registered application object; null before registration and after it is gone.
     static App *instance();
+    // The text between two straight double quotes, as dialogs quote a name; quotes
+    // inside it are left as they are.
+    static QString GetQuoted(const QString &text);
     // Installs the menu bar and makes this object the one instance() returns.
     void registerApplication();
     // Binds a menu item, by name, to a handler; true from the handler means handled.

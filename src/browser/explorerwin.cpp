@@ -53,6 +53,7 @@
 #include "controls/edgelocks.h"
 #include "controls/macfont.h"
 #include "controls/msxbutton.h"
+#include "desktop/setdeskcamdlg.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
@@ -914,7 +915,15 @@ void ExplorerWin::messageMenu_Action(const QString &text)
 
 void ExplorerWin::deskBut_Action()
 {
-    // The desktop webcams come with their own change.
+    // After a cancelled download the button stays enabled with no webcam on show.
+    const CWebCamPtr cam = currCam();
+    if (!cam || imagen->currPicture().isNull()) {
+        Runtime::DialogSeam::beep();
+        return;
+    }
+    // The browser's row 8 refreshes at once; the desktop has no such row.
+    const int row = updateRate == 8 ? 0 : updateRate;
+    SetDeskCamDlg::SetupDlg(imagen->currPicture(), cam->wcURL, row);
 }
 
 void ExplorerWin::divider_Open()

@@ -2,22 +2,15 @@
 
 #include <QString>
 
+#include "shared/itemname.h"
+
 // The rules for the name of a webcam link file or a library folder, which becomes a
 // file name inside the chosen folder.
 namespace LibraryName {
 
-enum class Problem {
-    None,
-    Empty,
-    Slash,            // would name an item in another folder
-    LeadingFullStop,  // hidden, or "." and ".."
-    ControlCharacter, // a line break would also break the link file's lines
-    Colon,            // the program never lets a name hold one, typed or pasted
-};
-
-Problem check(const QString &name);
-// What the user reads about a refused name; empty for Problem::None.
-QString problemText(Problem problem);
+using ItemName::Problem;
+using ItemName::check;
+using ItemName::problemText;
 
 // Whether the folder already holds an item of exactly that name, a dangling link
 // included. The edited item itself does not count, so a webcam can be saved under

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTabWidget>
 
+#include "app/app.h"
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
 #include "controls/edgelocks.h"
@@ -86,11 +87,6 @@ QPlainTextEdit *multiLine(QWidget *page, const char *name, QRect windowBounds)
     auto *field = place<QPlainTextEdit>(page, name, windowBounds, kLeftTopRight);
     field->setTabChangesFocus(true);
     return field;
-}
-
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
 }
 
 } // namespace
@@ -216,7 +212,7 @@ QString NewCamDlog::EditWebCam(const QString &file)
     showLocation(LibraryFiles::parentFolder(path));
     setHeaderIcon(editIcon(style()));
     setHeaderText(tr("Edit WebCam"));
-    setWindowTitle(quoted(stored.name) + tr(" WebCam"));
+    setWindowTitle(App::GetQuoted(stored.name) + tr(" WebCam"));
     return run();
 }
 
@@ -295,7 +291,7 @@ void NewCamDlog::PushButton2_Action()
 void NewCamDlog::nameField_TextChange()
 {
     const QString name = m_nameField->text();
-    setWindowTitle(quoted(name.isEmpty() ? tr("Untitled") : name) + tr(" WebCam"));
+    setWindowTitle(App::GetQuoted(name.isEmpty() ? tr("Untitled") : name) + tr(" WebCam"));
     urlField_TextChange();
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "app/app.h"
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
 #include "controls/edgelocks.h"
@@ -104,6 +105,6 @@ void NewFoldDlog::PushButton2_Action()
 void NewFoldDlog::nameField_TextChange()
 {
     const QString name = m_nameField->text();
-    setWindowTitle(u'"' + (name.isEmpty() ? tr("Untitled") : name) + u'"' + tr(" Folder"));
+    setWindowTitle(App::GetQuoted(name.isEmpty() ? tr("Untitled") : name) + tr(" Folder"));
     m_okBut->setEnabled(!name.isEmpty());
 }

@@ -1,14 +1,210 @@
 #include "desktop/deskcamssettings.h"
 
-#include "app/utilidades.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
 
-DeskCamsSettings &DeskCamsSettings::instance()
+#include "app/app.h"
+#include "app/menubar.h"
+#include "controls/cpictscroller.h"
+#include "desktop/deskcamcontrols.h"
+#include "desktop/deskcamrules.h"
+#include "desktop/deskwindow.h"
+#include "runtime/dialogseam.h"
+
+namespace {
+
+QPointer<DeskCamsSettings> g_window;
+
+constexpr int kWidth = 295;
+constexpr int kHeight = 431;
+
+} // namespace
+
+DeskCamsSettings *DeskCamsSettings::instance()
 {
-    static DeskCamsSettings single;
-    return single;
+    if (!g_window)
+        g_window = new DeskCamsSettings;
+    return g_window;
 }
 
 void DeskCamsSettings::ShowModal()
 {
-    Utilidades::NotImplemented();
+    QPointer<DeskCamsSettings> window = instance();
+    Runtime::DialogSeam::showModal(*window);
+    delete window.data();
+    if (App::instance())
+        Menu()->updateMenus();
+}
+
+DeskCamsSettings::DeskCamsSettings()
+    : controls(new DeskCamControls(this))
+{
+    setObjectName(QStringLiteral("DeskCamsSettings"));
+    setWindowTitle(tr("Desktop Cams"));
+    setModal(true);
+    setFixedSize(kWidth, kHeight);
+
+    controls->makeMonitorGroup(this, QRect(10, 10, kWidth - 20, 58));
+    mSetGroup = new QGroupBox(tr("Monitor 1 Settings"), this);
+    mSetGroup->setObjectName(QStringLiteral("mSetGroup"));
+    QFont bold = mSetGroup->font();
+    bold.setBold(true);
+    mSetGroup->setFont(bold);
+    mSetGroup->setGeometry(10, 76, kWidth - 20, 310);
+    removeBut = new QPushButton(tr("Remove"), mSetGroup);
+    removeBut->setObjectName(QStringLiteral("removeBut"));
+    removeBut->setFont(font());
+    removeBut->setGeometry(kWidth - 20 - 90, 18, 80, 24);
+    controls->makePositionGroup(mSetGroup, QRect(10, 58, kWidth - 40, 86));
+    controls->makePictureGroup(mSetGroup, QRect(10, 152, kWidth - 40, 150), tr("Last Webcam Picture"));
+
+    noText = new QLabel(controls->preview->parentWidget());
+    noText->setObjectName(QStringLiteral("noText"));
+    noText->setGeometry(controls->preview->geometry());
+    QFont large = font();
+    large.setPixelSize(24);
+    noText->setFont(large);
+    noText->setAlignment(Qt::AlignCenter);
+    noText->setWordWrap(true);
+    noText->hide();
+
+    PushButton1 = new QPushButton(tr("Done"), this);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton1->setGeometry(kWidth - 90, kHeight - 36, 80, 26);
+    PushButton1->setDefault(true);
+
+    connect(controls, &DeskCamControls::monitorClicked, this, &DeskCamsSettings::monBut_Action);
+    connect(controls, &DeskCamControls::positionClicked, this, &DeskCamsSettings::posBut_Action);
+    connect(controls, &DeskCamControls::autoPosClicked, this, &DeskCamsSettings::autoPos_Action);
+    connect(controls, &DeskCamControls::rateChosen, this, &DeskCamsSettings::rateMenu_Change);
+    connect(removeBut, &QPushButton::clicked, this, &DeskCamsSettings::removeBut_Action);
+    connect(PushButton1, &QPushButton::clicked, this, &DeskCamsSettings::PushButton1_Action);
+
+    controls->pressMonitor(0);
+    controls->pressPosition(0);
+    controls->autoPos->setChecked(false);
+    CollectCurrentInfo();
+    lastMonitor = 1;
+    SetSettings(1);
+}
+
+deskWindow *DeskCamsSettings::shownCam() const
+{
+    return lastMonitor >= 0 && lastMonitor < int(currentCams.size()) ? currentCams.at(std::size_t(lastMonitor))
+                                                                      : nullptr;
+}
+
+void DeskCamsSettings::CollectCurrentInfo()
+{
+    currentCams.fill(nullptr);
+    if (App *app = App::instance()) {
+        for (deskWindow *window : std::as_const(app->DeskCams)) {
+            const int slot = window ? window->monitor + 1 : 0;
+            if (slot >= 1 && slot < int(currentCams.size()))
+                currentCams[std::size_t(slot)] = window;
+        }
+    }
+}
+
+void DeskCamsSettings::SetSettings(int monitor)
+{
+    noText->setText(tr("No webcam assigned for monitor %1").arg(monitor));
+    deskWindow *window = monitor >= 0 && monitor < int(currentCams.size()) ? currentCams.at(std::size_t(monitor))
+                                                                          : nullptr;
+    if (!window) {
+        EnableControls(false);
+        noText->show();
+        return;
+    }
+    noText->hide();
+    controls->preview->SetPicture(window->monitorPic);
+    // Filled from code: the window's own rate and mode are not sent back to it.
+    const QSignalBlocker rateBlock(controls->rateMenu);
+    const QSignalBlocker autoBlock(controls->autoPos);
+    if (DeskCamRules::isRate(window->rate))
+        controls->rateMenu->setCurrentIndex(window->rate);
+    const std::optional<int> position = DeskCamRules::positionForMode(window->mode);
+    if (position && *position < 0) {
+        controls->autoPos->setChecked(true);
+    } else if (position) {
+        SetPosition(*position);
+        controls->autoPos->setChecked(false);
+    }
+    EnableControls(true);
+}
+
+void DeskCamsSettings::EnableControls(bool enable)
+{
+    noText->setVisible(!enable);
+    if (!enable)
+        controls->preview->SetPicture(QImage());
+    removeBut->setEnabled(enable);
+    controls->autoPos->setEnabled(enable);
+    controls->rateMenu->setEnabled(enable);
+    controls->enablePositions();
+}
+
+void DeskCamsSettings::SetPosition(int index)
+{
+    lastPosition = index;
+    controls->pressPosition(index);
+}
+
+void DeskCamsSettings::ChangePosition()
+{
+    deskWindow *window = shownCam();
+    if (!window)
+        return;
+    window->ChangePosition(controls->autoPos->isChecked() ? QStringLiteral("auto")
+                                                          : DeskCamRules::modeForPosition(lastPosition));
+}
+
+void DeskCamsSettings::monBut_Action(int index)
+{
+    if (index == lastMonitor - 1)
+        return;
+    lastMonitor = index + 1;
+    controls->pressMonitor(index);
+    mSetGroup->setTitle(tr("Monitor %1 Settings").arg(lastMonitor));
+    SetSettings(lastMonitor);
+}
+
+void DeskCamsSettings::posBut_Action(int index)
+{
+    if (index == lastPosition)
+        return;
+    lastPosition = index;
+    controls->pressPosition(index);
+    ChangePosition();
+}
+
+void DeskCamsSettings::autoPos_Action()
+{
+    controls->enablePositions();
+    ChangePosition();
+}
+
+void DeskCamsSettings::rateMenu_Change(int row)
+{
+    if (deskWindow *window = shownCam())
+        window->SetRate(row);
+}
+
+void DeskCamsSettings::removeBut_Action()
+{
+    if (deskWindow *window = shownCam()) {
+        window->Remove();
+        currentCams[std::size_t(lastMonitor)] = nullptr;
+    }
+    SetSettings(lastMonitor);
+}
+
+void DeskCamsSettings::PushButton1_Action()
+{
+    accept();
 }

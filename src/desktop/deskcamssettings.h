@@ -1,11 +1,57 @@
 #pragma once
 
-// The desktop-webcams settings window. The desktop webcams change builds it.
-class DeskCamsSettings final
+#include <array>
+
+#include <QDialog>
+#include <QPointer>
+
+class DeskCamControls;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class deskWindow;
+
+// "Desktop Cams": the desktop webcams monitor by monitor. A change of rate or
+// placement goes at once to the monitor's running window (its settings file keeps
+// the old ones); "Remove" takes the webcam off the monitor for good. One at a time,
+// modal, gone when it closes.
+class DeskCamsSettings final : public QDialog
 {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeskCamsSettings)
+
 public:
-    // The single instance, made on first use.
-    static DeskCamsSettings &instance();
-    // Not built yet: tells the user so.
-    void ShowModal();
+    // The open window, or a new one.
+    static DeskCamsSettings *instance();
+    // Runs the window modally, then has the menus enabled anew.
+    static void ShowModal();
+
+    // Fills the controls for a monitor counted from 1.
+    void SetSettings(int monitor);
+    void EnableControls(bool enable);
+    void SetPosition(int index);
+    void CollectCurrentInfo();
+    void ChangePosition();
+
+    int lastMonitor = 1;
+    int lastPosition = 0;
+    // Slot monitor + 1 holds that monitor's window; an empty slot, none.
+    std::array<QPointer<deskWindow>, 11> currentCams;
+
+    DeskCamControls *controls;
+    QGroupBox *mSetGroup;
+    QPushButton *removeBut;
+    QLabel *noText;
+    QPushButton *PushButton1; // Done
+
+private:
+    DeskCamsSettings();
+
+    deskWindow *shownCam() const;
+    void monBut_Action(int index);
+    void posBut_Action(int index);
+    void autoPos_Action();
+    void rateMenu_Change(int row);
+    void removeBut_Action();
+    void PushButton1_Action();
 };

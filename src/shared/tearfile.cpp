@@ -146,6 +146,9 @@ QStringList tearFiles(const QString &folder)
 QString fileNameFor(const QString &title)
 {
     QString name = title.left(kNameLength);
+    // Never half of a surrogate pair at the cut.
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+        name.chop(1);
     name.remove(u':');
     for (QChar &c : name) {
         if (c == u'/' || c.category() == QChar::Other_Control)

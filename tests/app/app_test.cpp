@@ -346,3 +346,22 @@ TEST_F(AppLaunch, SwitchingAwayStoresTheBrowserListsInMemoryOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppGetQuoted, PutsTheTextBetweenStraightQuotesAsItIs)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("Harbour"), QStringLiteral("\"Harbour\"")},
+        {QString(), QStringLiteral("\"\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"hi\"\"")},
+        {QStringLiteral(" Café "), QStringLiteral("\" Café \"")},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(App::GetQuoted(row.in), row.out) << qPrintable(row.in);
+}
+
+} // namespace

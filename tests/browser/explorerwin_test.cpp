@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "controls/cpictscroller.h"
 #include "controls/customtabpaneltabs.h"
 #include "controls/msxbutton.h"
+#include "desktop/setdeskcamdlg.h"
 #include "fixtures/scriptedserver.h"
 #include "librarytree.h"
 #include "noparts.h"
@@ -402,3 +404,54 @@ TEST(LinksButtonChoice, OpensTheLevelWithTheAddresssScheme)
 }
 
 } // namespace
+
+TEST_F(BrowserTest, TheDesktopButtonHandsTheWebcamOnShowToTheDesktopDialog)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(pictureShown(browser));
+
+    // The dialog as it opens: the picture, the address and the rate row.
+    struct Look final : Runtime::DialogScript
+    {
+        int answerModal(QDialog &dialog) override
+        {
+            seen << dialog.objectName();
+            if (auto *desk = qobject_cast<SetDeskCamDlg *>(&dialog)) {
+                url = desk->url;
+                row = desk->findChild<QComboBox *>(QStringLiteral("rateMenu"))->currentIndex();
+                picture = desk->findChild<CPictScroller *>(QStringLiteral("preview"))->currPicture().size();
+            }
+            dialog.reject();
+            return dialog.result();
+        }
+        void beeped() override { ++beeps; }
+        QStringList seen;
+        QString url;
+        int row = -1;
+        QSize picture;
+        int beeps = 0;
+    } look;
+    Runtime::ScopedDialogScript scope(&look);
+    const struct {
+        int menuRow;
+        int dialogRow;
+    } rates[] = {{3, 3}, {8, 0}}; // the browser's "Immediately" has no desktop row
+    for (const auto &rate : rates) {
+        browser->timeMenu->menu()->actions().at(rate.menuRow)->trigger();
+        Q_EMIT browser->deskBut->Action(QString(), -2);
+        EXPECT_EQ(look.seen.last(), QStringLiteral("SetDeskCamDlg"));
+        EXPECT_EQ(look.url, server.url(QStringLiteral("/cam.jpg")));
+        EXPECT_EQ(look.row, rate.dialogRow) << rate.menuRow;
+        EXPECT_EQ(look.picture, QSize(64, 48));
+    }
+    EXPECT_TRUE(app.DeskCams.isEmpty());
+
+    // With no webcam on show there is nothing to put on the desktop.
+    browser->Stop();
+    const qsizetype shown = look.seen.size();
+    Q_EMIT browser->deskBut->Action(QString(), -2);
+    EXPECT_EQ(look.seen.size(), shown);
+    EXPECT_EQ(look.beeps, 1);
+}

@@ -10,6 +10,7 @@
 #include "app/pictures.h"
 #include "app/prefsdlog.h"
 #include "browser/explorerwin.h"
+#include "desktop/deskcams.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
 #include "tearoff/tearoffwin.h"
@@ -86,7 +87,8 @@ void ProgramParts::closeSearch()
 
 void ProgramParts::openTearOffCams()
 {
-    // The desktop webcam windows come with their own change.
+    // The torn-off windows open in the application object, before these.
+    DeskCams::RestoreMonitors();
 }
 
 void ProgramParts::closeAllWindows()
@@ -113,7 +115,7 @@ bool ProgramParts::anyWindowVisible() const
 
 void ProgramParts::createDesktopGroup()
 {
-    // Desktop webcam windows come with their own change.
+    // Each desktop webcam window puts itself below the others.
 }
 
 std::unique_ptr<CRecentCams> ProgramParts::newRecentList(const QString &prefFolder)
@@ -205,7 +207,7 @@ void ProgramParts::showSubmitCam()
 
 void ProgramParts::showDeskCamsSettings()
 {
-    DeskCamsSettings::instance().ShowModal();
+    DeskCamsSettings::ShowModal();
 }
 
 void ProgramParts::newSearch()

@@ -1,0 +1,94 @@
+#include "desktop/deskcamrules.h"
+
+#include <array>
+
+#include <QPainter>
+#include <QUrl>
+
+namespace DeskCamRules {
+
+namespace {
+
+constexpr std::array<const char *, 5> kModes{"auto", "tile", "cntr", "scal", "fill"};
+constexpr std::array<int, 7> kPeriodsMs{15000, 30000, 60000, 120000, 300000, 900000, 1800000};
+
+} // namespace
+
+QString modeForPosition(int position)
+{
+    if (position < -1 || position > 3)
+        return {};
+    return QLatin1String(kModes[std::size_t(position + 1)]);
+}
+
+std::optional<int> positionForMode(const QString &mode)
+{
+    for (std::size_t i = 0; i < kModes.size(); ++i) {
+        if (mode == QLatin1String(kModes[i]))
+            return int(i) - 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> periodMs(int rate)
+{
+    if (rate < 0 || rate >= int(kPeriodsMs.size()))
+        return std::nullopt;
+    return kPeriodsMs[std::size_t(rate)];
+}
+
+bool isRate(int rate)
+{
+    return periodMs(rate).has_value() || rate == kStoppedRate;
+}
+
+QRect placement(const QString &mode, const QRect &screen, QSize picture, const QRect &current)
+{
+    if (mode == u"tile" || mode == u"fill" || mode == u"auto")
+        return screen;
+    if (mode == u"cntr") {
+        const double left = screen.width() / 2.0 - picture.width() / 2.0 + screen.left();
+        const double top = screen.height() / 2.0 - picture.height() / 2.0 + screen.top();
+        return {int(left), int(top), picture.width(), picture.height()};
+    }
+    return current;
+}
+
+void paint(QPainter &painter, const QString &mode, const QImage &picture, QSize window)
+{
+    if (picture.isNull())
+        return;
+    if (mode == u"tile") {
+        const int w = picture.width();
+        const int h = picture.height();
+        for (int x = 0; x <= window.width(); x += w) {
+            for (int y = 0; y <= window.height(); y += h)
+                painter.drawImage(QPoint(x, y), picture);
+        }
+        return;
+    }
+    painter.drawImage(QRect(QPoint(0, 0), window), picture);
+}
+
+} // namespace DeskCamRules
+
+namespace DeskCamRules {
+
+QString requestAddress(const QString &url)
+{
+    const QString address = url.trimmed();
+    if (address.isEmpty())
+        return {};
+    const qsizetype colon = address.indexOf(u':');
+    const qsizetype slash = address.indexOf(u'/');
+    const bool hasScheme = address.contains(QLatin1String("://")) || (colon > 0 && (slash < 0 || colon < slash)
+                                                                       && !address.left(colon).contains(u'.'));
+    const QString full = hasScheme ? address : QStringLiteral("http://") + address;
+    const QUrl parsed(full, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return {};
+    return full;
+}
+
+} // namespace DeskCamRules

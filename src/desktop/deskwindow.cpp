@@ -1,0 +1,274 @@
+#include "desktop/deskwindow.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/app.h"
+#include "app/utilidades.h"
+#include "desktop/deskcaminfo.h"
+#include "desktop/deskcamrules.h"
+#include "desktop/deskcams.h"
+#include "runtime/atomicfile.h"
+#include "runtime/dialogseam.h"
+#include "shared/camsocket.h"
+#include "shared/picturecheck.h"
+
+deskWindow::deskWindow()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
+    , conexion(new CAMSocket(this))
+    , updateTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("deskWindow"));
+    setWindowTitle(QStringLiteral("Untitled"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // The window manager keeps a desktop-type window below all others, on every
+    // workspace, and out of the task bar.
+    setAttribute(Qt::WA_X11NetWmWindowTypeDesktop);
+    resize(kInitialSize);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    Utilidades::SetWindowIgnoreClicks(this, true);
+
+    conexion->setObjectName(QStringLiteral("conexion"));
+    connect(conexion, &CAMSocket::DownloadComplete, this, &deskWindow::conexion_DownloadComplete);
+    connect(conexion, &CAMSocket::NoChange, this, &deskWindow::conexion_Ended);
+    connect(conexion, &CAMSocket::Error, this, &deskWindow::conexion_Ended);
+    connect(conexion, &CAMSocket::Cancelled, this, &deskWindow::conexion_Ended);
+
+    updateTimer->setObjectName(QStringLiteral("updateTimer"));
+    updateTimer->setSingleShot(true);
+    updateTimer->setInterval(DeskCamRules::kFirstPeriodMs);
+    connect(updateTimer, &QTimer::timeout, this, &deskWindow::updateTimer_Action);
+
+    if (App *app = App::instance())
+        app->DeskCams.append(this);
+}
+
+deskWindow::deskWindow(int monitorNumber, int position, const QImage &picture, const QString &address, int rateIndex)
+    : deskWindow()
+{
+    monitor = monitorNumber;
+    monitorPicFile = DeskCamInfo::picturePath(monitorsFolder(), monitor);
+    UpdateInfo(position, picture, address, rateIndex);
+}
+
+deskWindow::~deskWindow()
+{
+    if (App *app = App::instance())
+        app->DeskCams.removeAll(this);
+    Utilidades::DeleteTempFile(m_download);
+}
+
+QString deskWindow::monitorsFolder() const
+{
+    const App *app = App::instance();
+    return app ? app->monitorsFolder : QString();
+}
+
+QScreen *deskWindow::monitorScreen() const
+{
+    const QList<QScreen *> screens = DeskCams::monitors();
+    return monitor >= 0 && monitor < screens.size() ? screens.at(monitor) : nullptr;
+}
+
+void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::InternetHeaders &, const QString &file)
+{
+    const QImage picture = Utilidades::OpenPicture(file);
+    if (!picture.isNull()) {
+        // Only a body that is a picture replaces the one kept for the next launch.
+        QByteArray body;
+        QString error;
+        if (!Runtime::readWholeFile(file, &body, Runtime::HTTPSocket::kPictureBodyLimit, &error)
+            || !Runtime::writeFileAtomically(monitorPicFile, body, Runtime::FileAccess::Default, &error))
+            qWarning("Cannot keep the desktop picture %s: %s", qPrintable(monitorPicFile), qPrintable(error));
+        monitorPic = picture;
+        SetupWindow();
+        update();
+    }
+    conexion_Ended();
+}
+
+void deskWindow::conexion_Ended()
+{
+    dropDownload();
+    if (rate < DeskCamRules::kStoppedRate)
+        armTimer();
+}
+
+void deskWindow::updateTimer_Action()
+{
+    if (!url.isEmpty())
+        GetURLImage();
+}
+
+void deskWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    DeskCamRules::paint(painter, mode, monitorPic, size());
+}
+
+void deskWindow::armTimer()
+{
+    updateTimer->start();
+}
+
+void deskWindow::dropDownload()
+{
+    Utilidades::DeleteTempFile(m_download);
+    m_download.clear();
+}
+
+void deskWindow::GetURLImage()
+{
+    updateTimer->stop();
+    conexion->Close();
+    dropDownload();
+    const QString address = DeskCamRules::requestAddress(url);
+    if (address.isEmpty() || !monitorScreen())
+        return;
+    m_download = Utilidades::GetNewTempFile();
+    if (m_download.isEmpty()) {
+        qWarning("No temporary file for the desktop picture of %s", qPrintable(url));
+        return;
+    }
+    conexion->Get(address, m_download);
+}
+
+bool deskWindow::OpenMonitorFile(const QString &file, int n)
+{
+    QString error;
+    const std::optional<DeskCamInfo> info = DeskCamInfo::read(file, &error);
+    if (!info) {
+        qWarning("Cannot read the desktop webcam settings %s: %s", qPrintable(file), qPrintable(error));
+        return false;
+    }
+    url = info->url;
+    rate = info->rate;
+    mode = info->mode;
+    monitor = n;
+    monitorPicFile = DeskCamInfo::picturePath(monitorsFolder(), monitor);
+    conexion->Init();
+    SetupWindow();
+    // A row no menu has (a file edited by hand) refreshes at the first period.
+    SetRate(DeskCamRules::isRate(rate) ? rate : 0);
+    return true;
+}
+
+void deskWindow::SetupWindow()
+{
+    QScreen *screen = monitorScreen();
+    if (!screen)
+        return;
+    // Separate X screens are separate root windows: moving there is no mere geometry.
+    if (!windowHandle())
+        create();
+    if (windowHandle()->screen() != screen)
+        windowHandle()->setScreen(screen);
+    if (QFile::exists(monitorPicFile)) {
+        if (monitorPic.isNull())
+            monitorPic = Utilidades::OpenPicture(monitorPicFile);
+        if (!monitorPic.isNull()) {
+            const QRect bounds = screen->geometry();
+            // A window never placed starts in the middle of its own monitor.
+            QRect current = geometry();
+            if (!m_placed)
+                current.moveCenter(bounds.center());
+            setGeometry(DeskCamRules::placement(mode, bounds, monitorPic.size(), current));
+            m_placed = true;
+        }
+    }
+    if (!m_placed) {
+        QRect current = geometry();
+        current.moveCenter(screen->geometry().center());
+        setGeometry(current);
+        m_placed = true;
+    }
+    show();
+}
+
+void deskWindow::SetRate(int index)
+{
+    if (!DeskCamRules::isRate(index))
+        return;
+    updateTimer->stop();
+    if (const std::optional<int> period = DeskCamRules::periodMs(index))
+        updateTimer->setInterval(*period);
+    GetURLImage();
+    rate = index;
+    if (index < DeskCamRules::kStoppedRate)
+        armTimer();
+}
+
+void deskWindow::UpdateInfo(int position, const QImage &picture, const QString &address, int rateIndex)
+{
+    updateTimer->stop();
+    conexion->Close();
+    // A new address never meets the no-change memory of the old one.
+    conexion->Init();
+    const QString newMode = DeskCamRules::modeForPosition(position);
+    if (!newMode.isEmpty())
+        mode = newMode;
+    url = address;
+    monitorPic = picture;
+    if (DeskCamRules::isRate(rateIndex))
+        SetRate(rateIndex);
+    else
+        GetURLImage();
+
+    QString error;
+    if (!WriteInfo(&error)) {
+        QMessageBox box(QMessageBox::Warning, tr("Desktop WebCam"),
+                        tr("The desktop webcam settings could not be saved."), QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("DeskCamWriteError"));
+        box.setInformativeText(error);
+        Runtime::DialogSeam::showModal(box);
+    }
+}
+
+bool deskWindow::WriteInfo(QString *error)
+{
+    const QString folder = monitorsFolder();
+    if (folder.isEmpty()) {
+        if (error)
+            *error = tr("There is no monitors folder.");
+        return false;
+    }
+    DeskCamInfo info;
+    info.url = url;
+    info.rate = rate;
+    info.mode = mode;
+    const QString file = DeskCamInfo::infoPath(folder, monitor);
+    if (!info.write(file, error)) {
+        qWarning("Cannot write the desktop webcam settings %s: %s", qPrintable(file),
+                 error ? qPrintable(*error) : "");
+        return false;
+    }
+    return true;
+}
+
+void deskWindow::Remove()
+{
+    updateTimer->stop();
+    conexion->Close();
+    dropDownload();
+    if (QFile::exists(monitorPicFile))
+        QFile::remove(monitorPicFile);
+    const QString info = DeskCamInfo::infoPath(monitorsFolder(), monitor);
+    if (QFile::exists(info))
+        QFile::remove(info);
+    if (App *app = App::instance())
+        app->DeskCams.removeAll(this);
+    close();
+    deleteLater();
+}
+
+void deskWindow::ChangePosition(const QString &modeCode)
+{
+    mode = modeCode;
+    SetupWindow();
+    update();
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "desktop/deskcamrules.h"
+
+using namespace DeskCamRules;
+
+TEST(DeskCamRules, PositionCodesAndModesMapBothWays)
+{
+    const struct {
+        int position;
+        const char *mode;
+    } rows[] = {{-1, "auto"}, {0, "tile"}, {1, "cntr"}, {2, "scal"}, {3, "fill"}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(modeForPosition(row.position), QLatin1String(row.mode));
+        EXPECT_EQ(positionForMode(QLatin1String(row.mode)), row.position);
+    }
+    // Codes outside the table leave a window's mode as it was.
+    for (int position : {-2, 4, 99})
+        EXPECT_TRUE(modeForPosition(position).isEmpty()) << position;
+    for (const char *mode : {"", "Tile", "scale", "auto "})
+        EXPECT_FALSE(positionForMode(QLatin1String(mode)).has_value()) << mode;
+}
+
+TEST(DeskCamRules, RateRowsHavePeriodsOrStop)
+{
+    const int periods[] = {15000, 30000, 60000, 120000, 300000, 900000, 1800000};
+    for (int row = 0; row < 7; ++row) {
+        EXPECT_EQ(periodMs(row), periods[row]);
+        EXPECT_TRUE(isRate(row));
+    }
+    EXPECT_FALSE(periodMs(kStoppedRate).has_value());
+    EXPECT_TRUE(isRate(kStoppedRate));
+    // The separator and anything outside the menu are no rate at all.
+    for (int row : {-1, kSeparatorRate, 9, 10})
+        EXPECT_FALSE(isRate(row)) << row;
+}
+
+TEST(DeskCamRules, PlacementByMode)
+{
+    const QRect screen(1920, 0, 1280, 1024); // a second monitor to the right
+    const QRect current(5, 6, 477, 311);
+    const struct {
+        const char *name;
+        const char *mode;
+        QSize picture;
+        QRect expected;
+    } rows[] = {
+        {"auto covers the screen", "auto", {320, 240}, screen},
+        {"tile covers the screen", "tile", {320, 240}, screen},
+        {"fill covers the screen", "fill", {320, 240}, screen},
+        {"cntr centres the picture's size", "cntr", {320, 240}, {1920 + 480, 392, 320, 240}},
+        {"cntr truncates half pixels", "cntr", {321, 241}, {1920 + 479, 391, 321, 241}},
+        {"cntr overhangs a small screen on both sides", "cntr", {1480, 1224}, {1920 - 100, -100, 1480, 1224}},
+        {"scal keeps the bounds", "scal", {320, 240}, current},
+        {"an unknown mode keeps the bounds", "zoom", {320, 240}, current},
+        {"no mode keeps the bounds", "", {320, 240}, current},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(placement(QLatin1String(row.mode), screen, row.picture, current), row.expected) << row.name;
+}
+
+namespace {
+
+// A 4 x 4 picture: red with a blue top-left pixel, so every tile's corner shows.
+QImage marked()
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.setPixel(0, 0, qRgb(0, 0, 255));
+    return picture;
+}
+
+QImage painted(const QString &mode, const QImage &picture, QSize window)
+{
+    QImage canvas(window, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    paint(painter, mode, picture, window);
+    return canvas;
+}
+
+} // namespace
+
+TEST(DeskCamRules, TileRepeatsAtOwnSizeFromTopLeft)
+{
+    const QImage canvas = painted(QStringLiteral("tile"), marked(), {10, 9});
+    for (QPoint corner : {QPoint(0, 0), QPoint(4, 0), QPoint(8, 4), QPoint(4, 8)})
+        EXPECT_EQ(canvas.pixel(corner), qRgb(0, 0, 255)) << corner.x() << "," << corner.y();
+    // The last column and row are partial tiles: painted, not left blank.
+    EXPECT_EQ(canvas.pixel(9, 8), qRgb(255, 0, 0));
+}
+
+TEST(DeskCamRules, OtherModesStretchOverTheWindow)
+{
+    for (const char *mode : {"auto", "fill", "cntr", "scal", "", "odd"}) {
+        const QImage canvas = painted(QLatin1String(mode), marked(), {40, 20});
+        // The blue pixel grows to a 10 x 5 block, the rest is red to the far corner.
+        EXPECT_EQ(canvas.pixel(5, 2), qRgb(0, 0, 255)) << mode;
+        EXPECT_EQ(canvas.pixel(13, 7), qRgb(255, 0, 0)) << mode;
+        EXPECT_EQ(canvas.pixel(39, 19), qRgb(255, 0, 0)) << mode;
+    }
+}
+
+TEST(DeskCamRules, NoPictureDrawsNothing)
+{
+    const QImage canvas = painted(QStringLiteral("fill"), QImage(), {8, 8});
+    EXPECT_EQ(canvas.pixel(4, 4), qRgb(255, 255, 255));
+}
+
+TEST(DeskCamRules, OnlyWebAddressesAreRequested)
+{
+    const struct {
+        const char *url;
+        const char *request;
+    } rows[] = {
+        {"http://127.0.0.1:8080/cam.jpg", "http://127.0.0.1:8080/cam.jpg"},
+        {"HTTPS://cam.example.org/a.jpg", "HTTPS://cam.example.org/a.jpg"},
+        {"  http://cam.example.org/a.jpg ", "http://cam.example.org/a.jpg"},
+        {"cam.example.org/a.jpg", "http://cam.example.org/a.jpg"},
+        {"cam.example.org:8080/a.jpg", "http://cam.example.org:8080/a.jpg"},
+        {"", ""},
+        {"   ", ""},
+        {"ftp://cam.example.org/a.jpg", ""},
+        {"file:///etc/passwd", ""},
+        {"file:/etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"http://", ""},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(requestAddress(QLatin1String(row.url)), QLatin1String(row.request)) << row.url;
+}

@@ -1,0 +1,251 @@
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include "deskfixture.h"
+#include "desktop/deskcamrules.h"
+#include "desktop/deskcams.h"
+
+using Fixtures::Reply;
+
+namespace {
+
+const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
+
+QRect screenBounds()
+{
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+} // namespace
+
+class DeskWindowTest : public DeskFixture
+{
+protected:
+    // A window on monitor 0 showing a red picture that came from the server.
+    deskWindow *showingRed(int position = 3, int rate = 0)
+    {
+        server.enqueue(Reply::ok(red, kMonday));
+        deskWindow *window = DeskCams::SetupNewDeskCam(0, position, QImage(), server.url("/cam.jpg"), rate);
+        EXPECT_TRUE(Fixtures::waitUntil([window] { return !window->monitorPic.isNull(); }));
+        EXPECT_TRUE(settled(window));
+        return window;
+    }
+
+    const QByteArray red = jpegOf(Qt::red, {96, 72});
+    const QByteArray blue = jpegOf(Qt::blue, {80, 64});
+};
+
+TEST_F(DeskWindowTest, NewAssignmentShowsOnceItsPictureArrives)
+{
+    server.enqueue(Reply::ok(red));
+    QImage given(8, 8, QImage::Format_RGB32);
+    given.fill(Qt::green);
+    deskWindow *window = DeskCams::SetupNewDeskCam(0, 1, given, server.url("/cam.jpg"), 2);
+    ASSERT_EQ(app.DeskCams, QList<deskWindow *>{window});
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(readFile(info(0)), server.url("/cam.jpg").toUtf8() + "\n2\ncntr\n");
+
+    ASSERT_TRUE(Fixtures::waitUntil([window] { return window->isVisible(); }));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(window->monitorPic.size(), QSize(96, 72));
+    EXPECT_EQ(readFile(jpg(0)), red);
+    EXPECT_EQ(window->geometry(), DeskCamRules::placement(QStringLiteral("cntr"), screenBounds(), {96, 72}, {}));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_X11NetWmWindowTypeDesktop));
+    EXPECT_TRUE(window->windowFlags().testFlags(Qt::WindowStaysOnBottomHint | Qt::WindowTransparentForInput
+                                                | Qt::WindowDoesNotAcceptFocus | Qt::FramelessWindowHint));
+    // The refresh is counted from the end of the download.
+    EXPECT_TRUE(window->updateTimer->isActive());
+    EXPECT_EQ(window->updateTimer->interval(), 60000);
+}
+
+TEST_F(DeskWindowTest, SecondAssignmentReusesTheMonitorsWindowWithAFreshSocket)
+{
+    deskWindow *window = showingRed();
+    // The same Last-Modified from the same host: an old no-change memory would drop it.
+    server.enqueue(Reply::ok(blue, kMonday));
+    EXPECT_EQ(DeskCams::SetupNewDeskCam(0, 0, QImage(), server.url("/other.jpg"), 8), window);
+    EXPECT_EQ(app.DeskCams.size(), 1);
+    EXPECT_EQ(readFile(info(0)), server.url("/other.jpg").toUtf8() + "\n8\ntile\n");
+    ASSERT_TRUE(Fixtures::waitUntil([window] { return window->monitorPic.size() == QSize(80, 64); }));
+    EXPECT_EQ(window->mode, QStringLiteral("tile"));
+    EXPECT_EQ(window->geometry(), screenBounds());
+    EXPECT_EQ(readFile(jpg(0)), blue);
+    EXPECT_TRUE(server.requests().last().startsWith("GET /other.jpg HTTP/1.0"));
+    EXPECT_FALSE(window->updateTimer->isActive()); // "Stopped": one download only
+}
+
+TEST_F(DeskWindowTest, EveryOutcomeKeepsTheRefreshAndTheLastGoodPicture)
+{
+    const struct {
+        const char *name;
+        Reply reply;
+    } rows[] = {
+        {"unchanged picture", Reply::ok(blue, kMonday)},
+        {"connection lost in the body", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\npartial")},
+        {"garbage instead of HTTP", Reply::raw("\x01\x02garbage\r\n\r\n")},
+        {"error page", Reply::ok("<html>Not Found</html>", {}, 404)},
+        {"empty body", Reply::ok({})},
+    };
+    for (const auto &row : rows) {
+        deskWindow *window = showingRed();
+        const int before = server.requestCount();
+        server.enqueue(row.reply);
+        window->updateTimer->stop();
+        window->GetURLImage();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == before + 1; })) << row.name;
+        ASSERT_TRUE(Fixtures::waitUntil([window] { return window->updateTimer->isActive(); })) << row.name;
+        EXPECT_EQ(window->updateTimer->interval(), 15000) << row.name;
+        EXPECT_EQ(window->monitorPic.size(), QSize(96, 72)) << row.name;
+        EXPECT_EQ(readFile(jpg(0)), red) << row.name;
+        EXPECT_TRUE(window->isVisible()) << row.name;
+        window->Remove();
+        Fixtures::settle(0);
+    }
+}
+
+TEST_F(DeskWindowTest, AddressesThatAreNoWebAddressStartNothingAndEmptyNothing)
+{
+    writeFile(jpg(0), red);
+    for (const char *address : {"", "ftp://127.0.0.1/cam.jpg", "file:///etc/hostname"}) {
+        deskWindow *window = DeskCams::SetupNewDeskCam(0, 3, QImage(), QLatin1String(address), 0);
+        window->updateTimer->stop();
+        window->updateTimer->setInterval(1);
+        window->updateTimer->start();
+        Fixtures::settle(30);
+        EXPECT_FALSE(window->conexion->isBusy()) << address;
+        EXPECT_EQ(readFile(jpg(0)), red) << address;
+        EXPECT_EQ(window->url, QLatin1String(address));
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(DeskWindowTest, StoppedDownloadsOnceAndOtherRowsChangeNothing)
+{
+    deskWindow *window = showingRed(3, 8);
+    EXPECT_FALSE(window->updateTimer->isActive());
+    const int requests = server.requestCount();
+    for (int row : {7, -1, 9, 10}) {
+        window->SetRate(row);
+        EXPECT_EQ(window->rate, 8) << row;
+        EXPECT_FALSE(window->updateTimer->isActive()) << row;
+        EXPECT_GE(window->updateTimer->interval(), 15000) << row;
+    }
+    Fixtures::settle(30);
+    EXPECT_EQ(server.requestCount(), requests);
+
+    server.enqueue(Reply::ok(blue));
+    window->SetRate(1);
+    EXPECT_TRUE(window->updateTimer->isActive());
+    EXPECT_EQ(window->updateTimer->interval(), 30000);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return window->monitorPic.size() == QSize(80, 64); }));
+    EXPECT_TRUE(window->updateTimer->isActive());
+}
+
+TEST_F(DeskWindowTest, RestoreShowsTheKeptPictureAtOnceThenRefreshes)
+{
+    const struct {
+        const char *name;
+        QByteArray settings;
+        bool covers; // the whole screen, else the initial size in its middle
+        int period;
+    } rows[] = {
+        {"CR-ended, fill", "URL\r5\rfill\r", true, 900000},
+        {"address only", "URL", false, 15000},
+        {"rate of no row", "URL\n7\nfill\n", true, 15000},
+    };
+    for (const auto &row : rows) {
+        QByteArray settings = row.settings;
+        writeFile(info(0), settings.replace("URL", server.url("/cam.jpg").toUtf8()));
+        writeFile(jpg(0), red);
+        DeskCams::RestoreMonitors();
+        ASSERT_EQ(app.DeskCams.size(), 1) << row.name;
+        deskWindow *window = app.DeskCams.first();
+        EXPECT_TRUE(window->isVisible()) << row.name;
+        EXPECT_EQ(window->monitorPic.size(), QSize(96, 72)) << row.name;
+        QRect expected = screenBounds();
+        if (!row.covers) {
+            expected = QRect(QPoint(), deskWindow::kInitialSize);
+            expected.moveCenter(screenBounds().center());
+        }
+        EXPECT_EQ(window->geometry(), expected) << row.name;
+        EXPECT_TRUE(window->conexion->isBusy()) << row.name;
+        EXPECT_EQ(window->updateTimer->interval(), row.period) << row.name;
+        delete window;
+    }
+}
+
+TEST_F(DeskWindowTest, BadFilesLoseNothingAndShowNothingUntilAPictureComes)
+{
+    // A kept picture file that is none, then a server that sends garbage.
+    writeFile(info(0), server.url("/cam.jpg").toUtf8() + "\n0\nfill\n");
+    writeFile(jpg(0), "not a picture");
+    server.enqueue(Reply::ok("<html>busy</html>"));
+    DeskCams::RestoreMonitors();
+    ASSERT_EQ(app.DeskCams.size(), 1);
+    deskWindow *window = app.DeskCams.first();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->monitorPic.isNull());
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(readFile(jpg(0)), QByteArray("not a picture"));
+    EXPECT_TRUE(window->updateTimer->isActive());
+    server.enqueue(Reply::ok(red));
+    window->GetURLImage();
+    ASSERT_TRUE(Fixtures::waitUntil([window] { return !window->monitorPic.isNull(); }));
+    EXPECT_EQ(window->geometry(), screenBounds());
+    delete window;
+
+    // Settings that cannot be read are skipped; garbled ones request nothing.
+    QDir(folder.path()).mkdir(QStringLiteral("mon1.inf"));
+    writeFile(info(2), QByteArray("\xff\xfe\x00garble\x01", 10));
+    DeskCams::RestoreMonitors();
+    Fixtures::settle(30);
+    ASSERT_EQ(app.DeskCams.size(), 2);
+    for (deskWindow *restored : app.DeskCams)
+        EXPECT_NE(restored->monitor, 1);
+    EXPECT_EQ(readFile(info(2)), QByteArray("\xff\xfe\x00garble\x01", 10));
+}
+
+TEST_F(DeskWindowTest, MonitorWithoutItsScreenStaysHiddenAndSendsNothing)
+{
+    const int missing = int(QGuiApplication::screens().size());
+    writeFile(info(missing), server.url("/cam.jpg").toUtf8() + "\n0\nfill\n");
+    writeFile(jpg(missing), red);
+    deskWindow window;
+    ASSERT_TRUE(window.OpenMonitorFile(info(missing), missing));
+    Fixtures::settle(30);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(readFile(jpg(missing)), red);
+    EXPECT_TRUE(QFile::exists(info(missing)));
+}
+
+TEST_F(DeskWindowTest, ChangePositionActsNowAndTheFileKeepsTheAssignment)
+{
+    deskWindow *window = showingRed(3);
+    window->ChangePosition(QStringLiteral("cntr"));
+    EXPECT_EQ(window->geometry().size(), QSize(96, 72));
+    window->ChangePosition(QStringLiteral("tile"));
+    EXPECT_EQ(window->geometry(), screenBounds());
+    EXPECT_TRUE(readFile(info(0)).endsWith("\nfill\n"));
+}
+
+TEST_F(DeskWindowTest, RemoveDeletesBothFilesAndLeavesTheList)
+{
+    deskWindow *window = showingRed();
+    QPointer<deskWindow> watch(window);
+    window->Remove();
+    EXPECT_TRUE(app.DeskCams.isEmpty());
+    EXPECT_FALSE(QFile::exists(info(0)));
+    EXPECT_FALSE(QFile::exists(jpg(0)));
+    EXPECT_TRUE(QDir(folder.path()).exists());
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return watch.isNull(); }));
+}
+
+TEST_F(DeskWindowTest, FailedSettingsWriteTellsTheUser)
+{
+    writeFile(folder.filePath(QStringLiteral("plain")), "x");
+    app.monitorsFolder = folder.filePath(QStringLiteral("plain/monitors"));
+    DeskCams::SetupNewDeskCam(0, 3, QImage(), server.url("/cam.jpg"), 0);
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("DeskCamWriteError")});
+}
