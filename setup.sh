@@ -13,6 +13,7 @@ packages=(
   libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
+  ffmpeg
   libxcb1-dev
 )
 missing=()

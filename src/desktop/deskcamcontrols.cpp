@@ -29,11 +29,25 @@ constexpr const char *kRates[] = {
     QT_TRANSLATE_NOOP("DeskCamControls", "5 Minutes"),  QT_TRANSLATE_NOOP("DeskCamControls", "15 Minutes"),
     QT_TRANSLATE_NOOP("DeskCamControls", "30 Minutes")};
 
-QFont boldFont(const QWidget *widget)
+// A bold caption over controls in the ordinary font.
+QGroupBox *groupBox(const QString &title, QWidget *parent, const QRect &bounds, bool bold)
 {
-    QFont font = widget->font();
-    font.setBold(true);
-    return font;
+    auto *box = new QGroupBox(title, parent);
+    box->setGeometry(bounds);
+    // Set either way: a group inside a bold group would take its boldness.
+    QFont font = box->font();
+    font.setBold(bold);
+    box->setFont(font);
+    return box;
+}
+
+// Children take the group's font; they keep the ordinary one.
+void plainChildren(QGroupBox *box)
+{
+    QFont plain = box->font();
+    plain.setBold(false);
+    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setFont(plain);
 }
 
 // A screen with a small picture placed on it as the mode places it: what a position
@@ -87,10 +101,8 @@ DeskCamControls::DeskCamControls(QObject *parent)
 
 QGroupBox *DeskCamControls::makeMonitorGroup(QWidget *parent, const QRect &bounds)
 {
-    auto *box = new QGroupBox(tr("Monitor"), parent);
+    QGroupBox *box = groupBox(tr("Monitor"), parent, bounds, true);
     box->setObjectName(QStringLiteral("GroupBox1"));
-    box->setFont(boldFont(box));
-    box->setGeometry(bounds);
     m_monitors = new QButtonGroup(this);
     m_monitors->setExclusive(true);
     const QIcon icon = resourceIcon(kMonitorIcon, QIcon::fromTheme(QStringLiteral("video-display"),
@@ -100,7 +112,6 @@ QGroupBox *DeskCamControls::makeMonitorGroup(QWidget *parent, const QRect &bound
     for (int i = 0; i < DeskCams::kMaxMonitors; ++i) {
         QToolButton *button = stickyButton(box, QString::number(i + 1), icon);
         button->setObjectName(QStringLiteral("monBut%1").arg(i));
-        button->setFont(parent->font());
         button->setIconSize(QSize(16, 16));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setGeometry(10 + i * step + (step - 40) / 2, 24, 40, 24);
@@ -108,17 +119,20 @@ QGroupBox *DeskCamControls::makeMonitorGroup(QWidget *parent, const QRect &bound
         m_monitors->addButton(button, i);
         monBut.append(button);
     }
+    plainChildren(box);
     connect(m_monitors, &QButtonGroup::idClicked, this, &DeskCamControls::monitorClicked);
     return box;
 }
 
 QGroupBox *DeskCamControls::makePositionGroup(QWidget *parent, const QRect &bounds)
 {
-    auto *box = new QGroupBox(QStringLiteral(" "), parent);
+    QGroupBox *box = groupBox(QStringLiteral(" "), parent, bounds, false);
     box->setObjectName(QStringLiteral("GroupBox2"));
-    box->setGeometry(bounds);
     autoPos = new QCheckBox(tr("Automatic Position"), parent);
     autoPos->setObjectName(QStringLiteral("autoPos"));
+    QFont plain = parent->font();
+    plain.setBold(false);
+    autoPos->setFont(plain);
     autoPos->adjustSize();
     autoPos->move(bounds.left() + 10, bounds.top() - 2);
     autoPos->setAutoFillBackground(true);
@@ -144,28 +158,26 @@ QGroupBox *DeskCamControls::makePositionGroup(QWidget *parent, const QRect &boun
 
 QGroupBox *DeskCamControls::makePictureGroup(QWidget *parent, const QRect &bounds, const QString &title)
 {
-    auto *box = new QGroupBox(title, parent);
+    QGroupBox *box = groupBox(title, parent, bounds, true);
     box->setObjectName(QStringLiteral("GroupBox3"));
-    box->setFont(boldFont(box));
-    box->setGeometry(bounds);
     preview = new CPictScroller(box);
     preview->setObjectName(QStringLiteral("preview"));
     preview->setGeometry(10, 24, bounds.width() - 20, bounds.height() - 62);
+    preview->open(); // now, so that its first showing does not clear the picture
     preview->SetFitPicture(true);
     preview->setCursor(Qt::ArrowCursor);
 
     auto *label = new QLabel(tr("Update:"), box);
     label->setObjectName(QStringLiteral("StaticText4"));
-    label->setFont(parent->font());
     label->setGeometry(10, bounds.height() - 32, 60, 22);
     rateMenu = new QComboBox(box);
     rateMenu->setObjectName(QStringLiteral("rateMenu"));
-    rateMenu->setFont(parent->font());
     rateMenu->setGeometry(72, bounds.height() - 34, bounds.width() - 82, 24);
     for (const char *rate : kRates)
         rateMenu->addItem(tr(rate));
     rateMenu->insertSeparator(DeskCamRules::kSeparatorRate);
     rateMenu->addItem(tr("Stopped"));
+    plainChildren(box);
     connect(rateMenu, &QComboBox::activated, this, &DeskCamControls::rateChosen);
     return box;
 }

@@ -58,7 +58,9 @@ DeskCamsSettings::DeskCamsSettings()
     mSetGroup->setGeometry(10, 76, kWidth - 20, 310);
     removeBut = new QPushButton(tr("Remove"), mSetGroup);
     removeBut->setObjectName(QStringLiteral("removeBut"));
-    removeBut->setFont(font());
+    QFont plain = bold;
+    plain.setBold(false);
+    removeBut->setFont(plain);
     removeBut->setGeometry(kWidth - 20 - 90, 18, 80, 24);
     controls->makePositionGroup(mSetGroup, QRect(10, 58, kWidth - 40, 86));
     controls->makePictureGroup(mSetGroup, QRect(10, 152, kWidth - 40, 150), tr("Last Webcam Picture"));
@@ -66,7 +68,7 @@ DeskCamsSettings::DeskCamsSettings()
     noText = new QLabel(controls->preview->parentWidget());
     noText->setObjectName(QStringLiteral("noText"));
     noText->setGeometry(controls->preview->geometry());
-    QFont large = font();
+    QFont large = plain;
     large.setPixelSize(24);
     noText->setFont(large);
     noText->setAlignment(Qt::AlignCenter);

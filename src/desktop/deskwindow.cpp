@@ -12,6 +12,7 @@
 #include "desktop/deskcaminfo.h"
 #include "desktop/deskcamrules.h"
 #include "desktop/deskcams.h"
+#include "desktop/desktoplevel.h"
 #include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "shared/camsocket.h"
@@ -25,9 +26,6 @@ deskWindow::deskWindow()
     setObjectName(QStringLiteral("deskWindow"));
     setWindowTitle(QStringLiteral("Untitled"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // The window manager keeps a desktop-type window below all others, on every
-    // workspace, and out of the task bar.
-    setAttribute(Qt::WA_X11NetWmWindowTypeDesktop);
     resize(kInitialSize);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
@@ -187,7 +185,10 @@ void deskWindow::SetupWindow()
         setGeometry(current);
         m_placed = true;
     }
+    DesktopLevel::setDesktopType(this);
     show();
+    // Without a window manager to honour the stay-below hint, the stacking is ours.
+    lower();
 }
 
 void deskWindow::SetRate(int index)

@@ -112,6 +112,9 @@ TEST_F(DeskDialogTest, SetDialogOpensFreshEveryTimeAndCancelPassesNothing)
             EXPECT_TRUE(button(d, "monBut", 0)->isEnabled());
             for (int i = 1; i < 5; ++i)
                 EXPECT_FALSE(button(d, "monBut", i)->isEnabled());
+            // Showing the dialog keeps the picture it was given.
+            d.show();
+            EXPECT_EQ(child<CPictScroller>(d, "preview")->currPicture().pixelColor(0, 0), QColor(Qt::red));
             // Changes that Cancel throws away, so the next use starts afresh.
             child<QCheckBox>(d, "autoPos")->click();
             button(d, "posBut", 2)->click();

@@ -51,7 +51,6 @@ TEST_F(DeskWindowTest, NewAssignmentShowsOnceItsPictureArrives)
     EXPECT_EQ(window->monitorPic.size(), QSize(96, 72));
     EXPECT_EQ(readFile(jpg(0)), red);
     EXPECT_EQ(window->geometry(), DeskCamRules::placement(QStringLiteral("cntr"), screenBounds(), {96, 72}, {}));
-    EXPECT_TRUE(window->testAttribute(Qt::WA_X11NetWmWindowTypeDesktop));
     EXPECT_TRUE(window->windowFlags().testFlags(Qt::WindowStaysOnBottomHint | Qt::WindowTransparentForInput
                                                 | Qt::WindowDoesNotAcceptFocus | Qt::FramelessWindowHint));
     // The refresh is counted from the end of the download.

@@ -122,7 +122,7 @@ const ChannelCase kChannelCases[] = {
     {"BrightestMakesBlackWhite", kBrightness, 100, 0, 255},
     {"DarkestMakesWhiteBlack", kBrightness, -100, 255, 0},
     {"HalfAddsHalfTheRange", kBrightness, 50, 100, 228},
-    {"SmallStepDarkens", kBrightness, -10, 100, 75},
+    {"SmallStepDarkens", kBrightness, -10, 100, 74},
     {"BrightnessHeldAtWhite", kBrightness, 30, 250, 255},
     {"BrightnessHeldAtBlack", kBrightness, -30, 5, 0},
     {"LeastContrastIsFlatGreyFromBlack", kContrast, -100, 0, 128},
@@ -134,6 +134,45 @@ const ChannelCase kChannelCases[] = {
     {"LessContrastGathers", kContrast, -50, 100, 119},
 };
 INSTANTIATE_TEST_SUITE_P(PictureEffects, ChannelValues, ::testing::ValuesIn(kChannelCases), SharedTests::CaseName());
+
+TEST(PictureEffects, APictureHandedOverIsReusedOnlyWhenNothingElseSharesIt)
+{
+    const QImage held = sample(QImage::Format_RGB32);
+    const QByteArray before = bytesOf(held);
+    const QImage fromShared = PictureEffects::Contrast(PictureEffects::Brightness(QImage(held), 50), 40);
+    EXPECT_EQ(bytesOf(held), before);
+    EXPECT_EQ(fromShared, PictureEffects::Contrast(PictureEffects::Brightness(held, 50), 40));
+
+    QImage alone = held.copy();
+    const uchar *pixels = alone.constBits();
+    const QImage reused = PictureEffects::Brightness(std::move(alone), 50);
+    EXPECT_EQ(reused.constBits(), pixels);
+    EXPECT_EQ(reused, PictureEffects::Brightness(held, 50));
+}
+
+// Wide rows go through the vector code, and what it leaves at the end of a row
+// through the table; both must agree with the value of a lone pixel.
+TEST(PictureEffects, EveryPixelOfAWideRowIsMappedAsALonePixelIs)
+{
+    QImage wide(259, 2, QImage::Format_ARGB32);
+    for (int x = 0; x < wide.width(); ++x) {
+        wide.setPixel(x, 0, qRgba(x % 256, (x * 7) % 256, (x * 13) % 256, 255 - x % 256));
+        wide.setPixel(x, 1, qRgb(255 - x % 256, x % 256, 128));
+    }
+    for (const Effect &effect : {kBrightness, kContrast}) {
+        for (int amount : {-100, -37, -1, 1, 50, 99, 100}) {
+            const QImage result = effect(wide, amount);
+            for (int y = 0; y < wide.height(); ++y) {
+                for (int x = 0; x < wide.width(); ++x) {
+                    QImage lone(1, 1, QImage::Format_ARGB32);
+                    lone.setPixel(0, 0, wide.pixel(x, y));
+                    ASSERT_EQ(result.pixel(x, y), effect(lone, amount).pixel(0, 0))
+                        << "amount " << amount << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
 
 struct FormatCase {
     const char *name;

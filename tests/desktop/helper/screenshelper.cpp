@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -116,6 +117,27 @@ TEST(ScreensHelper, WebcamOnTheSecondMonitor)
     EXPECT_EQ(rootOf(connection, xWindow), rootOfScreen(connection, 1));
     EXPECT_TRUE(windowTypes(connection, xWindow).contains(atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP")));
 
+    delete window;
+
+    // A webcam restored on the first monitor, from its files alone.
+    QFile settings(folder.filePath(QStringLiteral("mon0.inf")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("\n8\nfill\n");
+    settings.close();
+    QFile kept(folder.filePath(QStringLiteral("mon0.jpg")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(jpegOf(Qt::blue, {100, 80}));
+    kept.close();
+    QFile::remove(folder.filePath(QStringLiteral("mon1.inf")));
+    DeskCams::RestoreMonitors();
+    ASSERT_EQ(app.DeskCams.size(), 1);
+    window = app.DeskCams.first();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowHandle()->screen(), monitors.at(0));
+    EXPECT_EQ(window->geometry(), monitors.at(0)->geometry());
+    EXPECT_EQ(rootOf(connection, xcb_window_t(window->winId())), rootOfScreen(connection, 0));
+    EXPECT_TRUE(windowTypes(connection, xcb_window_t(window->winId()))
+                    .contains(atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP")));
     delete window;
     REALEasyPrefs::ResetForTests();
 }

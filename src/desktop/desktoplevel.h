@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+// The X11 side of a desktop-level window.
+namespace DesktopLevel {
+
+// Gives the window the EWMH desktop window type, so that a window manager keeps it
+// below every other window, on every workspace and out of the task bar. Call it
+// once the native window exists and before it is mapped; nothing on other platforms.
+void setDesktopType(QWidget *window);
+
+} // namespace DesktopLevel

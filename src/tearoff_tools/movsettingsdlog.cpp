@@ -1,0 +1,378 @@
+#include "tearoff_tools/movsettingsdlog.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/alerta.h"
+#include "controls/controlresources.h"
+#include "controls/cpicturebutton.h"
+#include "controls/macfont.h"
+#include "runtime/dialogseam.h"
+
+namespace {
+
+const QString kGroupIndent = QStringLiteral("       ");
+
+QLabel *iconArea(QWidget *parent, const QRect &bounds, int colorIcon, const char *name)
+{
+    auto *area = new QLabel(parent);
+    area->setObjectName(QLatin1String(name));
+    area->setGeometry(bounds);
+    const QImage icon = ControlResources::colorIcon(colorIcon);
+    if (!icon.isNull())
+        area->setPixmap(QPixmap::fromImage(icon.scaled(bounds.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return area;
+}
+
+QString lapseText(int value)
+{
+    return QString::number(value)
+         + (value > 1 ? QStringLiteral(" Frames will be 1 Movie Second") : QStringLiteral(" Frame will be 1 Movie Second"));
+}
+
+} // namespace
+
+movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent)
+{
+    setObjectName(compact ? QStringLiteral("movSettingsDlog9") : QStringLiteral("movSettingsDlog"));
+    setWindowTitle(tr("Movie Settings"));
+    setFixedSize(295, 285);
+    // The sheet belongs to its torn-off window; the older systems' dialog stops the program.
+    setWindowModality(parent && !compact ? Qt::WindowModal : Qt::ApplicationModal);
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+
+    const QFont geneva = MacFont::font(QStringLiteral("Geneva"), 9);
+    const QFont system = MacFont::font(QStringLiteral("System"), 12);
+
+    auto *group1 = new QGroupBox(kGroupIndent + tr("Time Scale (Frames/Second)"), this);
+    group1->setObjectName(QStringLiteral("GroupBox1"));
+    group1->setGeometry(6, 5, 283, 84);
+    group1->setFont(geneva);
+    auto *group3 = new QGroupBox(kGroupIndent + tr("Movie File"), this);
+    group3->setObjectName(QStringLiteral("GroupBox3"));
+    group3->setGeometry(6, 101, 283, 72);
+    group3->setFont(geneva);
+    auto *group2 = new QGroupBox(kGroupIndent + tr("Compression Settings"), this);
+    group2->setObjectName(QStringLiteral("GroupBox2"));
+    group2->setGeometry(6, 187, 283, 57);
+    group2->setFont(geneva);
+
+    iconArea(this, QRect(19, 5, 12, 12), 135, "Canvas1");
+    iconArea(this, QRect(19, 100, 16, 16), 138, "Canvas2");
+    iconArea(this, QRect(20, 186, 14, 14), 139, "Canvas3");
+
+    // Controls are placed in window coordinates, as the group boxes only frame them.
+    m_lapseField = new QLabel(lapseText(1), this);
+    m_lapseField->setObjectName(QStringLiteral("lapseField"));
+    m_lapseField->setGeometry(55, 33, 183, 16);
+    m_lapseField->setFont(geneva);
+    m_lapseField->setAlignment(Qt::AlignCenter);
+
+    m_lapseSlider = new QSlider(Qt::Horizontal, this);
+    m_lapseSlider->setObjectName(QStringLiteral("lapseSlider"));
+    m_lapseSlider->setGeometry(55, 54, 183, 16);
+    m_lapseSlider->setMinimum(1);
+    m_lapseSlider->setSingleStep(1);
+    m_lapseSlider->setPageStep(10);
+
+    // The left button lowers the rate (the movie plays slower), the right one raises it.
+    m_fasterBut = new CPictureButton(this);
+    m_fasterBut->setObjectName(QStringLiteral("fasterBut"));
+    m_fasterBut->setGeometry(15, 36, 36, 36);
+    connect(m_fasterBut, &CPictureButton::Open, this, [this] {
+        m_fasterBut->Image = ControlResources::colorIcon(141);
+        m_fasterBut->ImageTransparent = true;
+        m_fasterBut->Text = tr("Slower");
+        m_fasterBut->Disable();
+    });
+    m_fasterBut->MouseUp = [this](int, int) { return fasterBut_MouseUp(); };
+    m_fasterBut->open();
+
+    m_slowerBut = new CPictureButton(this);
+    m_slowerBut->setObjectName(QStringLiteral("slowerBut"));
+    m_slowerBut->setGeometry(243, 36, 36, 36);
+    connect(m_slowerBut, &CPictureButton::Open, this, [this] {
+        m_slowerBut->Image = ControlResources::colorIcon(140);
+        m_slowerBut->ImageTransparent = true;
+        m_slowerBut->Text = tr("Faster");
+        m_slowerBut->Enable();
+    });
+    m_slowerBut->MouseUp = [this](int, int) { return slowerBut_MouseUp(); };
+    m_slowerBut->open();
+
+    m_fileBut = new QPushButton(tr("Select…"), this);
+    m_fileBut->setObjectName(QStringLiteral("FileBut"));
+    m_fileBut->setGeometry(18, 123, 52, 18);
+    m_fileBut->setFont(geneva);
+    m_fileBut->setAutoDefault(false);
+
+    m_filePath = new QLineEdit(this);
+    m_filePath->setObjectName(QStringLiteral("filePath"));
+    m_filePath->setGeometry(79, 124, 197, 40);
+    m_filePath->setFont(geneva);
+    m_filePath->setReadOnly(true);
+
+    m_compressBut = new QPushButton(tr("Set Compression Settings…"), this);
+    m_compressBut->setObjectName(QStringLiteral("compressBut"));
+    m_compressBut->setGeometry(71, 211, 150, 22);
+    m_compressBut->setFont(geneva);
+    m_compressBut->setAutoDefault(false);
+    m_compressBut->setEnabled(false);
+
+    m_cancelBut = new QPushButton(tr("Cancel"), this);
+    m_cancelBut->setObjectName(QStringLiteral("cancelBut"));
+    m_cancelBut->setGeometry(149, 256, 60, 20);
+    m_cancelBut->setFont(system);
+    m_cancelBut->setAutoDefault(false);
+
+    m_startBut = new QPushButton(tr("Start"), this);
+    m_startBut->setObjectName(QStringLiteral("startBut"));
+    m_startBut->setGeometry(223, 256, 60, 20);
+    m_startBut->setFont(system);
+    m_startBut->setDefault(true);
+    m_startBut->setEnabled(false);
+
+    connect(m_lapseSlider, &QSlider::valueChanged, this, &movSettingsDlog::lapseSlider_ValueChanged);
+    connect(m_fileBut, &QPushButton::clicked, this, &movSettingsDlog::FileBut_Action);
+    connect(m_compressBut, &QPushButton::clicked, this, &movSettingsDlog::compressBut_Action);
+    connect(m_cancelBut, &QPushButton::clicked, this, &movSettingsDlog::cancelBut_Action);
+    connect(m_startBut, &QPushButton::clicked, this, &movSettingsDlog::startBut_Action);
+}
+
+movSettingsDlog::~movSettingsDlog()
+{
+    // However the dialog ends, a file it made and did not hand over goes.
+    if (!okPressed)
+        dropFile();
+}
+
+QString movSettingsDlog::proposedFileName(const QString &name)
+{
+    QString proposed;
+    proposed.reserve(name.size() + 4);
+    for (const QChar c : name)
+        proposed.append(c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(u'-') : c);
+    proposed = proposed.trimmed();
+    while (proposed.startsWith(u'.'))
+        proposed.remove(0, 1);
+    if (proposed.isEmpty())
+        proposed = QStringLiteral("Movie");
+    // Room for the extension within the file system's 255 bytes.
+    while (proposed.toUtf8().size() > 250)
+        proposed.chop(1);
+    if (QFileInfo(proposed).suffix().isEmpty())
+        proposed += QStringLiteral(".mov");
+    return proposed;
+}
+
+std::unique_ptr<MovieWriter> movSettingsDlog::SetMovSettings(const QString &name, int width, int height)
+{
+    movWidth = width;
+    movHeight = height;
+    movName = name;
+    m_lapseSlider->setMaximum(30);
+    m_lapseSlider->setValue(1);
+    lapseSlider_ValueChanged(m_lapseSlider->value());
+
+    Runtime::DialogSeam::showModal(*this);
+    if (isVisible())
+        hide();
+
+    std::unique_ptr<MovieWriter> movie;
+    if (okPressed)
+        movie = std::move(m_movie);
+    else
+        dropFile();
+    currMovFile.clear();
+    return movie;
+}
+
+void movSettingsDlog::setCompression(MovieWriter::Codec codec, int quality)
+{
+    m_settings.codec = codec;
+    m_settings.quality = std::clamp(quality, 0, 100);
+}
+
+void movSettingsDlog::startBut_Action()
+{
+    if (currMovFile.isEmpty())
+        return;
+    // The file chosen for replacing is replaced only now.
+    auto movie = std::make_unique<MovieWriter>();
+    MovieWriter::Settings settings = m_settings;
+    settings.framesPerSecond = m_lapseSlider->value();
+    if (!movie->open(currMovFile, QSize(movWidth, movHeight), settings)) {
+        const QString reason = movie->error();
+        // open() left no file; a placeholder of ours goes too, and the dialog is back to
+        // the state without a file.
+        if (m_madeFile)
+            QFile::remove(currMovFile);
+        const QString file = QFileInfo(currMovFile).fileName();
+        currMovFile.clear();
+        m_madeFile = false;
+        showFileState();
+        Alerta alert(this);
+        alert.showStop(tr("The movie \"%1\" could not be created.\r%2").arg(file, reason));
+        return;
+    }
+    m_movie = std::move(movie);
+    okPressed = true;
+    m_madeFile = false;
+    m_ending = true;
+    accept();
+}
+
+void movSettingsDlog::cancelBut_Action()
+{
+    okPressed = false;
+    dropFile();
+    m_ending = true;
+    reject();
+}
+
+void movSettingsDlog::FileBut_Action()
+{
+    dropFile();
+    const QString chosen = Runtime::DialogSeam::getSaveFileName(
+        this, tr("Save Movie As"), proposedFileName(movName), tr("QuickTime Movie (*.mov *.moov *.qt)"));
+    if (!chosen.isEmpty()) {
+        currMovFile = QFileInfo(chosen).absoluteFilePath();
+        // A new file starts from the default compression.
+        m_settings = MovieWriter::Settings{};
+        if (!QFileInfo::exists(currMovFile)) {
+            QFile placeholder(currMovFile);
+            if (!placeholder.open(QIODevice::WriteOnly)) {
+                const QString file = QFileInfo(currMovFile).fileName();
+                currMovFile.clear();
+                showFileState();
+                Alerta alert(this);
+                alert.showStop(tr("The movie \"%1\" could not be created.\r%2").arg(file, placeholder.errorString()));
+                return;
+            }
+            m_madeFile = true;
+        }
+    }
+    showFileState();
+}
+
+void movSettingsDlog::compressBut_Action()
+{
+    CompressionDlog dialog(m_settings, this);
+    if (Runtime::DialogSeam::showModal(dialog) == QDialog::Accepted)
+        setCompression(dialog.codec(), dialog.quality());
+}
+
+void movSettingsDlog::lapseSlider_ValueChanged(int value)
+{
+    m_lapseField->setText(lapseText(value));
+    if (value == 1)
+        m_fasterBut->Disable();
+    else
+        m_fasterBut->Enable();
+    if (value == m_lapseSlider->maximum())
+        m_slowerBut->Disable();
+    else
+        m_slowerBut->Enable();
+    m_settings.framesPerSecond = value;
+}
+
+bool movSettingsDlog::fasterBut_MouseUp()
+{
+    m_lapseSlider->setValue(m_lapseSlider->value() - 1);
+    return false;
+}
+
+bool movSettingsDlog::slowerBut_MouseUp()
+{
+    m_lapseSlider->setValue(m_lapseSlider->value() + 1);
+    return false;
+}
+
+void movSettingsDlog::keyPressEvent(QKeyEvent *event)
+{
+    // No button answers Escape.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void movSettingsDlog::closeEvent(QCloseEvent *event)
+{
+    // The dialog has no close box; only Start and Cancel end it.
+    if (!m_ending) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void movSettingsDlog::dropFile()
+{
+    if (currMovFile.isEmpty())
+        return;
+    m_movie.reset();
+    if (m_madeFile)
+        QFile::remove(currMovFile);
+    currMovFile.clear();
+    m_madeFile = false;
+}
+
+void movSettingsDlog::showFileState()
+{
+    const bool haveFile = !currMovFile.isEmpty();
+    m_compressBut->setEnabled(haveFile);
+    m_startBut->setEnabled(haveFile);
+    m_filePath->setText(currMovFile);
+}
+
+CompressionDlog::CompressionDlog(const MovieWriter::Settings &settings, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CompressionDlog"));
+    setWindowTitle(tr("Compression Settings"));
+    setWindowModality(Qt::WindowModal);
+
+    m_codec = new QComboBox(this);
+    m_codec->setObjectName(QStringLiteral("codecMenu"));
+    for (MovieWriter::Codec codec : MovieWriter::availableCodecs())
+        m_codec->addItem(MovieWriter::codecName(codec), int(codec));
+    const int current = m_codec->findData(int(settings.codec));
+    m_codec->setCurrentIndex(current >= 0 ? current : 0);
+
+    m_quality = new QSlider(Qt::Horizontal, this);
+    m_quality->setObjectName(QStringLiteral("qualitySlider"));
+    m_quality->setRange(0, 100);
+    m_quality->setValue(settings.quality);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *form = new QFormLayout(this);
+    form->addRow(tr("Compressor:"), m_codec);
+    form->addRow(tr("Quality:"), m_quality);
+    form->addRow(buttons);
+}
+
+MovieWriter::Codec CompressionDlog::codec() const
+{
+    return MovieWriter::Codec(m_codec->currentData().toInt());
+}
+
+int CompressionDlog::quality() const
+{
+    return m_quality->value();
+}

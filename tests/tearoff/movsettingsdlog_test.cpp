@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/cpicturebutton.h"
+#include "runtime/dialogseam.h"
+#include "tearoff_tools/movsettingsdlog.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+// Plays the user: each modal run is answered by the next step, each save chooser by the
+// next path (empty: cancelled).
+class User final : public Runtime::DialogScript
+{
+public:
+    User() : m_scope(this) {}
+    std::function<int(QDialog &)> onModal;
+    QStringList savePaths;
+    QStringList modalsSeen;
+
+    int answerModal(QDialog &dialog) override
+    {
+        modalsSeen.append(dialog.objectName());
+        if (dialog.objectName() == QLatin1String("Alerta")) {
+            dialog.accept();
+            return QDialog::Accepted;
+        }
+        if (onModal)
+            return onModal(dialog);
+        dialog.reject();
+        return QDialog::Rejected;
+    }
+    QString answerFileChooser(const QString &, const QString &, bool) override
+    {
+        return savePaths.isEmpty() ? QString() : savePaths.takeFirst();
+    }
+
+private:
+    Runtime::ScopedDialogScript m_scope;
+};
+
+template <typename T> T *child(QDialog &dialog, const char *name)
+{
+    return dialog.findChild<T *>(QLatin1String(name));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MovSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    QTemporaryDir m_dir;
+    User m_user;
+};
+
+// The slider's text and the two buttons at its ends, by value.
+TEST_F(MovSettingsTest, SliderTextsAndButtons)
+{
+    struct Case {
+        int value;
+        const char *text;
+        bool slowerEnabled; // the left button, captioned "Slower"
+        bool fasterEnabled; // the right one, captioned "Faster"
+    };
+    const Case cases[] = {
+        {1, "1 Frame will be 1 Movie Second", false, true},
+        {2, "2 Frames will be 1 Movie Second", true, true},
+        {30, "30 Frames will be 1 Movie Second", true, false},
+    };
+    m_user.onModal = [&](QDialog &dialog) {
+        auto *slider = child<QSlider>(dialog, "lapseSlider");
+        EXPECT_EQ(slider->minimum(), 1);
+        EXPECT_EQ(slider->maximum(), 30);
+        EXPECT_EQ(slider->value(), 1);
+        auto *left = child<CPictureButton>(dialog, "fasterBut");
+        auto *right = child<CPictureButton>(dialog, "slowerBut");
+        EXPECT_EQ(left->Text, QStringLiteral("Slower"));
+        EXPECT_EQ(right->Text, QStringLiteral("Faster"));
+        for (const Case &c : cases) {
+            slider->setValue(c.value);
+            EXPECT_EQ(child<QLabel>(dialog, "lapseField")->text(), QLatin1String(c.text)) << c.value;
+            EXPECT_EQ(left->isEnabled(), c.slowerEnabled) << c.value;
+            EXPECT_EQ(right->isEnabled(), c.fasterEnabled) << c.value;
+        }
+        // The buttons step the slider by one.
+        auto &dlog = static_cast<movSettingsDlog &>(dialog);
+        slider->setValue(5);
+        EXPECT_FALSE(dlog.fasterBut_MouseUp());
+        EXPECT_EQ(slider->value(), 4);
+        dlog.slowerBut_MouseUp();
+        dlog.slowerBut_MouseUp();
+        EXPECT_EQ(slider->value(), 6);
+        dlog.cancelBut_Action();
+        return QDialog::Rejected;
+    };
+    movSettingsDlog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Movie Settings"));
+    EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
+}
+
+// Neither Start nor Return nor Escape ends the dialog before a file is chosen.
+TEST_F(MovSettingsTest, StartIsRefusedBeforeAFile)
+{
+    m_user.onModal = [&](QDialog &dialog) {
+        auto *start = child<QPushButton>(dialog, "startBut");
+        EXPECT_FALSE(start->isEnabled());
+        EXPECT_TRUE(start->isDefault());
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 0);
+        static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
+        return dialog.result();
+    };
+    movSettingsDlog dialog;
+    EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
+}
+
+// Select… makes the file; a second Select… deletes the first; Cancel leaves none; a file
+// chosen for replacing is untouched by Cancel.
+TEST_F(MovSettingsTest, FilesTheDialogMakesGoOnCancelAndAReplacedOneSurvives)
+{
+    QFile existing(path("old.mov"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("precious");
+    existing.close();
+
+    m_user.savePaths = {path("first.mov"), path("second.mov"), path("old.mov")};
+    m_user.onModal = [&](QDialog &dialog) {
+        auto &dlog = static_cast<movSettingsDlog &>(dialog);
+        dlog.FileBut_Action();
+        EXPECT_TRUE(QFile::exists(path("first.mov")));
+        EXPECT_TRUE(child<QPushButton>(dialog, "startBut")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(dialog, "compressBut")->isEnabled());
+        EXPECT_EQ(child<QLineEdit>(dialog, "filePath")->text(), path("first.mov"));
+        dlog.FileBut_Action();
+        EXPECT_FALSE(QFile::exists(path("first.mov")));
+        EXPECT_TRUE(QFile::exists(path("second.mov")));
+        dlog.FileBut_Action();
+        EXPECT_FALSE(QFile::exists(path("second.mov")));
+        // A cancelled chooser leaves no file and Start disabled.
+        dlog.FileBut_Action();
+        EXPECT_FALSE(child<QPushButton>(dialog, "startBut")->isEnabled());
+        EXPECT_TRUE(child<QLineEdit>(dialog, "filePath")->text().isEmpty());
+        dlog.cancelBut_Action();
+        return dialog.result();
+    };
+    {
+        movSettingsDlog dialog;
+        EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.mov")});
+    EXPECT_EQ(readAll(path("old.mov")), QByteArray("precious"));
+
+    // Chosen for replacing, then Cancel: still the old file.
+    m_user.savePaths = {path("old.mov")};
+    m_user.onModal = [&](QDialog &dialog) {
+        auto &dlog = static_cast<movSettingsDlog &>(dialog);
+        dlog.FileBut_Action();
+        dlog.cancelBut_Action();
+        return dialog.result();
+    };
+    movSettingsDlog again;
+    EXPECT_EQ(again.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
+    EXPECT_EQ(readAll(path("old.mov")), QByteArray("precious"));
+}
+
+// Start hands back a recording at the chosen time scale, with the chosen codec.
+TEST_F(MovSettingsTest, StartHandsBackTheRecordingAtTheChosenTimeScale)
+{
+    if (MovieWriter::availableCodecs().isEmpty())
+        GTEST_SKIP() << "no movie encoder";
+    m_user.savePaths = {path("rec.mov")};
+    m_user.onModal = [&](QDialog &dialog) {
+        auto &dlog = static_cast<movSettingsDlog &>(dialog);
+        // A time scale set before the file is chosen counts too.
+        child<QSlider>(dialog, "lapseSlider")->setValue(4);
+        dlog.FileBut_Action();
+        dlog.setCompression(MovieWriter::availableCodecs().last(), 80);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        return dialog.result();
+    };
+    movSettingsDlog dialog;
+    std::unique_ptr<MovieWriter> movie = dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48);
+    ASSERT_NE(movie, nullptr);
+    EXPECT_TRUE(movie->isOpen());
+    EXPECT_EQ(movie->fileName(), path("rec.mov"));
+    EXPECT_EQ(movie->trackSize(), QSize(64, 48));
+    QImage frame(64, 48, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(movie->append(frame));
+    EXPECT_TRUE(movie->finish());
+
+    AVFormatContext *format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, QFile::encodeName(path("rec.mov")).constData(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    const AVStream *stream = format->streams[0];
+    EXPECT_NEAR(double(stream->duration) * av_q2d(stream->time_base), 2.0, 0.01); // 8 frames at 4 a second
+    avformat_close_input(&format);
+}
+
+// A movie that cannot be made is told, leaves no file and Start disabled.
+TEST_F(MovSettingsTest, AMovieThatCannotBeMadeIsTold)
+{
+    m_user.savePaths = {path("missing/folder/rec.mov")};
+    m_user.onModal = [&](QDialog &dialog) {
+        static_cast<movSettingsDlog &>(dialog).FileBut_Action();
+        EXPECT_FALSE(child<QPushButton>(dialog, "startBut")->isEnabled());
+        static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
+        return dialog.result();
+    };
+    movSettingsDlog dialog;
+    EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
+    EXPECT_TRUE(m_user.modalsSeen.contains(QStringLiteral("Alerta")));
+}
+
+TEST(MovSettingsName, ProposedFileNames)
+{
+    const struct {
+        const char *title;
+        const char *proposed;
+    } cases[] = {
+        {"Harbour", "Harbour.mov"},
+        {"Harbour.mov", "Harbour.mov"},
+        {"North/South", "North-South.mov"},
+        {"..", "Movie.mov"},
+        {".hidden", "hidden.mov"},
+        {"tab\there", "tab-here.mov"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(movSettingsDlog::proposedFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.proposed)) << c.title;
+    EXPECT_LE(movSettingsDlog::proposedFileName(QString(300, u'é')).toUtf8().size(), 255);
+}
+
+} // namespace
