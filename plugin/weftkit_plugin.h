@@ -1,21 +1,52 @@
 /* The contract between Oculora (the host) and its picture plug-in library Weftkit.
  *
  * The host loads the library, looks up its one exported function, REALPluginMain, and
- * calls it once with the host's table of registration calls. The plug-in registers
- * its modules, class extensions and methods through that table, each under its
- * declaration string; the host keeps them in its registry and finds them later by
- * those strings. Nothing else is shared: the plug-in never links against the host.
+ * calls it once with a WfHost: the host's interface version, a context pointer and a
+ * resolver that maps an entry name to one of the host's functions. Everything else is
+ * reached by name through that resolver: the plug-in reports its own version, reads
+ * the host's runtime version, registers its records (a module with a structure, class
+ * extensions and global methods) and later calls the host's picture, string and array
+ * entries. The host keeps the records and finds the methods by their declaration
+ * strings. Nothing else is shared: the plug-in never links against the host.
+ *
+ * Values that cross a method call are ids, never pointers:
+ *   - pictures, graphics, folder items, controls, arrays and strings are ids in the
+ *     host's handle tables (WfPicture, WfGraphics, ...; 0 is nil). The host checks
+ *     them at every entry; a wrong or stale id gets the entry's failure result.
+ *   - picture handles, regions, colour tables, data handles and text records are ids
+ *     in the plug-in's own table, passed as integers; the plug-in checks them.
+ *   - rectangles and colours passed "as ptr" point to a WfQDRect or WfRGBColor that the
+ *     callee reads at once (null means absent); callbacks are function pointers (null
+ *     is ignored); colours "as Color" are 0x00RRGGBB.
+ *
+ * How a declaration maps to a C call (the object a class extension is called on comes
+ * first):
+ *   integer -> int32_t     short, int16 -> int16_t   Uint16 -> uint16_t
+ *   double  -> double      Boolean -> bool           Color -> uint32_t (0x00RRGGBB)
+ *   OSType  -> uint32_t    PString -> const unsigned char * (length byte, then bytes)
+ *   Picture, Graphics, FolderItem, Control -> the id types below
+ *   string (result) -> WfString     x() as Color -> WfArray of 0x00RRGGBB integers
+ *   ByRef T -> pointer to T         Ptr -> a pointer or an intptr_t id, as the
+ *                                          method's declaration documents
  */
 #pragma once
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Raised when a call of this table changes in a way an older plug-in cannot follow. */
-#define WF_PLUGIN_INTERFACE_VERSION 1
+/* Raised when anything in this header changes in a way the other side cannot follow.
+ * The plug-in checks it first and refuses to register under any other value. */
+#define WF_PLUGIN_INTERFACE_VERSION 2
+
+/* The plug-in's version, reported through "RegisterPluginVersion". */
+#define WF_PLUGIN_VERSION 9
+
+/* Host runtimes older than this get method tables in the three-field layout. */
+#define WF_FOUR_FIELD_RUNTIME_VERSION 5.9
 
 #if defined(__GNUC__)
 #define WF_PLUGIN_EXPORT __attribute__((visibility("default")))
@@ -23,34 +54,188 @@ extern "C" {
 #define WF_PLUGIN_EXPORT
 #endif
 
-/* A routine of the plug-in or of the host, called with the arguments its
- * declaration string names. */
+/* A routine of the plug-in or of the host, called with the arguments its declaration
+ * or its entry type names. */
 typedef void (*WfFunction)(void);
+
+/* The callbacks two Picture methods take "as Ptr". WfDoForEachPixel shows the
+ * procedure each pixel as 0x00RRGGBB (its answer is ignored); WfDoColorSearchProc
+ * hands the function each colour as 0x00RRGGBB, which it may change. */
+typedef uint8_t (*WfForEachPixelProc)(uint32_t *pixel, uint32_t *scratch);
+typedef bool (*WfPixelFunction)(uint32_t *color, int32_t *position);
+
+/* Ids in the host's handle tables; 0 is nil. */
+typedef int32_t WfPicture;
+typedef int32_t WfGraphics;
+typedef int32_t WfFolderItem;
+typedef int32_t WfControl;
+typedef int32_t WfArray;
+typedef int32_t WfString;
+
+/* A rectangle in the QuickDraw order. */
+typedef struct WfQDRect
+{
+    int16_t top, left, bottom, right;
+} WfQDRect;
+
+/* A colour of three 16-bit channels (an 8-bit channel c is c * 257). */
+typedef struct WfRGBColor
+{
+    uint16_t red, green, blue;
+} WfRGBColor;
+
+/* ---- Registration records. The host keeps pointers to them for as long as the
+ * library is loaded, so the plug-in makes them static. ---- */
+
+/* A method in the current layout. */
+typedef struct REALmethodDefinition
+{
+    WfFunction function;
+    WfFunction setterFunction; /* always null here */
+    const char *declaration;   /* the binding contract, registered byte for byte */
+    uint32_t flags;
+} REALmethodDefinition;
+
+/* A method in the older three-field layout, handed to runtimes before version 5.9. */
+typedef struct REALmethodDefinitionOld
+{
+    WfFunction function;
+    WfFunction setterFunction;
+    const char *declaration;
+} REALmethodDefinitionOld;
+
+typedef struct REALstructure
+{
+    const char *name;
+    uint32_t reserved;
+    const char **fields; /* "top as int16", ... in the structure's order */
+    int32_t fieldCount;
+} REALstructure;
+
+/* A module or a class extension points to its methods in the layout that the host's
+ * runtime version asks for: REALmethodDefinition from 5.9 on, REALmethodDefinitionOld
+ * before. Properties, events, constants and enumerations are never used here. */
+typedef struct REALmoduleDefinition
+{
+    uint32_t version;
+    const char *name;
+    const void *methods;
+    int32_t methodCount;
+    const void *constants;
+    int32_t constantCount;
+    const void *properties;
+    int32_t propertyCount;
+    const REALstructure *structures;
+    int32_t structureCount;
+    const void *enums;
+    int32_t enumCount;
+} REALmoduleDefinition;
+
+typedef struct REALclassDefinition
+{
+    uint32_t version;
+    const char *name;      /* the host class extended: "Picture", "Graphics", ... */
+    const char *superName; /* null for an extension */
+    uint32_t dataSize;
+    WfFunction constructor;
+    WfFunction destructor;
+    const void *properties;
+    int32_t propertyCount;
+    const void *methods;
+    int32_t methodCount;
+    const void *events;
+    int32_t eventCount;
+    const void *constants;
+    int32_t constantCount;
+    const void *sharedProperties;
+    int32_t sharedPropertyCount;
+    const void *sharedMethods;
+    int32_t sharedMethodCount;
+} REALclassDefinition;
+
+/* ---- Pictures as the host lends them. ---- */
+
+enum {
+    WF_PICTURE_NONE = 0,   /* a nil or stale id: nothing was filled */
+    WF_PICTURE_VECTOR = 1, /* a recorded picture without pixels; drawn through the host */
+    WF_PICTURE_WORLD = 4   /* pixels the plug-in may read and change until unlock */
+};
+
+typedef struct REALpictureDescription
+{
+    int32_t pictureType;
+    void *pixels;        /* WF_PICTURE_WORLD: the first byte of the first row */
+    int32_t width;
+    int32_t height;
+    int32_t depth;       /* 32 (ARGB in the machine's word order), 8 (indexed) or 1 */
+    int32_t bytesPerRow;
+    uint32_t *colorTable; /* depth 8 and 1: 0xAARRGGBB entries, writable while locked */
+    int32_t colorCount;
+    int32_t transparent; /* the picture has a mask */
+} REALpictureDescription;
+
+/* ---- Host entries, resolved by name. Each gets the WfHost's context first. ---- */
+
+/* "RegisterPluginVersion" */
+typedef void (*WfRegisterPluginVersionEntry)(void *context, int32_t version);
+/* "REALGetRBVersion": the host's runtime version. */
+typedef double (*WfGetRBVersionEntry)(void *context);
+/* "PluginRegisterModule", "PluginRegisterStructure", "PluginRegisterMethod",
+ * "PluginRegisterClassExtension" */
+typedef void (*WfRegisterModuleEntry)(void *context, const REALmoduleDefinition *module);
+typedef void (*WfRegisterStructureEntry)(void *context, const REALstructure *structure);
+typedef void (*WfRegisterMethodEntry)(void *context, const REALmethodDefinition *method);
+typedef void (*WfRegisterClassExtensionEntry)(void *context, const REALclassDefinition *extension);
+
+/* "REALBuildString": a host string of the bytes; null bytes with length 0 is "". */
+typedef WfString (*WfBuildStringEntry)(void *context, const char *bytes, int32_t length);
+/* "lockPictureDescription" fills the description (pictureType NONE for a bad id);
+ * "unlockPictureDescription" ends one lock of the same picture. */
+typedef void (*WfLockPictureEntry)(void *context, WfPicture picture, REALpictureDescription *description);
+typedef void (*WfUnlockPictureEntry)(void *context, WfPicture picture);
+/* "REALBuildPictureFromGWorld": a new host picture holding a copy of the pixels that
+ * the description names (type WORLD). The plug-in disposes of its own world after. */
+typedef WfPicture (*WfBuildPictureEntry)(void *context, const REALpictureDescription *world);
+/* "newPicture": a new opaque white picture of that size and depth (1, 8 or 32), or 0. */
+typedef WfPicture (*WfNewPictureEntry)(void *context, int32_t width, int32_t height, int32_t depth);
+/* "drawPicturePrimitive": draws the picture (with its mask) scaled into the rectangle
+ * with the painter (a QPainter) the plug-in draws its current port with. */
+typedef void (*WfDrawPictureEntry)(void *context, WfPicture picture, const WfQDRect *rect, void *painter);
+/* "REALGetPictureMask": the picture's mask picture; 0 when it has none and create is
+ * false. */
+typedef WfPicture (*WfGetPictureMaskEntry)(void *context, WfPicture picture, bool create);
+/* "SelectGraphics": makes the graphics the host's current port and returns the
+ * QPainter that draws it, or null for a bad id. */
+typedef void *(*WfSelectGraphicsEntry)(void *context, WfGraphics graphics);
+/* "GetControlBounds": false for a bad id. */
+typedef bool (*WfGetControlBoundsEntry)(void *context, WfControl control, WfQDRect *bounds);
+/* "REALGetPopupMenuHandle" gives the menu of a pop-up menu control (0 for none);
+ * "REALReleasePopupMenuHandle" gives it back; "EnableMenuItem" and "DisableMenuItem"
+ * switch item number item (counted from 1) of that menu. */
+typedef int32_t (*WfGetPopupMenuEntry)(void *context, WfControl control);
+typedef void (*WfReleasePopupMenuEntry)(void *context, int32_t menu);
+typedef void (*WfMenuItemEntry)(void *context, int32_t menu, int16_t item);
+/* "RuntimeUBound": the last index of an integer array (-1 when empty or bad);
+ * "RuntimeDirectReadIntArray": one element (0 outside the array). */
+typedef int32_t (*WfArrayUBoundEntry)(void *context, WfArray array);
+typedef int32_t (*WfArrayReadIntEntry)(void *context, WfArray array, int32_t index);
+/* "REALFSSpecFromFolderItem": the item's absolute path as UTF-8 with a closing NUL,
+ * written into path when it fits in size bytes. False for a bad id or a short buffer. */
+typedef bool (*WfFolderItemPathEntry)(void *context, WfFolderItem item, char *path, int32_t size);
 
 typedef struct WfHost
 {
     /* The host's WF_PLUGIN_INTERFACE_VERSION. */
     uint32_t interfaceVersion;
-    /* Handed back unchanged with every call below. */
+    /* Handed back unchanged as the first argument of every entry. */
     void *context;
-
-    /* Required. A module of global methods, by name ("Weftkit"). Returns 0 on success. */
-    int (*registerModule)(void *context, const char *moduleName);
-    /* Required. A global method of a registered module, by its declaration string
-     * ("WfSelectGraphics(g as graphics)"). Returns 0 on success. */
-    int (*registerMethod)(void *context, const char *moduleName, const char *declaration,
-                          WfFunction function);
-    /* Optional use. A method added to one of the host's classes ("Picture"). */
-    int (*registerClassExtension)(void *context, const char *className, const char *declaration,
-                                  WfFunction function);
-    /* Looks up one of the host's own entry points by name ("SelectGraphics");
-     * null when the host has none. */
+    /* One of the host's entries by name; null when the host has none. */
     WfFunction (*resolveEntry)(void *context, const char *name);
 } WfHost;
 
 /* Required, and the library's only exported function. Called once, right after the
  * library is loaded. Returns 0 when the plug-in registered itself; any other value
- * (an older interface, a failed registration) makes the host unload it. */
+ * (another interface version, no resolver) makes the host unload it. */
 WF_PLUGIN_EXPORT int REALPluginMain(const WfHost *host);
 typedef int (*WfPluginMainFunction)(const WfHost *host);
 

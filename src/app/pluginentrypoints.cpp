@@ -3,28 +3,29 @@
 #include <QDir>
 
 #include "app/pluginloader.h"
+#include "controls/quickdraw.h"
 
 namespace PluginEntryPoints {
 
 namespace {
 
-using SelectGraphicsFunction = void (*)(void *graphics);
+using SelectGraphicsFunction = void (*)(WfGraphics graphics);
 
 SelectGraphicsFunction g_wfSelectGraphics = nullptr;
+PluginLoader *g_loader = nullptr;
 QPainter *g_current = nullptr;
-
-// The host's own entry that the plug-in's bridge resolves by name.
-void SelectGraphics(void *graphics)
-{
-    g_current = static_cast<QPainter *>(graphics);
-}
 
 } // namespace
 
 bool _InitPluginEntrypoints(PluginLoader &loader, const QString &folder, QString *error)
 {
     unbind();
-    loader.addHostEntry(QStringLiteral("SelectGraphics"), reinterpret_cast<WfFunction>(&SelectGraphics));
+    // What the plug-in selects becomes the port the program's own drawing calls use.
+    loader.runtime().setGraphicsSelected([](QPainter *painter) {
+        g_current = painter;
+        QuickDraw::SetPort(painter, QuickDraw::currentPort().painter == painter ? QuickDraw::currentPort().widget
+                                                                                 : nullptr);
+    });
     if (!loader.load(QDir(folder).filePath(QLatin1String(kLibraryName)), error))
         return false;
     g_wfSelectGraphics =
@@ -34,19 +35,25 @@ bool _InitPluginEntrypoints(PluginLoader &loader, const QString &folder, QString
             *error = QStringLiteral("the plug-in has no %1").arg(QLatin1String(kWfSelectGraphics));
         return false;
     }
+    g_loader = &loader;
     return true;
 }
 
 void unbind()
 {
     g_wfSelectGraphics = nullptr;
+    g_loader = nullptr;
     g_current = nullptr;
 }
 
 void WfSelectGraphics(QPainter *g)
 {
-    if (g_wfSelectGraphics)
-        g_wfSelectGraphics(g);
+    if (!g_wfSelectGraphics || !g_loader || !g)
+        return;
+    PluginRuntime &runtime = g_loader->runtime();
+    const WfGraphics id = runtime.addGraphics(g);
+    g_wfSelectGraphics(id);
+    runtime.releaseGraphics(id);
 }
 
 bool isBound()

@@ -18,7 +18,8 @@ bool _InitPluginEntrypoints(PluginLoader &loader, const QString &folder, QString
 // Forgets the bound routines (before the loader unloads the library).
 void unbind();
 
-// Makes the painter the current drawing target through the plug-in.
+// Makes the painter the current drawing port through the plug-in: it is lent to the
+// plug-in as a graphics id for the call, and the host's current port follows.
 void WfSelectGraphics(QPainter *g);
 bool isBound();
 // The painter last made current through the plug-in, or null.

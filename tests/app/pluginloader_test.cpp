@@ -1,21 +1,115 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
+#include "controls/quickdraw.h"
+#include "fixtures/weftkitcensus.h"
 
 namespace {
 
-TEST(PluginLoader, LoadsWeftkitAndFindsItsRoutineByDeclaration)
+using Kind = PluginLoader::Registration::Kind;
+
+const char *kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Module: return "Module";
+    case Kind::Structure: return "Structure";
+    case Kind::ClassExtension: return "ClassExtension";
+    case Kind::Method: return "Method";
+    }
+    return "";
+}
+
+// The loader's records laid out as the census lists them.
+std::vector<std::pair<std::string, std::vector<std::string>>> censusOf(const PluginLoader &loader)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+    int module = 0, extension = 0, method = 0, structure = 0;
+    for (const PluginLoader::Registration &r : loader.registrations()) {
+        std::vector<std::string> declarations;
+        std::string name = kindName(r.kind);
+        switch (r.kind) {
+        case Kind::Module:
+            name += " " + loader.moduleRecords()[module].name.toStdString();
+            for (const auto &m : loader.moduleRecords()[module++].methods)
+                declarations.push_back(m.declaration.toStdString());
+            break;
+        case Kind::Structure: name += " " + loader.structures()[structure++].name.toStdString(); break;
+        case Kind::ClassExtension:
+            name += " " + loader.classExtensions()[extension].className.toStdString();
+            for (const auto &m : loader.classExtensions()[extension++].methods)
+                declarations.push_back(m.declaration.toStdString());
+            break;
+        case Kind::Method: declarations.push_back(loader.globalMethods()[method++].declaration.toStdString()); break;
+        }
+        rows.emplace_back(name, declarations);
+    }
+    return rows;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> expectedCensus()
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+    for (const WeftkitCensus::Record &r : WeftkitCensus::records()) {
+        std::string name = r.kind;
+        if (r.name)
+            name += std::string(" ") + r.name;
+        rows.emplace_back(name, std::vector<std::string>(r.declarations.begin(), r.declarations.end()));
+    }
+    return rows;
+}
+
+TEST(PluginLoader, RegistersEveryRecordInOrderWithItsExactDeclarations)
+{
+    // A current host and one that asks for the older three-field method tables read
+    // the same census.
+    for (double version : {PluginLoader::kRuntimeVersion, 5.5}) {
+        PluginLoader loader;
+        loader.setRuntimeVersion(version);
+        QString error;
+        ASSERT_TRUE(loader.load(QStringLiteral(WEFTKIT_LIBRARY), &error)) << error.toStdString();
+        EXPECT_EQ(loader.pluginVersion(), 9);
+        EXPECT_EQ(censusOf(loader), expectedCensus()) << version;
+
+        ASSERT_EQ(loader.moduleRecords().size(), 1);
+        EXPECT_EQ(loader.moduleRecords()[0].version, 9u);
+        ASSERT_EQ(loader.moduleRecords()[0].structures.size(), 1);
+        ASSERT_EQ(loader.structures().size(), 1);
+        for (const auto &s : {loader.moduleRecords()[0].structures[0], loader.structures()[0]}) {
+            EXPECT_EQ(s.name, "QD_Rect");
+            EXPECT_EQ(s.fields, (QList<QByteArray>{"top as int16", "left as int16", "bottom as int16", "right as int16"}));
+        }
+        QList<int> counts;
+        for (const auto &ext : loader.classExtensions()) {
+            counts.append(int(ext.methods.size()));
+            EXPECT_EQ(ext.version, 9u);
+        }
+        EXPECT_EQ(counts, (QList<int>{1, 30, 2, 4}));
+        EXPECT_EQ(loader.globalMethods().size(), 26);
+
+        EXPECT_NE(loader.lookup(QStringLiteral("WfSelectGraphics(g as graphics)")), nullptr);
+        EXPECT_EQ(loader.lookup(QStringLiteral("WfSelectGraphics")), nullptr);
+        EXPECT_NE(loader.lookup(QStringLiteral("Picture"), QStringLiteral("WfGetCopy() as Picture")), nullptr);
+        EXPECT_EQ(loader.lookup(QStringLiteral("Graphics"), QStringLiteral("WfGetCopy() as Picture")), nullptr);
+        EXPECT_TRUE(loader.modules() == QStringList{QStringLiteral("WeftStructModule")});
+    }
+}
+
+TEST(PluginLoader, AHostWithoutSomeEntriesGetsWhatItCanTake)
 {
     PluginLoader loader;
+    loader.hideHostEntry(QStringLiteral("PluginRegisterClassExtension"));
+    loader.hideHostEntry(QStringLiteral("RegisterPluginVersion"));
     QString error;
     ASSERT_TRUE(loader.load(QStringLiteral(WEFTKIT_LIBRARY), &error)) << error.toStdString();
-    EXPECT_EQ(loader.modules(), QStringList{QStringLiteral("Weftkit")});
-    EXPECT_NE(loader.lookup(QStringLiteral("WfSelectGraphics(g as graphics)")), nullptr);
-    EXPECT_EQ(loader.lookup(QStringLiteral("WfSelectGraphics")), nullptr);
+    EXPECT_EQ(loader.pluginVersion(), 0);
+    EXPECT_TRUE(loader.classExtensions().isEmpty());
+    EXPECT_EQ(loader.globalMethods().size(), 26);
+    EXPECT_EQ(loader.moduleRecords().size(), 1);
 }
 
 TEST(PluginLoader, SelectGraphicsReachesTheHostThroughThePlugin)
@@ -29,19 +123,34 @@ TEST(PluginLoader, SelectGraphicsReachesTheHostThroughThePlugin)
     QPainter painter(&image);
     PluginEntryPoints::WfSelectGraphics(&painter);
     EXPECT_EQ(PluginEntryPoints::currentGraphics(), &painter);
+    // The program's own drawing calls now draw with it.
+    EXPECT_EQ(QuickDraw::currentPort().painter, &painter);
+    QuickDraw::SetPort(nullptr);
     PluginEntryPoints::unbind();
 }
 
-TEST(PluginLoader, WithoutTheHostEntryTheRoutineDoesNothing)
+TEST(PluginLoader, WithoutTheHostEntryOrWithAForgedIdTheBridgeDoesNothing)
 {
-    // A loader that offers no "SelectGraphics": the plug-in's routine must not crash.
     PluginLoader loader;
+    loader.hideHostEntry(QStringLiteral("SelectGraphics"));
     ASSERT_TRUE(loader.load(QStringLiteral(WEFTKIT_LIBRARY)));
-    auto routine = reinterpret_cast<void (*)(void *)>(loader.lookup(QStringLiteral("WfSelectGraphics(g as graphics)")));
+    auto routine = reinterpret_cast<void (*)(WfGraphics)>(loader.lookup(QStringLiteral("WfSelectGraphics(g as graphics)")));
     ASSERT_NE(routine, nullptr);
-    int graphics = 0;
-    routine(&graphics);
-    SUCCEED();
+    QImage image(4, 4, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    const WfGraphics id = loader.runtime().addGraphics(&painter);
+    QPainter *selected = nullptr;
+    loader.runtime().setGraphicsSelected([&](QPainter *p) { selected = p; });
+    routine(id);
+    EXPECT_EQ(selected, nullptr);
+
+    PluginLoader full;
+    ASSERT_TRUE(full.load(QStringLiteral(WEFTKIT_LIBRARY)));
+    full.runtime().setGraphicsSelected([&](QPainter *p) { selected = p; });
+    auto bridge = reinterpret_cast<void (*)(WfGraphics)>(full.lookup(QStringLiteral("WfSelectGraphics(g as graphics)")));
+    for (WfGraphics forged : {0, -1, 12345, id + 1000})
+        bridge(forged);
+    EXPECT_EQ(selected, nullptr);
 }
 
 TEST(PluginLoader, AMissingPluginIsReportedAndNothingIsBound)
@@ -59,7 +168,7 @@ TEST(PluginLoader, AMissingPluginIsReportedAndNothingIsBound)
     EXPECT_EQ(PluginEntryPoints::currentGraphics(), nullptr);
 }
 
-TEST(PluginLoader, RefusesRelativePathsAndLibrariesWithoutEntryPoint)
+TEST(PluginLoader, RefusesRelativePathsLibrariesWithoutEntryPointAndOtherInterfaces)
 {
     PluginLoader loader;
     QString error;
@@ -74,6 +183,11 @@ TEST(PluginLoader, RefusesRelativePathsAndLibrariesWithoutEntryPoint)
     file.close();
     EXPECT_FALSE(loader.load(fake, &error));
     EXPECT_FALSE(loader.isLoaded());
+
+    // A plug-in that refuses to register is not kept.
+    EXPECT_FALSE(loader.attach([](const WfHost *) { return 1; }, &error));
+    EXPECT_FALSE(loader.isLoaded());
+    EXPECT_TRUE(loader.registrations().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,338 @@
+#include "quickdraw.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QPainter>
+
+#include "ids.h"
+#include "runtime.h"
+
+namespace Weftkit::QD {
+
+namespace {
+
+Port g_port;
+PortColors g_painterColors;
+std::vector<ColorSearchProc> g_searchProcs;
+std::unique_ptr<PicHandle> g_openPicture;
+
+quint16 channelOp(int mode, quint16 s, quint16 d, quint16 op)
+{
+    switch (mode) {
+    case srcOr: return s & d;
+    case srcXor: return quint16(~(s ^ d));
+    case srcBic: return quint16(d | ~s);
+    case notSrcCopy: return quint16(~s);
+    case notSrcOr: return quint16(~s & d);
+    case notSrcXor: return s ^ d;
+    case notSrcBic: return d | s;
+    case blend: return quint16((quint32(s) * op + quint32(d) * (65535u - op)) / 65535u);
+    case addPin: return quint16(std::min<quint32>(quint32(s) + d, op));
+    case addOver: return quint16(quint32(s) + d);
+    case subPin: return quint16(std::max<qint32>(qint32(d) - s, op));
+    case addMax: return std::max(s, d);
+    case subOver: return quint16(qint32(d) - s);
+    case adMin: return std::min(s, d);
+    default: return s; // srcCopy, transparent, ditherCopy and modes without arithmetic
+    }
+}
+
+RGBColor16 applyMode(int mode, const RGBColor16 &s, const RGBColor16 &d, const RGBColor16 &op)
+{
+    return {channelOp(mode, s.red, d.red, op.red), channelOp(mode, s.green, d.green, op.green),
+            channelOp(mode, s.blue, d.blue, op.blue)};
+}
+
+quint16 mix(quint16 d, quint16 r, quint16 m)
+{
+    // m is the mask's channel: 0 (black) takes r, 65535 (white) keeps d.
+    return quint16((quint32(r) * (65535u - m) + quint32(d) * m) / 65535u);
+}
+
+int sourceCoordinate(int dst, int dstStart, int dstLength, int srcStart, int srcLength)
+{
+    if (dstLength == srcLength)
+        return srcStart + (dst - dstStart);
+    return srcStart + int(qint64(dst - dstStart) * srcLength / dstLength);
+}
+
+// What the painter's target holds at a port coordinate, when that can be read.
+struct PainterTarget
+{
+    const QImage *image = nullptr;
+    QPoint offset;
+
+    explicit PainterTarget(QPainter *painter)
+    {
+        QPaintDevice *device = painter->device();
+        const QTransform t = painter->deviceTransform();
+        if (device && device->devType() == QInternal::Image && t.type() <= QTransform::TxTranslate) {
+            image = static_cast<const QImage *>(device);
+            offset = QPoint(int(t.dx()), int(t.dy()));
+        }
+    }
+    RGBColor16 color(int x, int y) const
+    {
+        const QPoint p = QPoint(x, y) + offset;
+        if (!image || !image->valid(p))
+            return kWhite;
+        return fromRgb(image->pixel(p));
+    }
+};
+
+struct CopyJob
+{
+    const GWorld &src;
+    QRect srcRect;
+    const GWorld *mask = nullptr;
+    QRect maskRect;
+    QRect dstRect;
+    int mode = srcCopy;
+    const QRegion *maskRgn = nullptr;
+};
+
+// The colour a destination pixel gets, or false when it is left as it is.
+bool resultAt(const CopyJob &job, int x, int y, const RGBColor16 &dstColor, bool indexedDst, RGBColor16 *out,
+              int *index)
+{
+    if (job.maskRgn && !job.maskRgn->contains(QPoint(x, y)))
+        return false;
+    const int sx = sourceCoordinate(x, job.dstRect.left(), job.dstRect.width(), job.srcRect.left(), job.srcRect.width());
+    const int sy = sourceCoordinate(y, job.dstRect.top(), job.dstRect.height(), job.srcRect.top(), job.srcRect.height());
+    if (!job.src.bounds().contains(sx, sy))
+        return false;
+    RGBColor16 c = job.src.color(sx, sy);
+    int32_t result = 0;
+    const bool searching = !g_searchProcs.empty();
+    const bool matched = searching && runSearch(c, result);
+    const PortColors &colors = portColors();
+    *index = -1;
+    if (job.mode == transparent) {
+        if (searching ? !matched : c == colors.backColor)
+            return false;
+    } else if (matched && indexedDst && !job.mask) {
+        *index = int(result);
+        return true;
+    }
+    RGBColor16 r = applyMode(job.mode, c, dstColor, colors.opColor);
+    if (job.mask) {
+        const int mx = sourceCoordinate(x, job.dstRect.left(), job.dstRect.width(), job.maskRect.left(),
+                                        job.maskRect.width());
+        const int my = sourceCoordinate(y, job.dstRect.top(), job.dstRect.height(), job.maskRect.top(),
+                                        job.maskRect.height());
+        if (!job.mask->bounds().contains(mx, my))
+            return false;
+        const RGBColor16 m = job.mask->color(mx, my);
+        r = {mix(dstColor.red, r.red, m.red), mix(dstColor.green, r.green, m.green), mix(dstColor.blue, r.blue, m.blue)};
+    }
+    *out = r;
+    return true;
+}
+
+void record(const QImage &drawn, const QRect &where)
+{
+    if (!g_openPicture)
+        return;
+    QPainter p(&g_openPicture->image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(where.topLeft() - g_openPicture->frame.topLeft(), drawn);
+}
+
+// The painter a port draws with, when it is not a world.
+QPainter *painterOf(const Port &port)
+{
+    if (port.painter)
+        return port.painter;
+    return port.graphics ? Runtime::REALSelectGraphics(port.graphics) : nullptr;
+}
+
+void runCopy(const CopyJob &job, Port dst)
+{
+    if (job.srcRect.isEmpty() || job.dstRect.isEmpty() || (job.mask && job.maskRect.isEmpty()))
+        return;
+    if (dst.world) {
+        GWorld &d = *dst.world;
+        const QRect area = job.dstRect & d.bounds();
+        const bool indexed = d.depth() != 32;
+        const bool self = &d == &job.src;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                RGBColor16 r;
+                int index = -1;
+                if (!resultAt(job, x, y, d.color(x, y), indexed, &r, &index))
+                    continue;
+                if (index >= 0)
+                    d.setIndex(x, y, index);
+                else
+                    d.setColor(x, y, r, !self);
+            }
+        if (g_openPicture && dst == g_port)
+            record(d.image().copy(area).convertToFormat(QImage::Format_ARGB32), area);
+        return;
+    }
+    QPainter *painter = painterOf(dst);
+    if (!painter)
+        return;
+    const PainterTarget target(painter);
+    QImage out(job.dstRect.size(), QImage::Format_ARGB32);
+    if (out.isNull())
+        return;
+    out.fill(Qt::transparent);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const int px = job.dstRect.left() + x, py = job.dstRect.top() + y;
+            RGBColor16 r;
+            int index = -1;
+            if (resultAt(job, px, py, target.color(px, py), false, &r, &index))
+                out.setPixel(x, y, toRgb(r));
+        }
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->drawImage(job.dstRect.topLeft(), out);
+    painter->restore();
+    if (g_openPicture && dst == g_port)
+        record(out, job.dstRect);
+}
+
+} // namespace
+
+Port GetGWorld()
+{
+    return g_port;
+}
+
+void SetGWorld(Port port)
+{
+    g_port = port;
+}
+
+PortColors &portColors()
+{
+    return g_port.world ? g_port.world->colors() : g_painterColors;
+}
+
+void RGBForeColor(const RGBColor16 &color)
+{
+    portColors().foreColor = color;
+}
+
+void RGBBackColor(const RGBColor16 &color)
+{
+    portColors().backColor = color;
+}
+
+void OpColor(const RGBColor16 &color)
+{
+    portColors().opColor = color;
+}
+
+void AddSearch(ColorSearchProc proc)
+{
+    if (proc)
+        g_searchProcs.push_back(proc);
+}
+
+void DelSearch(ColorSearchProc proc)
+{
+    const auto it = std::find(g_searchProcs.rbegin(), g_searchProcs.rend(), proc);
+    if (it != g_searchProcs.rend())
+        g_searchProcs.erase(std::next(it).base());
+}
+
+int installedSearchCount()
+{
+    return int(g_searchProcs.size());
+}
+
+bool runSearch(RGBColor16 &color, int32_t &result)
+{
+    for (auto it = g_searchProcs.rbegin(); it != g_searchProcs.rend(); ++it)
+        if ((*it)(&color, &result))
+            return true;
+    return false;
+}
+
+void CopyBits(const GWorld &src, Port dst, const QRect &srcRect, const QRect &dstRect, int mode,
+              const QRegion *maskRgn)
+{
+    runCopy(CopyJob{src, srcRect, nullptr, {}, dstRect, mode, maskRgn}, dst);
+}
+
+void CopyMask(const GWorld &src, const GWorld &mask, Port dst, const QRect &srcRect, const QRect &maskRect,
+              const QRect &dstRect)
+{
+    runCopy(CopyJob{src, srcRect, &mask, maskRect, dstRect, srcCopy, nullptr}, dst);
+}
+
+void CopyDeepMask(const GWorld &src, const GWorld &mask, Port dst, const QRect &srcRect, const QRect &maskRect,
+                  const QRect &dstRect, int mode, const QRegion *maskRgn)
+{
+    runCopy(CopyJob{src, srcRect, &mask, maskRect, dstRect, mode, maskRgn}, dst);
+}
+
+void CopyToItSelf(GWorld &world, const QRegion *maskRgn)
+{
+    CopyBits(world, Port{&world, nullptr}, world.bounds(), world.bounds(), srcCopy, maskRgn);
+}
+
+void OpenCPicture(const QRect &frame, int hRes, int vRes)
+{
+    g_openPicture = std::make_unique<PicHandle>();
+    g_openPicture->frame = frame;
+    g_openPicture->hRes = hRes;
+    g_openPicture->vRes = vRes;
+    g_openPicture->image = QImage(frame.size(), QImage::Format_ARGB32);
+    g_openPicture->image.fill(Qt::white);
+}
+
+std::unique_ptr<PicHandle> ClosePicture()
+{
+    return std::move(g_openPicture);
+}
+
+void DrawPicture(const PicHandle &picture, const QRect &dstRect)
+{
+    std::unique_ptr<GWorld> world = GWorld::fromImage(picture.image);
+    if (world)
+        CopyBits(*world, g_port, world->bounds(), dstRect, srcCopy);
+}
+
+void DrawImage(const QImage &image, const QRect &dstRect)
+{
+    if (image.isNull() || dstRect.isEmpty())
+        return;
+    if (GWorld *world = g_port.world) {
+        if (world->depth() == 32) {
+            QPainter p(&world->image());
+            p.drawImage(dstRect, image);
+        } else {
+            const QImage scaled = image.scaled(dstRect.size()).convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < scaled.height(); ++y)
+                for (int x = 0; x < scaled.width(); ++x) {
+                    const QRgb rgb = scaled.pixel(x, y);
+                    if (qAlpha(rgb) >= 128)
+                        world->setColor(dstRect.left() + x, dstRect.top() + y, fromRgb(rgb));
+                }
+        }
+        return;
+    }
+    if (QPainter *painter = painterOf(g_port))
+        painter->drawImage(dstRect, image);
+}
+
+int32_t GetPicHandle(GWorld &world)
+{
+    if (!world.lockPixels())
+        return 0;
+    SavedPort saved;
+    SetGWorld(&world);
+    OpenCPicture(world.bounds());
+    CopyToItSelf(world);
+    std::unique_ptr<PicHandle> picture = ClosePicture();
+    if (!picture || picture->image.isNull())
+        return 0;
+    return Handles::add(std::move(picture));
+}
+
+} // namespace Weftkit::QD
