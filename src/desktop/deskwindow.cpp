@@ -75,6 +75,9 @@ QScreen *deskWindow::monitorScreen() const
 
 void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::InternetHeaders &, const QString &file)
 {
+    // The end of a download abandoned since: the one in progress goes on.
+    if (file != m_download)
+        return;
     const QImage picture = Utilidades::OpenPicture(file);
     if (!picture.isNull()) {
         // Only a body that is a picture replaces the one kept for the next launch.

@@ -248,3 +248,16 @@ TEST_F(DeskWindowTest, FailedSettingsWriteTellsTheUser)
     DeskCams::SetupNewDeskCam(0, 3, QImage(), server.url("/cam.jpg"), 0);
     EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("DeskCamWriteError")});
 }
+
+TEST_F(DeskWindowTest, TheEndOfAnAbandonedDownloadChangesNothing)
+{
+    deskWindow *window = showingRed();
+    window->GetURLImage(); // the server now never answers
+    const QString stale = folder.filePath(QStringLiteral("stale.jpg"));
+    writeFile(stale, blue);
+    Q_EMIT window->conexion->DownloadComplete(server.url("/cam.jpg"), 200, {}, stale);
+    EXPECT_EQ(window->monitorPic.size(), QSize(96, 72));
+    EXPECT_EQ(readFile(jpg(0)), red);
+    EXPECT_FALSE(window->updateTimer->isActive());
+    EXPECT_TRUE(window->conexion->isBusy());
+}
