@@ -25,6 +25,7 @@
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
+#include "shared/webcamlistrecord.h"
 
 namespace {
 
@@ -702,22 +703,46 @@ void App::CloseAllWindows()
 bool App::CheckCamsRecording()
 {
     bool recording = false;
-    for (const QList<TornOffWindow *> *list : {&CamWins, &FCamWins}) {
-        for (qsizetype k = 1; k < list->size(); ++k)
-            recording = recording || (list->at(k) && list->at(k)->isRecording());
+    for (const QList<TornOffWindow *> *windows : {&CamWins, &FCamWins}) {
+        for (int i = 1; i < windows->size(); ++i)
+            recording = recording || (windows->at(i) && windows->at(i)->isRecording());
     }
     if (!recording)
         return true;
-    QMessageBox question(QMessageBox::Warning, QString(), tr("Quit Oculora"));
+    QMessageBox question(QMessageBox::Warning, tr("Quit Oculora"), tr("Quit Oculora"));
     question.setObjectName(QStringLiteral("QuitWhileRecording"));
     question.setInformativeText(
         tr("One or more cams are being recorded, quitting stops recording. Are you sure you want to Quit ?"));
-    QPushButton *quit = question.addButton(tr("Quit"), QMessageBox::AcceptRole);
-    quit->setObjectName(QStringLiteral("Quit"));
+    QPushButton *quitButton = question.addButton(tr("Quit"), QMessageBox::AcceptRole);
+    quitButton->setObjectName(QStringLiteral("Quit"));
     QPushButton *cancel = question.addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("Cancel"));
     question.setDefaultButton(cancel);
     question.setEscapeButton(cancel);
     Runtime::DialogSeam::showModal(question);
-    return question.clickedButton() == quit;
+    return question.clickedButton() == quitButton;
+}
+
+void App::SetupNewCamsMenu()
+{
+    MenuBar *bar = Menu();
+    bar->removeElements(QStringLiteral("NewCamsMenu"));
+    MenuItem *separator = bar->item(QStringLiteral("NewCamsMenu"), 0);
+    if (NewCamStr.size() <= 1) {
+        if (separator)
+            separator->setVisible(false);
+        return;
+    }
+    if (separator)
+        separator->setVisible(true);
+    const qint32 marked = REALEasyPrefs::GetPrefNumber(QStringLiteral("NumOfNewCams"), 0);
+    for (int k = 1; k < NewCamStr.size(); ++k) {
+        MenuItem *element = bar->_InstallClone(QStringLiteral("NewCamsMenu"));
+        if (!element)
+            break;
+        element->setText(WebCamListRecord::nameOf(NewCamStr.at(k)));
+        element->setVisible(true);
+        element->setIcon(k <= marked ? QIcon(Pictures::green()) : QIcon());
+    }
+    bar->updateMenus();
 }

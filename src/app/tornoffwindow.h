@@ -24,6 +24,8 @@ public:
     virtual void HideMe() = 0;
     // Whether the window is on screen (its menu entry is marked so).
     virtual bool isShown() const = 0;
+    // Whether the window is recording a movie: quitting would stop it.
+    virtual bool isRecording() const { return false; }
 
     // The background of the picture view, the chosen colour or none.
     virtual void applyBackColor(bool enabled, const QColor &color) = 0;
@@ -35,8 +37,6 @@ public:
     // Left, top, width and height of the content area on the screen.
     virtual QRect bounds() const = 0;
     virtual void setBounds(const QRect &bounds) = 0;
-    // Every new picture goes into a movie.
-    virtual bool isRecording() const = 0;
     // The window's tear file, empty before the first write and after a permanent close.
     virtual QString tearFile() const = 0;
     // The floating kind stays above other windows; the normal kind is a document window.

@@ -58,6 +58,7 @@
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
+#include "shared/webcamlistrecord.h"
 #include "webservice/icqdlog.h"
 
 namespace {
@@ -539,13 +540,7 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
 
 void ExplorerWin::ViewOcul(const QString &record)
 {
-    const QStringList fields = record.split(u',');
-    bool number = false;
-    int rate = fields.value(1).trimmed().toInt(&number);
-    if (!number)
-        rate = 0;
-    auto cam = std::make_shared<CWebCam>(fields.value(2), rate, fields.value(0), fields.value(3), fields.value(4),
-                                         fields.value(5));
+    const CWebCamPtr cam = WebCamListRecord::parse(record).webCam();
     show();
     GetNewWebCam(cam);
 }

@@ -34,7 +34,6 @@ public:
     }
     void HideMe() override { hide(); }
     bool isShown() const override { return isVisible(); }
-
     int applied = 0;
     void applyBackColor(bool enabled, const QColor &color) override
     {

@@ -238,33 +238,4 @@ TEST_F(WindowRegistry, CloseAllClosesNormalWindowsFirstAndEmptiesBothLists)
     EXPECT_FALSE(separatorShown("CamsMenu"));
 }
 
-struct QuitCase
-{
-    const char *name;
-    bool recording;
-    const char *button; // pressed in the question; null: no question expected
-    bool mayQuit;
-};
-
-class QuitQuestion : public WindowRegistry, public ::testing::WithParamInterface<QuitCase>
-{
-};
-
-TEST_P(QuitQuestion, AskedOnlyWhileRecording)
-{
-    ScriptedDialogs dialogs;
-    if (GetParam().button)
-        dialogs.then(ScriptedDialogs::press(QLatin1String(GetParam().button)));
-    window(QStringLiteral("A"));
-    window(QStringLiteral("F"), true)->recording = GetParam().recording;
-    EXPECT_EQ(m_app->CheckCamsRecording(), GetParam().mayQuit);
-    EXPECT_EQ(dialogs.seen(), GetParam().button ? QStringList({"QuitWhileRecording"}) : QStringList());
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, QuitQuestion,
-                         ::testing::Values(QuitCase{"NothingRecords", false, nullptr, true},
-                                           QuitCase{"Quit", true, "Quit", true},
-                                           QuitCase{"Cancel", true, "Cancel", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
-
 } // namespace

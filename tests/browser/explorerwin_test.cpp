@@ -286,7 +286,7 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
     ExplorerWin *browser = ExplorerWin::instance();
     browser->ViewOcul(QStringLiteral("Harbour,3,") + server.url(QStringLiteral("/cam.jpg")).mid(7)
-                      + QStringLiteral(",Old\u00fcport,owner@example.org,12345"));
+                      + QStringLiteral(",Old") + CWebCam::kListComma + QStringLiteral("port,owner@example.org,12345"));
     const CWebCamPtr cam = browser->currCam();
     ASSERT_TRUE(cam);
     EXPECT_EQ(cam->wcInfo, u"Old,port");
