@@ -137,7 +137,8 @@ std::unique_ptr<GWorld> GWorld::fromImage(const QImage &image)
     if (image.isNull())
         return nullptr;
     std::unique_ptr<GWorld> world(new GWorld);
-    world->m_image = image.convertToFormat(QImage::Format_ARGB32);
+    // Always a deep copy: the image may be a view on pixels that are about to change.
+    world->m_image = image.format() == QImage::Format_ARGB32 ? image.copy() : image.convertToFormat(QImage::Format_ARGB32);
     if (world->m_image.isNull())
         return nullptr;
     world->m_depth = 32;

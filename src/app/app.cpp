@@ -51,14 +51,13 @@ QString defaultPageSetup()
     return QString::fromLatin1(setup.toBase64());
 }
 
-// The items of a folder in folder order (names without regard to case), hidden
-// ones included; none for a folder that is not there.
-QStringList folderItems(const QString &folder)
+// The window states: the regular, non-hidden files of the "States" folder in folder
+// order (names without regard to case); none for a folder that is not there.
+QStringList stateFiles(const QString &folder)
 {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name | QDir::IgnoreCase);
+    return QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 void enable(const QString &name, bool on = true)
@@ -181,9 +180,9 @@ void App::Open()
     OpenTearOffCams();
 
     bool showBrowser = REALEasyPrefs::GetPrefBoolean(QStringLiteral("OculWin"), true);
-    // With the browser hidden and nothing else on screen the program could not be
-    // reached at all: it has no menu bar of its own outside its windows.
-    if (!showBrowser && !m_parts.anyWindowVisible())
+    // With the browser hidden, nothing else on screen and no tray icon the program
+    // could not be reached at all: it has no menu bar of its own outside its windows.
+    if (!showBrowser && !m_parts.hasTrayIcon() && !m_parts.anyWindowVisible())
         showBrowser = true;
     if (showBrowser)
         ShowBrowser();
@@ -322,7 +321,7 @@ void App::EnableMenuItems()
     bar->setText(QStringLiteral("WindowsHideAll"), option ? tr("Show All") : tr("Hide All"));
     enable(QStringLiteral("WindowsHideAll"));
     enable(QStringLiteral("WindowsEditStates"));
-    const qsizetype states = folderItems(statesFolder).size();
+    const qsizetype states = stateFiles(statesFolder).size();
     if (states > 0) {
         enable(QStringLiteral("WindowsRestoreState"));
         bar->setText(QStringLiteral("WindowsRestoreState"),
@@ -519,7 +518,7 @@ void App::SetupStatesMenu()
     if (MenuItem *templ = bar->item(QStringLiteral("StateMenu"), 0))
         templ->setVisible(false);
     bar->removeElements(QStringLiteral("StateMenu"));
-    for (const QString &name : folderItems(statesFolder)) {
+    for (const QString &name : stateFiles(statesFolder)) {
         if (name.startsWith(u'.'))
             continue;
         MenuItem *element = bar->_InstallClone(QStringLiteral("StateMenu"));
