@@ -888,7 +888,8 @@ void ExplorerWin::messageMenu_Action(const QString &text)
         Runtime::DialogSeam::openUrl(choice.mailto);
         break;
     case ContactMenu::Choice::Kind::Pager:
-        Utilidades::NotImplemented(); // the pager comes with the web service link
+        if (App *app = App::instance())
+            app->parts().sendICQMessage(choice.contact);
         break;
     case ContactMenu::Choice::Kind::BadAddress:
         LibraryDialog::showNote(this, QStringLiteral("MailAddressError"), tr("Send a Message"),

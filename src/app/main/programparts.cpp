@@ -19,6 +19,7 @@
 #include "tearoff_tools/states.h"
 #include "tools/checkcamswin.h"
 #include "tools/searchwin.h"
+#include "webservice/icqdlog.h"
 #include "webservice/oculs.h"
 #include "webservice/submitcam.h"
 
@@ -238,4 +239,9 @@ void ProgramParts::showAll()
 void ProgramParts::showStatesEditor()
 {
     editStates::instance().Show();
+}
+
+void ProgramParts::sendICQMessage(const QString &number)
+{
+    icqDlog::instance()->SendICQMessage(number);
 }
