@@ -82,7 +82,7 @@ void AppParts::sendICQMessage(const QString &)
 }
 
 App::App(AppParts &parts, QObject *parent)
-    : QObject(parent), m_parts(parts), m_movieSupportCheck(&MovieSupport::canWriteMovies)
+    : QObject(parent), m_parts(parts), m_movieSupportCheck(&MovieSupport::canWriteMoviesRemembered)
 {
 }
 

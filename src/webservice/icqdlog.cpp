@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/alerta.h"
+#include "app/pictures.h"
 #include "app/prefwindow.h"
 #include "controls/gradientcanvas.h"
 #include "runtime/dialogseam.h"
@@ -31,7 +32,8 @@ bool isSuccess(int status)
     return status >= 200 && status < 300;
 }
 
-// The dialog's own artwork: a speech bubble, and a dot in the colour of a state.
+// The dialog's own artwork where the resources have none: a speech bubble, and a
+// dot in the colour of a state.
 QPixmap bubbleIcon()
 {
     QPixmap pixmap(16, 16);
@@ -107,7 +109,8 @@ icqDlog::icqDlog()
     CPattern1->setObjectName(QStringLiteral("CPattern1"));
     CPattern1->setGeometry(0, 0, 351, 27);
     icono = label(CPattern1, "icono", QString(), QRect(6, 5, 16, 16));
-    icono->setPixmap(bubbleIcon());
+    const QImage resource = Pictures::colorIcon(148);
+    icono->setPixmap(resource.isNull() ? bubbleIcon() : QPixmap::fromImage(resource.scaled(16, 16)));
     titleText = label(CPattern1, "titleText", tr("Send ICQ Message"), QRect(28, 2, 300, 22));
     QFont titleFont(QStringLiteral("Helvetica"));
     titleFont.setPixelSize(16);
