@@ -35,6 +35,9 @@ public:
 
     // The search window, closed at quit; it stores its bounds.
     virtual void closeSearch() = 0;
+    // Whether the search and checker windows let a quit that may ask go on: false
+    // while one of them runs its walk, after telling the user so.
+    virtual bool toolsMayClose() { return true; }
 
     // The desktop webcams of the monitors that have a settings file, opened at launch
     // after the torn-off windows.
