@@ -2,12 +2,14 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include "app/alerta.h"
@@ -93,6 +95,9 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     setWindowTitle(tr("Untitled"));
     setMinimumSize(kMinimumSize, kMinimumSize);
     resize(kLayoutWidth, kLayoutHeight);
+    // A new window starts in the middle of the main screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     Rectangle2 = strip(this, "Rectangle2");
     Rectangle1 = strip(this, "Rectangle1");
