@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
   ffmpeg
+  imagemagick
   libxcb1-dev
 )
 missing=()
