@@ -1,79 +1,82 @@
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <QPainter>
 
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include "engines.h"
+#include "benchpicture.h"
+#include "quickdraw.h"
+#include "transcolor.h"
 #include "world.h"
 
 namespace {
 
-// A 4-megapixel photograph-like PNG: soft gradients, shapes and grain, written once.
-const QString &photoFile()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("photo.png"));
-        QImage image(2048, 2048, QImage::Format_RGB32);
-        uint32_t noise = 12345;
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                noise = noise * 1103515245u + 12345u;
-                const int grain = int((noise >> 16) & 15) - 8;
-                const double sky = 0.5 + 0.5 * std::sin(x / 310.0) * std::cos(y / 270.0);
-                const bool disc = (x - 1200) * (x - 1200) + (y - 900) * (y - 900) < 400 * 400;
-                int r = int(40 + 180 * sky) + grain, g = int(90 + 120 * (y / 2048.0)) + grain,
-                    b = disc ? 40 + grain : int(200 - 150 * sky) + grain;
-                line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-            }
-        }
-        image.save(file, "PNG");
-        return file;
-    }();
-    return path;
-}
+using namespace Weftkit;
 
-QString outFile(const char *name)
+// A photo-sized picture copied into another world of its size: the plug-in's copy,
+// as WfGetCopy and WfCopyBits make it.
+void BM_WeftkitCopyBits(benchmark::State &state)
 {
-    return QDir(QFileInfo(photoFile()).absolutePath()).filePath(QLatin1String(name));
-}
-
-// Ours: decode, median-cut palette of 256 through the popular table, every pixel
-// mapped to its nearest palette colour, encode.
-void BM_WeftkitMedianCut256(benchmark::State &state)
-{
-    const QString in = photoFile(), out = outFile("ours.png");
+    auto source = GWorld::fromImage(webcamPicture());
+    auto target = GWorld::create(source->width(), source->height(), 32);
     for (auto _ : state) {
-        std::unique_ptr<Weftkit::GWorld> world = Weftkit::GWorld::fromImage(QImage(in));
-        const auto table = Weftkit::Engines::Get32PopularCTable(*world, 256);
-        Weftkit::Engines::reduceInto(*world, *world, *table);
-        std::unique_ptr<Weftkit::GWorld> indexed = Weftkit::Engines::DoGetIndexPicture(*world);
-        const bool saved = indexed->image().save(out, "PNG");
-        benchmark::DoNotOptimize(saved);
+        QD::CopyBits(*source, QD::Port{target.get()}, source->bounds(), target->bounds(), QD::srcCopy);
+        benchmark::DoNotOptimize(target->bits());
     }
 }
-BENCHMARK(BM_WeftkitMedianCut256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeftkitCopyBits)->Unit(benchmark::kMillisecond);
 
-// The reference: ImageMagick's convert on the same file.
-void BM_ImageMagickColors256(benchmark::State &state)
+// The reference: Qt drawing the same image over another with the source composition.
+void BM_QPainterSourceCopy(benchmark::State &state)
 {
-    const QString in = photoFile(), out = outFile("imagemagick.png");
-    const QString program = QFile::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
-                                                                              : QStringLiteral("convert");
+    const QImage source = webcamPicture().convertToFormat(QImage::Format_ARGB32);
+    QImage target(source.size(), QImage::Format_ARGB32);
     for (auto _ : state) {
-        const int status = QProcess::execute(program, {in, QStringLiteral("-colors"), QStringLiteral("256"), out});
-        if (status != 0) {
-            state.SkipWithError("convert failed");
-            break;
-        }
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, source);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
     }
 }
-BENCHMARK(BM_ImageMagickColors256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QPainterSourceCopy)->Unit(benchmark::kMillisecond);
+
+// Transparent drawing into a painter: the transparent-colour procedure asked for every
+// pixel, as Graphics.WfDrawPictureTrans draws.
+void BM_WeftkitTransparentDraw(benchmark::State &state)
+{
+    auto source = GWorld::fromImage(webcamPicture());
+    QImage canvas(source->width(), source->height(), QImage::Format_ARGB32);
+    setTransparentColor(widen(0x000000));
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        QD::AddSearch(&ProcesTransColor);
+        QD::CopyBits(*source, QD::Port{nullptr, &painter}, source->bounds(), source->bounds(), QD::transparent);
+        QD::DelSearch(&ProcesTransColor);
+        painter.end();
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_WeftkitTransparentDraw)->Unit(benchmark::kMillisecond);
+
+// The reference: a plain loop that clears the alpha of the transparent colour, then one
+// drawImage over the canvas.
+void BM_MaskedDrawReference(benchmark::State &state)
+{
+    const QImage picture = webcamPicture();
+    QImage canvas(picture.size(), QImage::Format_ARGB32);
+    for (auto _ : state) {
+        QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x)
+                if ((line[x] & 0x00FFFFFFu) == 0)
+                    line[x] = 0;
+        }
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, keyed);
+        painter.end();
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_MaskedDrawReference)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -74,20 +74,26 @@ void WfCopyDeepMask(WfPicture srcPic, WfPicture maskPic, WfPicture dstPic, const
     const QRect srcArea = srcRect ? Runtime::toQRect(*srcRect) : src.world()->bounds();
     const QRect maskArea = mskRect ? Runtime::toQRect(*mskRect) : mask.world()->bounds();
     const QRect dstArea = dstRect ? Runtime::toQRect(*dstRect) : to.bounds();
-    std::unique_ptr<GWorld> snapshot;
+    // A source or mask on the destination's own pixels is read from a snapshot.
+    std::unique_ptr<GWorld> sourceCopy, maskCopy;
     const GWorld *from = src.world();
+    const GWorld *through = mask.world();
     if (from->bits() == to.bits()) {
-        snapshot = GWorld::fromImage(from->image());
-        if (!snapshot)
-            return;
-        from = snapshot.get();
+        sourceCopy = GWorld::fromImage(from->image());
+        from = sourceCopy.get();
     }
+    if (through->bits() == to.bits()) {
+        maskCopy = GWorld::fromImage(through->image());
+        through = maskCopy.get();
+    }
+    if (!from || !through)
+        return;
     // The destination is lent only for this call, so it is not left as the port.
     QD::SavedPort saved;
     QD::SetGWorld(&to);
     if (opRGB)
         QD::OpColor(fromRecord(*opRGB));
-    QD::CopyDeepMask(*from, *mask.world(), QD::GetGWorld(), srcArea, maskArea, dstArea, int16_t(mode));
+    QD::CopyDeepMask(*from, *through, QD::GetGWorld(), srcArea, maskArea, dstArea, int16_t(mode));
     if (opRGB)
         QD::OpColor(kWhite);
 }
@@ -100,16 +106,21 @@ void QDDrawPicture(WfPicture thePicture, const WfQDRect *destRect)
     LockedPicture picture(thePicture);
     if (GWorld *world = picture.world()) {
         QD::CopyBits(*world, QD::GetGWorld(), world->bounds(), rect, QD::srcCopy);
-    } else if (picture.type() == WF_PICTURE_VECTOR && !rect.isEmpty()) {
-        QImage drawn(rect.size(), QImage::Format_ARGB32);
+    } else if (picture.type() == WF_PICTURE_VECTOR) {
+        // Drawn by the host onto the part of the port that can show it.
+        const QRect area = rect & QD::portArea();
+        if (area.isEmpty())
+            return;
+        QImage drawn(area.size(), QImage::Format_ARGB32);
         if (drawn.isNull())
             return;
         drawn.fill(Qt::transparent);
         {
             QPainter painter(&drawn);
-            Runtime::REALDrawPicturePrimitive(thePicture, QRect(QPoint(0, 0), rect.size()), &painter);
+            painter.translate(-area.topLeft());
+            Runtime::REALDrawPicturePrimitive(thePicture, rect, &painter);
         }
-        QD::DrawImage(drawn, rect);
+        QD::DrawImage(drawn, area);
     }
 }
 

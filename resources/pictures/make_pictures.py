@@ -4,6 +4,10 @@
 Run it from anywhere: python3 resources/pictures/make_pictures.py
 The outputs are committed and compiled into the program's Qt resource file.
 
+Colour icons (cicn<number>.png) are drawn by colour_icons() with their own
+transparency; the program looks a colour icon up by its number, so a new one needs
+only its drawing here and its line in pictures.qrc.
+
 Conventions the program relies on:
 - masks are grey pictures: black opaque, white transparent;
 - "transparent" pictures are drawn on white, which the program leaves out;
@@ -272,10 +276,179 @@ def pictures():
     return out
 
 
+YELLOW = (236, 190, 60)
+WHITE = (255, 255, 255)
+
+
+def plus_badge(c, cx, cy, r=3.6):
+    c.ellipse(cx, cy, r, r, GREEN)
+    c.rect(cx - r * 0.6, cy - 0.7, cx + r * 0.6, cy + 0.7, WHITE)
+    c.rect(cx - 0.7, cy - r * 0.6, cx + 0.7, cy + r * 0.6, WHITE)
+
+
+def pencil(c, ax, ay, bx, by):
+    c.line(ax, ay, bx, by, 3.0, (222, 150, 40))
+    c.line(bx, by, bx + (bx - ax) * 0.18, by + (by - ay) * 0.18, 1.6, DARK)
+    c.line(ax, ay, ax - (bx - ax) * 0.12, ay - (by - ay) * 0.12, 3.0, RED)
+
+
+def arrow_head(c, tip_x, tip_y, dx, dy, size, color):
+    """A filled triangle pointing along (dx, dy) with its tip at (tip_x, tip_y)."""
+    ln = math.hypot(dx, dy)
+    ux, uy = dx / ln, dy / ln
+    bx, by = tip_x - ux * size, tip_y - uy * size
+    px, py = -uy * size * 0.6, ux * size * 0.6
+    c.polygon([(tip_x, tip_y), (bx + px, by + py), (bx - px, by - py)], color)
+
+
+def folder(c, x0, y0, x1, y1, color=YELLOW):
+    c.round_rect(x0, y0, x0 + (x1 - x0) * 0.45, y0 + 3, 1, color)
+    c.round_rect(x0, y0 + 1.5, x1, y1, 1.2, color)
+    c.rect(x0 + 0.8, y0 + 3.2, x1 - 0.8, y0 + 4, (250, 220, 130))
+
+
+def colour_icons():
+    out = {}
+
+    # 128: a new webcam (the new-webcam button and the new-webcam dialog).
+    c = clear(16, 16)
+    webcam(c, 7, 8, 15)
+    plus_badge(c, 12, 12)
+    out[128] = c
+
+    # 129: a webcam link file, the library lists' row icon.
+    c = clear(16, 16)
+    c.polygon([(2.5, 0.5), (10.5, 0.5), (13.5, 3.5), (13.5, 15.5), (2.5, 15.5)], GREY)
+    c.polygon([(3.5, 1.5), (10, 1.5), (12.5, 4), (12.5, 14.5), (3.5, 14.5)], WHITE)
+    webcam(c, 8, 9, 10)
+    out[129] = c
+
+    # 131: edit a webcam.
+    c = clear(16, 16)
+    webcam(c, 7, 8, 15)
+    pencil(c, 14.5, 6.5, 8.5, 13.5)
+    out[131] = c
+
+    # 132: tear a webcam off into a window of its own.
+    c = clear(16, 16)
+    c.round_rect(0.5, 4.5, 10.5, 14.5, 1.2, (150, 160, 176))
+    c.rect(1.5, 7, 9.5, 13.5, WHITE)
+    c.round_rect(5.5, 1.5, 15.5, 11.5, 1.2, BLUE)
+    c.rect(6.5, 4, 14.5, 10.5, (214, 230, 248))
+    c.line(8, 9, 12.5, 4.8, 1.4, DARK)
+    arrow_head(c, 14, 3.3, 1, -1, 4, DARK)
+    out[132] = c
+
+    # 135: the refresh-rate menu, two turning arrows.
+    c = clear(16, 16)
+    c.shape(lambda x, y: 4.2 ** 2 <= (x - 8) ** 2 + (y - 8) ** 2 <= 6.2 ** 2 and not (abs(y - 8) < 1.6 and x > 8)
+            and not (abs(y - 8) < 1.6 and x < 8), GREEN)
+    arrow_head(c, 13.2, 10.6, 0, 1, 4.2, GREEN)
+    arrow_head(c, 2.8, 5.4, 0, -1, 4.2, GREEN)
+    out[135] = c
+
+    # 137: the site links of the picture address: a globe with a link arrow.
+    c = clear(16, 16)
+    c.ellipse(7.5, 8.5, 6.5, 6.5, BLUE)
+    c.shape(lambda x, y: abs(((x - 7.5) / 2.8) ** 2 + ((y - 8.5) / 6.5) ** 2 - 1) < 0.25, (200, 222, 248))
+    c.rect(1.5, 7.9, 13.5, 9.1, (200, 222, 248))
+    c.line(9, 7, 14, 2, 1.6, DARK)
+    arrow_head(c, 15.3, 0.7, 1, -1, 4.5, DARK)
+    out[137] = c
+
+    # 143: set the webcam as the desktop picture: a monitor.
+    c = clear(16, 16)
+    c.round_rect(0.5, 1.5, 15.5, 12, 1.2, DARK)
+    c.rect(1.8, 2.8, 14.2, 10.7, (90, 150, 220))
+    c.polygon([(1.8, 10.7), (6, 6), (9, 9), (11, 7.5), (14.2, 10.7)], GREEN)
+    c.ellipse(11.5, 5, 1.4, 1.4, YELLOW)
+    c.rect(6.5, 12, 9.5, 14, DARK)
+    c.round_rect(4, 14, 12, 15.5, 0.7, DARK)
+    out[143] = c
+
+    # 145: the info line's mark, 14x14.
+    c = clear(14, 14)
+    c.ellipse(7, 7, 6.5, 6.5, BLUE)
+    c.ellipse(7, 3.8, 1.2, 1.2, WHITE)
+    c.rect(6, 5.8, 8, 11, WHITE)
+    out[145] = c
+
+    # 147: a collapsed info text that goes on; 153: an expanded one folds up. 9x9.
+    c = clear(9, 9)
+    c.polygon([(0.5, 2), (8.5, 2), (4.5, 7.5)], GREY)
+    out[147] = c
+    c = clear(9, 9)
+    c.polygon([(0.5, 7), (8.5, 7), (4.5, 1.5)], GREY)
+    out[153] = c
+
+    # 148: write to the webcam's owner: an envelope.
+    c = clear(16, 16)
+    c.round_rect(0.5, 3, 15.5, 13.5, 1, (150, 160, 176))
+    c.rect(1.5, 4, 14.5, 12.5, WHITE)
+    c.line(1.8, 4.5, 8, 9.2, 1.2, (150, 160, 176))
+    c.line(14.2, 4.5, 8, 9.2, 1.2, (150, 160, 176))
+    out[148] = c
+
+    # 154: a new search: a magnifier.
+    c = clear(16, 16)
+    c.ring(6.5, 6.5, 3.8, 5.6, DARK)
+    c.ellipse(6.5, 6.5, 3.8, 3.8, (214, 230, 248))
+    c.line(10.5, 10.5, 14.5, 14.5, 2.8, DARK)
+    out[154] = c
+
+    # 156: vote for this webcam: a star.
+    c = clear(16, 16)
+    pts = []
+    for i in range(10):
+        a = -math.pi / 2 + i * math.pi / 5
+        r = 7.5 if i % 2 == 0 else 3.2
+        pts.append((8 + r * math.cos(a), 8.4 + r * math.sin(a)))
+    c.polygon(pts, YELLOW)
+    out[156] = c
+
+    # 157: make a clip of the picture: a small framed picture being dragged.
+    c = clear(16, 16)
+    c.round_rect(0.5, 2.5, 12.5, 12.5, 1, DARK)
+    c.rect(1.7, 3.7, 11.3, 11.3, (90, 150, 220))
+    c.polygon([(1.7, 11.3), (5, 7), (8, 9.5), (11.3, 6.5), (11.3, 11.3)], GREEN)
+    c.polygon([(9, 8), (15.5, 12.5), (12.6, 13), (14.2, 15.6), (12.8, 16), (11.4, 13.6), (9.4, 15)], WHITE)
+    c.polygon([(9.6, 9.2), (14.2, 12.3), (12, 12.6), (13.4, 15.1), (12.9, 15.3), (11.5, 12.9), (9.9, 14)], DARK)
+    out[157] = c
+
+    # 259: fit the picture to the view or show it whole: four corners pointing out.
+    c = clear(16, 16)
+    for sx, sy in ((-1, -1), (1, -1), (-1, 1), (1, 1)):
+        tx, ty = 8 + sx * 7, 8 + sy * 7
+        c.line(8 + sx * 1.5, 8 + sy * 1.5, tx - sx * 2, ty - sy * 2, 1.5, DARK)
+        arrow_head(c, tx, ty, sx, sy, 4.5, DARK)
+    out[259] = c
+
+    # 400: the authentication prompt's header: a padlock.
+    c = clear(16, 16)
+    c.ring(8, 6, 3, 4.6, GREY)
+    c.rect(3.4, 6, 4.9, 8, GREY)
+    c.rect(11.1, 6, 12.6, 8, GREY)
+    c.round_rect(2, 7.5, 14, 15.5, 1.5, YELLOW)
+    c.ellipse(8, 10.8, 1.5, 1.5, DARK)
+    c.rect(7.4, 11, 8.6, 13.6, DARK)
+    out[400] = c
+
+    # 403: the new-folder dialog's header: a folder with a plus.
+    c = clear(16, 16)
+    folder(c, 0.5, 2.5, 14, 13.5)
+    plus_badge(c, 12, 12)
+    out[403] = c
+
+    return out
+
+
 def main():
     for number, (canvas, alpha) in sorted(pictures().items()):
         with open(os.path.join(HERE, "%d.png" % number), "wb") as f:
             f.write(canvas.png(alpha))
+    for number, canvas in sorted(colour_icons().items()):
+        with open(os.path.join(HERE, "cicn%d.png" % number), "wb") as f:
+            f.write(canvas.png(True))
 
 
 if __name__ == "__main__":

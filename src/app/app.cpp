@@ -24,6 +24,7 @@
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
+#include "shared/webcamlistrecord.h"
 
 namespace {
 
@@ -49,14 +50,13 @@ QString defaultPageSetup()
     return QString::fromLatin1(setup.toBase64());
 }
 
-// The items of a folder in folder order (names without regard to case), hidden
-// ones included; none for a folder that is not there.
-QStringList folderItems(const QString &folder)
+// The window states: the regular, non-hidden files of the "States" folder in folder
+// order (names without regard to case); none for a folder that is not there.
+QStringList stateFiles(const QString &folder)
 {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name | QDir::IgnoreCase);
+    return QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 void enable(const QString &name, bool on = true)
@@ -179,9 +179,9 @@ void App::Open()
     OpenTearOffCams();
 
     bool showBrowser = REALEasyPrefs::GetPrefBoolean(QStringLiteral("OculWin"), true);
-    // With the browser hidden and nothing else on screen the program could not be
-    // reached at all: it has no menu bar of its own outside its windows.
-    if (!showBrowser && !m_parts.anyWindowVisible())
+    // With the browser hidden, nothing else on screen and no tray icon the program
+    // could not be reached at all: it has no menu bar of its own outside its windows.
+    if (!showBrowser && !m_parts.hasTrayIcon() && !m_parts.anyWindowVisible())
         showBrowser = true;
     if (showBrowser)
         ShowBrowser();
@@ -320,7 +320,7 @@ void App::EnableMenuItems()
     bar->setText(QStringLiteral("WindowsHideAll"), option ? tr("Show All") : tr("Hide All"));
     enable(QStringLiteral("WindowsHideAll"));
     enable(QStringLiteral("WindowsEditStates"));
-    const qsizetype states = folderItems(statesFolder).size();
+    const qsizetype states = stateFiles(statesFolder).size();
     if (states > 0) {
         enable(QStringLiteral("WindowsRestoreState"));
         bar->setText(QStringLiteral("WindowsRestoreState"),
@@ -517,7 +517,7 @@ void App::SetupStatesMenu()
     if (MenuItem *templ = bar->item(QStringLiteral("StateMenu"), 0))
         templ->setVisible(false);
     bar->removeElements(QStringLiteral("StateMenu"));
-    for (const QString &name : folderItems(statesFolder)) {
+    for (const QString &name : stateFiles(statesFolder)) {
         if (name.startsWith(u'.'))
             continue;
         MenuItem *element = bar->_InstallClone(QStringLiteral("StateMenu"));
@@ -545,6 +545,47 @@ void App::CloseAllWindows()
 
 bool App::CheckCamsRecording()
 {
-    // Torn-off windows cannot record yet: the registry change fills this in.
-    return true;
+    bool recording = false;
+    for (const QList<TornOffWindow *> *windows : {&CamWins, &FCamWins}) {
+        for (int i = 1; i < windows->size(); ++i)
+            recording = recording || (windows->at(i) && windows->at(i)->isRecording());
+    }
+    if (!recording)
+        return true;
+    QMessageBox question(QMessageBox::Warning, tr("Quit Oculora"), tr("Quit Oculora"));
+    question.setObjectName(QStringLiteral("QuitWhileRecording"));
+    question.setInformativeText(
+        tr("One or more cams are being recorded, quitting stops recording. Are you sure you want to Quit ?"));
+    QPushButton *quitButton = question.addButton(tr("Quit"), QMessageBox::AcceptRole);
+    quitButton->setObjectName(QStringLiteral("Quit"));
+    QPushButton *cancel = question.addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    Runtime::DialogSeam::showModal(question);
+    return question.clickedButton() == quitButton;
+}
+
+void App::SetupNewCamsMenu()
+{
+    MenuBar *bar = Menu();
+    bar->removeElements(QStringLiteral("NewCamsMenu"));
+    MenuItem *separator = bar->item(QStringLiteral("NewCamsMenu"), 0);
+    if (NewCamStr.size() <= 1) {
+        if (separator)
+            separator->setVisible(false);
+        return;
+    }
+    if (separator)
+        separator->setVisible(true);
+    const qint32 marked = REALEasyPrefs::GetPrefNumber(QStringLiteral("NumOfNewCams"), 0);
+    for (int k = 1; k < NewCamStr.size(); ++k) {
+        MenuItem *element = bar->_InstallClone(QStringLiteral("NewCamsMenu"));
+        if (!element)
+            break;
+        element->setText(WebCamListRecord::nameOf(NewCamStr.at(k)));
+        element->setVisible(true);
+        element->setIcon(k <= marked ? QIcon(Pictures::green()) : QIcon());
+    }
+    bar->updateMenus();
 }

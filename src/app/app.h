@@ -101,6 +101,9 @@ public:
     void CloseAllWindows();
     // False when a torn-off window records and the user does not want to stop it.
     bool CheckCamsRecording();
+    // Rebuilds the NewCams menu's entries from NewCamStr; the first NumOfNewCams
+    // entries carry the green mark.
+    void SetupNewCamsMenu();
 
     // Replaces the test of whether movies can be written (for tests).
     void setMovieSupportCheck(std::function<bool()> check) { m_movieSupportCheck = std::move(check); }

@@ -42,6 +42,9 @@ public:
     virtual void closeAllWindows() = 0;
     // Whether any window of the program other than dialogs is on screen.
     virtual bool anyWindowVisible() const = 0;
+    // Whether the program has an icon in the desktop's tray, a way back to its menus
+    // while no window is on screen.
+    virtual bool hasTrayIcon() const { return false; }
 
     // The window group of the desktop webcams, below every other window.
     virtual void createDesktopGroup() = 0;

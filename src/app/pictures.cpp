@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QImage>
 
+#include "controls/controlresources.h"
 #include "controls/tabstrippictures.h"
 
 // The pictures are compiled into this library; naming the resource keeps the linker
@@ -103,6 +104,24 @@ QPixmap picture(int number)
             image = withGreyMask(image, mask.toImage());
     }
     return *cache().insert(number, QPixmap::fromImage(image));
+}
+
+QImage colorIcon(int number)
+{
+    static QHash<int, QImage> icons;
+    auto found = icons.constFind(number);
+    if (found != icons.constEnd())
+        return *found;
+    initPictureResource();
+    QImage icon(QStringLiteral(":/pictures/cicn%1.png").arg(number));
+    if (!icon.isNull())
+        icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return *icons.insert(number, icon);
+}
+
+void registerColorIcons()
+{
+    ControlResources::setColorIconLookup(&colorIcon);
 }
 
 #define OCULORA_PICTURE(name, number) \

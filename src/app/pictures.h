@@ -67,6 +67,12 @@ QPixmap tabTopMostSeparatorE();
 QPixmap tabTopMostSeparatorS();
 QPixmap tabTopMostSeparatorW();
 
+// The colour icon of that number with its own transparency; a null image for a
+// number that has none. The icons are the files cicn<number>.png of the resources.
+QImage colorIcon(int number);
+// Hands the colour icons to the controls (ControlResources); done at start-up.
+void registerColorIcons();
+
 // A grey picture as an alpha channel: black opaque, white transparent.
 QImage withGreyMask(const QImage &image, const QImage &mask);
 

@@ -23,8 +23,8 @@ bool _InitPluginEntrypoints(PluginLoader &loader, const QString &folder, QString
     // What the plug-in selects becomes the port the program's own drawing calls use.
     loader.runtime().setGraphicsSelected([](QPainter *painter) {
         g_current = painter;
-        QuickDraw::SetPort(painter, QuickDraw::currentPort().painter == painter ? QuickDraw::currentPort().widget
-                                                                                 : nullptr);
+        if (QuickDraw::currentPort().painter != painter)
+            QuickDraw::SetPort(painter);
     });
     if (!loader.load(QDir(folder).filePath(QLatin1String(kLibraryName)), error))
         return false;
@@ -36,11 +36,13 @@ bool _InitPluginEntrypoints(PluginLoader &loader, const QString &folder, QString
         return false;
     }
     g_loader = &loader;
+    QuickDraw::setGraphicsSelector(&WfSelectGraphics);
     return true;
 }
 
 void unbind()
 {
+    QuickDraw::setGraphicsSelector(nullptr);
     g_wfSelectGraphics = nullptr;
     g_loader = nullptr;
     g_current = nullptr;

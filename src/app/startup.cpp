@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/appparts.h"
 #include "app/filetypes.h"
+#include "app/pictures.h"
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
 #include "app/quitsignals.h"
@@ -25,6 +26,7 @@ std::unique_ptr<App> _Main(AppParts &parts, PluginLoader &loader, const QString 
                      qUtf8Printable(error));
 
     FileTypes::_Initialize();
+    Pictures::registerColorIcons();
     // Every link of every window hands its address on through the one seam.
     CURLLinkButton::setDefaultUrlOpener(&Runtime::DialogSeam::openUrl);
 

@@ -16,6 +16,8 @@ public:
     virtual void HideMe() = 0;
     // Whether the window is on screen (its menu entry is marked so).
     virtual bool isShown() const = 0;
+    // Whether the window is recording a movie: quitting would stop it.
+    virtual bool isRecording() const { return false; }
 
     // The background of the picture view, the chosen colour or none.
     virtual void applyBackColor(bool enabled, const QColor &color) = 0;

@@ -93,6 +93,7 @@ void SetWindowIgnoreClicks(QWidget *window, bool ignore)
 void NotImplemented()
 {
     QMessageBox box(QMessageBox::Information, QString(), QObject::tr("Feature Not Implemented"), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("NotImplemented"));
     box.setInformativeText(QObject::tr("The feature you've requested is not yet implemented, note that this "
                                        "is a prerelease version."));
     Runtime::DialogSeam::showModal(box);

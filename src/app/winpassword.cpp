@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "controls/controlresources.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 
@@ -85,7 +86,7 @@ winPassword::winPassword(QWidget *parent)
     auto *icon = new QLabel(band);
     icon->setObjectName(QStringLiteral("Canvas1"));
     icon->setGeometry(11, 5, 16, 16);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-password")).pixmap(16, 16));
+    icon->setPixmap(ControlResources::colorIconOr(400, QIcon::fromTheme(QStringLiteral("dialog-password"))).pixmap(16, 16));
     auto *separator = new QFrame(this);
     separator->setObjectName(QStringLiteral("Separator1"));
     separator->setFrameShape(QFrame::HLine);

@@ -56,8 +56,8 @@
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
+#include "shared/webcamlistrecord.h"
 #include "tearoff/tearoffwin.h"
-#include "webservice/icqdlog.h"
 
 namespace {
 
@@ -69,10 +69,7 @@ const QString kWindowTitle = QStringLiteral("Oculora Browser");
 // resources lack.
 QIcon colourIcon(int id, QStyle::StandardPixmap fallback)
 {
-    const QImage image = ControlResources::colorIcon(id);
-    if (!image.isNull())
-        return QIcon(QPixmap::fromImage(image));
-    return QApplication::style()->standardIcon(fallback);
+    return ControlResources::colorIconOr(id, QApplication::style()->standardIcon(fallback));
 }
 
 void place(QWidget *control, int left, int top, int width, int height, EdgeLocks::Locks locks = {})
@@ -117,11 +114,6 @@ protected:
 private:
     QSize m_laidOut;
 };
-
-bool hasLineBreakOrNul(const QString &text)
-{
-    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
-}
 
 } // namespace
 
@@ -274,6 +266,7 @@ void ExplorerWin::makeControls()
     connect(newFoldBut, &MSXButton::Action, this, &ExplorerWin::newFoldBut_Action);
 
     tearBut = new QToolButton(content);
+    tearBut->setIcon(colourIcon(132, QStyle::SP_TitleBarNormalButton));
     tearBut->setToolTip(tr("Tear off WebCam"));
     place(tearBut, 936, 83, 16, 17, kTopRight);
     connect(tearBut, &QToolButton::clicked, this, &ExplorerWin::tearBut_Action);
@@ -288,6 +281,7 @@ void ExplorerWin::makeControls()
 
     linksBut = new CLinksBut(content);
     place(linksBut, 189, 9, 18, 18, kLeftTop);
+    linksBut->setIcon(colourIcon(137, QStyle::SP_DirLinkIcon)); // linksBut_Open
 
     mailBut = toolButton(924, 37, 22, tr("Send a Message to this Webcam Owner"), kTopRight);
     connect(mailBut, &MSXButton::MouseDown, this, &ExplorerWin::mailBut_MouseDown);
@@ -512,7 +506,9 @@ void ExplorerWin::showNotSending()
 
 void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
 {
-    if (!cam)
+    // Addresses from link files, lists and the recent menu get the check that typed
+    // ones get; the webcam on show stays.
+    if (!cam || refuseAddress(cam->wcURL))
         return;
     if (App *app = App::instance(); app && app->RecentList)
         app->RecentList->AddWebcam(cam);
@@ -522,7 +518,7 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
     updateTimeMenu(cam->wcRate);
     if (!cam->wcName.isEmpty())
         setWindowTitle(kWindowTitle + QStringLiteral(": ") + cam->wcName);
-    linksBut->SetURL(Utilidades::FormatURL(cam->wcURL));
+    linksBut->SetURL(Utilidades::WithoutUserInfo(Utilidades::FormatURL(cam->wcURL)));
     if (!cam->wcInfo.isEmpty())
         showInfo(cam->wcName + QStringLiteral(": ") + cam->wcInfo, false);
     else if (!cam->wcName.isEmpty())
@@ -538,26 +534,14 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
 
 void ExplorerWin::ViewOcul(const QString &record)
 {
-    const QStringList fields = record.split(u',');
-    bool number = false;
-    int rate = fields.value(1).trimmed().toInt(&number);
-    if (!number)
-        rate = 0;
-    auto cam = std::make_shared<CWebCam>(fields.value(2), rate, fields.value(0), fields.value(3), fields.value(4),
-                                         fields.value(5));
+    const CWebCamPtr cam = WebCamListRecord::parse(record).webCam();
     show();
     GetNewWebCam(cam);
 }
 
 bool ExplorerWin::refuseAddress(const QString &address)
 {
-    QString reason;
-    const qsizetype schemeEnd = address.indexOf(QStringLiteral("://"));
-    const QString scheme = schemeEnd > 0 ? address.left(schemeEnd).toLower() : QString();
-    if (hasLineBreakOrNul(address))
-        reason = tr("This address cannot be viewed: it holds a line break or a null character.");
-    else if (!scheme.isEmpty() && scheme != u"http" && scheme != u"https")
-        reason = tr("This address cannot be viewed: only http and https addresses can.");
+    const QString reason = Utilidades::AddressRefusal(address);
     if (reason.isEmpty())
         return false;
     Alerta alert(this);
@@ -572,7 +556,9 @@ void ExplorerWin::DoView()
     if (refuseAddress(address))
         return;
     const CWebCamPtr cam = currCam();
-    if (cam && Utilidades::FormatURL(address).compare(Utilidades::FormatURL(cam->wcURL), Qt::CaseInsensitive) == 0) {
+    // The field shows the address without a login written into it.
+    auto shown = [](const QString &url) { return Utilidades::WithoutUserInfo(Utilidades::FormatURL(url)); };
+    if (cam && shown(address).compare(shown(cam->wcURL), Qt::CaseInsensitive) == 0) {
         UpdateCurrentWebCam();
         return;
     }
@@ -901,7 +887,7 @@ void ExplorerWin::messageMenu_Action(const QString &text)
         Runtime::DialogSeam::openUrl(choice.mailto);
         break;
     case ContactMenu::Choice::Kind::Pager:
-        icqDlog::instance()->SendICQMessage(choice.contact);
+        Utilidades::NotImplemented(); // the pager comes with the web service link
         break;
     case ContactMenu::Choice::Kind::BadAddress:
         LibraryDialog::showNote(this, QStringLiteral("MailAddressError"), tr("Send a Message"),

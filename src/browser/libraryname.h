@@ -11,6 +11,7 @@ namespace LibraryName {
 using ItemName::Problem;
 using ItemName::check;
 using ItemName::problemText;
+using ItemName::proposed;
 
 // Whether the folder already holds an item of exactly that name, a dangling link
 // included. The edited item itself does not count, so a webcam can be saved under

@@ -9,6 +9,7 @@
 #include "shared/cwebcam.h"
 #include "shared/leadingnumber.h"
 #include "browser/libraryfiles.h"
+#include "browser/libraryname.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ bool LinkFileForm::read(const QString &path, QString *error)
 
 void LinkFileForm::presetFrom(const CWebCam &cam)
 {
-    name = cam.wcName;
+    name = LibraryName::proposed(cam.wcName);
     info = cam.wcInfo;
     email = cam.wcEmail;
     icq = cam.wcICQ;

@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
+#include "controls/controlresources.h"
 #include "controls/edgelocks.h"
 #include "runtime/dialogseam.h"
 
@@ -55,12 +56,14 @@ protected:
 
 QIcon newIcon(const QStyle *style)
 {
-    return QIcon::fromTheme(QStringLiteral("camera-web"), style->standardIcon(QStyle::SP_FileIcon));
+    return ControlResources::colorIconOr(
+        128, QIcon::fromTheme(QStringLiteral("camera-web"), style->standardIcon(QStyle::SP_FileIcon)));
 }
 
 QIcon editIcon(const QStyle *style)
 {
-    return QIcon::fromTheme(QStringLiteral("document-edit"), style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    return ControlResources::colorIconOr(
+        131, QIcon::fromTheme(QStringLiteral("document-edit"), style->standardIcon(QStyle::SP_FileDialogDetailedView)));
 }
 
 template <typename Control>

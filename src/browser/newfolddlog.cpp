@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
+#include "controls/controlresources.h"
 #include "controls/edgelocks.h"
 #include "runtime/dialogseam.h"
 
@@ -26,7 +27,9 @@ NewFoldDlog::NewFoldDlog(const QString &libraryFolder, QWidget *parent)
     m_okBut->setEnabled(false);
     EdgeLocks::set(m_okBut, {false, false, true, true});
 
-    makeHeader(352, QIcon::fromTheme(QStringLiteral("folder-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder)),
+    makeHeader(352,
+               ControlResources::colorIconOr(
+                   403, QIcon::fromTheme(QStringLiteral("folder-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder))),
                {9, 5}, tr("New Folder"), {34, 7});
 
     QFont bold = font();

@@ -62,7 +62,9 @@ void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
     m_currCam = cam;
     m_updateTimer.stop();
     dropDownload();
-    m_conexion.Init(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer);
+    // A login written into the address goes to the server that asks for it, never
+    // out as the referer.
+    m_conexion.Init(Utilidades::WithoutUserInfo(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer));
     m_loginGivenUp = false;
     m_fetchAgainNow = false;
 }
@@ -104,7 +106,7 @@ void PictureDownloadCycle::fetch()
     m_fetchAgainNow = false;
 
     const QString url = Utilidades::FormatURL(m_currCam->wcURL);
-    Q_EMIT fetching(url);
+    Q_EMIT fetching(Utilidades::WithoutUserInfo(url));
     m_file = Utilidades::GetNewTempFile();
     if (m_file.isEmpty()) {
         qWarning("No temporary file for the picture of %s", qPrintable(url));
@@ -153,14 +155,20 @@ void PictureDownloadCycle::takeCredentials(const QString &credentials, Runtime::
     into->accepted = true;
 }
 
-std::optional<QString> PictureDownloadCycle::askCredentials()
+// The socket raises its credential events from a queued call with the server's
+// connection closed, so the prompt's own event loop runs with no download under it.
+// Anything may happen while it is up, the cycle going included: the answer counts
+// only when the cycle is still there with the same webcam on show.
+std::optional<QString> PictureDownloadCycle::askCredentials(bool *stillCurrent)
 {
     // The watchdog must not start a new fetch behind the prompt.
     m_timeout.Stop();
     const CWebCamPtr cam = m_currCam;
-    QPointer<PictureDownloadCycle> self(this);
-    std::optional<QString> answer = m_prompt(tr("Please enter a name and password for %1.").arg(cam->wcName));
-    if (!self || m_currCam != cam)
+    const QPointer<PictureDownloadCycle> self(this);
+    const CredentialsPrompt prompt = m_prompt; // the cycle may go while it runs
+    std::optional<QString> answer = prompt(tr("Please enter a name and password for %1.").arg(cam->wcName));
+    *stillCurrent = self && m_currCam == cam;
+    if (!*stillCurrent)
         return std::nullopt;
     m_timeout.Start();
     return answer;
@@ -170,13 +178,17 @@ void PictureDownloadCycle::Conexion_AuthenticationRequired(Runtime::HTTPCredenti
 {
     if (!m_currCam)
         return;
-    if (!m_currCam->wcPass.isEmpty()) {
-        takeCredentials(m_currCam->wcPass, credentials);
+    // The record's login, else one written into the address.
+    const QString known =
+        !m_currCam->wcPass.isEmpty() ? m_currCam->wcPass : Utilidades::UserInfoOf(m_currCam->wcURL);
+    if (!known.isEmpty()) {
+        takeCredentials(known, credentials);
         return;
     }
     const CWebCamPtr cam = m_currCam;
-    const std::optional<QString> answer = askCredentials();
-    if (!answer)
+    bool stillCurrent = false;
+    const std::optional<QString> answer = askCredentials(&stillCurrent);
+    if (!stillCurrent || !answer)
         return;
     cam->wcPass = *answer;
     if (!answer->isEmpty())
@@ -191,8 +203,9 @@ void PictureDownloadCycle::Conexion_LoginFailed(bool *newCredentials)
     if (!m_currCam)
         return;
     const CWebCamPtr cam = m_currCam;
-    const std::optional<QString> answer = askCredentials();
-    if (m_currCam != cam)
+    bool stillCurrent = false;
+    const std::optional<QString> answer = askCredentials(&stillCurrent);
+    if (!stillCurrent)
         return;
     if (!answer || answer->isEmpty()) {
         m_loginGivenUp = true;

@@ -65,7 +65,8 @@ public:
     QString downloadFile() const { return m_file; }
 
 Q_SIGNALS:
-    // A fetch starts: the fetching look, with the address requested.
+    // A fetch starts: the fetching look, with the address requested (without a login
+    // written into it).
     void fetching(const QString &url);
     void statusChanged(const QString &text);
     // maximum 0: no length known.
@@ -94,7 +95,7 @@ private:
     void Conexion_Cancelled();
     void updateTimer_Action();
     void timeout_Action();
-    std::optional<QString> askCredentials();
+    std::optional<QString> askCredentials(bool *stillCurrent);
     static void takeCredentials(const QString &credentials, Runtime::HTTPCredentials *into);
 
     CAMSocket m_conexion;

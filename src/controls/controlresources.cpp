@@ -1,5 +1,7 @@
 #include "controls/controlresources.h"
 
+#include <QPixmap>
+
 namespace ControlResources {
 
 namespace {
@@ -47,6 +49,12 @@ QImage picture(int id)
 QImage colorIcon(int id)
 {
     return find(lookups().colorIcon, id);
+}
+
+QIcon colorIconOr(int id, const QIcon &fallback)
+{
+    const QImage icon = colorIcon(id);
+    return icon.isNull() ? fallback : QIcon(QPixmap::fromImage(icon));
 }
 
 QImage pixelPattern(int id)

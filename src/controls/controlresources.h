@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QIcon>
 #include <QImage>
 
 // Where the controls get the numbered pictures, colour icons and pixel patterns of the
@@ -18,6 +19,8 @@ void setPatternLookup(Lookup lookup);
 
 QImage picture(int id);
 QImage colorIcon(int id);
+// The colour icon as an icon, or the fallback when the resources lack it.
+QIcon colorIconOr(int id, const QIcon &fallback);
 QImage pixelPattern(int id);
 
 } // namespace ControlResources

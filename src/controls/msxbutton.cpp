@@ -8,6 +8,7 @@
 #include "controls/appearancemodule.h"
 #include "controls/controlresources.h"
 #include "controls/macfont.h"
+#include "controls/quickdraw.h"
 #include "controls/systemtickclock.h"
 
 namespace {
@@ -361,10 +362,11 @@ void MSXButton::drawPattern(QPainter &painter)
     const QImage pattern = ControlResources::pixelPattern(m_patternID);
     if (pattern.isNull())
         return;
-    // Laid out in window coordinates, so it lines up with the same pattern around it.
-    painter.setBrushOrigin(-mapTo(window(), QPoint(0, 0)));
-    painter.fillRect(rect(), QBrush(pattern));
-    painter.setBrushOrigin(0, 0);
+    // Drawn through the current port, as the program's other drawing calls are; laid
+    // out in window coordinates, so it lines up with the same pattern around it.
+    QuickDraw::SelectGraphics(&painter, this);
+    QuickDraw::FillCRect(rect(), pattern, -mapTo(window(), QPoint(0, 0)));
+    QuickDraw::SetPort(nullptr);
 }
 
 void MSXButton::paintEvent(QPaintEvent *)

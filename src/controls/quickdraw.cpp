@@ -16,6 +16,36 @@ void SetPort(QPainter *painter, QWidget *widget)
     currentPort().widget = widget;
 }
 
+namespace {
+GraphicsSelector g_selector = nullptr;
+} // namespace
+
+void setGraphicsSelector(GraphicsSelector selector)
+{
+    g_selector = selector;
+}
+
+void SelectGraphics(QPainter *painter, QWidget *widget)
+{
+    if (g_selector)
+        g_selector(painter);
+    if (currentPort().painter != painter)
+        SetPort(painter, widget);
+    else
+        currentPort().widget = widget;
+}
+
+void FillCRect(const QRect &rect, const QImage &pattern, QPoint origin)
+{
+    QPainter *painter = currentPort().painter;
+    if (!painter || pattern.isNull())
+        return;
+    const QPoint savedOrigin = painter->brushOrigin();
+    painter->setBrushOrigin(origin);
+    painter->fillRect(rect, QBrush(pattern));
+    painter->setBrushOrigin(savedOrigin);
+}
+
 void QDMoveTo(int h, int v)
 {
     currentPort().penLocation = QPoint{qint16(h), qint16(v)};

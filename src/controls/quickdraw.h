@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 
+class QImage;
 class QPainter;
 class QWidget;
 
@@ -22,6 +24,16 @@ struct Port
 // port; nullptr for none. The caller keeps both alive while they are current.
 void SetPort(QPainter *painter, QWidget *widget = nullptr);
 Port &currentPort();
+
+// How the program's drawing calls get their port: through the picture plug-in's
+// graphics bridge once it is bound (it makes the painter the port through the host),
+// directly while it is not, so a missing plug-in never leaves a control undrawn.
+using GraphicsSelector = void (*)(QPainter *painter);
+void setGraphicsSelector(GraphicsSelector selector);
+void SelectGraphics(QPainter *painter, QWidget *widget);
+
+// Fills the rectangle of the current port with the pattern, its tiles laid from origin.
+void FillCRect(const QRect &rect, const QImage &pattern, QPoint origin);
 
 void QDMoveTo(int h, int v);
 void QDLineTo(int h, int v);

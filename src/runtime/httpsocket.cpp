@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QTemporaryFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -400,22 +401,23 @@ bool HTTPSocket::headersComplete(QByteArray rest)
         return false;
     }
 
-    const quint64 current = m_generation;
-    if (m_status == 401 && !m_credentialsSent) {
-        HTTPCredentials credentials;
-        Q_EMIT AuthenticationRequired(m_headers, &credentials);
-        if (!isCurrent(current))
-            return false;
-        if (credentials.accepted) {
-            repeatWithCredentials(credentials);
-            return false;
-        }
-    } else if (m_status == 401) {
-        handleCredentialsRefused(m_headers);
-        if (!isCurrent(current))
-            return false;
+    if (m_status == 401) {
+        // The holder may answer with a modal prompt, and a modal must not run inside
+        // this socket's own signal: the connection is finished with first and the
+        // question comes from a queued call. What the server sends or does meanwhile
+        // reaches no one.
+        const InternetHeaders headers = m_headers;
+        const bool refused = m_credentialsSent;
+        dropConnection();
+        m_state = State::AwaitingCredentials;
+        const quint64 current = m_generation;
+        QMetaObject::invokeMethod(
+            this, [this, current, headers, refused] { answerRefusal(current, headers, refused); },
+            Qt::QueuedConnection);
+        return false;
     }
 
+    const quint64 current = m_generation;
     handleHeaders(m_headers, m_status);
     if (!isCurrent(current))
         return false;
@@ -573,6 +575,40 @@ bool HTTPSocket::readTunnelReply()
     m_state = State::Connecting;
     static_cast<QSslSocket *>(m_socket)->startClientEncryption();
     return false;
+}
+
+// The server answered 401 and its connection is closed. The holder gives credentials
+// (the request goes again on a new connection) or none; then, as after credentials
+// that were refused, the refusal completes as an answer without a body. A target
+// file is left as it was.
+void HTTPSocket::answerRefusal(quint64 current, const InternetHeaders &headers, bool refused)
+{
+    if (!isCurrent(current) || m_state != State::AwaitingCredentials)
+        return;
+    const QPointer<HTTPSocket> self(this);
+    auto stillAsking = [&] { return self && isCurrent(current) && m_state == State::AwaitingCredentials; };
+    if (!refused) {
+        HTTPCredentials credentials;
+        Q_EMIT AuthenticationRequired(headers, &credentials);
+        if (!stillAsking())
+            return;
+        if (credentials.accepted) {
+            repeatWithCredentials(credentials);
+            return;
+        }
+    } else {
+        handleCredentialsRefused(headers);
+        if (!stillAsking())
+            return;
+    }
+    m_status = 401;
+    m_headers = headers;
+    handleHeaders(headers, 401);
+    if (!stillAsking())
+        return;
+    m_out.reset();
+    m_page.clear();
+    finish();
 }
 
 void HTTPSocket::repeatWithCredentials(const HTTPCredentials &credentials)

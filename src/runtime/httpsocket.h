@@ -108,6 +108,9 @@ Q_SIGNALS:
     // bytesReceived counts the body so far; totalBytes is the announced length or 0.
     void ReceiveProgress(qint64 bytesReceived, qint64 totalBytes, const QByteArray &newData);
     // Connect directly: the handler fills in credentials before the signal returns.
+    // It is raised from a queued call with the server's connection already closed,
+    // so the handler may ask the user in a modal dialog; the request goes again on
+    // a new connection.
     void AuthenticationRequired(const Runtime::InternetHeaders &headers, Runtime::HTTPCredentials *credentials);
     void PageReceived(const QString &url, int httpStatus, const Runtime::InternetHeaders &headers,
                       const QByteArray &content);
@@ -122,6 +125,7 @@ protected:
     virtual void handleDownloadComplete(const QString &url, int httpStatus, const InternetHeaders &headers,
                                         const QString &file);
     // The server refused the credentials sent with this request; it is not asked again.
+    // Called like AuthenticationRequired: queued, with the connection closed.
     virtual void handleCredentialsRefused(const InternetHeaders &headers);
 
     // True while the request whose event is being raised is still the current one:
@@ -130,7 +134,7 @@ protected:
     quint64 generation() const { return m_generation; }
 
 private:
-    enum class State { Idle, Connecting, Tunnelling, Sending, Headers, Body };
+    enum class State { Idle, Connecting, Tunnelling, Sending, Headers, Body, AwaitingCredentials };
     enum class Method { Get, Head };
 
     void start(Method method, const QString &url, const QString &file, bool intoFile);
@@ -157,6 +161,7 @@ private:
     void resetResponse();
     QByteArray requestTarget() const;
     QByteArray hostHeader() const;
+    void answerRefusal(quint64 current, const InternetHeaders &headers, bool refused);
     void repeatWithCredentials(const HTTPCredentials &credentials);
     QByteArray buildRequest() const;
     bool bodyExpected() const;

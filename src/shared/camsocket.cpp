@@ -62,10 +62,25 @@ void CAMSocket::handleHeaders(const Runtime::InternetHeaders &headers, int)
     Q_EMIT NoChange();
 }
 
+bool CAMSocket::isConnectionFailure(int code)
+{
+    switch (code) {
+    case LostConnection:
+    case NameResolutionError:
+    case ProtocolError:
+    case TooLarge:
+    case SecureConnectionFailed:
+    case ProxyRefused:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CAMSocket::handleError(int code)
 {
-    if (code == LostConnection)
-        Q_EMIT Error(code);
+    if (isConnectionFailure(code))
+        Q_EMIT Error(LostConnection);
     else
         Q_EMIT Cancelled();
 }

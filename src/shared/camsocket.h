@@ -8,7 +8,9 @@
 // The program's download socket: an HTTP socket that Init prepares from the
 // preferences (proxy, referer, user agent, no-cache headers), that drops a picture
 // unchanged since the previous one from the same host, and that reduces failures
-// to Error(102), a connection lost (worth retrying), and Cancelled, anything else.
+// to Error(102), the server cannot be reached or does not send a usable answer (a
+// connection lost or refused, a name not found, an answer that is not HTTP or is over
+// the caps, a failed secure connection or proxy), and Cancelled, anything else.
 //
 // Events: Connected, ReceiveProgress, AuthenticationRequired and PageReceived as the
 // HTTP socket raises them; DownloadComplete; Error(102); Cancelled; NoChange;
@@ -31,8 +33,12 @@ public:
     bool GotHeaders() const { return hasHeaders; }
     bool fileDone() const { return fileIsDone; }
 
+    // Whether the base socket's error code is reported as Error(102).
+    static bool isConnectionFailure(int code);
+
 Q_SIGNALS:
-    // Any failure other than a lost connection.
+    // Any failure that is not a connection failure (no file to write, an address
+    // that cannot be fetched).
     void Cancelled();
     // The server refused the credentials sent with the request. The handler sets
     // *newCredentials when the user entered others; they are asked for through

@@ -30,7 +30,7 @@ CWebCam::CWebCam(const QString &url, qint32 rate, const QString &name, const QSt
     , wcEmail(email)
     , wcICQ(icq)
 {
-    wcInfo.replace(QChar(252), u',');
+    wcInfo.replace(kListComma, u',');
 }
 
 bool CWebCam::ReadFromLinkFile(const QString &path)

@@ -13,11 +13,14 @@
 class CWebCam
 {
 public:
+    // What the byte 0xFC of a MacRoman list reads as (U+00B8).
+    static constexpr QChar kListComma = QChar(0x00B8);
+
     CWebCam() = default;
     explicit CWebCam(const QString &url);
     CWebCam(const QString &url, qint32 rate);
-    // From an entry of the server's webcam lists, which carry a comma inside a field
-    // as the character U+00FC.
+    // From an entry of the server's webcam lists, which carry a comma inside the info
+    // as the byte 0xFC: read as MacRoman, the character kListComma.
     CWebCam(const QString &url, qint32 rate, const QString &name, const QString &info, const QString &email,
             const QString &icq);
 

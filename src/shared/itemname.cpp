@@ -4,6 +4,15 @@
 
 namespace ItemName {
 
+namespace {
+
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
 Problem check(const QString &name)
 {
     if (name.isEmpty())
@@ -15,10 +24,23 @@ Problem check(const QString &name)
             return Problem::Slash;
         if (c == u':')
             return Problem::Colon;
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (isControl(c))
             return Problem::ControlCharacter;
     }
     return Problem::None;
+}
+
+QString proposed(const QString &name)
+{
+    QString result = name;
+    for (QChar &c : result) {
+        if (c == u'/' || c == u':' || isControl(c))
+            c = u'-';
+    }
+    qsizetype dots = 0;
+    while (dots < result.size() && result.at(dots) == u'.')
+        ++dots;
+    return result.mid(dots);
 }
 
 QString problemText(Problem problem)

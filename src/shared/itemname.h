@@ -16,6 +16,10 @@ enum class Problem {
 };
 
 Problem check(const QString &name);
+// A name that check() accepts, made from one that came from elsewhere (a name made
+// from an address, a list entry): "/", ":" and control characters become "-", and
+// leading full stops go. Empty when nothing is left.
+QString proposed(const QString &name);
 // What the user reads about a refused name; empty for Problem::None.
 QString problemText(Problem problem);
 

@@ -1,7 +1,12 @@
 #include "shared/picturecheck.h"
 
+#include <cerrno>
 #include <memory>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,16 +40,43 @@ bool EqualColors(const QColor &a, const QColor &b)
     return a.red() == b.red() && a.green() == b.green() && a.blue() == b.blue();
 }
 
+namespace {
+constexpr QLatin1StringView kRunFolderPrefix("oculora-");
+}
+
+void RemoveTempFoldersOfEndedRuns(const QString &temporary)
+{
+    const QFileInfoList folders = QDir(temporary).entryInfoList(
+        {kRunFolderPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &folder : folders) {
+        if (folder.ownerId() != ::getuid())
+            continue;
+        bool number = false;
+        const qint64 pid = folder.fileName().mid(kRunFolderPrefix.size()).section(u'-', 0, 0).toLongLong(&number);
+        if (!number || pid <= 0 || pid == QCoreApplication::applicationPid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // alive, or not ours to ask about
+        QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+}
+
 QString GetNewTempFile()
 {
     // A folder of our own (0700) in the temporary folder: names in it cannot be
     // guessed or taken over by anyone else. It goes when the program ends, and is
-    // made again if a cleaner removed it while the program ran.
+    // made again if a cleaner removed it while the program ran; a run that could not
+    // tidy up leaves it to the next run, which removes it.
     static QMutex mutex;
     static std::unique_ptr<QTemporaryDir> folder;
     const QMutexLocker lock(&mutex);
-    if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir())
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/oculora-XXXXXX"));
+    if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir()) {
+        if (!folder)
+            RemoveTempFoldersOfEndedRuns(QDir::tempPath());
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kRunFolderPrefix
+                                                 + QString::number(QCoreApplication::applicationPid())
+                                                 + QStringLiteral("-XXXXXX"));
+    }
     if (!folder->isValid())
         return {};
     QTemporaryFile file(folder->filePath(QStringLiteral("picture-XXXXXX")));

@@ -21,6 +21,12 @@ bool EqualColors(const QColor &a, const QColor &b);
 // process; empty when none could be made.
 QString GetNewTempFile();
 
+// Removes the folders of temporary files that earlier runs of this user left in the
+// temporary folder when they ended without tidying up (killed, crashed). Each run's
+// folder carries its process number; folders of running processes stay. The first
+// GetNewTempFile of a run does this by itself.
+void RemoveTempFoldersOfEndedRuns(const QString &temporaryFolder);
+
 // Deletes the file when there is one; nothing is reported.
 void DeleteTempFile(const QString &file);
 

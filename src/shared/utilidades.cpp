@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include "shared/leadingnumber.h"
 
@@ -156,6 +158,91 @@ QString FormatURL(const QString &address)
     if (slash < 0)
         return scheme + rest + u'/';
     return scheme + rest;
+}
+
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The scheme the address names, in lower case; empty when it names none.
+QString schemeOf(QStringView address)
+{
+    const qsizetype colon = address.indexOf(u':');
+    if (colon <= 0 || !isAsciiLetter(address.front()))
+        return {};
+    const QStringView head = address.left(colon);
+    for (const QChar c : head) {
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != u'+' && c != u'-' && c != u'.')
+            return {};
+    }
+    const QStringView rest = address.mid(colon + 1);
+    // "host:8080" or "host:8080/path": a port.
+    qsizetype digits = 0;
+    while (digits < rest.size() && isAsciiDigit(rest[digits]))
+        ++digits;
+    if (digits > 0 && !rest.startsWith(u"//")
+        && (digits == rest.size() || rest[digits] == u'/' || rest[digits] == u'?' || rest[digits] == u'#'))
+        return {};
+    return head.toString().toLower();
+}
+
+// Where the host part of the address begins and ends (after "scheme://", up to the
+// first "/", "?" or "#").
+std::pair<qsizetype, qsizetype> authorityOf(const QString &address)
+{
+    qsizetype start = 0;
+    const qsizetype marker = address.indexOf(QStringLiteral("://"));
+    if (marker > 0 && !schemeOf(address).isEmpty())
+        start = marker + 3;
+    qsizetype end = address.size();
+    for (const QChar stop : {u'/', u'?', u'#'}) {
+        const qsizetype at = address.indexOf(stop, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return {start, end};
+}
+
+} // namespace
+
+QString AddressRefusal(const QString &address)
+{
+    if (address.contains(u'\r') || address.contains(u'\n') || address.contains(QChar(0)))
+        return QObject::tr("This address cannot be viewed: it holds a line break or a null character.");
+    const QString scheme = schemeOf(QStringView(address).trimmed());
+    if (!scheme.isEmpty() && scheme != u"http" && scheme != u"https")
+        return QObject::tr("This address cannot be viewed: only http and https addresses can.");
+    return {};
+}
+
+QString WithoutUserInfo(const QString &address)
+{
+    const auto [start, end] = authorityOf(address);
+    if (end <= start)
+        return address;
+    const qsizetype at = address.lastIndexOf(u'@', end - 1);
+    if (at < start)
+        return address;
+    return address.left(start) + address.mid(at + 1);
+}
+
+QString UserInfoOf(const QString &address)
+{
+    const auto [start, end] = authorityOf(address);
+    if (end <= start)
+        return {};
+    const qsizetype at = address.lastIndexOf(u'@', end - 1);
+    if (at < start)
+        return {};
+    return QUrl::fromPercentEncoding(address.mid(start, at - start).toUtf8());
 }
 
 } // namespace Utilidades

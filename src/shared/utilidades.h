@@ -29,4 +29,15 @@ QString FormatSize(double bytes);
 // missing or other scheme gets "http://"), and "/" as the path when there is none.
 QString FormatURL(const QString &address);
 
+// Why the program will not fetch the address, or empty when it will: only http and
+// https addresses are fetched (an address without a scheme is taken as http, and
+// "host:8080/…" names a port, not a scheme), and none with a line break or NUL in it.
+QString AddressRefusal(const QString &address);
+
+// The address without the "name:password@" in front of its host: as it is shown
+// and sent as a referer. Everything else stays as it was.
+QString WithoutUserInfo(const QString &address);
+// The "name:password" in front of the address's host, decoded; empty when none.
+QString UserInfoOf(const QString &address);
+
 } // namespace Utilidades

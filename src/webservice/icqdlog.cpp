@@ -22,7 +22,6 @@ icqDlog::icqDlog()
 {
     setObjectName(QStringLiteral("icqDlog"));
     setWindowTitle(tr("ICQ Message"));
-    setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
     m_numberText = new QLabel(this);
     m_numberText->setObjectName(QStringLiteral("icqNumberText"));
@@ -41,6 +40,8 @@ void icqDlog::SendICQMessage(const QString &icqNumber)
 {
     m_icqNumber = icqNumber;
     m_numberText->setText(tr("ICQ# %1").arg(icqNumber));
+    // The dialog stays for the next contact; deleting it on close would leave this
+    // call holding a dialog that is gone once the modal loop returns.
     Runtime::DialogSeam::showModal(*this);
-    close();
+    hide();
 }

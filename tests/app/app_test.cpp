@@ -35,6 +35,7 @@ public:
     QStringList log;
     bool refuseClose = false;
     bool otherWindowVisible = false;
+    bool tray = false;
     bool browserShown = false;
 
     void makeDefaultView() override { log << QStringLiteral("makeDefaultView"); }
@@ -73,6 +74,7 @@ public:
     }
     void closeAllWindows() override { log << QStringLiteral("closeAllWindows"); }
     bool anyWindowVisible() const override { return otherWindowVisible; }
+    bool hasTrayIcon() const override { return tray; }
     void createDesktopGroup() override { log << QStringLiteral("createDesktopGroup"); }
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override;
     void showAbout() override { log << QStringLiteral("showAbout"); }
@@ -206,25 +208,44 @@ TEST_F(AppLaunch, TheNoticeIsShownOnceAndThePageSetupStoredOnce)
     EXPECT_EQ(m_app->pageSettings, firstSetup);
 }
 
-TEST_F(AppLaunch, ABrowserHiddenAtQuitStaysHiddenUnlessNothingElseIsOnScreen)
+TEST_F(AppLaunch, ABrowserHiddenAtQuitStaysHiddenUnlessNothingLeadsBackToTheProgram)
 {
-    ScriptedDialogs dialogs;
-    QDir().mkpath(config(QString()));
-    QFile prefs(config(QStringLiteral("Oculora Prefs.")));
-    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-    prefs.write("OculWin\nfalse\n");
-    prefs.close();
+    struct Row
+    {
+        const char *name;
+        bool otherWindow;
+        bool tray;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"AnotherWindowOnScreen", true, false, false},
+        {"ATrayIcon", false, true, false},
+        {"NothingElse", false, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs;
+        QDir().mkpath(config(QString()));
+        QFile prefs(config(QStringLiteral("Oculora Prefs.")));
+        ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+        prefs.write("OculWin\nfalse\n");
+        prefs.close();
 
-    m_parts = std::make_unique<FakeParts>();
-    m_parts->otherWindowVisible = true;
-    m_app = Startup::_Main(*m_parts, m_loader, m_home.path());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_parts->log.contains(QStringLiteral("openDefaultView")); }, 5000));
-    EXPECT_FALSE(m_parts->log.contains(QStringLiteral("showBrowser")));
+        m_app.reset();
+        REALEasyPrefs::ResetForTests();
+        m_parts = std::make_unique<FakeParts>();
+        m_parts->otherWindowVisible = row.otherWindow;
+        m_parts->tray = row.tray;
+        m_app = Startup::_Main(*m_parts, m_loader, m_home.path());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_parts->log.contains(QStringLiteral("openDefaultView")); }, 5000));
+        EXPECT_EQ(m_parts->log.contains(QStringLiteral("showBrowser")), row.shown);
+        EXPECT_EQ(Menu()->item(QStringLiteral("ShowWebCams"))->text(),
+                  row.shown ? u"Hide Oculora Browser" : u"Show Oculora Browser");
 
-    m_app.reset();
-    REALEasyPrefs::ResetForTests();
-    launch(); // nothing else on screen: the browser is the way back into the program
-    EXPECT_TRUE(m_parts->log.contains(QStringLiteral("showBrowser")));
+        // Quit keeps what the user left.
+        chooseQuit();
+        EXPECT_EQ(readAll(config(QStringLiteral("Oculora Prefs."))).contains("OculWin\nfalse"), !row.shown);
+    }
 }
 
 TEST_F(AppLaunch, ARefusedQuitWritesNothing)

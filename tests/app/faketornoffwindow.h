@@ -31,6 +31,8 @@ public:
     }
     void HideMe() override { hide(); }
     bool isShown() const override { return isVisible(); }
+    bool recording = false;
+    bool isRecording() const override { return recording; }
 
     int applied = 0;
     void applyBackColor(bool enabled, const QColor &color) override

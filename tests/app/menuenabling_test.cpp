@@ -119,6 +119,13 @@ const EnablingCase kCases[] = {
          Runtime::Keyboard::setModifiersForTests(Qt::ControlModifier);
      },
      {"WindowsRestoreState"}, {}, {{"WindowsRestoreState", "Set State"}, {"WindowsHideAll", "Hide All"}}},
+    {"OnlyAFolderAndAHiddenFileAreNoStates",
+     [](App &app, MenuParts &, const QString &folder) {
+         QDir(folder).mkdir(QStringLiteral("Drafts"));
+         addStateFile(folder, QStringLiteral(".hidden"));
+         app.SetupStatesMenu();
+     },
+     {}, {"WindowsRestoreState"}, {}},
     {"NoStatesKeepsTheLastText",
      [](App &, MenuParts &, const QString &) {
          Menu()->setText(QStringLiteral("WindowsRestoreState"), QStringLiteral("Append State"));
@@ -179,6 +186,7 @@ TEST_F(MenuFixture, TheStateMenuListsTheStateFilesInFolderOrder)
 {
     for (const char *name : {"beta", "Alpha", ".DS_Store", "gamma"})
         addStateFile(m_app->statesFolder, QLatin1String(name));
+    QDir(m_app->statesFolder).mkdir(QStringLiteral("Drafts"));
     m_app->SetupStatesMenu();
     QStringList texts;
     for (int i = 1; item("StateMenu", i); ++i)

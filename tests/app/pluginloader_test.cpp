@@ -6,6 +6,8 @@
 
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
+#include "controls/controlresources.h"
+#include "controls/msxbutton.h"
 #include "controls/quickdraw.h"
 #include "fixtures/weftkitcensus.h"
 
@@ -126,6 +128,29 @@ TEST(PluginLoader, SelectGraphicsReachesTheHostThroughThePlugin)
     // The program's own drawing calls now draw with it.
     EXPECT_EQ(QuickDraw::currentPort().painter, &painter);
     QuickDraw::SetPort(nullptr);
+    PluginEntryPoints::unbind();
+}
+
+TEST(PluginLoader, AButtonDrawsItsPatternThroughThePluginsBridge)
+{
+    PluginLoader loader;
+    ASSERT_TRUE(PluginEntryPoints::_InitPluginEntrypoints(loader, QStringLiteral(WEFTKIT_FOLDER)));
+    ControlResources::setPatternLookup([](int id) {
+        QImage tile(4, 4, QImage::Format_RGB32);
+        tile.fill(id == 9 ? qRgb(0, 128, 0) : qRgb(0, 0, 0));
+        return tile;
+    });
+    MSXButton button;
+    button.open();
+    button.resize(30, 20);
+    button.setPatternID(9);
+    QImage shot(button.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    button.render(&shot);
+    EXPECT_NE(PluginEntryPoints::currentGraphics(), nullptr); // the plug-in handed the painter back
+    EXPECT_EQ(QuickDraw::currentPort().painter, nullptr);      // and the button let go of it
+    EXPECT_EQ(shot.pixel(1, 1) & 0xFFFFFFu, 0x008000u);
+    ControlResources::setPatternLookup({});
     PluginEntryPoints::unbind();
 }
 

@@ -13,21 +13,27 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/app.h"
+#include "app/pictures.h"
 #include "app/scripteddialogs.h"
 #include "browser/cfilelist.h"
+#include "browser/clinksbut.h"
 #include "browser/explorerwin.h"
+#include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
 #include "controls/customtabpaneltabs.h"
 #include "controls/msxbutton.h"
 #include "fixtures/scriptedserver.h"
+#include "runtime/dialogseam.h"
 #include "librarytree.h"
 #include "browserfixture.h"
 #include "shared/realeasyprefs.h"
 #include "tearoff/tearoffwin.h"
 #include "testpictures.h"
+#include "webservice/icqdlog.h"
 
 using Fixtures::Reply;
 using Fixtures::ScriptedServer;
@@ -308,22 +314,45 @@ TEST_F(BrowserCommands, ThePicturesMenuNeedsAPicture)
     EXPECT_EQ(QGuiApplication::clipboard()->image().pixelColor(0, 0), QColor(Qt::blue));
 }
 
-TEST_F(BrowserCommands, ContactRowsWriteMailOrOpenThePager)
+// Every button shows the colour icon its table names, from our own artwork.
+TEST_F(BrowserCommands, ButtonsShowTheirColourIcons)
+{
+    delete ExplorerWin::instance();
+    Pictures::registerColorIcons();
+    browser = ExplorerWin::instance();
+    auto same = [](const QImage &shown, int id) {
+        const QImage icon = Pictures::colorIcon(id);
+        return !icon.isNull()
+            && shown.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                   == icon.scaled(shown.size()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const std::pair<MSXButton *, int> toolBar[] = {
+        {browser->newCamBut, 128}, {browser->editbut, 131}, {browser->searchBut, 154}, {browser->dragBut, 157},
+        {browser->voteBut, 156},   {browser->deskBut, 143}, {browser->mailBut, 148},
+    };
+    for (const auto &[button, id] : toolBar)
+        EXPECT_TRUE(same(button->Icon(), id)) << id;
+    const std::pair<QToolButton *, int> others[] = {
+        {browser->linksBut, 137}, {browser->tearBut, 132}, {browser->timeMenu, 135}, {browser->fitBut, 259},
+    };
+    for (const auto &[button, id] : others)
+        EXPECT_TRUE(same(button->icon().pixmap(16, 16).toImage(), id)) << id;
+    EXPECT_TRUE(browser->newCamBut->isEnabled());
+    for (const int id : {129, 145, 147, 153, 400, 403})
+        EXPECT_FALSE(ControlResources::colorIcon(id).isNull()) << id;
+}
+
+TEST_F(BrowserCommands, ContactRowsWriteMailOrSayThePagerIsNotThereYet)
 {
     auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Harbour"),
                                          QString(), QStringLiteral("owner@example.org"), QStringLiteral("123456"));
     browser->GetNewWebCam(cam);
     EXPECT_EQ(textsOf(browser->messageMenu), (QStringList{"email: owner@example.org", "ICQ: 123456"}));
     EXPECT_TRUE(browser->mailBut->isEnabled());
-    dialogs.then([](QDialog &dialog) {
-        EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("icqNumberText"))->text(), u"ICQ# 123456");
-        dialog.reject();
-        return dialog.result();
-    });
     trigger(browser->messageMenu, QStringLiteral("email: owner@example.org"));
     trigger(browser->messageMenu, QStringLiteral("ICQ: 123456"));
     EXPECT_EQ(dialogs.urls(), QStringList{"mailto:owner@example.org"});
-    EXPECT_EQ(dialogs.seen(), QStringList{"icqDlog"});
+    EXPECT_EQ(dialogs.seen(), QStringList{"NotImplemented"});
 
     // An address that would add to the mail is not handed on.
     auto crafted = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Trap"),
@@ -452,3 +481,21 @@ TEST_F(BrowserCommands, FilesDroppedOnTheWindowAreRefused)
 }
 
 } // namespace
+
+// The ICQ stand-in run for real, twice: closing it must leave nothing behind that the
+// next call, or the caller, would touch.
+TEST(ICQStandIn, ClosesCleanlyAndOpensAgain)
+{
+    ASSERT_EQ(Runtime::DialogSeam::script(), nullptr);
+    for (const char *number : {"123456", "654321"}) {
+        QTimer::singleShot(50, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        icqDlog::instance()->SendICQMessage(QString::fromUtf8(number));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(icqDlog::instance()->icqNumber(), QString::fromUtf8(number));
+        EXPECT_FALSE(icqDlog::instance()->isVisible());
+    }
+}

@@ -259,6 +259,8 @@ TEST_F(BrowserTest, AnUnreadableLinkFileIsToldAndTheWebcamOnShowStays)
     EXPECT_EQ(browser->currCam(), cam);
 }
 
+// Typed or read from a link file, an address that is not http or https is refused
+// with the same message, and nothing is requested.
 TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
 {
     const QString address = server.url(QStringLiteral("/cam.jpg"));
@@ -267,7 +269,8 @@ TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
                                {QStringLiteral("LineFeed"), address + u'\n' + evil},
                                {QStringLiteral("Nul"), address + QChar(0) + evil},
                                {QStringLiteral("Ftp"), QStringLiteral("ftp://127.0.0.1/cam.jpg")},
-                               {QStringLiteral("File"), QStringLiteral("file:///etc/passwd")}};
+                               {QStringLiteral("File"), QStringLiteral("file:///etc/passwd")},
+                               {QStringLiteral("Script"), QStringLiteral("javascript:alert(1)")}};
     ExplorerWin *browser = ExplorerWin::instance();
     for (const auto &row : rows) {
         SCOPED_TRACE(row[0].toStdString());
@@ -277,8 +280,41 @@ TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
         EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
         EXPECT_EQ(browser->currCam(), nullptr);
     }
+    for (const QString scheme : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)")}) {
+        SCOPED_TRACE(scheme.toStdString());
+        dialogs.seen.clear();
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Trap"), scheme.toUtf8() + "\n0\n"));
+        EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
+        EXPECT_EQ(browser->currCam(), nullptr);
+    }
     Fixtures::settle(50);
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// A login written into the address is sent only to the server that asks for it: not
+// as the referer, and not shown in the address field or the site links.
+TEST_F(BrowserTest, ALoginInTheAddressIsNeitherShownNorSentAsReferer)
+{
+    server.setDefaultReply(Reply::raw("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n"));
+    server.enqueue(Reply::raw("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n"));
+    server.enqueue(Reply::ok(jpegOf(Qt::red)));
+    const QString plain = server.url(QStringLiteral("/cam.jpg"));
+    const QString withLogin = QString(plain).replace(QStringLiteral("http://"), QStringLiteral("http://ann:se%20cret@"));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), withLogin.toUtf8() + "\n0\n"));
+    ASSERT_TRUE(pictureShown(browser));
+    EXPECT_TRUE(dialogs.seen.isEmpty()) << "no prompt: the address had the login";
+    ASSERT_EQ(server.requestCount(), 2);
+    for (const QByteArray &request : server.requests()) {
+        EXPECT_FALSE(request.contains("se%20cret")) << request.constData();
+        EXPECT_TRUE(request.contains(QByteArray("Referer: " + plain.toUtf8() + "\r\n"))) << request.constData();
+    }
+    EXPECT_TRUE(server.requests().at(1).contains(QByteArray("Authorization: Basic " + QByteArray("ann:se cret").toBase64())));
+    EXPECT_EQ(browser->urlText->text(), plain);
+    EXPECT_FALSE(browser->linksBut->rows().join(u' ').contains(u"ann"));
+    browser->DoView(); // the field's address is the webcam on show's
+    EXPECT_EQ(browser->currCam()->wcURL, withLogin);
+    browser->Stop();
 }
 
 TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
@@ -286,7 +322,7 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
     ExplorerWin *browser = ExplorerWin::instance();
     browser->ViewOcul(QStringLiteral("Harbour,3,") + server.url(QStringLiteral("/cam.jpg")).mid(7)
-                      + QStringLiteral(",Old\u00fcport,owner@example.org,12345"));
+                      + QStringLiteral(",Old") + CWebCam::kListComma + QStringLiteral("port,owner@example.org,12345"));
     const CWebCamPtr cam = browser->currCam();
     ASSERT_TRUE(cam);
     EXPECT_EQ(cam->wcInfo, u"Old,port");
@@ -309,33 +345,35 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
     browser->Stop();
 }
 
-TEST_F(BrowserTest, AfterACancelledDownloadNothingThatNeedsAWebcamStaysOn)
+// A server that cannot be reached or answers with something unusable: the red text,
+// as for a lost connection, never a silent stop.
+TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysOn)
 {
-    server.enqueue(Reply::ok(jpegOf(Qt::red)));
-    server.enqueue(Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"));
-    ExplorerWin *browser = ExplorerWin::instance();
-    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
-    ASSERT_TRUE(pictureShown(browser));
-    ASSERT_TRUE(browser->deskBut->isEnabled());
-    browser->UpdateCurrentWebCam();
-    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
-    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
-    EXPECT_EQ(browser->getBut->text(), u"View");
-    for (MSXButton *button : {browser->deskBut, browser->voteBut, browser->dragBut, browser->mailBut})
-        EXPECT_FALSE(button->isEnabled());
-    EXPECT_FALSE(browser->linksBut->isEnabled());
-    EXPECT_FALSE(browser->cycle->updateTimer().isActive());
-}
-
-TEST_F(BrowserTest, ALostConnectionShowsTheErrorAndForgetsTheWebcam)
-{
-    server.setDefaultReply(Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nshort"));
-    ExplorerWin *browser = ExplorerWin::instance();
-    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
-    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
-    EXPECT_EQ(browser->infoText->text(), PictureDownloadCycle::notSendingText());
-    EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
-    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+    const std::pair<const char *, QByteArray> rows[] = {
+        {"CutShort", "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nshort"},
+        {"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n"},
+        {"OverTheCap", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc"},
+    };
+    for (const auto &[name, answer] : rows) {
+        SCOPED_TRACE(name);
+        server.enqueue(Reply::ok(jpegOf(Qt::red)));
+        server.enqueue(Reply::raw(answer));
+        ExplorerWin *browser = ExplorerWin::instance();
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+        ASSERT_TRUE(pictureShown(browser));
+        ASSERT_TRUE(browser->deskBut->isEnabled());
+        browser->UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
+        EXPECT_EQ(browser->infoText->text(), PictureDownloadCycle::notSendingText());
+        EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
+        EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+        EXPECT_EQ(browser->getBut->text(), u"View");
+        for (MSXButton *button : {browser->deskBut, browser->voteBut, browser->dragBut, browser->mailBut})
+            EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(browser->linksBut->isEnabled());
+        EXPECT_FALSE(browser->cycle->updateTimer().isActive());
+        EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << "the last picture stays";
+    }
 }
 
 TEST_F(BrowserTest, ClosingHidesItStopsTheDownloadAndOnlyTheQuitClosesIt)

@@ -38,6 +38,24 @@ TEST(LibraryName, Rules)
     }
 }
 
+// A name made from an address is proposed in a form the dialog's OK accepts.
+TEST(LibraryName, ProposedNamesPassTheCheck)
+{
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("cam.example.org:8080/live/cam.jpg"), QStringLiteral("cam.example.org-8080-live-cam.jpg")},
+        {QStringLiteral(".hidden/x"), QStringLiteral("hidden-x")},
+        {QStringLiteral("..."), QString()},
+        {QStringLiteral("a\tb\nc"), QStringLiteral("a-b-c")},
+        {QStringLiteral("Café du port"), QStringLiteral("Café du port")},
+    };
+    for (const auto &[from, expected] : rows) {
+        const QString name = LibraryName::proposed(from);
+        EXPECT_EQ(name, expected) << from.toStdString();
+        if (!name.isEmpty())
+            EXPECT_EQ(LibraryName::check(name), LibraryName::Problem::None) << from.toStdString();
+    }
+}
+
 TEST(LibraryName, ClashesAreComparedExactly)
 {
     LibraryTree tree({"Cam", "Folder/"});

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -320,7 +324,7 @@ TEST_F(CycleTest, TheWatchdogRefetchesASilentServerAndStopLeavesNoFile)
     EXPECT_EQ(server.requestCount(), requests);
 }
 
-TEST_F(CycleTest, ALostConnectionAndAGarbledAnswerEndTheWebcam)
+TEST_F(CycleTest, ALostConnectionAndAGarbledAnswerEndTheWebcamWithTheErrorText)
 {
     struct Row
     {
@@ -330,7 +334,7 @@ TEST_F(CycleTest, ALostConnectionAndAGarbledAnswerEndTheWebcam)
     };
     const Row rows[] = {
         {"CutShort", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nonly a little"), "lost"},
-        {"NotHttp", Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"), "cancelled"},
+        {"NotHttp", Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"), "lost"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -465,6 +469,113 @@ TEST(CyclePrompt, TheProgramsPromptAnswersOrCancels)
         EXPECT_EQ(shown, row.picture);
         EXPECT_EQ(notSending, !row.picture);
         EXPECT_EQ(cam->wcPass, QString::fromUtf8(row.pass));
+        cycle.Stop();
+    }
+}
+
+// The program's own prompt, run for real: its modal loop turns while the server,
+// an ordinary HTTP/1.0 server, has already closed after its refusal (or sends more
+// first). The prompt is answered from a timer once it is up.
+class RealPromptAnswer final : public QObject
+{
+public:
+    RealPromptAnswer(QString name, std::function<void()> whenUp)
+        : m_name(std::move(name))
+        , m_whenUp(std::move(whenUp))
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { answerWhenUp(); });
+        m_poll.start();
+    }
+    int shown = 0;
+
+private:
+    void answerWhenUp()
+    {
+        auto *prompt = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!prompt || prompt->objectName() != u"winPassword" || prompt == m_answered)
+            return;
+        if (m_waited++ < 10) // let the server close meanwhile
+            return;
+        m_waited = 0;
+        m_answered = prompt;
+        ++shown;
+        if (m_whenUp)
+            m_whenUp();
+        if (m_name.isEmpty()) {
+            prompt->findChild<QPushButton *>(QStringLiteral("PushButton2"))->click();
+            return;
+        }
+        prompt->findChild<QLineEdit *>(QStringLiteral("EditField1"))->setText(m_name);
+        prompt->findChild<QLineEdit *>(QStringLiteral("EditField2"))->setText(QStringLiteral("secret"));
+        prompt->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+    }
+    QString m_name;
+    std::function<void()> m_whenUp;
+    QTimer m_poll;
+    QPointer<QDialog> m_answered;
+    int m_waited = 0;
+};
+
+TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
+{
+    ASSERT_EQ(Runtime::DialogSeam::script(), nullptr);
+    Reply chatty = Reply::raw("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n");
+    chatty.chunks << "<html>go away</html>" << "more";
+    chatty.gapMs = 40;
+    struct Row
+    {
+        const char *name;
+        const char *stored; // the record's credentials before
+        Reply refusal;
+        const char *user;   // typed at the prompt; empty: Cancel
+        const char *event;  // what the window hears at the end
+        const char *pass;   // the record's credentials after
+        bool refreshing;
+    };
+    const Row rows[] = {
+        {"AskedThenOk", "", Reply::raw(kUnauthorized), "ann", "picture", "ann:secret", true},
+        {"AskedWhileTheServerSendsMoreThenOk", "", chatty, "ann", "picture", "ann:secret", true},
+        {"AskedThenCancel", "", Reply::raw(kUnauthorized), "", "notSending", "", true},
+        {"WrongStoredThenOk", "ann:wrong", Reply::raw(kUnauthorized), "ann", "picture", "ann:secret", true},
+        {"WrongStoredThenCancel", "ann:wrong", Reply::raw(kUnauthorized), "", "notSending", "ann:wrong", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server;
+        ASSERT_TRUE(server.listenLocal());
+        server.enqueue(row.refusal);
+        if (*row.stored) {
+            server.enqueue(Reply::raw(kUnauthorized)); // the stored credentials are refused
+            server.enqueue(Reply::raw(kUnauthorized)); // the new fetch asks again
+        }
+        server.enqueue(Reply::ok(jpegOf(Qt::blue)));
+        PictureDownloadCycle cycle;
+        QStringList log;
+        for (const auto &[signal, text] :
+             {std::pair{&PictureDownloadCycle::idle, "idle"}, std::pair{&PictureDownloadCycle::notSending, "notSending"},
+              std::pair{&PictureDownloadCycle::lost, "lost"}})
+            QObject::connect(&cycle, signal, [&log, text = QString::fromUtf8(text)] { log << text; });
+        QObject::connect(&cycle, &PictureDownloadCycle::cancelled, [&] { log << QStringLiteral("cancelled"); });
+        QObject::connect(&cycle, &PictureDownloadCycle::pictureShown, [&] { log << QStringLiteral("picture"); });
+        QStringList heardWhileUp;
+        RealPromptAnswer answer(QString::fromUtf8(row.user), [&] { heardWhileUp = log; });
+        auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")));
+        cam->wcPass = QString::fromUtf8(row.stored);
+        cycle.TakeOn(cam);
+        cycle.UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return log.contains(QString::fromUtf8(row.event)); }, 10000))
+            << log.join(u',').toStdString();
+        Fixtures::settle(100);
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_TRUE(heardWhileUp.isEmpty()) << "the window heard while the prompt was up: "
+                                            << heardWhileUp.join(u',').toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("lost")));
+        EXPECT_FALSE(log.contains(QStringLiteral("cancelled")));
+        EXPECT_EQ(cam->wcPass, QString::fromUtf8(row.pass));
+        EXPECT_EQ(cycle.updateTimer().isActive(), row.refreshing);
+        if (QString::fromUtf8(row.event) == u"picture")
+            EXPECT_TRUE(server.requests().last().contains(auth("ann:secret")));
         cycle.Stop();
     }
 }

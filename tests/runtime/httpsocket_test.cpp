@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 
@@ -502,10 +506,11 @@ TEST(HTTPSocket, RefusedCredentialsEndAfterTwoRequests)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_EQ(events.log.last(), QStringLiteral("Page 401"));
-    EXPECT_EQ(events.page, "denied");
+    // The refusal's connection was closed before anyone was asked: no body.
+    EXPECT_TRUE(events.page.isEmpty());
 }
 
-TEST(HTTPSocket, DeclinedCredentialsDownloadTheRefusal)
+TEST(HTTPSocket, DeclinedCredentialsCompleteTheRefusal)
 {
     ScriptedServer server;
     ASSERT_TRUE(server.listenLocal());
@@ -516,6 +521,83 @@ TEST(HTTPSocket, DeclinedCredentialsDownloadTheRefusal)
     ASSERT_TRUE(events.waitForEnd());
     EXPECT_EQ(events.log, QStringList({"Connected", "Headers 401", "Page 401"}));
     EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A holder answers AuthenticationRequired with a modal prompt, which runs an event
+// loop of its own. Meanwhile the server closes, or sends more and closes: none of it
+// may reach the holder, and the answer goes on a new connection.
+TEST(HTTPSocket, AskingForCredentialsRunsOutsideTheSocketsSignal)
+{
+    struct Row
+    {
+        const char *name;
+        Reply refusal;
+        bool accept;
+        QStringList log;
+    };
+    Reply chatty = Reply::raw("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n");
+    chatty.chunks << "more refusal text" << "and more";
+    chatty.gapMs = 30;
+    const Row rows[] = {
+        {"ClosesThenOk", Reply::raw("HTTP/1.0 401 Unauthorized\r\n\r\n"), true,
+         {"Connected", "Connected", "Headers 200", "Page 200"}},
+        {"SendsMoreThenOk", chatty, true, {"Connected", "Connected", "Headers 200", "Page 200"}},
+        {"ClosesThenCancel", Reply::raw("HTTP/1.0 401 Unauthorized\r\n\r\n"), false,
+         {"Connected", "Headers 401", "Page 401"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server;
+        ASSERT_TRUE(server.listenLocal());
+        server.enqueue(row.refusal);
+        server.enqueue(Reply::ok("picture"));
+        HTTPSocket socket;
+        Events events(socket);
+        bool connectionOpenWhileAsked = false;
+        QObject::connect(&socket, &HTTPSocket::AuthenticationRequired,
+                         [&](const InternetHeaders &, Runtime::HTTPCredentials *credentials) {
+                             // The refusal's connection is finished with before anyone is asked.
+                             for (const QTcpSocket *connection : socket.findChildren<QTcpSocket *>())
+                                 connectionOpenWhileAsked = connectionOpenWhileAsked
+                                     || connection->state() != QAbstractSocket::UnconnectedState;
+                             QEventLoop modal;
+                             QTimer::singleShot(300, &modal, &QEventLoop::quit);
+                             modal.exec();
+                             EXPECT_TRUE(server.allClosed());
+                             credentials->name = QStringLiteral("ann");
+                             credentials->password = QStringLiteral("secret");
+                             credentials->accepted = row.accept;
+                         });
+        socket.Get(server.url(QStringLiteral("/cam.jpg")));
+        ASSERT_TRUE(events.waitForEnd());
+        Fixtures::settle(50);
+        EXPECT_FALSE(connectionOpenWhileAsked);
+        EXPECT_EQ(events.log, row.log);
+        EXPECT_EQ(server.requestCount(), row.accept ? 2 : 1);
+        if (row.accept)
+            EXPECT_TRUE(server.requests().at(1).contains("Authorization: Basic YW5uOnNlY3JldA==\r\n"));
+    }
+}
+
+TEST(HTTPSocket, DisconnectWhileAskingForCredentialsEndsQuietly)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.setDefaultReply(Reply::raw("HTTP/1.0 401 Unauthorized\r\n\r\n"));
+    auto socket = std::make_unique<HTTPSocket>();
+    Events events(*socket);
+    QObject::connect(socket.get(), &HTTPSocket::AuthenticationRequired,
+                     [&](const InternetHeaders &, Runtime::HTTPCredentials *credentials) {
+                         socket.reset(); // the window that held it went while the prompt was up
+                         credentials->accepted = true;
+                     });
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("asked-%1").arg(QCoreApplication::applicationPid()));
+    socket->Get(server.url(), path);
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return !socket; }));
+    Fixtures::settle(100);
+    EXPECT_EQ(events.log, QStringList({"Connected"}));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // ---------------------------------------------------------------------------

@@ -300,17 +300,31 @@ const FailureCase kFailureCases[] = {
      QString(), "Error 102"},
     {"ClosedBeforeAnswer", [] { return Reply::raw(""); }, QString(), "Error 102"},
     {"Refused", nullptr, QString(), "Error 102"},
-    {"Garbage", [] { return Reply::raw("<html>hello</html>\r\n\r\n"); }, QString(), "Cancelled"},
+    {"Garbage", [] { return Reply::raw("<html>hello</html>\r\n\r\n"); }, QString(), "Error 102"},
     {"Endless",
      [] {
          Reply r = Reply::raw("HTTP/1.0 200 OK\r\n\r\n");
          r.endlessChunk = QByteArray(256 * 1024, 'x');
          return r;
      },
-     QString(), "Cancelled"},
+     QString(), "Error 102"},
     {"NotHttp", nullptr, QStringLiteral("ftp://127.0.0.1/live.jpg"), "Cancelled"},
 };
 INSTANTIATE_TEST_SUITE_P(CAMSocket, CamSocketFailure, ::testing::ValuesIn(kFailureCases), SharedTests::CaseName());
+
+// Every failure to reach the server or to get a usable answer from it shows as a
+// webcam not sending; only what no retry can mend is a quiet cancel.
+TEST(CAMSocketErrors, ConnectionFailuresAreReportedAsError102)
+{
+    using S = Runtime::HTTPSocket;
+    const std::pair<int, bool> rows[] = {
+        {S::LostConnection, true},   {S::NameResolutionError, true}, {S::ProtocolError, true},
+        {S::TooLarge, true},         {S::SecureConnectionFailed, true}, {S::ProxyRefused, true},
+        {S::FileError, false},       {S::UnsupportedAddress, false},  {S::TimedOut, false},
+    };
+    for (const auto &[code, failure] : rows)
+        EXPECT_EQ(CAMSocket::isConnectionFailure(code), failure) << code;
+}
 
 TEST_F(CamSocket, HeaderValuesOnlyFromTheLastResponseSinceInit)
 {

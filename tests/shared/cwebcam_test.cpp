@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "testcases.h"
+#include "runtime/textcodec.h"
 #include "shared/cwebcam.h"
 
 namespace {
@@ -173,10 +174,12 @@ INSTANTIATE_TEST_SUITE_P(CWebCam, Names, ::testing::ValuesIn(kNames), SharedTest
 
 TEST(CWebCam, ServerListConstructorRestoresCommasInTheInfo)
 {
-    CWebCam cam("http://a/b.jpg", 5, "Harbour", QString::fromUtf8("Sea\u00fc sky\u00fc"), "o@example.org", "42");
+    // 0xFC is the list's comma; 0x9F is a real "ü" and stays.
+    CWebCam cam("http://a/b.jpg", 5, "Harbour", Runtime::fromMacRoman("Sea\xfc sky\xfc M\x9fnster"), "o@example.org",
+                "42");
     EXPECT_EQ(cam.wcName, "Harbour");
     EXPECT_EQ(cam.wcRate, 5);
-    EXPECT_EQ(cam.wcInfo, "Sea, sky,");
+    EXPECT_EQ(cam.wcInfo, QString::fromUtf8("Sea, sky, Münster"));
     EXPECT_EQ(cam.wcEmail, "o@example.org");
     EXPECT_EQ(cam.wcICQ, "42");
     EXPECT_TRUE(cam.wcUserID.isEmpty());

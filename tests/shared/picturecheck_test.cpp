@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -115,6 +118,36 @@ TEST(Utilidades, TempFolderRemovedWhileRunningIsMadeAgain)
     ASSERT_FALSE(second.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(second));
     Utilidades::DeleteTempFile(second);
+}
+
+// A killed run cannot tidy up its temporary folder; the next run removes it, and
+// only it.
+TEST(Utilidades, TempFoldersOfEndedRunsAreRemoved)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted());
+    const QString deadPid = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_NE(deadPid, u"0");
+    const QString mine = QString::number(QCoreApplication::applicationPid());
+    const std::pair<QString, bool> rows[] = {
+        {QStringLiteral("oculora-") + deadPid + QStringLiteral("-AbC123"), false},
+        {QStringLiteral("oculora-") + mine + QStringLiteral("-AbC123"), true},
+        {QStringLiteral("oculora-1-AbC123"), true}, // a process that runs
+        {QStringLiteral("oculora-notanumber"), true},
+        {QStringLiteral("other-") + deadPid, true},
+    };
+    for (const auto &[name, kept] : rows) {
+        ASSERT_TRUE(QDir(temporary.path()).mkpath(name + QStringLiteral("/inner")));
+        QFile picture(temporary.filePath(name + QStringLiteral("/picture-1")));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    }
+    Utilidades::RemoveTempFoldersOfEndedRuns(temporary.path());
+    for (const auto &[name, kept] : rows)
+        EXPECT_EQ(QFileInfo::exists(temporary.filePath(name)), kept) << name.toStdString();
 }
 
 TEST(Utilidades, OpenPictureRefusesHugeClaims)

@@ -223,4 +223,47 @@ TEST_P(Urls, FormatURL)
 
 INSTANTIATE_TEST_SUITE_P(Utilidades, Urls, ::testing::ValuesIn(kUrls), SharedTests::CaseName());
 
+// What the program fetches: http and https, an address without a scheme taken as
+// http; a port is not a scheme.
+TEST(Utilidades, AddressRefusal)
+{
+    const std::pair<const char *, bool> rows[] = {
+        {"http://cam.example.org/live.jpg", true},
+        {"HTTPS://cam.example.org/live.jpg", true},
+        {"cam.example.org/live.jpg", true},
+        {"cam.example.org:8080/live.jpg", true},
+        {"localhost:8080", true},
+        {"http://ann:pw@cam.example.org/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://cam.example.org/x.jpg", false},
+        {"mailto:someone@example.org", false},
+        {"data:image/png;base64,AAAA", false},
+        {"http://cam.example.org/\r\nX-Evil: 1", false},
+    };
+    for (const auto &[address, fetched] : rows)
+        EXPECT_EQ(AddressRefusal(QString::fromUtf8(address)).isEmpty(), fetched) << address;
+}
+
+TEST(Utilidades, LoginInTheAddress)
+{
+    struct Row
+    {
+        const char *address;
+        const char *without;
+        const char *login;
+    };
+    const Row rows[] = {
+        {"http://ann:pw@cam.example.org/a@b.jpg", "http://cam.example.org/a@b.jpg", "ann:pw"},
+        {"https://ann%3Ax:p%40ss@cam.example.org:81", "https://cam.example.org:81", "ann:x:p@ss"},
+        {"ann@cam.example.org/live.jpg", "cam.example.org/live.jpg", "ann"},
+        {"http://cam.example.org/live.jpg?u=a@b", "http://cam.example.org/live.jpg?u=a@b", ""},
+        {"", "", ""},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(WithoutUserInfo(QString::fromUtf8(row.address)), QString::fromUtf8(row.without)) << row.address;
+        EXPECT_EQ(UserInfoOf(QString::fromUtf8(row.address)), QString::fromUtf8(row.login)) << row.address;
+    }
+}
+
 } // namespace

@@ -22,6 +22,8 @@ int main(int argc, char **argv)
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
     Startup::connectQuitSources(*app);
+    // Before the event loop runs the launch, which shows the browser only where there
+    // is no other way back to the program.
     parts.makeTrayIcon();
 
     const int status = qapp.exec();

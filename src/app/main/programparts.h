@@ -25,6 +25,7 @@ public:
     void openTearOffCams() override;
     void closeAllWindows() override;
     bool anyWindowVisible() const override;
+    bool hasTrayIcon() const override { return m_tray != nullptr; }
 
     void createDesktopGroup() override;
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override;
@@ -46,7 +47,8 @@ public:
     void showStatesEditor() override;
 
     // A tray icon whose menu is the program's menus, where the desktop has a tray:
-    // the way back to the menus while no window with a menu bar is on screen.
+    // the way back to the menus while no window with a menu bar is on screen. Made
+    // before the launch decides whether the browser must show.
     void makeTrayIcon();
     // The browser was hidden; with no way back to the program, it quits.
     void browserHidden();

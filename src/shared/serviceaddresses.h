@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QUrl>
+
+// Where the maker's services are. Each is a preference, so a user or a test can
+// point the program elsewhere; read anew at every use, so a changed setting counts
+// at the next request. No maker's server exists for this program, so the default
+// is a reserved name that nobody can own.
+//
+// Another service joins with its key, its default and one reader below.
+class ServiceAddresses final
+{
+public:
+    // The maker's web server: http or https, a host and an optional port.
+    static constexpr const char *kServerAddressKey = "ServerAddress";
+    static constexpr const char *kDefaultServerAddress = "http://oculora.invalid";
+
+    // The remote settings files on that server, the second asked when the first
+    // names no new-cams list.
+    static constexpr const char *kSettingsPath = "/ocsettings/ocms/settingsOSX.txt";
+    static constexpr const char *kFallbackSettingsPath = "/ocsettings/ocms/settings.txt";
+
+    // The addresses as the preferences give them now. A setting that is not of its
+    // kind is logged and the default used.
+    static ServiceAddresses fromPreferences();
+
+    // The server as it is shown and linked to ("http://host:port"), with no path.
+    QString server() const { return m_server.toString(QUrl::FullyEncoded); }
+    QString settingsAddress() const { return server() + QLatin1String(kSettingsPath); }
+    QString fallbackSettingsAddress() const { return server() + QLatin1String(kFallbackSettingsPath); }
+
+    // A server address as a setting may give it: http or https, a host, an optional
+    // port, no user, path (other than "/"), query or fragment. None for anything else.
+    static std::optional<QUrl> serverFrom(const QString &text);
+
+private:
+    QUrl m_server;
+};
