@@ -32,6 +32,10 @@ void FlipH32(GWorld &world);
 std::unique_ptr<GWorld> GetRotatedRight(const GWorld &world);
 std::unique_ptr<GWorld> GetRotatedLeft(const GWorld &world);
 
+// Copies the colours of the table's entries into the world's table, as many as both
+// hold (value fields stay); nothing for a world without a table.
+void SetTable(GWorld &world, const std::vector<RGBColor16> &table);
+
 // The palette the median cut chooses for the world's pixels (5 significant bits per
 // channel), maxColors entries; none for a count outside 2 to 256 or a world that is
 // not 32-bit.

@@ -177,6 +177,17 @@ std::unique_ptr<GWorld> GetRotatedLeft(const GWorld &world)
     return rotated(world, false);
 }
 
+void SetTable(GWorld &world, const std::vector<RGBColor16> &table)
+{
+    std::vector<ColorSpec> &own = world.colorTable();
+    if (own.empty())
+        return;
+    const size_t count = std::min(own.size(), table.size());
+    for (size_t i = 0; i < count; ++i)
+        own[i].rgb = table[i];
+    world.colorTableChanged();
+}
+
 std::optional<std::vector<RGBColor16>> Get32PopularCTable(const GWorld &world, int maxColors)
 {
     if (maxColors < 2 || maxColors > 256 || world.depth() != 32 || !world.lockPixels())

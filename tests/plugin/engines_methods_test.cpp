@@ -219,7 +219,10 @@ TEST_F(WeftkitEngineMethods, ReductionsFlipsRotationsCleanAndDistortion)
 TEST_F(WeftkitEngineMethods, NonWorldsAndForgedIdsGiveTheFailureResults)
 {
     const WfPicture vector = vectorPicture(4, 4, Qt::green);
-    for (WfPicture bad : {WfPicture(0), WfPicture(0x7FFF0000), vector}) {
+    const WfPicture empty = vectorPicture(0, 0, Qt::green);
+    EXPECT_EQ(Methods::WfHueSaturation(empty, 10, 10, 0), 0) << "no world of 0 x 0 pixels";
+    EXPECT_EQ(Methods::WfColorBal(empty, 10, 10, 10), 0);
+    for (WfPicture bad : {WfPicture(0), WfPicture(0x7FFF0000), vector, empty}) {
         EXPECT_EQ(Methods::WfCountColors(bad), 0);
         EXPECT_EQ(Methods::WfGetIndexPicture(bad), 0);
         EXPECT_EQ(Methods::WfGetRotRight(bad), 0);

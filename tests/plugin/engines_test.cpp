@@ -543,6 +543,66 @@ TEST(WeftkitReduce, PopularTableHonoursTheStride)
     EXPECT_TRUE(Get32PopularCTable(*w.world, 256));
 }
 
+TEST(WeftkitReduce, SetTableCopiesWhatBothTablesHold)
+{
+    auto indexed = GWorld::create(2, 1, 8);
+    ASSERT_TRUE(indexed);
+    const std::vector<ColorSpec> before = indexed->colorTable();
+    SetTable(*indexed, {widen(0x123456), widen(0x654321)});
+    EXPECT_EQ(narrow(indexed->colorTable()[0].rgb), 0x123456u);
+    EXPECT_EQ(narrow(indexed->colorTable()[1].rgb), 0x654321u);
+    EXPECT_EQ(indexed->colorTable()[1].value, before[1].value);
+    EXPECT_EQ(indexed->colorTable()[2].rgb, before[2].rgb);
+    EXPECT_EQ(indexed->colorTable().size(), 256u);
+    SetTable(*indexed, std::vector<RGBColor16>(300, widen(0x010203)));
+    EXPECT_EQ(indexed->colorTable().size(), 256u);
+    Lent32 deep(1, 1, {5});
+    SetTable(*deep.world, {widen(0)});
+    EXPECT_EQ(deep.at(0, 0), 5u);
+}
+
+// Every engine on a one-pixel world with padded rows: its failure result or the one
+// answer a pixel allows, and nothing written beyond the pixel.
+TEST(WeftkitEdges, EveryEngineOnOnePaddedPixel)
+{
+    Lent32 w(1, 1, {0x804020}, 3);
+    DoHueSat(*w.world, 30, 50);
+    DoColBal(*w.world, 10, 10, 10);
+    EXPECT_EQ(DoCountCols(*w.world), 1);
+    EXPECT_TRUE(DoCheckColor(*w.world, fromRgb(w.buffer[0])));
+    auto indexed = DoGetIndexPicture(*w.world);
+    ASSERT_TRUE(indexed);
+    EXPECT_EQ(indexed->colorTable().size(), 1u);
+    DoReplaceColors(*w.world, {w.at(0, 0)}, {0x000001});
+    EXPECT_EQ(w.at(0, 0), 0x000001u);
+    DoReduceColors(*w.world, {0x0000FF});
+    EXPECT_EQ(w.at(0, 0), 0x0000FFu);
+    EXPECT_FALSE(Get32PopularCTable(*w.world, 2) == std::nullopt);
+    Lent32 dest(1, 1, {0}, 2);
+    DoAutoReduced(*w.world, *dest.world, 2, {});
+    EXPECT_EQ(dest.at(0, 0), 0x0000F8u) << "five significant bits";
+    auto region = DoAutoSelection(*w.world, QPoint(0, 0), 0, false);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(*region, QRegion(0, 0, 1, 1));
+    EXPECT_FALSE(DoAutoSelection(*w.world, QPoint(1, 0), 0, false));
+    FlipH32(*w.world);
+    FlipV32(*w.world);
+    Clean32General(*w.world, 0);
+    EXPECT_EQ(w.at(0, 0), 0x0000FFu);
+    ASSERT_TRUE(GetRotatedLeft(*w.world));
+    auto distorted = GetDistorted(*w.world, QDPoint{0, 0}, QDPoint{0, 1}, QDPoint{1, 1}, QDPoint{1, 0});
+    ASSERT_TRUE(distorted);
+    EXPECT_EQ(narrow(distorted->color(0, 0)), 0x0000FFu);
+    EXPECT_TRUE(w.paddingIntact());
+    EXPECT_TRUE(dest.paddingIntact());
+    // A world of no pixels cannot be made, nor a view of one.
+    EXPECT_FALSE(GWorld::create(0, 0, 32));
+    REALpictureDescription empty{};
+    empty.pictureType = WF_PICTURE_WORLD;
+    empty.depth = 32;
+    EXPECT_FALSE(GWorld::view(empty));
+}
+
 // ---- the ordered colour set and the quantizer ----
 
 TEST(WeftkitSet, OrderCountsAndErase)
