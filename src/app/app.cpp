@@ -257,6 +257,8 @@ bool App::quit()
 {
     if (m_closed)
         return true;
+    if (!m_parts.toolsMayClose())
+        return false;
     m_quitting = true;
     if (!m_parts.defaultViewCanClose()) {
         m_quitting = false;
