@@ -21,6 +21,7 @@
 #include "app/scripteddialogs.h"
 #include "browser/cfilelist.h"
 #include "browser/clinksbut.h"
+#include "browser/ratemenubutton.h"
 #include "browser/explorerwin.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
