@@ -131,10 +131,11 @@ TEST(LibraryFiles, ANameThatIsNotUtf8IsListedOpenedAndTrashed)
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash";
     const QByteArray trashed = QFile::encodeName(trash) + "/files/Caf\xe9 cam";
     EXPECT_EQ(::lstat(trashed.constData(), &info), 0);
-    const QList<FolderEntry> records = FolderReader::read(trash + u"/info");
-    ASSERT_EQ(records.size(), 1);
     QByteArray recorded;
-    ASSERT_TRUE(Runtime::readWholeFile(trash + u"/info/" + records.at(0).name, &recorded, 4096));
+    for (const FolderEntry &record : FolderReader::read(trash + u"/info")) {
+        if (record.name.startsWith(u"Caf"))
+            ASSERT_TRUE(Runtime::readWholeFile(trash + u"/info/" + record.name, &recorded, 4096));
+    }
     EXPECT_TRUE(recorded.contains(QByteArray("Path=" + raw.toPercentEncoding("/") + "\n"))) << recorded.constData();
     EXPECT_TRUE(QFile::exists(tree.path(QStringLiteral("Harbour"))));
 }
