@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev libgl-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev
   libcanberra-dev sound-theme-freedesktop
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev libx11-dev
   xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
   ffmpeg
   libxcb1-dev

@@ -47,8 +47,9 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
 }
 BENCHMARK(BM_CamSocketFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Opening a webcam in the browser until its first picture is in the view and drawn:
-// taking the record on, the looks, the download, the check and the picture view.
+// Opening a webcam in the browser until its first picture is drawn with its fit scale:
+// taking the record on, the looks, the download, the check, the picture view and the
+// scale, all on the clock.
 void BM_BrowserOpenWebCam(benchmark::State &state)
 {
     Bench::PictureServer &server = Bench::pictureServer();
@@ -80,19 +81,15 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
             state.SkipWithError("no picture");
             break;
         }
-        if (state.range(0))
-            browser->imagen->repaint();
+        browser->imagen->repaint();
+        while (browser->imagen->scalePending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        browser->imagen->repaint();
         takeOnNs += takenOn;
         downloadNs += inView - takenOn;
         drawNs += clock.nsecsElapsed() - inView;
         state.PauseTiming();
         browser->Stop();
-        // The view's better scale of the picture just drawn is made off the clock, as it
-        // would be long before a webcam's next picture.
-        QElapsedTimer settle;
-        settle.start();
-        while (browser->imagen->scalePending() && settle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -102,7 +99,6 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
     state.counters["ms_draw"] = double(drawNs) / perIteration;
     delete browser;
 }
-// Argument 1: until the picture is drawn in the view; 0: until the view holds it.
-BENCHMARK(BM_BrowserOpenWebCam)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BrowserOpenWebCam)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

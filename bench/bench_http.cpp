@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -16,6 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include <curl/curl.h>
+
+#include "benchmeters.h"
 #include "benchpictureserver.h"
 #include "runtime/httpsocket.h"
 
@@ -83,52 +85,36 @@ void BM_HttpSocketGetPage(benchmark::State &state)
 }
 BENCHMARK(BM_HttpSocketGetPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// curl started once per picture, as a program would call it.
-void BM_CurlGetAndDecode(benchmark::State &state)
+size_t writeToFile(char *data, size_t size, size_t count, void *file)
+{
+    return size_t(static_cast<QFile *>(file)->write(data, qint64(size * count)));
+}
+
+// The reference: libcurl in this process doing the same work as the socket above, into
+// a new file that is then decoded and deleted.
+void BM_LibcurlGetAndDecode(benchmark::State &state)
 {
     PictureServer &server = pictureServer();
+    CURL *curl = curl_easy_init();
+    const QByteArray url = server.url.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
     for (auto _ : state) {
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), {"-s", "-o", "/dev/null", server.url});
-        if (!curl.waitForFinished(10000) || curl.exitCode() != 0) {
-            state.SkipWithError("curl failed");
+        QTemporaryFile file(server.dir.filePath(QStringLiteral("picture-XXXXXX")));
+        file.open();
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+        if (curl_easy_perform(curl) != CURLE_OK) {
+            state.SkipWithError("libcurl failed");
             break;
         }
-        const QImage picture(server.file);
+        file.close();
+        const QImage picture(file.fileName());
         benchmark::DoNotOptimize(picture.constBits());
     }
+    curl_easy_cleanup(curl);
     state.SetBytesProcessed(state.iterations() * server.jpeg.size());
 }
-BENCHMARK(BM_CurlGetAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// curl fetching 20 pictures in one process, to leave out its start-up.
-void BM_CurlBatchGetAndDecode(benchmark::State &state)
-{
-    PictureServer &server = pictureServer();
-    constexpr int kBatch = 20;
-    QStringList arguments {"-s"};
-    for (int i = 0; i < kBatch; ++i)
-        arguments << "-o" << "/dev/null" << server.url;
-    QElapsedTimer clock;
-    qint64 totalNs = 0;
-    for (auto _ : state) {
-        clock.start();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), arguments);
-        if (!curl.waitForFinished(10000) || curl.exitCode() != 0) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-        for (int i = 0; i < kBatch; ++i) {
-            const QImage picture(server.file);
-            benchmark::DoNotOptimize(picture.constBits());
-        }
-        totalNs += clock.nsecsElapsed();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    state.counters["ms_per_picture"] = double(totalNs) / 1e6 / double(std::max<qint64>(state.iterations() * kBatch, 1));
-}
-BENCHMARK(BM_CurlBatchGetAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibcurlGetAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodeOnly(benchmark::State &state)
 {
@@ -146,7 +132,7 @@ void BM_HundredSocketsAtOnce(benchmark::State &state)
 {
     PictureServer &server = pictureServer();
     constexpr int kSockets = 100;
-    qint64 longestGapNs = 0;
+    Bench::GapMeter gaps;
     for (auto _ : state) {
         std::vector<std::unique_ptr<Runtime::HTTPSocket>> sockets;
         int done = 0;
@@ -165,30 +151,35 @@ void BM_HundredSocketsAtOnce(benchmark::State &state)
             });
             sockets.push_back(std::move(socket));
         }
-        QElapsedTimer clock;
-        QTimer ticker;
-        ticker.setInterval(1);
-        ticker.setTimerType(Qt::PreciseTimer);
-        qint64 lastTick = 0;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longestGapNs = std::max(longestGapNs, now - lastTick);
-            lastTick = now;
-        });
-        clock.start();
-        ticker.start();
+        gaps.start();
         for (auto &socket : sockets)
             socket->Get(server.url);
         loop.exec();
-        ticker.stop();
+        gaps.stop();
         if (failed) {
             state.SkipWithError("a download failed");
             break;
         }
     }
-    state.counters["longest_gap_ms"] = double(longestGapNs) / 1e6;
+    state.counters["longest_gap_ms"] = gaps.longestMs();
     state.SetBytesProcessed(state.iterations() * kSockets * server.jpeg.size());
 }
 BENCHMARK(BM_HundredSocketsAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The control of the gap above: the 1 ms timer alone, for about as long as the 100
+// downloads take, shows what the machine itself adds.
+void BM_LoneTimerGap(benchmark::State &state)
+{
+    Bench::GapMeter gaps;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(int(state.range(0)), &loop, &QEventLoop::quit);
+        gaps.start();
+        loop.exec();
+        gaps.stop();
+    }
+    state.counters["longest_gap_ms"] = gaps.longestMs();
+}
+BENCHMARK(BM_LoneTimerGap)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

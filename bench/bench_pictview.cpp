@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -65,6 +66,47 @@ void BM_PictViewPaintFittedFirstFrame(benchmark::State &state)
     benchmark::DoNotOptimize(surface.constBits());
 }
 BENCHMARK(BM_PictViewPaintFittedFirstFrame)->UseRealTime();
+
+// A new picture each time, as every refresh brings: its first frame, the fit scale made
+// off the GUI thread, and the frame drawn with it. CPU time of every thread.
+void BM_PictViewPaintNewPicture(benchmark::State &state)
+{
+    CPictScroller view;
+    view.resize(800, 600);
+    view.SetFitPicture(true);
+    // Two pictures in turn: each SetPicture brings one that the view has not scaled.
+    const QImage pictures[] = {webcamPicture(), webcamPicture()};
+    QImage surface = target();
+    int turn = 0;
+    for (auto _ : state) {
+        view.SetPicture(pictures[turn++ % 2]);
+        {
+            QPainter painter(&surface);
+            view.paintPicture(painter);
+        }
+        while (view.scalePending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QPainter painter(&surface);
+        view.paintPicture(painter);
+    }
+    benchmark::DoNotOptimize(surface.constBits());
+}
+BENCHMARK(BM_PictViewPaintNewPicture)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Its reference: a smooth scale of the new picture, then one drawImage.
+void BM_ScaleSmoothAndDraw(benchmark::State &state)
+{
+    const QImage pictures[] = {webcamPicture(), webcamPicture()};
+    QImage surface = target();
+    int turn = 0;
+    for (auto _ : state) {
+        const QImage scaled = pictures[turn++ % 2].scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&surface);
+        painter.drawImage(0, 75, scaled);
+    }
+    benchmark::DoNotOptimize(surface.constBits());
+}
+BENCHMARK(BM_ScaleSmoothAndDraw)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The floor: a plain drawImage of the picture scaled beforehand to the same size.
 void BM_PictViewDrawPrescaled(benchmark::State &state)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -28,6 +30,28 @@ inline QByteArray noisyJpeg()
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPEG", 80);
+    return data;
+}
+
+// An 8000 x 8000 PNG of a few hundred KB: a picture that is tiny to fetch and huge
+// to decode (244 MiB as 32-bit pixels).
+inline QByteArray hugePng()
+{
+    QImage picture(8000, 8000, QImage::Format_RGB32);
+    picture.fill(qRgb(70, 110, 160));
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        if (y % 200 == 0) {
+            std::fill(line, line + picture.width(), qRgb(230, 200, 40));
+            continue;
+        }
+        for (int x = 0; x < picture.width(); x += 200)
+            line[x] = qRgb(230, 200, 40);
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG", 0);
     return data;
 }
 

@@ -106,16 +106,21 @@ void QDDrawPicture(WfPicture thePicture, const WfQDRect *destRect)
     LockedPicture picture(thePicture);
     if (GWorld *world = picture.world()) {
         QD::CopyBits(*world, QD::GetGWorld(), world->bounds(), rect, QD::srcCopy);
-    } else if (picture.type() == WF_PICTURE_VECTOR && !rect.isEmpty()) {
-        QImage drawn(rect.size(), QImage::Format_ARGB32);
+    } else if (picture.type() == WF_PICTURE_VECTOR) {
+        // Drawn by the host onto the part of the port that can show it.
+        const QRect area = rect & QD::portArea();
+        if (area.isEmpty())
+            return;
+        QImage drawn(area.size(), QImage::Format_ARGB32);
         if (drawn.isNull())
             return;
         drawn.fill(Qt::transparent);
         {
             QPainter painter(&drawn);
-            Runtime::REALDrawPicturePrimitive(thePicture, QRect(QPoint(0, 0), rect.size()), &painter);
+            painter.translate(-area.topLeft());
+            Runtime::REALDrawPicturePrimitive(thePicture, rect, &painter);
         }
-        QD::DrawImage(drawn, rect);
+        QD::DrawImage(drawn, area);
     }
 }
 

@@ -92,15 +92,30 @@ struct CopyJob
     const QRegion *maskRgn = nullptr;
 };
 
-// The colour a destination pixel gets, or false when it is left as it is.
-bool resultAt(const CopyJob &job, int x, int y, const RGBColor16 &dstColor, bool indexedDst, RGBColor16 *out,
-              int *index)
+// Whether the result depends on what the destination holds.
+bool readsDestination(const CopyJob &job)
+{
+    if (job.mask)
+        return true;
+    switch (job.mode) {
+    case srcCopy:
+    case notSrcCopy:
+    case transparent:
+    case ditherCopy: return false;
+    default: return job.mode >= srcOr && job.mode <= adMin;
+    }
+}
+
+// The colour a destination pixel gets, or false when it is left as it is. The
+// destination's colour is read only when the mode or the mask needs it.
+template<class DstColor>
+bool resultAt(const CopyJob &job, int x, int y, DstColor dstColorAt, bool indexedDst, RGBColor16 *out, int *index)
 {
     if (job.maskRgn && !job.maskRgn->contains(QPoint(x, y)))
         return false;
     const int sx = sourceCoordinate(x, job.dstRect.left(), job.dstRect.width(), job.srcRect.left(), job.srcRect.width());
     const int sy = sourceCoordinate(y, job.dstRect.top(), job.dstRect.height(), job.srcRect.top(), job.srcRect.height());
-    if (!job.src.bounds().contains(sx, sy))
+    if (!job.src.contains(sx, sy))
         return false;
     RGBColor16 c = job.src.color(sx, sy);
     int32_t result = 0;
@@ -115,19 +130,34 @@ bool resultAt(const CopyJob &job, int x, int y, const RGBColor16 &dstColor, bool
         *index = int(result);
         return true;
     }
+    if (!job.mask && !readsDestination(job)) {
+        *out = applyMode(job.mode, c, c, colors.opColor);
+        return true;
+    }
+    const RGBColor16 dstColor = dstColorAt(x, y);
     RGBColor16 r = applyMode(job.mode, c, dstColor, colors.opColor);
     if (job.mask) {
         const int mx = sourceCoordinate(x, job.dstRect.left(), job.dstRect.width(), job.maskRect.left(),
                                         job.maskRect.width());
         const int my = sourceCoordinate(y, job.dstRect.top(), job.dstRect.height(), job.maskRect.top(),
                                         job.maskRect.height());
-        if (!job.mask->bounds().contains(mx, my))
+        if (!job.mask->contains(mx, my))
             return false;
         const RGBColor16 m = job.mask->color(mx, my);
         r = {mix(dstColor.red, r.red, m.red), mix(dstColor.green, r.green, m.green), mix(dstColor.blue, r.blue, m.blue)};
     }
     *out = r;
     return true;
+}
+
+// A copy that changes nothing on the way: same size, 32 bits on both sides, source copy,
+// no mask, region or procedure; onto itself only in place.
+bool plainCopy(const CopyJob &job, const GWorld &dst)
+{
+    if (job.mask || job.maskRgn || !g_searchProcs.empty() || (job.mode != srcCopy && job.mode != ditherCopy)
+        || job.srcRect.size() != job.dstRect.size() || job.src.depth() != 32 || dst.depth() != 32)
+        return false;
+    return &dst != &job.src || job.srcRect == job.dstRect;
 }
 
 void record(const QImage &drawn, const QRect &where)
@@ -138,6 +168,22 @@ void record(const QImage &drawn, const QRect &where)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(where.topLeft() - g_openPicture->frame.topLeft(), drawn);
 }
+
+} // namespace
+
+QRect visibleArea(QPainter *painter)
+{
+    const QPaintDevice *device = painter ? painter->device() : nullptr;
+    if (!device)
+        return {};
+    bool invertible = false;
+    const QTransform toPort = painter->deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return {};
+    return toPort.mapRect(QRect(0, 0, device->width(), device->height()));
+}
+
+namespace {
 
 // The painter a port draws with, when it is not a world.
 QPainter *painterOf(const Port &port)
@@ -156,11 +202,30 @@ void runCopy(const CopyJob &job, Port dst)
         const QRect area = job.dstRect & d.bounds();
         const bool indexed = d.depth() != 32;
         const bool self = &d == &job.src;
+        if (plainCopy(job, d)) {
+            // Nothing to convert: rows are copied as they are, made opaque.
+            if (!self)
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    const int sy = y - job.dstRect.top() + job.srcRect.top();
+                    if (sy < 0 || sy >= job.src.height())
+                        continue;
+                    const auto *from = reinterpret_cast<const QRgb *>(job.src.bits() + qsizetype(sy) * job.src.bytesPerRow());
+                    auto *to = reinterpret_cast<QRgb *>(d.bits() + qsizetype(y) * d.bytesPerRow());
+                    const int shift = job.srcRect.left() - job.dstRect.left();
+                    const int first = std::max(area.left(), -shift);
+                    const int last = std::min(area.right(), job.src.width() - 1 - shift);
+                    for (int x = first; x <= last; ++x)
+                        to[x] = from[x + shift] | 0xFF000000u;
+                }
+            if (g_openPicture && dst == g_port)
+                record(d.image().copy(area).convertToFormat(QImage::Format_ARGB32), area);
+            return;
+        }
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x) {
                 RGBColor16 r;
                 int index = -1;
-                if (!resultAt(job, x, y, d.color(x, y), indexed, &r, &index))
+                if (!resultAt(job, x, y, [&d](int px, int py) { return d.color(px, py); }, indexed, &r, &index))
                     continue;
                 if (index >= 0)
                     d.setIndex(x, y, index);
@@ -175,24 +240,30 @@ void runCopy(const CopyJob &job, Port dst)
     if (!painter)
         return;
     const PainterTarget target(painter);
-    QImage out(job.dstRect.size(), QImage::Format_ARGB32);
+    // Only the part the painter's device can show is composed.
+    const QRect area = job.dstRect & visibleArea(painter);
+    if (area.isEmpty())
+        return;
+    QImage out(area.size(), QImage::Format_ARGB32);
     if (out.isNull())
         return;
     out.fill(Qt::transparent);
-    for (int y = 0; y < out.height(); ++y)
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            const int px = job.dstRect.left() + x, py = job.dstRect.top() + y;
+            const int px = area.left() + x, py = area.top() + y;
             RGBColor16 r;
             int index = -1;
-            if (resultAt(job, px, py, target.color(px, py), false, &r, &index))
-                out.setPixel(x, y, toRgb(r));
+            if (resultAt(job, px, py, [&target](int tx, int ty) { return target.color(tx, ty); }, false, &r, &index))
+                line[x] = toRgb(r);
         }
+    }
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawImage(job.dstRect.topLeft(), out);
+    painter->drawImage(area.topLeft(), out);
     painter->restore();
     if (g_openPicture && dst == g_port)
-        record(out, job.dstRect);
+        record(out, area);
 }
 
 } // namespace
@@ -298,6 +369,13 @@ void DrawPicture(const PicHandle &picture, const QRect &dstRect)
         CopyBits(*world, g_port, world->bounds(), dstRect, srcCopy);
 }
 
+QRect portArea()
+{
+    if (g_port.world)
+        return g_port.world->bounds();
+    return visibleArea(painterOf(g_port));
+}
+
 void DrawImage(const QImage &image, const QRect &dstRect)
 {
     if (image.isNull() || dstRect.isEmpty())
@@ -307,12 +385,14 @@ void DrawImage(const QImage &image, const QRect &dstRect)
             QPainter p(&world->image());
             p.drawImage(dstRect, image);
         } else {
-            const QImage scaled = image.scaled(dstRect.size()).convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < scaled.height(); ++y)
-                for (int x = 0; x < scaled.width(); ++x) {
-                    const QRgb rgb = scaled.pixel(x, y);
+            const QRect area = dstRect & world->bounds();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb rgb = image.pixel(
+                        sourceCoordinate(x, dstRect.left(), dstRect.width(), 0, image.width()),
+                        sourceCoordinate(y, dstRect.top(), dstRect.height(), 0, image.height()));
                     if (qAlpha(rgb) >= 128)
-                        world->setColor(dstRect.left() + x, dstRect.top() + y, fromRgb(rgb));
+                        world->setColor(x, y, fromRgb(rgb));
                 }
         }
         return;

@@ -119,6 +119,12 @@ void OpenCPicture(const QRect &frame, int hRes = 72, int vRes = 72);
 std::unique_ptr<PicHandle> ClosePicture();
 // Draws the picture scaled into the rectangle of the current port.
 void DrawPicture(const PicHandle &picture, const QRect &dstRect);
+// The rectangle, in port coordinates, that a painter's device can show.
+QRect visibleArea(QPainter *painter);
+// The rectangle of the current port that drawing can reach: a world's bounds or what
+// its painter's device shows (empty for no port).
+QRect portArea();
+
 // Draws an image with alpha scaled into the rectangle of the current port, over what
 // is there (pixels under half opacity are left out of indexed worlds).
 void DrawImage(const QImage &image, const QRect &dstRect);

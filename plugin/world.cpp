@@ -6,8 +6,10 @@ namespace Weftkit {
 
 namespace {
 
-// QuickDraw coordinates are 16-bit: a world spans at most that.
+// QuickDraw coordinates are 16-bit: a world spans at most that, and holds at most
+// 64 Mi pixels (256 MiB at 32 bits), so no call can ask for gigabytes.
 constexpr int kMaxSide = 32767;
+constexpr qint64 kMaxPixels = qint64(64) << 20;
 
 quint16 wide(int byte)
 {
@@ -69,7 +71,7 @@ std::unique_ptr<GWorld> GWorld::create(int width, int height, int depth)
 {
     if (depth == 0)
         depth = 32;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || qint64(width) * height > kMaxPixels)
         return nullptr;
     QImage::Format format;
     switch (depth) {
@@ -79,8 +81,7 @@ std::unique_ptr<GWorld> GWorld::create(int width, int height, int depth)
     default: return nullptr;
     }
     std::unique_ptr<GWorld> world(new GWorld);
-    world->m_image = QImage(width, height, format);
-    if (world->m_image.isNull())
+    if (!world->adopt(QImage(width, height, format)))
         return nullptr;
     world->m_depth = depth;
     if (depth == 8) {
@@ -112,8 +113,7 @@ std::unique_ptr<GWorld> GWorld::view(const REALpictureDescription &d)
     if (d.bytesPerRow < minimumRow)
         return nullptr;
     std::unique_ptr<GWorld> world(new GWorld);
-    world->m_image = QImage(static_cast<uchar *>(d.pixels), d.width, d.height, d.bytesPerRow, format);
-    if (world->m_image.isNull())
+    if (!world->adopt(QImage(static_cast<uchar *>(d.pixels), d.width, d.height, d.bytesPerRow, format)))
         return nullptr;
     world->m_depth = d.depth;
     world->m_view = true;
@@ -138,8 +138,8 @@ std::unique_ptr<GWorld> GWorld::fromImage(const QImage &image)
         return nullptr;
     std::unique_ptr<GWorld> world(new GWorld);
     // Always a deep copy: the image may be a view on pixels that are about to change.
-    world->m_image = image.format() == QImage::Format_ARGB32 ? image.copy() : image.convertToFormat(QImage::Format_ARGB32);
-    if (world->m_image.isNull())
+    if (!world->adopt(image.format() == QImage::Format_ARGB32 ? image.copy()
+                                                              : image.convertToFormat(QImage::Format_ARGB32)))
         return nullptr;
     world->m_depth = 32;
     return world;
@@ -147,22 +147,34 @@ std::unique_ptr<GWorld> GWorld::fromImage(const QImage &image)
 
 GWorld::~GWorld() = default;
 
+bool GWorld::adopt(QImage image)
+{
+    if (image.isNull())
+        return false;
+    m_image = std::move(image);
+    m_bits = m_image.bits(); // the one detach: from here on the pixels stay where they are
+    m_width = m_image.width();
+    m_height = m_image.height();
+    m_bytesPerRow = int(m_image.bytesPerLine());
+    return true;
+}
+
 RGBColor16 GWorld::color(int x, int y) const
 {
-    if (!m_image.valid(x, y))
+    if (!contains(x, y))
         return kBlack;
     if (m_depth == 32)
-        return fromRgb(reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x]);
+        return fromRgb(reinterpret_cast<const QRgb *>(m_bits + qsizetype(y) * m_bytesPerRow)[x]);
     const int i = index(x, y);
     return i < int(m_table.size()) ? m_table[size_t(i)].rgb : kBlack;
 }
 
 void GWorld::setColor(int x, int y, const RGBColor16 &c, bool opaque)
 {
-    if (!m_image.valid(x, y))
+    if (!contains(x, y))
         return;
     if (m_depth == 32) {
-        QRgb &pixel = reinterpret_cast<QRgb *>(m_image.scanLine(y))[x];
+        QRgb &pixel = reinterpret_cast<QRgb *>(m_bits + qsizetype(y) * m_bytesPerRow)[x];
         pixel = (opaque ? 0xFF000000u : (pixel & 0xFF000000u)) | (toRgb(c) & 0x00FFFFFFu);
     } else {
         setIndex(x, y, nearestIndex(c));
@@ -171,9 +183,9 @@ void GWorld::setColor(int x, int y, const RGBColor16 &c, bool opaque)
 
 int GWorld::index(int x, int y) const
 {
-    if (!m_image.valid(x, y) || m_depth == 32)
+    if (!contains(x, y) || m_depth == 32)
         return 0;
-    const uchar *row = m_image.constScanLine(y);
+    const uchar *row = m_bits + qsizetype(y) * m_bytesPerRow;
     if (m_depth == 8)
         return row[x];
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -181,9 +193,9 @@ int GWorld::index(int x, int y) const
 
 void GWorld::setIndex(int x, int y, int i)
 {
-    if (!m_image.valid(x, y) || m_depth == 32)
+    if (!contains(x, y) || m_depth == 32)
         return;
-    uchar *row = m_image.scanLine(y);
+    uchar *row = m_bits + qsizetype(y) * m_bytesPerRow;
     if (m_depth == 8) {
         row[x] = uchar(i);
         return;
@@ -236,7 +248,7 @@ REALpictureDescription GWorld::description()
 {
     REALpictureDescription d{};
     d.pictureType = WF_PICTURE_WORLD;
-    d.pixels = m_image.bits();
+    d.pixels = m_bits;
     d.width = width();
     d.height = height();
     d.depth = m_depth;

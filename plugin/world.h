@@ -66,15 +66,17 @@ public:
     GWorld(const GWorld &) = delete;
     GWorld &operator=(const GWorld &) = delete;
 
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
     int depth() const { return m_depth; }
-    QRect bounds() const { return QRect(0, 0, width(), height()); }
-    int bytesPerRow() const { return int(m_image.bytesPerLine()); }
-    uchar *bits() { return m_image.bits(); }
-    const uchar *bits() const { return m_image.constBits(); }
+    QRect bounds() const { return QRect(0, 0, m_width, m_height); }
+    bool contains(int x, int y) const { return uint(x) < uint(m_width) && uint(y) < uint(m_height); }
+    int bytesPerRow() const { return m_bytesPerRow; }
+    uchar *bits() { return m_bits; }
+    const uchar *bits() const { return m_bits; }
     // Rows times bytes per row: the size of the pixel buffer.
     qsizetype size() const { return qsizetype(height()) * bytesPerRow(); }
+    // The pixels as an image, for painting over; a world's geometry never changes.
     QImage &image() { return m_image; }
     const QImage &image() const { return m_image; }
     bool isView() const { return m_hostTable != nullptr || m_view; }
@@ -114,8 +116,14 @@ public:
 
 private:
     GWorld() = default;
+    // Keeps the geometry at hand: pixel access must not call into QImage per pixel.
+    bool adopt(QImage image);
 
     QImage m_image;
+    uchar *m_bits = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_bytesPerRow = 0;
     int m_depth = 32;
     bool m_view = false;
     std::vector<ColorSpec> m_table;
@@ -125,6 +133,12 @@ private:
     PortColors m_colors;
     PortColors *m_sharedColors = nullptr;
 };
+
+// A new world by the name the algorithms know it under; native has no effect.
+inline std::unique_ptr<GWorld> CreateNewGWorld(int width, int height, int depth, bool /*native*/ = false)
+{
+    return GWorld::create(width, height, depth);
+}
 
 // The table a new 8-bit world starts with: the classic 256-colour system palette
 // (white first, black last).

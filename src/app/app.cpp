@@ -74,6 +74,12 @@ auto entryAt(const List &list, int index) -> typename List::value_type
 
 } // namespace
 
+void AppParts::sendICQMessage(const QString &)
+{
+    // Without the web-service windows there is no message dialog.
+    Utilidades::NotImplemented();
+}
+
 App::App(AppParts &parts, QObject *parent)
     : QObject(parent), m_parts(parts), m_movieSupportCheck(&MovieSupport::canWriteMovies)
 {

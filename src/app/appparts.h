@@ -78,6 +78,8 @@ public:
     virtual void hideAll() {}
     virtual void showAll() {}
     virtual void showStatesEditor() {}
+    // Opens the message dialog for a webcam owner's ICQ number.
+    virtual void sendICQMessage(const QString &number);
     // What the preferences dialog applies at once to the windows above the shell.
     // The link to the maker's server starts again, reading the proxy settings anew.
     virtual void restartWebServiceLink() {}

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Pictures are at most this many pixels on a side, as the plug-in's worlds are.
+// Pictures are at most this many pixels on a side and in all, as the plug-in's worlds are.
 constexpr int kMaxSide = 32767;
+constexpr qint64 kMaxPixels = qint64(64) << 20;
 
 PluginRuntime::ContextResolver g_resolver = nullptr;
 
@@ -350,7 +351,7 @@ WfPicture PluginRuntime::newPicture(int32_t width, int32_t height, int32_t depth
 {
     if (depth == 0)
         depth = 32;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || qint64(width) * height > kMaxPixels)
         return 0;
     QImage image;
     if (depth == 32) {

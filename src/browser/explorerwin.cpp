@@ -29,6 +29,7 @@
 
 #include "app/alerta.h"
 #include "app/app.h"
+#include "app/appparts.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
 #include "app/pictures.h"
@@ -890,7 +891,8 @@ void ExplorerWin::messageMenu_Action(const QString &text)
         Runtime::DialogSeam::openUrl(choice.mailto);
         break;
     case ContactMenu::Choice::Kind::Pager:
-        Utilidades::NotImplemented(); // the pager comes with the web service link
+        if (App *app = App::instance())
+            app->parts().sendICQMessage(choice.contact);
         break;
     case ContactMenu::Choice::Kind::BadAddress:
         LibraryDialog::showNote(this, QStringLiteral("MailAddressError"), tr("Send a Message"),

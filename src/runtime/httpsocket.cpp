@@ -100,6 +100,26 @@ void HTTPSocket::Head(const QString &url)
     start(Method::Head, url, QString(), false);
 }
 
+void HTTPSocket::Post(const QString &url, const QByteArray &body, const QString &contentType)
+{
+    m_postBody = body;
+    m_postType = contentType.toLatin1();
+    const bool cleanType = !contentType.isEmpty() && !hasLineBreakOrNul(contentType);
+    if (cleanType && body.size() <= kPostBodyLimit) {
+        start(Method::Post, url, QString(), false);
+        return;
+    }
+    Disconnect();
+    m_method = Method::Post;
+    m_urlText = url;
+    m_shownUrl = shownAddress(url);
+    m_state = State::Connecting;
+    if (!cleanType)
+        failLater(UnsupportedAddress, tr("The content type cannot be sent: %1").arg(contentType));
+    else
+        failLater(TooLarge, tr("The form for %1 is larger than %2 bytes.").arg(m_shownUrl).arg(kPostBodyLimit));
+}
+
 bool HTTPSocket::Get(const QString &url, const QString &file, std::chrono::milliseconds timeout)
 {
     bool completed = false;
@@ -222,7 +242,7 @@ QByteArray HTTPSocket::buildRequest() const
 {
     QByteArray request;
     request.reserve(512);
-    request += m_method == Method::Head ? "HEAD " : "GET ";
+    request += m_method == Method::Head ? "HEAD " : m_method == Method::Post ? "POST " : "GET ";
     request += requestTarget();
     request += " HTTP/1.0\r\nHost: ";
     request += hostHeader();
@@ -237,6 +257,11 @@ QByteArray HTTPSocket::buildRequest() const
         request += "Authorization: ";
         request += m_authorization;
         request += "\r\n";
+    }
+    if (m_method == Method::Post) {
+        request += "Content-Type: " + m_postType + "\r\nContent-Length: " + QByteArray::number(m_postBody.size())
+            + "\r\n\r\n" + m_postBody;
+        return request;
     }
     request += "\r\n";
     return request;

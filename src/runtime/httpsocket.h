@@ -56,6 +56,7 @@ public:
     static constexpr qint64 kHeaderLimit = 64 * 1024;
     static constexpr qint64 kPictureBodyLimit = 32 * 1024 * 1024;
     static constexpr qint64 kListBodyLimit = 1024 * 1024;
+    static constexpr qint64 kPostBodyLimit = 1024 * 1024;
     static constexpr qint64 kReadSlice = 64 * 1024;
 
     explicit HTTPSocket(QObject *parent = nullptr);
@@ -69,6 +70,10 @@ public:
     void Get(const QString &url);
     // Starts a HEAD request; HeadersReceived then PageReceived with an empty body.
     void Head(const QString &url);
+    // Starts a POST of the body with its content type (sent with Content-Length);
+    // PageReceived reports the end. A body over kPostBodyLimit or a type with CR, LF
+    // or NUL in it fails with TooLarge or UnsupportedAddress, and nothing is sent.
+    void Post(const QString &url, const QByteArray &body, const QString &contentType);
 
     // Waiting forms for worker threads: they run a local event loop until the end
     // of the request, or until nothing arrived for the time given.
@@ -135,7 +140,7 @@ protected:
 
 private:
     enum class State { Idle, Connecting, Tunnelling, Sending, Headers, Body, AwaitingCredentials };
-    enum class Method { Get, Head };
+    enum class Method { Get, Head, Post };
 
     void start(Method method, const QString &url, const QString &file, bool intoFile);
     void waitFor(std::chrono::milliseconds timeout, const std::function<void()> &begin, bool *completed);
@@ -182,6 +187,8 @@ private:
     QByteArray m_authorization;
     bool m_credentialsSent = false;
     QList<std::pair<QByteArray, QByteArray>> m_requestHeaders;
+    QByteArray m_postBody;
+    QByteArray m_postType;
     QList<QSslCertificate> m_extraCas;
 
     // The response.

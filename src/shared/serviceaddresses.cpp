@@ -16,6 +16,12 @@ ServiceAddresses ServiceAddresses::fromPreferences()
                  qUtf8Printable(text), kDefaultServerAddress);
         addresses.m_server = *serverFrom(QLatin1String(kDefaultServerAddress));
     }
+    const QString pager = REALEasyPrefs::GetPrefString(QLatin1String(kPagerAddressKey), QString());
+    if (std::optional<QUrl> address = serverFrom(pager))
+        addresses.m_pager = *address;
+    else if (!pager.isEmpty())
+        qWarning("Oculora: the setting %s is no http or https server address (\"%s\"); no pager is set up",
+                 kPagerAddressKey, qUtf8Printable(pager));
     return addresses;
 }
 

@@ -18,6 +18,11 @@ public:
     static constexpr const char *kServerAddressKey = "ServerAddress";
     static constexpr const char *kDefaultServerAddress = "http://oculora.invalid";
 
+    // The ICQ web pager: the same form of address, and no default. The service the
+    // program was made for is gone, and a guessed host would receive the user's
+    // messages and e-mail address.
+    static constexpr const char *kPagerAddressKey = "PagerAddress";
+
     // The remote settings files on that server, the second asked when the first
     // names no new-cams list.
     static constexpr const char *kSettingsPath = "/ocsettings/ocms/settingsOSX.txt";
@@ -31,6 +36,8 @@ public:
     QString server() const { return m_server.toString(QUrl::FullyEncoded); }
     QString settingsAddress() const { return server() + QLatin1String(kSettingsPath); }
     QString fallbackSettingsAddress() const { return server() + QLatin1String(kFallbackSettingsPath); }
+    // The pager as "http://host:port", or empty when none is set up.
+    QString pager() const { return m_pager.isEmpty() ? QString() : m_pager.toString(QUrl::FullyEncoded); }
 
     // A server address as a setting may give it: http or https, a host, an optional
     // port, no user, path (other than "/"), query or fragment. None for anything else.
@@ -38,4 +45,5 @@ public:
 
 private:
     QUrl m_server;
+    QUrl m_pager;
 };

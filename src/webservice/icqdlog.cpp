@@ -1,15 +1,96 @@
 #include "webservice/icqdlog.h"
 
-#include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
+#include "app/alerta.h"
+#include "app/pictures.h"
+#include "app/prefwindow.h"
+#include "controls/gradientcanvas.h"
 #include "runtime/dialogseam.h"
+#include "shared/camsocket.h"
+#include "shared/picturecheck.h"
+#include "shared/realeasyprefs.h"
+#include "shared/serviceaddresses.h"
+#include "webservice/icqform.h"
 
 namespace {
+
 QPointer<icqDlog> g_icqDlog;
+
+constexpr const char *kBoundsKey = "SendICQDlog";
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
 }
+
+// The dialog's own artwork where the resources have none: a speech bubble, and a
+// dot in the colour of a state.
+QPixmap bubbleIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(30, 110, 40));
+    painter.setBrush(QColor(120, 200, 110));
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 9), 3, 3);
+    const QPointF tail[] = {{4, 10}, {4, 14.5}, {8, 10}};
+    painter.drawPolygon(tail, 3);
+    return pixmap;
+}
+
+QPixmap stateIcon(IcqForm::Status status)
+{
+    const QColor colour = status == IcqForm::Status::Online    ? QColor(40, 190, 60)
+                          : status == IcqForm::Status::Offline ? QColor(220, 40, 40)
+                                                               : QColor(150, 150, 150);
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour.darker(150));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(2.5, 2.5, 13, 13));
+    return pixmap;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QLineEdit *field(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setGeometry(geometry);
+    return field;
+}
+
+// A button that Return never presses: a field's Return must not close the dialog.
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
 
 icqDlog *icqDlog::instance()
 {
@@ -21,27 +102,281 @@ icqDlog *icqDlog::instance()
 icqDlog::icqDlog()
 {
     setObjectName(QStringLiteral("icqDlog"));
-    setWindowTitle(tr("ICQ Message"));
-    auto *layout = new QVBoxLayout(this);
-    m_numberText = new QLabel(this);
-    m_numberText->setObjectName(QStringLiteral("icqNumberText"));
-    layout->addWidget(m_numberText);
-    auto *notice = new QLabel(tr("Messages to ICQ contacts can't be sent from this version."), this);
-    notice->setWordWrap(true);
-    layout->addWidget(notice);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    setWindowTitle(tr("Send ICQ Message"));
+    setFixedSize(351, 253);
+
+    CPattern1 = new GradientCanvas(this);
+    CPattern1->setObjectName(QStringLiteral("CPattern1"));
+    CPattern1->setGeometry(0, 0, 351, 27);
+    icono = label(CPattern1, "icono", QString(), QRect(6, 5, 16, 16));
+    const QImage resource = Pictures::colorIcon(148);
+    icono->setPixmap(resource.isNull() ? bubbleIcon() : QPixmap::fromImage(resource.scaled(16, 16)));
+    titleText = label(CPattern1, "titleText", tr("Send ICQ Message"), QRect(28, 2, 300, 22));
+    QFont titleFont(QStringLiteral("Helvetica"));
+    titleFont.setPixelSize(16);
+    titleFont.setBold(true);
+    titleText->setFont(titleFont);
+    auto *line = new QFrame(this);
+    line->setObjectName(QStringLiteral("Line1"));
+    line->setGeometry(0, 27, 351, 1);
+    line->setStyleSheet(QStringLiteral("background: rgb(191, 191, 191);"));
+
+    statusText = label(this, "statusText", QString(), QRect(10, 35, 190, 20));
+    statusText->setWordWrap(true);
+    checkBut = button(this, "checkBut", tr("Check Status"), QRect(205, 34, 110, 22));
+    imagen = label(this, "imagen", QString(), QRect(322, 36, 18, 18));
+    ChasingArrows1 = new QProgressBar(this);
+    ChasingArrows1->setObjectName(QStringLiteral("ChasingArrows1"));
+    ChasingArrows1->setGeometry(319, 37, 24, 16);
+    ChasingArrows1->setRange(0, 0); // busy
+    ChasingArrows1->setTextVisible(false);
+    ChasingArrows1->hide();
+
+    GroupBox2 = new QGroupBox(tr("Message for "), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(10, 60, 331, 155);
+    label(GroupBox2, "StaticText1", tr("From:"), QRect(10, 24, 40, 20));
+    from = field(GroupBox2, "from", QRect(52, 22, 108, 22));
+    label(GroupBox2, "StaticText5", tr("Email:"), QRect(166, 24, 40, 20));
+    fromemail = field(GroupBox2, "fromemail", QRect(206, 22, 115, 22));
+    label(GroupBox2, "StaticText3", tr("Subject:"), QRect(10, 50, 54, 20));
+    subject = field(GroupBox2, "subject", QRect(66, 48, 255, 22));
+    label(GroupBox2, "StaticText4", tr("Message:"), QRect(10, 74, 60, 18));
+    body = new QPlainTextEdit(GroupBox2);
+    body->setObjectName(QStringLiteral("body"));
+    body->setGeometry(10, 92, 311, 56);
+    body->setTabChangesFocus(true);
+
+    PushButton2 = button(this, "PushButton2", tr("Cancel"), QRect(185, 222, 75, 24));
+    sendBut = button(this, "sendBut", tr("Send"), QRect(266, 222, 75, 24));
+
+    from->setText(REALEasyPrefs::GetPrefString(QStringLiteral("icqNick"), QString()));
+    fromemail->setText(REALEasyPrefs::GetPrefString(QStringLiteral("icqEmail"), QString()));
+
+    estado = new CAMSocket(this);
+    estado->setObjectName(QStringLiteral("estado"));
+    icqSend = new CAMSocket(this);
+    icqSend->setObjectName(QStringLiteral("icqSend"));
+    icqSend->setMaxBodySize(Runtime::HTTPSocket::kListBodyLimit);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    m_statusTimer->setInterval(kTimeout);
+    m_sendTimer = new QTimer(this);
+    m_sendTimer->setSingleShot(true);
+    m_sendTimer->setInterval(kTimeout);
+
+    connect(checkBut, &QPushButton::clicked, this, &icqDlog::checkBut_Action);
+    connect(sendBut, &QPushButton::clicked, this, &icqDlog::sendBut_Action);
+    connect(PushButton2, &QPushButton::clicked, this, &icqDlog::PushButton2_Action);
+    for (CAMSocket *socket : {estado, icqSend})
+        connect(socket, &CAMSocket::Connected, ChasingArrows1, &QWidget::show);
+
+    // Every ending of a request is handled from a queued call, once the socket is
+    // done with it, so an alert may wait for the user.
+    connect(estado, &CAMSocket::DownloadComplete, this,
+            [this](const QString &, int, const Runtime::InternetHeaders &, const QString &file) {
+                m_statusTimer->stop();
+                QMetaObject::invokeMethod(this, [this, file] { estado_DownloadComplete(file); }, Qt::QueuedConnection);
+            });
+    auto statusFailed = [this] {
+        m_statusTimer->stop();
+        QMetaObject::invokeMethod(this, &icqDlog::statusEnded, Qt::QueuedConnection);
+    };
+    connect(estado, &CAMSocket::Error, this, statusFailed);
+    connect(estado, &CAMSocket::Cancelled, this, statusFailed);
+    connect(estado, &CAMSocket::NoChange, this, statusFailed);
+    connect(m_statusTimer, &QTimer::timeout, this, [this, statusFailed] {
+        estado->Close();
+        statusFailed();
+    });
+
+    connect(icqSend, &CAMSocket::PageReceived, this,
+            [this](const QString &, int status, const Runtime::InternetHeaders &, const QByteArray &content) {
+                m_sendTimer->stop();
+                QMetaObject::invokeMethod(
+                    this, [this, status, content] { icqSend_PageReceived(status, content); }, Qt::QueuedConnection);
+            });
+    auto sendFailedLater = [this] {
+        m_sendTimer->stop();
+        QMetaObject::invokeMethod(this, &icqDlog::sendFailed, Qt::QueuedConnection);
+    };
+    connect(icqSend, &CAMSocket::Error, this, sendFailedLater);
+    connect(icqSend, &CAMSocket::Cancelled, this, sendFailedLater);
+    connect(icqSend, &CAMSocket::NoChange, this, sendFailedLater);
+    connect(m_sendTimer, &QTimer::timeout, this, [this, sendFailedLater] {
+        icqSend->Close();
+        sendFailedLater();
+    });
+
+    REALEasyPrefs::GetPrefWindow(QLatin1String(kBoundsKey), this);
+    icqSend->Init();
+    estado->Init();
 }
 
-icqDlog::~icqDlog() = default;
+icqDlog::~icqDlog()
+{
+    Utilidades::DeleteTempFile(m_statusFile);
+}
+
+void icqDlog::setTimeout(int ms)
+{
+    m_statusTimer->setInterval(ms);
+    m_sendTimer->setInterval(ms);
+}
 
 void icqDlog::SendICQMessage(const QString &icqNumber)
 {
-    m_icqNumber = icqNumber;
-    m_numberText->setText(tr("ICQ# %1").arg(icqNumber));
-    // The dialog stays for the next contact; deleting it on close would leave this
-    // call holding a dialog that is gone once the modal loop returns.
+    ICQnum = icqNumber;
+    GroupBox2->setTitle(GroupBox2->title() + ICQnum);
+    DoCheckStatus();
+    QPointer<icqDlog> self(this);
     Runtime::DialogSeam::showModal(*this);
-    hide();
+    if (!self)
+        return;
+    if (!m_closed)
+        done(QDialog::Rejected);
+    deleteLater();
+}
+
+QString icqDlog::refusal() const
+{
+    if (ServiceAddresses::fromPreferences().pager().isEmpty())
+        return tr("No ICQ pager is set up (the setting \"PagerAddress\").");
+    if (!IcqForm::number(ICQnum))
+        return tr("\"%1\" is no valid ICQ number.").arg(ICQnum);
+    return {};
+}
+
+void icqDlog::tell(const QString &message)
+{
+    Alerta alert(this);
+    alert.showStop(message);
+}
+
+void icqDlog::DoCheckStatus()
+{
+    const QString reason = refusal();
+    statusText->setText(reason);
+    if (!reason.isEmpty())
+        return;
+    checkBut->setText(tr("Checking Status"));
+    checkBut->setEnabled(false);
+    imagen->hide();
+    Utilidades::DeleteTempFile(m_statusFile);
+    m_statusFile = Utilidades::GetNewTempFile();
+    estado->Close();
+    estado->Init();
+    estado->Get(IcqForm::statusAddress(ServiceAddresses::fromPreferences().pager(), *IcqForm::number(ICQnum)),
+                m_statusFile);
+    m_statusTimer->start();
+}
+
+void icqDlog::estado_DownloadComplete(const QString &file)
+{
+    if (m_closed)
+        return;
+    if (const std::optional<IcqForm::Status> status = IcqForm::status(Utilidades::OpenPicture(file)))
+        imagen->setPixmap(stateIcon(*status));
+    statusEnded();
+}
+
+void icqDlog::statusEnded()
+{
+    if (m_closed)
+        return;
+    ChasingArrows1->hide();
+    checkBut->setText(tr("Check Status"));
+    checkBut->setEnabled(true);
+    imagen->show();
+    Utilidades::DeleteTempFile(m_statusFile);
+    m_statusFile.clear();
+}
+
+void icqDlog::DoSendMessage()
+{
+    const QString reason = refusal();
+    statusText->setText(reason);
+    if (!reason.isEmpty()) {
+        tell(reason);
+        return;
+    }
+    checkBut->setEnabled(false);
+    imagen->hide();
+    sendBut->setEnabled(false);
+    const QByteArray form = IcqForm::body({
+        {QStringLiteral("from"), from->text()},
+        {QStringLiteral("to"), *IcqForm::number(ICQnum)},
+        {QStringLiteral("subject"), subject->text()},
+        {QStringLiteral("fromemail"), fromemail->text()},
+        {QStringLiteral("body"), body->toPlainText()},
+    });
+    icqSend->Close();
+    icqSend->Init();
+    icqSend->Post(IcqForm::messageAddress(ServiceAddresses::fromPreferences().pager()), form,
+                  QLatin1String(IcqForm::kContentType));
+    m_sendTimer->start();
+}
+
+void icqDlog::icqSend_PageReceived(int status, const QByteArray &content)
+{
+    if (m_closed)
+        return;
+    if (!isSuccess(status) || content.toLower().contains("error")) {
+        sendFailed();
+        return;
+    }
+    Runtime::DialogSeam::beep();
+    accept();
+}
+
+void icqDlog::sendFailed()
+{
+    if (m_closed)
+        return;
+    ChasingArrows1->hide();
+    checkBut->setEnabled(true);
+    imagen->show();
+    QPointer<icqDlog> self(this);
+    tell(tr("The message could not be sent. Please try again."));
+    if (self && !m_closed)
+        sendBut->setEnabled(true);
+}
+
+void icqDlog::checkBut_Action()
+{
+    if (!refusal().isEmpty()) {
+        tell(refusal());
+        return;
+    }
+    DoCheckStatus();
+}
+
+void icqDlog::sendBut_Action()
+{
+    DoSendMessage();
+}
+
+void icqDlog::PushButton2_Action()
+{
+    reject();
+}
+
+void icqDlog::done(int result)
+{
+    if (!m_closed) {
+        m_closed = true;
+        estado->Close();
+        icqSend->Close();
+        m_statusTimer->stop();
+        m_sendTimer->stop();
+        Utilidades::DeleteTempFile(m_statusFile);
+        m_statusFile.clear();
+        REALEasyPrefs::SetPrefString(QStringLiteral("icqNick"), from->text());
+        REALEasyPrefs::SetPrefString(QStringLiteral("icqEmail"), fromemail->text());
+        REALEasyPrefs::SetPrefWindow(QLatin1String(kBoundsKey), this);
+        // The next contact gets a fresh dialog.
+        if (g_icqDlog == this)
+            g_icqDlog = nullptr;
+    }
+    QDialog::done(result);
 }

@@ -1,29 +1,90 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
+class CAMSocket;
+class GradientCanvas;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 
-// The message dialog for a webcam owner's ICQ number, one at a time. For now it
-// names the contact and tells that the pager cannot be reached from here; the
-// web-service change gives it the pager's form and the contact's online state.
+// "Send ICQ Message": shows whether a webcam's ICQ contact is online and sends
+// it a message through the web pager that the setting "PagerAddress" names. One at
+// a time; the sender's nick name, e-mail and the dialog's place are remembered.
+//
+// Both requests time out; every ending (answer, failure, silence) gives the buttons
+// and the indicator back. Alerts are raised from a queued call, never inside a
+// socket's own signal.
 class icqDlog final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(icqDlog)
 
 public:
+    static constexpr int kTimeout = 30000;
+
     // The open dialog, or a new one.
     static icqDlog *instance();
     ~icqDlog() override;
 
-    // Takes the contact's number and shows the dialog modally.
+    // Takes the contact's number, asks for its state and shows the dialog modally;
+    // returns once it has closed.
     void SendICQMessage(const QString &icqNumber);
-    QString icqNumber() const { return m_icqNumber; }
+    // One status request; none, and the user told why, without a pager or a valid
+    // number.
+    void DoCheckStatus();
+    // Posts the message form.
+    void DoSendMessage();
+
+    // A shorter wait, for tests.
+    void setTimeout(int ms);
+
+    QString ICQnum;
+
+    GradientCanvas *CPattern1;
+    QLabel *icono;
+    QLabel *titleText;
+    QPushButton *checkBut;
+    QLabel *imagen;
+    QProgressBar *ChasingArrows1;
+    QLabel *statusText;
+    QGroupBox *GroupBox2;
+    QLineEdit *from;
+    QLineEdit *fromemail;
+    QLineEdit *subject;
+    QPlainTextEdit *body;
+    QPushButton *PushButton2;
+    QPushButton *sendBut;
+    CAMSocket *estado;
+    CAMSocket *icqSend;
+
+    // The status file being downloaded, empty when none.
+    QString statusFile() const { return m_statusFile; }
+
+public Q_SLOTS:
+    void done(int result) override;
 
 private:
     icqDlog();
 
-    QString m_icqNumber;
-    QLabel *m_numberText;
+    void checkBut_Action();
+    void sendBut_Action();
+    void PushButton2_Action();
+    void estado_DownloadComplete(const QString &file);
+    void icqSend_PageReceived(int status, const QByteArray &content);
+    void statusEnded();
+    void sendFailed();
+    // The reason no request can go, or empty.
+    QString refusal() const;
+    void tell(const QString &message);
+
+    QTimer *m_statusTimer;
+    QTimer *m_sendTimer;
+    QString m_statusFile;
+    bool m_closed = false;
 };

@@ -38,7 +38,6 @@
 #include "shared/realeasyprefs.h"
 #include "tearoff/tearoffwin.h"
 #include "testpictures.h"
-#include "webservice/icqdlog.h"
 
 using Fixtures::Reply;
 using Fixtures::ScriptedServer;
@@ -525,21 +524,3 @@ TEST_F(BrowserCommands, FilesDroppedOnTheWindowAreRefused)
 }
 
 } // namespace
-
-// The ICQ stand-in run for real, twice: closing it must leave nothing behind that the
-// next call, or the caller, would touch.
-TEST(ICQStandIn, ClosesCleanlyAndOpensAgain)
-{
-    ASSERT_EQ(Runtime::DialogSeam::script(), nullptr);
-    for (const char *number : {"123456", "654321"}) {
-        QTimer::singleShot(50, [] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
-        icqDlog::instance()->SendICQMessage(QString::fromUtf8(number));
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(icqDlog::instance()->icqNumber(), QString::fromUtf8(number));
-        EXPECT_FALSE(icqDlog::instance()->isVisible());
-    }
-}

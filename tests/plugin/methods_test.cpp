@@ -425,6 +425,17 @@ TEST_F(WeftkitMethods, GraphicsDrawingWithAModeAndWithATransparentColour)
             EXPECT_EQ(rgbAt(canvas, x, 0), rgb) << x;
         }
     }
+    // A huge rectangle is composed only where the painter's image can show it.
+    QImage small(4, 4, QImage::Format_ARGB32);
+    small.fill(Qt::black);
+    {
+        QPainter painter(&small);
+        const WfGraphics g = rt().addGraphics(&painter);
+        draw(g, pic, -30000, -30000, 32767, 32767, QD::srcCopy);
+        rt().releaseGraphics(g);
+    }
+    EXPECT_EQ(rgbAt(small, 3, 3), 0x00FF00u);
+
     // A forged graphics draws nothing and installs nothing.
     drawTrans(777777, pic, 0, 0, 3, 1, nullptr);
     draw(777777, pic, 0, 0, 3, 1, 0);
@@ -498,7 +509,7 @@ TEST_F(WeftkitMethods, NewPicturesOnlyOfMakeableSizesAndDepths)
     };
     for (const Case &c : {Case{3, 2, 32, 32}, Case{3, 2, 0, 32}, Case{3, 2, 8, 8}, Case{3, 2, 1, 1},
                           Case{0, 0, 32, 0}, Case{0, 5, 32, 0}, Case{-3, 2, 32, 0}, Case{40000, 1, 32, 0},
-                          Case{2, 2, 16, 0}, Case{INT32_MAX, INT32_MAX, 32, 0}}) {
+                          Case{2, 2, 16, 0}, Case{20000, 20000, 32, 0}, Case{INT32_MAX, INT32_MAX, 32, 0}}) {
         const WfPicture pic = newPicture(c.w, c.h, c.depth, true);
         ASSERT_EQ(pic != 0, c.expectedDepth != 0) << c.w << "x" << c.h << "@" << c.depth;
         if (!pic)

@@ -114,6 +114,13 @@ TEST(QuickDraw, CopiesScaleClipToTheRegionAndMakeWrittenPixelsOpaque)
     EXPECT_EQ(dst->image().pixel(2, 0), 0x00FFFFFFu); // outside the region
     QD::CopyBits(*src, QD::Port{dst.get()}, src->bounds(), dst->bounds(), QD::srcCopy);
     EXPECT_EQ(dst->image().pixel(3, 3), 0xFF0000FFu);
+
+    // Unscaled, moved partly off the destination: the same rules.
+    auto same = filled(2, 2, 0x00FF00);
+    QD::CopyBits(*src, QD::Port{same.get()}, src->bounds(), src->bounds().translated(1, 0), QD::srcCopy);
+    EXPECT_EQ(same->image().pixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(same->image().pixel(1, 0), 0xFFFF0000u);
+    EXPECT_EQ(same->image().pixel(1, 1), 0xFFFF0000u); // source (0, 1)
 }
 
 // Procedures for the three uses of an answer.

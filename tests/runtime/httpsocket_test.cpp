@@ -206,6 +206,40 @@ const RefusedCase kRefusedCases[] = {
 INSTANTIATE_TEST_SUITE_P(HTTPSocket, RefusedAddress, ::testing::ValuesIn(kRefusedCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(HTTPSocket, PostSendsItsBodyExactlyAndRefusesWhatCannotGo)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.setDefaultReply(Reply::ok("done"));
+    HTTPSocket socket;
+    Events events(socket);
+    const QByteArray form = "a=1&b=%26+c\r\n";
+    socket.Post(server.url(QStringLiteral("/form?x=1")), form, QStringLiteral("application/x-www-form-urlencoded"));
+    ASSERT_TRUE(events.waitForEnd());
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests().at(0),
+              withPort("POST /form?x=1 HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n"
+                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 13\r\n\r\n",
+                       server.serverPort()));
+    EXPECT_EQ(server.bodies().at(0), form);
+    EXPECT_EQ(events.page, "done");
+
+    const std::tuple<const char *, QByteArray, QString, QString> refused[] = {
+        {"TypeWithLineBreak", "a=1", "text/plain\r\nX-Evil: 1", "Error 110"},
+        {"NoType", "a=1", "", "Error 110"},
+        {"BodyOverTheCap", QByteArray(HTTPSocket::kPostBodyLimit + 1, 'a'), "text/plain", "Error 108"},
+    };
+    for (const auto &[name, body, type, outcome] : refused) {
+        HTTPSocket refusing;
+        Events again(refusing);
+        refusing.Post(server.url(QStringLiteral("/form")), body, type);
+        ASSERT_TRUE(again.waitForEnd()) << name;
+        EXPECT_EQ(again.log, QStringList{outcome}) << name;
+    }
+    Fixtures::settle(50);
+    EXPECT_EQ(server.connectionCount(), 1);
+}
+
 TEST(HTTPSocket, MessagesNeverShowAPassword)
 {
     const quint16 port = Fixtures::freeLocalPort();

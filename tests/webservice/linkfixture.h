@@ -14,6 +14,7 @@
 #include "app/menubar.h"
 #include "app/tornoffwindow.h"
 #include "fixtures/scriptedserver.h"
+#include "privateprefs.h"
 #include "shared/realeasyprefs.h"
 #include "webservice/oculs.h"
 
@@ -35,10 +36,7 @@ class LinkFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_config.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        REALEasyPrefs::ResetForTests();
-        REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
+        ASSERT_TRUE(m_prefs.isValid());
         for (const char *array : {"NewCamsMenu", "TopCamsMenu", "LinkMenus"}) {
             Menu()->removeElements(QLatin1String(array));
             Menu()->item(QLatin1String(array), 0)->setVisible(false);
@@ -56,7 +54,6 @@ protected:
     {
         delete Oculs::instance();
         m_app.reset();
-        REALEasyPrefs::ResetForTests();
     }
 
     static constexpr int kPoll = 60;
@@ -92,7 +89,7 @@ protected:
     }
     static bool separatorShown(const char *array) { return Menu()->item(QLatin1String(array), 0)->isVisible(); }
 
-    QTemporaryDir m_config;
+    PrivatePrefs m_prefs;
     LinkParts m_parts;
     std::unique_ptr<App> m_app;
     Fixtures::ScriptedServer site;

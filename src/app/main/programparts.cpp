@@ -17,6 +17,7 @@
 #include "tearoff_tools/states.h"
 #include "tools/checkcamswin.h"
 #include "tools/searchwin.h"
+#include "webservice/icqdlog.h"
 #include "webservice/oculs.h"
 #include "webservice/submitcam.h"
 
@@ -229,4 +230,9 @@ void ProgramParts::showAll()
 void ProgramParts::showStatesEditor()
 {
     editStates::instance().Show();
+}
+
+void ProgramParts::sendICQMessage(const QString &number)
+{
+    icqDlog::instance()->SendICQMessage(number);
 }

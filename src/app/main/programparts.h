@@ -45,6 +45,7 @@ public:
     void hideAll() override;
     void showAll() override;
     void showStatesEditor() override;
+    void sendICQMessage(const QString &number) override;
 
     // A tray icon whose menu is the program's menus, where the desktop has a tray:
     // the way back to the menus while no window with a menu bar is on screen. Made

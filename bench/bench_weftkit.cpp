@@ -1,0 +1,82 @@
+#include <benchmark/benchmark.h>
+
+#include <QPainter>
+
+#include "benchpicture.h"
+#include "quickdraw.h"
+#include "transcolor.h"
+#include "world.h"
+
+namespace {
+
+using namespace Weftkit;
+
+// A photo-sized picture copied into another world of its size: the plug-in's copy,
+// as WfGetCopy and WfCopyBits make it.
+void BM_WeftkitCopyBits(benchmark::State &state)
+{
+    auto source = GWorld::fromImage(webcamPicture());
+    auto target = GWorld::create(source->width(), source->height(), 32);
+    for (auto _ : state) {
+        QD::CopyBits(*source, QD::Port{target.get()}, source->bounds(), target->bounds(), QD::srcCopy);
+        benchmark::DoNotOptimize(target->bits());
+    }
+}
+BENCHMARK(BM_WeftkitCopyBits)->Unit(benchmark::kMillisecond);
+
+// The reference: Qt drawing the same image over another with the source composition.
+void BM_QPainterSourceCopy(benchmark::State &state)
+{
+    const QImage source = webcamPicture().convertToFormat(QImage::Format_ARGB32);
+    QImage target(source.size(), QImage::Format_ARGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, source);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_QPainterSourceCopy)->Unit(benchmark::kMillisecond);
+
+// Transparent drawing into a painter: the transparent-colour procedure asked for every
+// pixel, as Graphics.WfDrawPictureTrans draws.
+void BM_WeftkitTransparentDraw(benchmark::State &state)
+{
+    auto source = GWorld::fromImage(webcamPicture());
+    QImage canvas(source->width(), source->height(), QImage::Format_ARGB32);
+    setTransparentColor(widen(0x000000));
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        QD::AddSearch(&ProcesTransColor);
+        QD::CopyBits(*source, QD::Port{nullptr, &painter}, source->bounds(), source->bounds(), QD::transparent);
+        QD::DelSearch(&ProcesTransColor);
+        painter.end();
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_WeftkitTransparentDraw)->Unit(benchmark::kMillisecond);
+
+// The reference: a plain loop that clears the alpha of the transparent colour, then one
+// drawImage over the canvas.
+void BM_MaskedDrawReference(benchmark::State &state)
+{
+    const QImage picture = webcamPicture();
+    QImage canvas(picture.size(), QImage::Format_ARGB32);
+    for (auto _ : state) {
+        QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x)
+                if ((line[x] & 0x00FFFFFFu) == 0)
+                    line[x] = 0;
+        }
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, keyed);
+        painter.end();
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_MaskedDrawReference)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,120 @@
+// The reference of a browser refresh: libcurl fetches the picture into a new file,
+// QImage decodes it, a smooth scale fits it to a view of the browser's picture size and
+// one paint draws it; the next fetch starts a second after the last one ended.
+//
+//   oculora_bench_curlview <url> <seconds>
+//
+// Once the first picture is drawn, counts the refreshes of the next <seconds> and the
+// process's CPU time they took, then prints "refreshes <n> cpu_ms <ms>" and exits.
+#include <cstdio>
+
+#include <curl/curl.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QWidget>
+
+#include "../benchmeters.h"
+
+namespace {
+
+using Bench::cpuMs;
+
+size_t writeToFile(char *data, size_t size, size_t count, void *file)
+{
+    return size_t(static_cast<QFile *>(file)->write(data, qint64(size * count)));
+}
+
+class View final : public QWidget
+{
+public:
+    View(const QString &url, int seconds)
+        : m_url(url.toUtf8())
+        , m_seconds(seconds)
+        , m_curl(curl_easy_init())
+    {
+        resize(951, 703);
+        curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &writeToFile);
+        m_next.setSingleShot(true);
+        m_next.setInterval(1000);
+        QObject::connect(&m_next, &QTimer::timeout, this, [this] { refresh(); });
+    }
+    ~View() override { curl_easy_cleanup(m_curl); }
+
+    void refresh()
+    {
+        QTemporaryFile file;
+        if (!file.open())
+            return;
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &file);
+        if (curl_easy_perform(m_curl) != CURLE_OK) {
+            std::fprintf(stderr, "curlview: the fetch failed\n");
+            QCoreApplication::exit(1);
+            return;
+        }
+        file.close();
+        const QImage picture(file.fileName());
+        m_picture = picture.scaled(QSize(751, 620), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        update();
+        m_drawPending = true;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        if (!m_picture.isNull())
+            painter.drawImage(185 + (751 - m_picture.width()) / 2, 68 + (620 - m_picture.height()) / 2, m_picture);
+        if (!m_drawPending)
+            return;
+        m_drawPending = false;
+        if (!m_clock.isValid()) {
+            m_clock.start();
+            m_cpuAtStart = cpuMs();
+        } else {
+            ++m_refreshes;
+        }
+        if (m_clock.elapsed() >= m_seconds * 1000LL) {
+            std::printf("refreshes %d cpu_ms %.1f\n", m_refreshes, cpuMs() - m_cpuAtStart);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+            return;
+        }
+        m_next.start();
+    }
+
+private:
+    QByteArray m_url;
+    int m_seconds;
+    CURL *m_curl;
+    QTimer m_next;
+    QImage m_picture;
+    bool m_drawPending = false;
+    QElapsedTimer m_clock;
+    double m_cpuAtStart = 0;
+    int m_refreshes = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <url> <seconds>\n", argv[0]);
+        return 2;
+    }
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    View view(QString::fromLocal8Bit(argv[1]), atoi(argv[2]));
+    view.show();
+    QTimer::singleShot(0, &view, [&view] { view.refresh(); });
+    const int status = app.exec();
+    curl_global_cleanup();
+    return status;
+}

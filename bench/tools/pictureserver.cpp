@@ -1,0 +1,59 @@
+// The loopback picture server of bench/compare, in a process of its own so that the
+// work of serving is never counted as the client's.
+//
+//   oculora_bench_server <folder>
+//
+// Writes live.jpg (a noisy 1280 x 720 JPEG of about 200 KB) and huge.png (8000 x 8000)
+// into the folder, serves each on a port of 127.0.0.1, prints "live <url>" and
+// "huge <url>", and runs until its standard input closes.
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include "../benchpictureserver.h"
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const struct {
+        const char *name;
+        const char *file;
+        QByteArray body;
+        const char *type;
+    } pictures[] = {{"live", "live.jpg", Bench::noisyJpeg(), "Content-Type: image/jpeg\r\n"},
+                    {"huge", "huge.png", Bench::hugePng(), "Content-Type: image/png\r\n"}};
+    std::vector<std::unique_ptr<Fixtures::ScriptedServer>> servers;
+    for (const auto &picture : pictures) {
+        const QString file = QLatin1String(picture.file);
+        QFile out(folder.filePath(file));
+        if (!out.open(QIODevice::WriteOnly) || out.write(picture.body) != picture.body.size())
+            return 1;
+        auto server = std::make_unique<Fixtures::ScriptedServer>();
+        server->setDefaultReply(Fixtures::Reply::ok(picture.body, picture.type));
+        if (!server->listenLocal())
+            return 1;
+        std::printf("%s %s\n", picture.name, qPrintable(server->url(QLatin1Char('/') + file)));
+        servers.push_back(std::move(server));
+    }
+    std::fflush(stdout);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        if (::read(0, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}

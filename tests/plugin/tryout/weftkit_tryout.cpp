@@ -1,0 +1,119 @@
+// A small host for trying Weftkit by hand: loads libweftkit.so through the program's
+// loader, calls methods by their declarations on a photo and saves what they made.
+//   weftkit_tryout <libweftkit.so> <photo> <output folder>
+#include <cstdio>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+
+#include "app/pluginloader.h"
+
+namespace {
+
+uint8_t invert(uint32_t *pixel, uint32_t *)
+{
+    *pixel = ~*pixel & 0x00FFFFFFu;
+    return 0;
+}
+
+template<class F>
+F method(const PluginLoader &loader, const char *className, const char *declaration)
+{
+    const WfFunction f = className ? loader.lookup(QLatin1String(className), QLatin1String(declaration))
+                                   : loader.lookup(QLatin1String(declaration));
+    if (!f)
+        std::fprintf(stderr, "no method %s\n", declaration);
+    return reinterpret_cast<F>(f);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: weftkit_tryout <libweftkit.so> <photo> <output folder>\n");
+        return 2;
+    }
+    PluginLoader loader;
+    QString error;
+    if (!loader.load(QString::fromLocal8Bit(argv[1]), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const QImage photo(QString::fromLocal8Bit(argv[2]));
+    if (photo.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", argv[2]);
+        return 1;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[3]));
+    PluginRuntime &rt = loader.runtime();
+    const WfPicture pic = rt.addPicture(photo);
+    auto save = [&](WfPicture id, const char *name) {
+        const QImage image = rt.picture(id);
+        std::printf("%-22s %s\n", name, image.isNull() ? "(none)" : qPrintable(out.filePath(QLatin1String(name))));
+        if (!image.isNull())
+            image.save(out.filePath(QLatin1String(name)));
+    };
+
+    const WfPicture copy = method<WfPicture (*)(WfPicture)>(loader, "Picture", "WfGetCopy() as Picture")(pic);
+    save(copy, "copy.png");
+
+    method<void (*)(WfPicture, WfForEachPixelProc)>(loader, "Picture", "WfDoForEachPixel(funct as Ptr)")(copy, &invert);
+    save(copy, "inverted.png");
+
+    // A quarter of the photo pasted back onto the inverted copy.
+    const WfPicture small = rt.addPicture(photo.scaled(photo.size() / 2));
+    QImage maskImage(photo.size() / 2, QImage::Format_ARGB32);
+    maskImage.fill(Qt::white);
+    QPainter(&maskImage).fillRect(QRect(QPoint(0, 0), maskImage.size()).adjusted(10, 10, -10, -10), Qt::black);
+    rt.setMask(small, maskImage);
+    method<void (*)(WfPicture, WfPicture, int32_t, int32_t)>(
+        loader, "Picture", "WfCopyBits(copyPic as Picture,x as integer,y as integer)")(copy, small, 20, 20);
+    save(copy, "copybits_masked.png");
+
+    // Drawn into a canvas: scaled, with blend through a deep mask, and with white transparent.
+    QImage canvas(photo.width(), photo.height() * 2, QImage::Format_ARGB32);
+    canvas.fill(qRgb(40, 90, 160));
+    {
+        QPainter painter(&canvas);
+        const WfGraphics g = rt.addGraphics(&painter);
+        method<void (*)(WfGraphics, WfPicture, int32_t, int32_t, int32_t, int32_t, int32_t)>(
+            loader, "Graphics",
+            "WfDrawPicture(p as Picture,x as integer,y as integer,destWidth as integer,destHeight as integer,mode as integer)")(
+            g, pic, 0, 0, photo.width() / 2, photo.height() / 2, 0);
+        const WfRGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+        method<void (*)(WfGraphics, WfPicture, int32_t, int32_t, int32_t, int32_t, const WfRGBColor *)>(
+            loader, "Graphics",
+            "WfDrawPictureTrans(p as Picture,x as integer,y as integer,destWidth as integer,destHeight as integer,transCol as ptr)")(
+            g, rt.addPicture(maskImage), photo.width() / 2, 0, photo.width() / 2, photo.height() / 2, &white);
+        rt.releaseGraphics(g);
+    }
+    const WfPicture canvasPic = rt.addPicture(canvas);
+    QImage ramp(photo.size(), QImage::Format_ARGB32);
+    for (int x = 0; x < ramp.width(); ++x)
+        for (int y = 0; y < ramp.height(); ++y)
+            ramp.setPixel(x, y, qRgb(255 * x / ramp.width(), 255 * x / ramp.width(), 255 * x / ramp.width()));
+    const WfQDRect srcRect{0, 0, int16_t(photo.height()), int16_t(photo.width())};
+    const WfQDRect dstRect{int16_t(photo.height()), 0, int16_t(photo.height() * 2), int16_t(photo.width())};
+    const WfRGBColor half{0x8000, 0x8000, 0x8000};
+    method<void (*)(WfPicture, WfPicture, WfPicture, const WfQDRect *, const WfQDRect *, const WfQDRect *, int32_t,
+                    const WfRGBColor *)>(
+        loader, nullptr,
+        "WfCopyDeepMask(srcPic as picture,maskPic as picture,dstPic as picture,srcRect as ptr,mskRect as ptr,dstRect as ptr,mode as integer,opRGB as ptr)")(
+        pic, rt.addPicture(ramp), canvasPic, &srcRect, &srcRect, &dstRect, 0, &half);
+    save(canvasPic, "graphics_and_deepmask.png");
+
+    const int32_t handle = method<int32_t (*)(WfPicture)>(loader, "Picture", "WfGetPicHandle() as integer")(pic);
+    method<void (*)(int32_t)>(loader, nullptr, "WfAddPDFToClipboard(pic as integer)")(handle);
+    const QByteArray pdf = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("application/pdf"));
+    QFile file(out.filePath(QStringLiteral("clipboard.pdf")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(pdf);
+    std::printf("%-22s %s (%lld bytes)\n", "clipboard.pdf", qPrintable(file.fileName()), qlonglong(pdf.size()));
+    return 0;
+}

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/alerta.h"
+#include "app/scripteddialogs.h"
+#include "fixtures/scriptedserver.h"
+#include "privateprefs.h"
+#include "runtime/httpsocket.h"
+#include "shared/realeasyprefs.h"
+#include "webservice/icqdlog.h"
+
+namespace {
+
+using Fixtures::Reply;
+using Fixtures::waitUntil;
+
+QByteArray statusPicture(const QColor &colour)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+// Pairs of a form as the pager reads them.
+QStringList formValues(const QByteArray &body)
+{
+    QStringList values;
+    for (QByteArray pair : body.split('&')) {
+        pair.replace('+', ' ');
+        values << QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(pair.indexOf('=') + 1)));
+    }
+    return values;
+}
+
+bool statusDone(const icqDlog &dialog)
+{
+    return dialog.checkBut->isEnabled() && dialog.ChasingArrows1->isHidden() && !dialog.imagen->isHidden();
+}
+
+class IcqTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_prefs.isValid());
+        ASSERT_TRUE(pager.listenLocal());
+        REALEasyPrefs::SetPrefString(QStringLiteral("PagerAddress"), pager.url(QString()));
+    }
+    void TearDown() override
+    {
+        Fixtures::settle(10); // the closed dialog goes
+    }
+
+    // Opens the dialog for the number and runs inside while it is up.
+    void run(const QString &number, const std::function<void(icqDlog &)> &inside, int timeoutMs = icqDlog::kTimeout)
+    {
+        dialogs.then([inside](QDialog &dialog) {
+            inside(static_cast<icqDlog &>(dialog));
+            return dialog.result();
+        });
+        icqDlog::instance()->setTimeout(timeoutMs);
+        icqDlog::instance()->SendICQMessage(number);
+    }
+
+    PrivatePrefs m_prefs;
+    Fixtures::ScriptedServer pager;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(IcqTest, TheStatusShowsAndTheMessageGoesAsTyped)
+{
+    pager.enqueue(Reply::ok(statusPicture(Qt::green)));
+    pager.enqueue(Reply::ok("<html>Your message was sent.</html>"));
+    run(QStringLiteral(" 12345 "), [](icqDlog &dialog) {
+        EXPECT_EQ(dialog.GroupBox2->title(), u"Message for  12345 ");
+        ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+        EXPECT_EQ(dialog.checkBut->text(), u"Check Status");
+        EXPECT_FALSE(dialog.imagen->pixmap().isNull());
+        dialog.from->setText(QStringLiteral("Ann"));
+        dialog.fromemail->setText(QStringLiteral("ann@example.org"));
+        dialog.subject->setText(QStringLiteral("Hi & bye"));
+        dialog.body->setPlainText(QString::fromUtf8("a&b=c+d 100%\nZürich"));
+        dialog.sendBut->click();
+        EXPECT_FALSE(dialog.sendBut->isEnabled());
+        EXPECT_TRUE(waitUntil([&] { return dialog.result() == QDialog::Accepted; }));
+    });
+    ASSERT_EQ(pager.requestCount(), 2);
+    EXPECT_TRUE(pager.requests().at(0).startsWith("GET /scripts/online.dll?icq=12345&img=5 HTTP/1.0\r\n"));
+    const QByteArray post = pager.requests().at(1);
+    EXPECT_TRUE(post.startsWith("POST /scripts/WWWPMsg.dll HTTP/1.0\r\n"));
+    EXPECT_TRUE(post.contains("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
+    EXPECT_TRUE(post.contains(QByteArray("\r\nContent-Length: " + QByteArray::number(pager.bodies().at(1).size()) + "\r\n")));
+    EXPECT_TRUE(pager.bodies().at(1).startsWith("from=Ann&to=12345&subject=Hi+%26+bye&fromemail=ann@example.org&body="));
+    EXPECT_EQ(formValues(pager.bodies().at(1)),
+              (QStringList{"Ann", "12345", "Hi & bye", "ann@example.org", QString::fromUtf8("a&b=c+d 100%\nZürich")}));
+    EXPECT_EQ(dialogs.beeps(), 1);
+    EXPECT_EQ(REALEasyPrefs::GetPrefString(QStringLiteral("icqNick"), QString()), u"Ann");
+    EXPECT_EQ(REALEasyPrefs::GetPrefString(QStringLiteral("icqEmail"), QString()), u"ann@example.org");
+
+    // The next contact gets a fresh dialog that remembers the sender.
+    Fixtures::settle(10);
+    pager.enqueue(Reply::ok(statusPicture(Qt::red)));
+    run(QStringLiteral("777"), [](icqDlog &dialog) {
+        EXPECT_EQ(dialog.GroupBox2->title(), u"Message for 777");
+        EXPECT_EQ(dialog.from->text(), u"Ann");
+        EXPECT_EQ(dialog.fromemail->text(), u"ann@example.org");
+        EXPECT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+        dialog.PushButton2->click();
+    });
+}
+
+TEST_F(IcqTest, OnlyASuccessWithoutErrorInItCountsAsDelivered)
+{
+    const struct {
+        const char *reply;
+        int status;
+        bool delivered;
+    } rows[] = {
+        {"Message sent", 200, true},
+        {"<p class=x>An ERROR occurred</p>", 200, false},
+        {"terror", 200, false},
+        {"Message sent", 500, false},
+        {"", 302, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.reply);
+        pager.enqueue(Reply::ok(statusPicture(Qt::yellow)));
+        pager.enqueue(Reply::ok(row.reply, {}, row.status));
+        const int alerts = int(dialogs.seen().count(QStringLiteral("Alerta")));
+        bool delivered = false;
+        run(QStringLiteral("42"), [&](icqDlog &dialog) {
+            ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+            dialog.body->setPlainText(QStringLiteral("kept"));
+            dialog.sendBut->click();
+            ASSERT_TRUE(waitUntil([&] { return dialog.result() == QDialog::Accepted || dialog.sendBut->isEnabled(); }));
+            delivered = dialog.result() == QDialog::Accepted;
+            if (!delivered) {
+                EXPECT_EQ(dialog.body->toPlainText(), u"kept");
+                EXPECT_TRUE(statusDone(dialog));
+                dialog.PushButton2->click();
+            }
+        });
+        EXPECT_EQ(delivered, row.delivered);
+        EXPECT_EQ(dialogs.seen().count(QStringLiteral("Alerta")), alerts + (row.delivered ? 0 : 1));
+        Fixtures::settle(10);
+    }
+}
+
+TEST_F(IcqTest, SilenceAndSocketErrorsGiveTheButtonsBack)
+{
+    pager.enqueue(Reply{.hang = true});
+    pager.enqueue(Reply::raw(QByteArray())); // the post's connection closes unanswered
+    pager.enqueue(Reply{.hang = true});
+    pager.enqueue(Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\ntruncated"));
+    pager.enqueue(Reply::ok(QByteArray(Runtime::HTTPSocket::kListBodyLimit + 1, 'x')));
+    run(
+        QStringLiteral("42"),
+        [this](icqDlog &dialog) {
+            EXPECT_EQ(dialog.checkBut->text(), u"Checking Status");
+            EXPECT_FALSE(dialog.checkBut->isEnabled());
+            ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+            EXPECT_EQ(dialog.checkBut->text(), u"Check Status");
+            dialog.body->setPlainText(QStringLiteral("typed text"));
+            for (int attempt = 1; attempt <= 4; ++attempt) {
+                dialog.sendBut->click();
+                ASSERT_TRUE(waitUntil([&] { return dialog.sendBut->isEnabled(); })) << attempt;
+                EXPECT_TRUE(statusDone(dialog));
+                EXPECT_EQ(dialog.body->toPlainText(), u"typed text");
+                EXPECT_EQ(dialogs.seen().count(QStringLiteral("Alerta")), attempt);
+            }
+            dialog.PushButton2->click();
+        },
+        150);
+    EXPECT_EQ(pager.requestCount(), 5);
+}
+
+TEST_F(IcqTest, NoPagerOrNoValidNumberMakesNoRequest)
+{
+    const std::pair<bool, QString> rows[] = {{true, "12a"}, {true, ""}, {true, "1&img=9"}, {false, "12345"}};
+    for (const auto &[pagerSet, number] : rows) {
+        SCOPED_TRACE(number.toStdString());
+        if (!pagerSet)
+            REALEasyPrefs::DeletePref(QStringLiteral("PagerAddress"));
+        const qsizetype alerts = dialogs.seen().count(QStringLiteral("Alerta"));
+        run(number, [](icqDlog &dialog) {
+            EXPECT_FALSE(dialog.statusText->text().isEmpty());
+            dialog.checkBut->click();
+            dialog.sendBut->click();
+            EXPECT_TRUE(dialog.sendBut->isEnabled());
+            dialog.PushButton2->click();
+        });
+        EXPECT_EQ(dialogs.seen().count(QStringLiteral("Alerta")), alerts + 2);
+        Fixtures::settle(10);
+    }
+    EXPECT_EQ(pager.requestCount(), 0);
+}
+
+TEST_F(IcqTest, ReturnInAFieldKeepsTheDialogAndClosingRemovesTheStatusFile)
+{
+    pager.enqueue(Reply{.hang = true});
+    QString statusFile;
+    run(QStringLiteral("42"), [&](icqDlog &dialog) {
+        statusFile = dialog.statusFile();
+        EXPECT_TRUE(waitUntil([&] { return pager.requestCount() == 1; }));
+        EXPECT_TRUE(QFile::exists(statusFile));
+        dialog.from->setText(QStringLiteral("Bo"));
+        QTest::keyClick(dialog.subject, Qt::Key_Return);
+        QTest::keyClick(dialog.from, Qt::Key_Enter);
+        EXPECT_EQ(dialog.result(), 0);
+        EXPECT_FALSE(dialog.PushButton2->isDefault());
+        QTest::keyClick(dialog.body, Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    });
+    EXPECT_FALSE(statusFile.isEmpty());
+    EXPECT_FALSE(QFile::exists(statusFile));
+    EXPECT_EQ(REALEasyPrefs::GetPrefString(QStringLiteral("icqNick"), QString()), u"Bo");
+    EXPECT_FALSE(REALEasyPrefs::GetPrefString(QStringLiteral("SendICQDlog"), QString()).isEmpty());
+}
+
+TEST_F(IcqTest, AStatusThatIsNoPictureKeepsTheIndicator)
+{
+    pager.enqueue(Reply::ok(statusPicture(Qt::green)));
+    pager.enqueue(Reply::ok("GIF89a but garbage after it"));
+    run(QStringLiteral("42"), [](icqDlog &dialog) {
+        ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+        const qint64 shown = dialog.imagen->pixmap().cacheKey();
+        dialog.checkBut->click();
+        ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+        EXPECT_EQ(dialog.imagen->pixmap().cacheKey(), shown);
+        dialog.PushButton2->click();
+    });
+}
+
+// The failure alert with the real nested event loop, inside the dialog's own, while
+// the pager closes: answered from a timer.
+TEST_F(IcqTest, AFailedSendAlertsWithTheRealEventLoop)
+{
+    Runtime::ScopedDialogScript noScript(nullptr);
+    pager.enqueue(Reply::ok(statusPicture(Qt::green)));
+    pager.enqueue(Reply::ok("error: try later"));
+    int step = 0;
+    bool alerted = false;
+    QString bodyAfter;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *alert = qobject_cast<Alerta *>(modal)) {
+            alerted = true;
+            pager.close();
+            alert->findChild<QPushButton *>(QStringLiteral("defBut"))->click();
+            return;
+        }
+        auto *dialog = qobject_cast<icqDlog *>(modal);
+        if (!dialog)
+            return;
+        if (step == 0 && statusDone(*dialog)) {
+            dialog->body->setPlainText(QStringLiteral("still here"));
+            dialog->sendBut->click();
+            step = 1;
+        } else if (step == 1 && alerted && dialog->sendBut->isEnabled()) {
+            bodyAfter = dialog->body->toPlainText();
+            dialog->PushButton2->click();
+            step = 2;
+        }
+    });
+    driver.start();
+    icqDlog::instance()->SendICQMessage(QStringLiteral("42"));
+    driver.stop();
+    EXPECT_EQ(step, 2);
+    EXPECT_TRUE(alerted);
+    EXPECT_EQ(bodyAfter, u"still here");
+}
+
+// Run for real, twice: closing leaves nothing behind that the next call, or the
+// caller, would touch, and the next contact gets a fresh dialog.
+TEST_F(IcqTest, ClosesCleanlyAndOpensAgainWithTheRealEventLoop)
+{
+    Runtime::ScopedDialogScript noScript(nullptr);
+    pager.setDefaultReply(Reply{.hang = true});
+    for (const char *number : {"123456", "654321"}) {
+        QTimer::singleShot(50, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        QPointer<icqDlog> shown = icqDlog::instance();
+        shown->SendICQMessage(QString::fromUtf8(number));
+        EXPECT_EQ(shown->ICQnum, QString::fromUtf8(number));
+        EXPECT_FALSE(shown->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_TRUE(icqDlog::instance()->ICQnum.isEmpty());
+    }
+}
+
+} // namespace
