@@ -81,7 +81,7 @@ void AppParts::sendICQMessage(const QString &)
 }
 
 App::App(AppParts &parts, QObject *parent)
-    : QObject(parent), m_parts(parts), m_movieSupportCheck(&MovieSupport::canWriteMovies)
+    : QObject(parent), m_parts(parts), m_movieSupportCheck(&MovieSupport::canWriteMoviesRemembered)
 {
 }
 
@@ -257,6 +257,8 @@ bool App::quit()
 {
     if (m_closed)
         return true;
+    if (!m_parts.toolsMayClose())
+        return false;
     m_quitting = true;
     if (!m_parts.defaultViewCanClose()) {
         m_quitting = false;

@@ -34,6 +34,9 @@ public:
 
     // The search window, closed at quit; it stores its bounds.
     virtual void closeSearch() = 0;
+    // Whether the search and checker windows let a quit that may ask go on: false
+    // while one of them runs its walk, after telling the user so.
+    virtual bool toolsMayClose() { return true; }
 
     // The torn-off windows from their tear files, then the desktop webcams of the
     // monitors that have a settings file.

@@ -41,7 +41,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case DepthRole:
         return r.depth;
     case FolderRowRole:
-        return r.folder;
+        return r.folder && !r.plain;
     case ExpandedRole:
         return r.expanded;
     case LinkRole:
@@ -203,7 +203,7 @@ void FileListModel::setExpanded(int r, bool expanded)
     if (r < 0 || r >= int(m_rows.size()))
         return;
     FileListRow &row = m_rows[size_t(r)];
-    if (!row.folder || row.expanded == expanded)
+    if (!row.folder || row.plain || row.expanded == expanded)
         return;
     if (expanded) {
         row.expanded = true;

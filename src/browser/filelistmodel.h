@@ -22,6 +22,9 @@ struct FileListRow
     bool expanded = false;
     // A symbolic link: shown, opened only by hand, never entered by a walk.
     bool link = false;
+    // A folder listed as a plain row (a flat list of found items): it has a folder's
+    // icon and kind but never opens.
+    bool plain = false;
     // The file's declared kind; empty for folders.
     QString typeName;
 };

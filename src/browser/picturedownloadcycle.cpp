@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/winpassword.h"
 #include "runtime/dialogseam.h"
@@ -71,6 +72,7 @@ void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
 
 void PictureDownloadCycle::Forget()
 {
+    ++m_decodeTicket;
     m_currCam.reset();
     m_updateTimer.stop();
 }
@@ -118,6 +120,7 @@ void PictureDownloadCycle::fetch()
 
 void PictureDownloadCycle::dropDownload()
 {
+    ++m_decodeTicket;
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -247,12 +250,26 @@ QString PictureDownloadCycle::pictureInfo(const CWebCam *cam, const QString &las
 void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QString &file)
 {
     m_timeout.Stop();
-    Q_EMIT idle();
-    const QImage picture = Utilidades::OpenPicture(file);
-    Utilidades::DeleteTempFile(file);
     if (file == m_file)
         m_file.clear();
+    // Decoded off the GUI thread: a small file can hold a picture that takes seconds to
+    // decode. Whatever drops the download or the webcam meanwhile makes the result stale.
+    const quint64 ticket = ++m_decodeTicket;
+    QFuture<QImage> decoded = QtConcurrent::run([file] {
+        QImage picture = Utilidades::OpenPicture(file);
+        Utilidades::DeleteTempFile(file);
+        return picture;
+    });
+    Q_EMIT idle();
+    // Attached after the idle look, as a decode that has already ended runs it at once.
+    decoded.then(this, [this, ticket, httpStatus](const QImage &picture) {
+        if (ticket == m_decodeTicket)
+            pictureDecoded(httpStatus, picture);
+    });
+}
 
+void PictureDownloadCycle::pictureDecoded(int httpStatus, const QImage &picture)
+{
     if (m_loginGivenUp) {
         Stop();
         Q_EMIT notSending();

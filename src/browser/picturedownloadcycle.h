@@ -90,6 +90,8 @@ private:
     void Conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials);
     void Conexion_LoginFailed(bool *newCredentials);
     void Conexion_DownloadComplete(int httpStatus, const QString &file);
+    // The rest of a completed download once its picture is decoded (null: none).
+    void pictureDecoded(int httpStatus, const QImage &picture);
     void Conexion_NoChange();
     void Conexion_Error(int code);
     void Conexion_Cancelled();
@@ -107,4 +109,5 @@ private:
     CredentialsPrompt m_prompt;
     bool m_loginGivenUp = false;
     bool m_fetchAgainNow = false;
+    quint64 m_decodeTicket = 0; // the decode whose result counts; others are stale
 };

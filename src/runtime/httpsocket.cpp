@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkProxy>
@@ -12,6 +13,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 namespace Runtime {
@@ -155,12 +157,36 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
         m_errorString = tr("No answer from %1 within %2 ms").arg(m_shownUrl).arg(timeout.count());
         loop.quit();
     });
+    // The overall limit and a stop request end the wait the way silence does.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &context, [&] {
+        Disconnect();
+        m_lastError = TimedOut;
+        m_errorString = tr("%1 took longer than %2 ms").arg(m_shownUrl).arg(m_waitLimit.count());
+        loop.quit();
+    });
+    QThread *thread = QThread::currentThread();
+    QTimer stopPoll;
+    stopPoll.setInterval(50);
+    connect(&stopPoll, &QTimer::timeout, &context, [&] {
+        if (!thread->isInterruptionRequested())
+            return;
+        Disconnect();
+        m_lastError = TimedOut;
+        m_errorString = tr("Stopped waiting for %1").arg(m_shownUrl);
+        loop.quit();
+    });
     m_waiter = [&](bool ok) {
         *completed = ok;
         loop.quit();
     };
     begin();
     silence.start();
+    if (m_waitLimit.count() > 0)
+        deadline.start(m_waitLimit);
+    if (thread != qApp->thread())
+        stopPoll.start();
     loop.exec();
     m_waiter = nullptr;
 }

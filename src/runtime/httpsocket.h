@@ -76,9 +76,13 @@ public:
     void Post(const QString &url, const QByteArray &body, const QString &contentType);
 
     // Waiting forms for worker threads: they run a local event loop until the end
-    // of the request, or until nothing arrived for the time given.
+    // of the request, or until nothing arrived for the time given. On a worker thread
+    // they also give up at once when the thread is asked to stop (requestInterruption).
     bool Get(const QString &url, const QString &file, std::chrono::milliseconds timeout);
     std::optional<InternetHeaders> GetHeaders(const QString &url, std::chrono::milliseconds timeout);
+    // The waiting forms also give up once this long has passed since the request
+    // began, however steadily data arrives; zero (the default) sets no such limit.
+    void setWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
 
     // Closes the connection and abandons the request in progress.
     void Disconnect();
@@ -205,6 +209,7 @@ private:
     int m_lastError = 0;
     QString m_errorString;
     std::function<void(bool)> m_waiter;
+    std::chrono::milliseconds m_waitLimit{0};
 };
 
 } // namespace Runtime

@@ -1,8 +1,11 @@
 #include "shared/filekind.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 namespace FileKind {
 
@@ -17,20 +20,28 @@ class MimeNamePatterns
 public:
     MimeNamePatterns()
     {
-        QStringList others;
-        const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
-        for (const QMimeType &type : types) {
-            for (const QString &pattern : type.globPatterns()) {
-                const QString lower = pattern.toLower();
-                if (!hasWildcard(lower))
-                    m_literals.insert(lower);
-                else if (lower.startsWith(QLatin1String("*.")) && !hasWildcard(lower.mid(2)))
-                    m_suffixes.insert(lower.mid(2));
-                else
-                    others << QRegularExpression::wildcardToRegularExpression(
-                        lower, QRegularExpression::UnanchoredWildcardConversion);
-            }
+        // The globs2 files beside the binary caches that the database reads hold the
+        // same patterns and are read in a millisecond; asking the database for all its
+        // types instead parses every type (some 70 ms and 9 MB at the first folder read).
+        QStringList patterns;
+        if (!readGlobFiles(patterns)) {
+            patterns.clear();
+            const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
+            for (const QMimeType &type : types)
+                patterns << type.globPatterns();
         }
+        QStringList others;
+        for (const QString &pattern : std::as_const(patterns)) {
+            const QString lower = pattern.toLower();
+            if (!hasWildcard(lower))
+                m_literals.insert(lower);
+            else if (lower.startsWith(QLatin1String("*.")) && !hasWildcard(lower.mid(2)))
+                m_suffixes.insert(lower.mid(2));
+            else
+                others << QRegularExpression::wildcardToRegularExpression(
+                    lower, QRegularExpression::UnanchoredWildcardConversion);
+        }
+        others.removeDuplicates();
         if (!others.isEmpty()) {
             m_others.setPattern(QStringLiteral("^(?:") + others.join(u'|') + QStringLiteral(")$"));
             m_others.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
@@ -52,6 +63,33 @@ public:
     }
 
 private:
+    // The patterns of every "mime/globs2" ("weight:type:pattern[:flags]" lines) in the
+    // data folders whose "mime/mime.cache" the database reads. False when one of those
+    // folders has no globs2, or none has a cache (the database then uses its own copy).
+    static bool readGlobFiles(QStringList &patterns)
+    {
+        bool anyCache = false;
+        const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        for (const QString &folder : folders) {
+            const QString mime = folder + QStringLiteral("/mime/");
+            if (!QFileInfo::exists(mime + QStringLiteral("mime.cache")))
+                continue;
+            anyCache = true;
+            QFile globs(mime + QStringLiteral("globs2"));
+            if (!globs.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray text = globs.readAll();
+            for (const QByteArray &line : text.split('\n')) {
+                if (line.isEmpty() || line.startsWith('#'))
+                    continue;
+                const QList<QByteArray> fields = line.split(':');
+                if (fields.size() >= 3 && !fields[2].isEmpty())
+                    patterns << QString::fromUtf8(fields[2]);
+            }
+        }
+        return anyCache;
+    }
+
     static bool hasWildcard(const QString &pattern)
     {
         return pattern.contains(u'*') || pattern.contains(u'?') || pattern.contains(u'[');

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -104,6 +105,38 @@ QDateTime GMTParseDate(const QString &value)
     if (!date.isValid() || !clock.isValid())
         return {};
     return QDateTime(date, clock, Qt::UTC).toLocalTime();
+}
+
+QDateTime ParseHTTPDate(const QString &value)
+{
+    static const QString months = QStringLiteral("(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)");
+    static const QString clock = QStringLiteral("(?<hour>\\d\\d):(?<minute>\\d\\d):(?<second>\\d\\d)");
+    static const QRegularExpression rfc1123(QStringLiteral("^(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun), (?<day>\\d\\d) (?<month>%1) "
+                                                           "(?<year>\\d{4}) %2 GMT$")
+                                                .arg(months, clock));
+    static const QRegularExpression rfc850(
+        QStringLiteral("^(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), (?<day>\\d\\d)-(?<month>%1)-"
+                       "(?<year>\\d\\d) %2 GMT$")
+            .arg(months, clock));
+    static const QRegularExpression asctime(QStringLiteral("^(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun) (?<month>%1) "
+                                                           "(?<day>[ \\d]\\d) %2 (?<year>\\d{4})$")
+                                                .arg(months, clock));
+    const QString text = value.trimmed();
+    for (const QRegularExpression *form : {&rfc1123, &rfc850, &asctime}) {
+        const QRegularExpressionMatch match = form->match(text);
+        if (!match.hasMatch())
+            continue;
+        int year = match.captured(u"year").toInt();
+        if (form == &rfc850)
+            year = fullYear(year);
+        const QDate date(year, monthNumber(match.captured(u"month")), match.captured(u"day").trimmed().toInt());
+        const QTime time(match.captured(u"hour").toInt(), match.captured(u"minute").toInt(),
+                         match.captured(u"second").toInt());
+        if (!date.isValid() || !time.isValid())
+            return {};
+        return QDateTime(date, time, Qt::UTC);
+    }
+    return {};
 }
 
 float OffsetFromGMT()

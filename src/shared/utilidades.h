@@ -13,6 +13,11 @@ namespace Utilidades {
 // a number gives 0. Without a valid day and year the result is an invalid QDateTime.
 QDateTime GMTParseDate(const QString &value);
 
+// The same three forms read strictly, as HTTP defines them (names in their exact case,
+// fixed fields, "GMT"), into a UTC time; an invalid QDateTime for anything else, so a
+// caller can treat a date it cannot read like a missing one.
+QDateTime ParseHTTPDate(const QString &value);
+
 // Local time minus GMT now, in hours (fractional for half-hour zones).
 float OffsetFromGMT();
 

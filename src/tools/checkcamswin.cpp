@@ -1,14 +1,541 @@
 #include "tools/checkcamswin.h"
 
-#include "app/utilidades.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
 
-CheckCamsWin &CheckCamsWin::instance()
+#include "app/app.h"
+#include "app/menubar.h"
+#include "app/menuitem.h"
+#include "app/pictures.h"
+#include "app/prefwindow.h"
+#include "browser/cfilelist.h"
+#include "browser/explorerwin.h"
+#include "browser/libraryfiles.h"
+#include "controls/edgelocks.h"
+#include "controls/listboxextensions.h"
+#include "controls/msxbutton.h"
+#include "controls/pictureextensions.h"
+#include "runtime/dialogseam.h"
+#include "shared/realeasyprefs.h"
+#include "tools/browserreach.h"
+
+namespace {
+
+CheckCamsWin *g_checkCamsWin = nullptr;
+
+constexpr int kWidth = 590;
+constexpr int kHeight = 425;
+
+void place(QWidget *control, int left, int top, int width, int height, EdgeLocks::Locks locks = {})
 {
-    static CheckCamsWin single;
-    return single;
+    control->setGeometry(left, top, width, height);
+    EdgeLocks::set(control, locks);
+}
+
+constexpr EdgeLocks::Locks kAll{true, true, true, true};
+constexpr EdgeLocks::Locks kLeftBottom{true, false, false, true};
+
+QFont smallFont(bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPointSize(10);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *label(const QString &text, QWidget *parent, bool bold)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(smallFont(bold));
+    return l;
+}
+
+} // namespace
+
+CheckCamsWin *CheckCamsWin::instance()
+{
+    if (!g_checkCamsWin)
+        g_checkCamsWin = new CheckCamsWin;
+    return g_checkCamsWin;
+}
+
+bool CheckCamsWin::exists()
+{
+    return g_checkCamsWin != nullptr;
+}
+
+bool CheckCamsWin::mayQuit()
+{
+    return !g_checkCamsWin || !g_checkCamsWin->CancelClose();
+}
+
+void CheckCamsWin::closeForQuit()
+{
+    CheckCamsWin *window = g_checkCamsWin;
+    if (!window)
+        return;
+    window->m_forceClose = true;
+    // The run ends, a waiting request included, before the window goes.
+    delete std::exchange(window->aSearch, nullptr);
+    window->m_running = false;
+    window->close();
+}
+
+CheckCamsWin::CheckCamsWin()
+    : QWidget(nullptr, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("CheckCamsWin"));
+    setWindowTitle(tr("Check Cams"));
+    resize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    setMaximumSize(kWidth, 32000);
+    makeControls();
+    qApp->installEventFilter(this);
+}
+
+CheckCamsWin::~CheckCamsWin()
+{
+    if (g_checkCamsWin == this)
+        g_checkCamsWin = nullptr;
+    delete std::exchange(aSearch, nullptr);
+}
+
+void CheckCamsWin::makeControls()
+{
+    header.make(this, kWidth, tr("Check Cams"));
+
+    failedList = new QTreeWidget(this);
+    failedList->setObjectName(QStringLiteral("failedList"));
+    failedList->setColumnCount(2);
+    failedList->setHeaderLabels({tr("Failed Cams"), tr("Reason")});
+    failedList->setRootIsDecorated(false);
+    failedList->setUniformRowHeights(true);
+    failedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    failedList->setIconSize(QSize(16, 16));
+    failedList->header()->setStretchLastSection(true);
+    place(failedList, 10, 114, 570, 266, kAll);
+    failedList->setColumnWidth(0, 570 * 65 / 100);
+    connect(failedList, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) { failedList_CellClick(item); });
+    connect(failedList, &QTreeWidget::itemDoubleClicked, this, &CheckCamsWin::failedList_DoubleClick);
+    connect(failedList, &QTreeWidget::itemSelectionChanged, this, &CheckCamsWin::failedList_Change);
+
+    findBut = new QPushButton(tr("Check"), this);
+    findBut->setObjectName(QStringLiteral("findBut"));
+    findBut->setFont(smallFont(false));
+    findBut->setCursor(Qt::PointingHandCursor);
+    place(findBut, 505, 36, 75, 24);
+    connect(findBut, &QPushButton::clicked, this, &CheckCamsWin::findBut_Action);
+
+    header.arrows->raise();
+
+    viewBut = new QPushButton(toolColourIcon(129, QStyle::SP_FileIcon), tr("View Webcam"), this);
+    viewBut->setObjectName(QStringLiteral("viewBut"));
+    viewBut->setToolTip(tr("View Selected Webcam"));
+    viewBut->setFont(smallFont(false));
+    place(viewBut, 10, 391, 100, 22, kLeftBottom);
+    connect(viewBut, &QPushButton::clicked, this, &CheckCamsWin::viewBut_Action);
+
+    showBut = new QPushButton(toolColourIcon(402, QStyle::SP_DirOpenIcon), tr("Show Location"), this);
+    showBut->setObjectName(QStringLiteral("showBut"));
+    showBut->setToolTip(tr("Show Selected Webcam in the Browser"));
+    showBut->setFont(smallFont(false));
+    place(showBut, 116, 391, 100, 22, kLeftBottom);
+    connect(showBut, &QPushButton::clicked, this, &CheckCamsWin::showBut_Action);
+
+    StaticText1 = label(tr("Check Cams in"), this, true);
+    place(StaticText1, 10, 39, 85, 18);
+
+    folderMenu = new QComboBox(this);
+    folderMenu->setObjectName(QStringLiteral("folderMenu"));
+    folderMenu->setFont(smallFont(false));
+    folderMenu->addItems({tr("Oculora Cams"), tr("User Cams")});
+    place(folderMenu, 96, 36, 130, 24);
+
+    StaticText2 = label(tr("Status:"), this, true);
+    place(StaticText2, 10, 68, 45, 18);
+
+    statusText = label(tr("Idle"), this, false);
+    statusText->setObjectName(QStringLiteral("statusText"));
+    place(statusText, 58, 68, 360, 18);
+
+    delAllBut = new QPushButton(QApplication::style()->standardIcon(QStyle::SP_TrashIcon), tr("Delete"), this);
+    delAllBut->setObjectName(QStringLiteral("delAllBut"));
+    delAllBut->setToolTip(tr("Delete Selected Webcams"));
+    delAllBut->setFont(smallFont(false));
+    delAllBut->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), delAllBut->icon()));
+    place(delAllBut, 222, 391, 100, 22, kLeftBottom);
+    connect(delAllBut, &QPushButton::clicked, this, &CheckCamsWin::delAllBut_Action);
+
+    outDatedMenu = new QComboBox(this);
+    outDatedMenu->setObjectName(QStringLiteral("outDatedMenu"));
+    outDatedMenu->setFont(smallFont(false));
+    outDatedMenu->addItem(tr("Only Unavailable"));
+    outDatedMenu->insertSeparator(1);
+    outDatedMenu->addItems({tr("1 Week"), tr("1 Month"), tr("3 Months"), tr("6 Months"), tr("1 Year")});
+    outDatedMenu->setCurrentIndex(3);
+    place(outDatedMenu, 365, 36, 130, 24);
+
+    StaticText3 = label(tr("Outdated more than"), this, true);
+    place(StaticText3, 238, 39, 125, 18);
+
+    progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setTextVisible(false);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    place(progress, 10, 92, 570, 14);
+
+    selAllBut = new MSXButton(this);
+    selAllBut->setToolTip(tr("Select All"));
+    selNoneBut = new MSXButton(this);
+    selNoneBut->setToolTip(tr("Select None"));
+    selInvertBut = new MSXButton(this);
+    selInvertBut->setToolTip(tr("Invert Selection"));
+    int left = 484;
+    for (MSXButton *button : {selAllBut, selNoneBut, selInvertBut}) {
+        place(button, left, 388, 28, 28, kLeftBottom);
+        left += 32;
+        connect(button, &MSXButton::Open, this, [this, button] { selectionButton_Open(button); });
+    }
+    connect(selAllBut, &MSXButton::Action, this, &CheckCamsWin::selAllBut_Action);
+    connect(selNoneBut, &MSXButton::Action, this, &CheckCamsWin::selNoneBut_Action);
+    connect(selInvertBut, &MSXButton::Action, this, &CheckCamsWin::selInvertBut_Action);
+
+    EmptyCheck = new QCheckBox(tr("Include Empty Folders"), this);
+    EmptyCheck->setObjectName(QStringLiteral("EmptyCheck"));
+    EmptyCheck->setToolTip(tr("Includes Empty Folders in the Failed Cams List."));
+    EmptyCheck->setFont(smallFont(false));
+    place(EmptyCheck, 420, 66, 160, 22);
+
+    viewBut->setEnabled(false);
+    showBut->setEnabled(false);
+    delAllBut->setEnabled(false);
 }
 
 void CheckCamsWin::Show()
 {
-    Utilidades::NotImplemented();
+    show();
+    raise();
+    activateWindow();
+}
+
+void CheckCamsWin::DoFind()
+{
+    App *app = App::instance();
+    if (!app || m_running)
+        return;
+    if (folderMenu->currentIndex() == 0)
+        searchFolder = app->oculFolder;
+    else if (folderMenu->currentIndex() == 1)
+        searchFolder = app->userFolder;
+    if (searchFolder.isEmpty())
+        return;
+    CheckThread::Settings settings;
+    settings.baseFolder = searchFolder;
+    // The standard list's filter for both libraries, so the run sees what the browser lists.
+    settings.fileTypes = ExplorerWin::instance()->camsList->fileListModel()->fileTypes();
+    settings.outDatedTime = WebCamCheck::ageLimitOfRow(outDatedMenu->currentIndex());
+    settings.doCheckFolders = EmptyCheck->isChecked();
+    settings.tempFolder = app->storeFolder;
+    settings.timeouts = timeouts;
+
+    progress->setMaximum(0);
+    totalCams = 0;
+    failedList->clear();
+    delete std::exchange(aSearch, nullptr);
+    aSearch = new CheckThread(settings, this);
+    connect(aSearch, &CheckThread::counted, this, [this](int total) {
+        totalCams = total;
+        progress->setMaximum(total);
+    });
+    connect(aSearch, &CheckThread::failed, this, &CheckCamsWin::addRows);
+    connect(aSearch, &CheckThread::progressed, this, &CheckCamsWin::DoProgress);
+    connect(aSearch, &CheckThread::completed, this, &CheckCamsWin::runCompleted);
+
+    m_running = true;
+    findBut->setEnabled(false);
+    header.arrows->show();
+    header.arrows->repaint();
+    folderMenu->setEnabled(false);
+    outDatedMenu->setEnabled(false);
+    aSearch->start();
+}
+
+void CheckCamsWin::addRows(const std::vector<CheckThread::FailedRow> &rows)
+{
+    CFileList *camsList = ExplorerWin::instance()->camsList;
+    for (const CheckThread::FailedRow &row : rows) {
+        auto *item = new QTreeWidgetItem(failedList, {row.name, row.reason});
+        item->setIcon(0, camsList->GetFileIcon(row.path));
+        item->setData(0, kItemRole, row.path);
+    }
+}
+
+void CheckCamsWin::DoProgress(int failed, int handled)
+{
+    statusText->setText(tr("%1 Cams Failed (%2 Checked of %3) Press Command-Period to Cancel")
+                            .arg(failed)
+                            .arg(handled)
+                            .arg(totalCams));
+    progress->setValue(std::min(handled, progress->maximum()));
+}
+
+void CheckCamsWin::DoComplete(int failed, int handled)
+{
+    progress->setValue(0);
+    statusText->setText(tr("%1 Cams Failed (%2 Checked of %3)").arg(failed).arg(handled).arg(totalCams));
+}
+
+void CheckCamsWin::runCompleted(int failed, int handled)
+{
+    header.arrows->hide();
+    header.arrows->repaint();
+    findBut->setEnabled(true);
+    DoComplete(failed, handled);
+    folderMenu->setEnabled(true);
+    outDatedMenu->setEnabled(true);
+    m_running = false;
+    Q_EMIT checkFinished();
+}
+
+void CheckCamsWin::Cancel()
+{
+    if (aSearch && m_running)
+        aSearch->Cancel();
+}
+
+QString CheckCamsWin::rowItem(int row) const
+{
+    const QTreeWidgetItem *item = failedList->topLevelItem(row);
+    return item ? item->data(0, kItemRole).toString() : QString();
+}
+
+void CheckCamsWin::viewCam(const QString &f)
+{
+    BrowserReach::viewCam(f);
+}
+
+void CheckCamsWin::showLocation(const QString &item)
+{
+    BrowserReach::showLocation(searchFolder, item, true);
+}
+
+void CheckCamsWin::DoDeleteCams()
+{
+    QMessageBox box(QMessageBox::Warning, tr("Trash Failed Webcams"), tr("Trash Failed Webcams"), QMessageBox::NoButton,
+                    this);
+    box.setObjectName(QStringLiteral("TrashFailedWebcams"));
+    box.setInformativeText(tr("Are you sure you want to delete selected webcams? This action can not be undone but "
+                              "the webcams will be placed on the Trash."));
+    QPushButton *trash = box.addButton(tr("Trash"), QMessageBox::AcceptRole);
+    trash->setObjectName(QStringLiteral("Trash"));
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    const QPointer<CheckCamsWin> self(this);
+    Runtime::DialogSeam::showModal(box);
+    if (!self || box.clickedButton() != trash)
+        return;
+
+    QStringList stayed;
+    for (int row = failedList->topLevelItemCount() - 1; row >= 0; --row) {
+        QTreeWidgetItem *item = failedList->topLevelItem(row);
+        if (!item || !item->isSelected())
+            continue;
+        const QString path = LibraryFiles::itemPath(item->data(0, kItemRole).toString());
+        QString error;
+        if (!path.isEmpty() && LibraryFiles::exists(path) && !LibraryFiles::moveToTrash(path, &error)) {
+            qWarning("Cannot move %s to the Trash: %s", qPrintable(path), qPrintable(error));
+            stayed.prepend(item->text(0));
+            continue;
+        }
+        delete item;
+    }
+
+    ExplorerWin *browser = ExplorerWin::instance();
+    App *app = App::instance();
+    const std::pair<const char *, CFileList *> lists[] = {{"camsList", browser->camsList},
+                                                          {"userList", browser->userCamsList}};
+    for (const auto &[key, list] : lists) {
+        const QString name = QLatin1String(key);
+        REALEasyPrefs::SetPrefFileList(name, *list);
+        list->Explore(list == browser->camsList ? app->oculFolder : app->userFolder);
+        REALEasyPrefs::GetPrefFileList(name, *list);
+    }
+
+    if (!stayed.isEmpty() && self) {
+        QMessageBox note(QMessageBox::Warning, tr("Trash"), tr("Trash"), QMessageBox::Ok, this);
+        note.setObjectName(QStringLiteral("TrashError"));
+        note.setInformativeText(tr("These items could not be moved to the Trash and stay in the list: %1")
+                                    .arg(stayed.join(QStringLiteral(", "))));
+        Runtime::DialogSeam::showModal(note);
+    }
+}
+
+bool CheckCamsWin::CancelClose()
+{
+    if (!m_running)
+        return false;
+    if (!m_alertQueued) {
+        m_alertQueued = true;
+        QMetaObject::invokeMethod(this, &CheckCamsWin::tellCheckInProgress, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void CheckCamsWin::tellCheckInProgress()
+{
+    QMessageBox box(QMessageBox::Critical, tr("Check in Progress"), tr("Check in Progress"), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("CheckInProgress"));
+    box.setInformativeText(tr("A check is in progress, please wait until done to close the Check window."));
+    const QPointer<CheckCamsWin> self(this);
+    Runtime::DialogSeam::showModal(box);
+    if (self)
+        m_alertQueued = false;
+}
+
+void CheckCamsWin::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    REALEasyPrefs::SetPrefWindow(QStringLiteral("CheckWin"), this);
+}
+
+void CheckCamsWin::closeEvent(QCloseEvent *event)
+{
+    if (!m_forceClose && CancelClose()) {
+        event->ignore();
+        return;
+    }
+    Close();
+    event->accept();
+}
+
+bool CheckCamsWin::eventFilter(QObject *watched, QEvent *event)
+{
+    // Command-period cancels wherever the focus is in this window; the key goes on.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (key->key() == Qt::Key_Period && key->modifiers().testFlag(Qt::ControlModifier) && widget
+            && widget->window() == this)
+            Cancel();
+    }
+    return false;
+}
+
+void CheckCamsWin::EnableMenuItems()
+{
+    if (MenuItem *item = Menu()->item(QStringLiteral("FileClose")))
+        item->setEnabled(true);
+}
+
+bool CheckCamsWin::MenuAction(const QString &name, int index)
+{
+    Q_UNUSED(index)
+    if (name != u"FileClose")
+        return false;
+    _FileClose_Action();
+    return true;
+}
+
+bool CheckCamsWin::_FileClose_Action()
+{
+    close();
+    return false;
+}
+
+void CheckCamsWin::failedList_CellClick(QTreeWidgetItem *item)
+{
+    lastClickCell = failedList->indexOfTopLevelItem(item);
+}
+
+void CheckCamsWin::failedList_DoubleClick()
+{
+    // The row of the last click, not the selection.
+    const QString item = LibraryFiles::itemPath(rowItem(lastClickCell));
+    if (item.isEmpty() || !LibraryFiles::exists(item))
+        return;
+    if (QFileInfo(item).isDir())
+        showLocation(rowItem(lastClickCell));
+    else
+        viewCam(item);
+}
+
+void CheckCamsWin::failedList_Change()
+{
+    const int selected = int(failedList->selectedItems().size());
+    viewBut->setEnabled(selected == 1);
+    showBut->setEnabled(selected == 1);
+    delAllBut->setEnabled(selected >= 1);
+}
+
+void CheckCamsWin::findBut_Action()
+{
+    DoFind();
+}
+
+void CheckCamsWin::viewBut_Action()
+{
+    const int row = ListBoxExtensions::GetSelectedRow(failedList);
+    if (row < 0)
+        return;
+    const QString item = LibraryFiles::itemPath(rowItem(row));
+    if (!item.isEmpty() && LibraryFiles::exists(item))
+        viewCam(item);
+}
+
+void CheckCamsWin::showBut_Action()
+{
+    const int row = ListBoxExtensions::GetSelectedRow(failedList);
+    if (row < 0)
+        return;
+    const QString item = rowItem(row);
+    if (!item.isEmpty() && LibraryFiles::exists(LibraryFiles::itemPath(item)))
+        showLocation(item);
+}
+
+void CheckCamsWin::delAllBut_Action()
+{
+    DoDeleteCams();
+}
+
+void CheckCamsWin::selAllBut_Action()
+{
+    ListBoxExtensions::SelectAll(failedList);
+}
+
+void CheckCamsWin::selNoneBut_Action()
+{
+    ListBoxExtensions::SelectNone(failedList);
+}
+
+void CheckCamsWin::selInvertBut_Action()
+{
+    ListBoxExtensions::SelectInvert(failedList);
+}
+
+void CheckCamsWin::selectionButton_Open(MSXButton *button)
+{
+    const QPixmap picture = button == selAllBut    ? Pictures::SelectAllsmall()
+                            : button == selNoneBut ? Pictures::SelectNonesmall()
+                                                   : Pictures::InvertSelectionsmall();
+    button->setIcon(PictureExtensions::GetPictureAndMask(picture.toImage()));
+    button->setCaption(QString());
+    button->setTextFont(QStringLiteral("Geneva"));
+    button->setTextSize(9);
+    button->setCursor(Qt::PointingHandCursor);
 }

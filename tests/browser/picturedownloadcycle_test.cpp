@@ -580,4 +580,34 @@ TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
     }
 }
 
+// The picture is decoded off the GUI thread; a webcam dropped or taken over before the
+// decode ends never gets the stale picture, and its file still goes.
+TEST_F(CycleTest, APictureDecodedAfterTheWebCamWasDroppedIsNeverShown)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    const QList<std::function<void()>> drops = {[this] { cycle.Stop(); },
+                                                [this] { cycle.TakeOn(camAt(QStringLiteral("/other.jpg"))); },
+                                                [this] { cycle.UpdateCurrentWebCam(); }};
+    for (qsizetype i = 0; i < drops.size(); ++i) {
+        SCOPED_TRACE(i);
+        log.clear();
+        bool dropped = false;
+        const QMetaObject::Connection once = QObject::connect(&cycle, &PictureDownloadCycle::idle, [&] {
+            if (!dropped) {
+                dropped = true;
+                drops[i]();
+            }
+        });
+        start(camAt(QStringLiteral("/cam.jpg")));
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return dropped; }));
+        Fixtures::settle(300);
+        QObject::disconnect(once);
+        // A new fetch after the drop shows its own picture; the dropped one shows none.
+        EXPECT_EQ(log.count(QStringLiteral("picture")), i == 2 ? 1 : 0) << qPrintable(log.join(u','));
+        cycle.Stop();
+        Fixtures::settle(100);
+        EXPECT_EQ(picturesLeft(), 0);
+    }
+}
+
 } // namespace

@@ -81,7 +81,15 @@ void ProgramParts::storeBrowserLists()
 
 void ProgramParts::closeSearch()
 {
-    // The search window comes with the search change.
+    // Every search window stores its bounds; the checker goes too, so that no run
+    // outlives the program. A quit that may ask has let them go already.
+    SearchWin::closeAll();
+    CheckCamsWin::closeForQuit();
+}
+
+bool ProgramParts::toolsMayClose()
+{
+    return SearchWin::mayQuit() && CheckCamsWin::mayQuit();
 }
 
 void ProgramParts::openTearOffCams()
@@ -209,7 +217,7 @@ void ProgramParts::newSearch()
 
 void ProgramParts::showCheckCams()
 {
-    CheckCamsWin::instance().Show();
+    CheckCamsWin::instance()->Show();
 }
 
 void ProgramParts::restoreState(const QString &name)

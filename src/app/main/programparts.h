@@ -22,6 +22,7 @@ public:
     void storeBrowserLists() override;
 
     void closeSearch() override;
+    bool toolsMayClose() override;
     void openTearOffCams() override;
     void closeAllWindows() override;
     bool anyWindowVisible() const override;

@@ -1,0 +1,125 @@
+#include "tools/webcamcheck.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include "runtime/httpsocket.h"
+#include "shared/picturecheck.h"
+#include "shared/utilidades.h"
+
+namespace WebCamCheck {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CheckCamsWin", text);
+}
+
+// A new empty file for one download, readable by the user alone.
+QString newTempFile(const QString &tempFolder)
+{
+    if (tempFolder.isEmpty())
+        return Utilidades::GetNewTempFile();
+    QTemporaryFile file(tempFolder + QStringLiteral("/check-XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return Utilidades::GetNewTempFile();
+    return file.fileName();
+}
+
+} // namespace
+
+QString unavailable()
+{
+    return tr("Unavailable (May be Temporarily)");
+}
+
+QString noPicture()
+{
+    return tr("No Picture");
+}
+
+QString folderIsEmpty()
+{
+    return tr("Folder is Empty");
+}
+
+double ageLimitOfRow(int row)
+{
+    constexpr double day = 86400;
+    switch (row) {
+    case 2:
+        return 7 * day;
+    case 3:
+        return 30 * day;
+    case 4:
+        return 90 * day;
+    case 5:
+        return 180 * day;
+    case 6:
+        return 365 * day;
+    default:
+        return 0;
+    }
+}
+
+QString requestAddress(const QString &wcURL)
+{
+    const QString address = wcURL.trimmed();
+    const qsizetype separator = address.indexOf(QLatin1String("://"));
+    if (separator < 0) {
+        // "host:port/path" has no scheme; "mailto:…" and the like have one.
+        static const QRegularExpression otherScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d+(/|$))"));
+        if (otherScheme.match(address).hasMatch())
+            return {};
+        return Utilidades::FormatURL(address);
+    }
+    const QString scheme = address.left(separator).toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return {};
+    return address;
+}
+
+QString outdatedReason(const QString &lastModified, const QDateTime &now, double limitSeconds)
+{
+    const QDateTime modified = Utilidades::ParseHTTPDate(lastModified);
+    if (!modified.isValid() || limitSeconds <= 0)
+        return {};
+    const double age = double(modified.secsTo(now));
+    if (!(limitSeconds < age))
+        return {};
+    return tr("Outdated ") + Utilidades::DiffDates(now, modified);
+}
+
+QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, const QString &tempFolder,
+             const Timeouts &timeouts)
+{
+    const QString address = requestAddress(wcURL);
+    if (address.isEmpty())
+        return unavailable();
+    const QString file = newTempFile(tempFolder);
+    if (file.isEmpty())
+        return unavailable();
+    QString reason;
+    {
+        Runtime::HTTPSocket client;
+        client.setMaxBodySize(Runtime::HTTPSocket::kPictureBodyLimit);
+        // The HEAD request is held to the same overall limit as the GET.
+        client.setWaitLimit(timeouts.getLimit);
+        if (!client.Get(address, file, timeouts.getSilence)) {
+            reason = unavailable();
+        } else if (Utilidades::OpenPicture(file).isNull()) {
+            reason = noPicture();
+        } else if (limitSeconds > 0) {
+            if (const std::optional<Runtime::InternetHeaders> headers = client.GetHeaders(address, timeouts.headSilence))
+                reason = outdatedReason(headers->Value(QStringLiteral("Last-Modified")), now, limitSeconds);
+        }
+    }
+    Utilidades::DeleteTempFile(file);
+    return reason;
+}
+
+} // namespace WebCamCheck

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+
+#include <QDateTime>
+#include <QString>
+
+// The test of one webcam by the checker, with no widget: a GET of its picture address
+// into a temporary file, the file opened as a picture and, with an age limit, a HEAD
+// request for "Last-Modified". The link file's credentials and referer and the
+// preferences' proxy are not used. Blocking: it runs on the checker's worker thread.
+namespace WebCamCheck {
+
+using namespace std::chrono_literals;
+
+struct Timeouts
+{
+    // Without any data for this long the GET gives up.
+    std::chrono::milliseconds getSilence = 10s;
+    // However steadily data arrives, the GET gives up after this long: a body that
+    // streams for ever would otherwise hold the check and fill the disk.
+    std::chrono::milliseconds getLimit = 30s;
+    std::chrono::milliseconds headSilence = 2s;
+};
+
+// The reasons shown in the failed list.
+QString unavailable();
+QString noPicture();
+QString folderIsEmpty();
+
+// The age limit in seconds of a row of the age menu; 0 for no age test.
+double ageLimitOfRow(int row);
+
+// The address to request: one without a scheme is taken as http; empty for any
+// scheme other than http and https, which is never requested.
+QString requestAddress(const QString &wcURL);
+
+// "Outdated " and the age text, or empty when a "Last-Modified" value does not make
+// the webcam fail: a date that does not read counts as no date; ages are counted in
+// UTC; an age equal to the limit passes.
+QString outdatedReason(const QString &lastModified, const QDateTime &now, double limitSeconds);
+
+// The reason the webcam fails, empty when it passes. tempFolder receives the short-
+// lived download, removed before this returns; when empty, a private temporary folder
+// is used.
+QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, const QString &tempFolder,
+             const Timeouts &timeouts = {});
+
+} // namespace WebCamCheck

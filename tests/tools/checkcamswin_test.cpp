@@ -1,0 +1,354 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "browser/testpictures.h"
+#include "controls/customtabpaneltabs.h"
+#include "controls/msxbutton.h"
+#include "fixtures/scriptedserver.h"
+#include "tools/checkcamswin.h"
+#include "toolsfixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CheckWinTest : public ToolsFixture
+{
+public:
+    CheckWinTest() : ToolsFixture({"Space/Sun"}, {}) {}
+
+    void SetUp() override
+    {
+        ToolsFixture::SetUp();
+        app.storeFolder = temporary.path();
+        window = CheckCamsWin::instance();
+        window->timeouts.getSilence = 300ms;
+        window->timeouts.getLimit = 1500ms;
+        window->timeouts.headSilence = 300ms;
+        window->Show();
+    }
+    void TearDown() override
+    {
+        delete CheckCamsWin::instance();
+        ToolsFixture::TearDown();
+    }
+
+    // A link file of the library whose first line is the address.
+    static void addCam(LibraryTree &library, const QString &relative, const QString &address)
+    {
+        library.add(relative);
+        QFile file(library.path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(address.toUtf8() + "\n0\n");
+    }
+    static QString ftp(const QString &name) { return QStringLiteral("ftp://127.0.0.1/") + name; }
+    // Nothing listens on port 1: the connection is refused at once.
+    static QString refused(const QString &name) { return QStringLiteral("http://127.0.0.1:1/") + name; }
+
+    void run(int library)
+    {
+        window->folderMenu->setCurrentIndex(library);
+        QSignalSpy done(window, &CheckCamsWin::checkFinished);
+        window->findBut->click();
+        ASSERT_TRUE(done.wait(20000));
+    }
+    // Name and reason of every row.
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int r = 0; r < window->failedList->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem *item = window->failedList->topLevelItem(r);
+            texts.append(item->text(0) + u'|' + item->text(1));
+        }
+        return texts;
+    }
+    void selectRows(std::initializer_list<int> selected)
+    {
+        window->failedList->clearSelection();
+        for (int r : selected)
+            window->failedList->topLevelItem(r)->setSelected(true);
+    }
+
+    QTemporaryDir temporary;
+    CheckCamsWin *window = nullptr;
+};
+
+TEST_F(CheckWinTest, OpensIdle)
+{
+    EXPECT_EQ(window->windowTitle(), u"Check Cams");
+    EXPECT_EQ(window->statusText->text(), u"Idle");
+    EXPECT_EQ(window->folderMenu->currentText(), u"Oculora Cams");
+    EXPECT_EQ(window->outDatedMenu->currentText(), u"1 Month");
+    EXPECT_FALSE(window->EmptyCheck->isChecked());
+    EXPECT_FALSE(window->header.arrows->isVisible());
+    EXPECT_EQ(window->failedList->topLevelItemCount(), 0);
+    for (QPushButton *button : {window->viewBut, window->showBut, window->delAllBut})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(window->minimumWidth(), 590);
+    EXPECT_EQ(window->maximumWidth(), 590);
+    EXPECT_EQ(window->minimumHeight(), 425);
+    EXPECT_EQ(CheckCamsWin::instance(), window) << "one checker window";
+}
+
+TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
+{
+    Fixtures::ScriptedServer good, missing, hanging, old;
+    for (Fixtures::ScriptedServer *server : {&good, &missing, &hanging, &old})
+        ASSERT_TRUE(server->listenLocal());
+    good.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::blue)));
+    missing.setDefaultReply(Fixtures::Reply::ok("<html>gone</html>", {}, 404));
+    Fixtures::Reply hang;
+    hang.hang = true;
+    hanging.setDefaultReply(hang);
+    const QDateTime modified = QDateTime::currentDateTimeUtc().addDays(-45).addSecs(-60);
+    old.setDefaultReply(Fixtures::Reply::ok(
+        jpegOf(Qt::red),
+        "Last-Modified: " + QLocale::c().toString(modified, u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1() + "\r\n"));
+
+    addCam(user, QStringLiteral("A good"), good.url(QStringLiteral("/a.jpg")));
+    addCam(user, QStringLiteral("B missing"), missing.url(QStringLiteral("/b.jpg")));
+    addCam(user, QStringLiteral("C hanging"), hanging.url(QStringLiteral("/c.jpg")));
+    addCam(user, QStringLiteral("D ftp"), ftp(QStringLiteral("d.jpg")));
+    addCam(user, QStringLiteral("E old"), old.url(QStringLiteral("/e.jpg")));
+    // A link file over the reader's cap cannot be read: counted, no row.
+    user.add(QStringLiteral("F unreadable"));
+    QFile(user.path("F unreadable")).resize(CWebCam::maxLinkFileSize + 1);
+    user.add(QStringLiteral("Empty/"));
+    user.add(QStringLiteral("Hidden only/.secret"));
+    addCam(user, QStringLiteral("Full/G good"), good.url(QStringLiteral("/g.jpg")));
+
+    window->EmptyCheck->setChecked(true);
+    run(1);
+    EXPECT_EQ(rows(), QStringList({"B missing|No Picture", "C hanging|Unavailable (May be Temporarily)",
+                                   "D ftp|Unavailable (May be Temporarily)", "E old|Outdated 1 Months, 15 Days",
+                                   "Empty|Folder is Empty", "Hidden only|Folder is Empty"}));
+    // Empty folders are rows but not failures.
+    EXPECT_EQ(window->statusText->text(), u"4 Cams Failed (7 Checked of 7)");
+    EXPECT_EQ(window->progress->value(), 0);
+    EXPECT_EQ(window->failedList->topLevelItem(0)->data(0, CheckCamsWin::kItemRole).toString(), user.path("B missing"));
+    EXPECT_EQ(window->failedList->topLevelItem(4)->data(0, CheckCamsWin::kItemRole).toString(), user.path("Empty/"));
+    EXPECT_FALSE(window->failedList->topLevelItem(0)->icon(0).isNull());
+    EXPECT_EQ(old.requestCount(), 2);
+    EXPECT_TRUE(old.requests().at(1).startsWith("HEAD "));
+    EXPECT_TRUE(window->findBut->isEnabled());
+    EXPECT_TRUE(window->folderMenu->isEnabled());
+    EXPECT_FALSE(window->header.arrows->isVisible());
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << "no download outlives its test";
+
+    // Only unavailable webcams, without empty folders: no HEAD request, however old.
+    window->outDatedMenu->setCurrentIndex(0);
+    window->EmptyCheck->setChecked(false);
+    run(1);
+    EXPECT_EQ(rows(), QStringList({"B missing|No Picture", "C hanging|Unavailable (May be Temporarily)",
+                                   "D ftp|Unavailable (May be Temporarily)"}));
+    EXPECT_EQ(old.requestCount(), 3);
+    EXPECT_TRUE(old.requests().at(2).startsWith("GET "));
+    EXPECT_EQ(window->statusText->text(), u"3 Cams Failed (7 Checked of 7)");
+    for (Fixtures::ScriptedServer *server : {&good, &missing, &old})
+        for (const QByteArray &request : server->requests())
+            EXPECT_FALSE(request.contains("Authorization") || request.contains("Referer")) << request.constData();
+}
+
+TEST_F(CheckWinTest, AnEmptyLibraryIsOneRowOnlyWithTheOption)
+{
+    run(1);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(window->statusText->text(), u"0 Cams Failed (0 Checked of 0)");
+    window->EmptyCheck->setChecked(true);
+    run(1);
+    QString rootName = user.root();
+    rootName.chop(1);
+    EXPECT_EQ(rows(), QStringList({rootName.mid(rootName.lastIndexOf(u'/') + 1) + QStringLiteral("|Folder is Empty")}));
+    EXPECT_EQ(window->statusText->text(), u"0 Cams Failed (0 Checked of 0)");
+}
+
+TEST_F(CheckWinTest, RowButtonsFollowTheSelectionAndReachTheBrowser)
+{
+    addCam(standard, QStringLiteral("Space/Moon"), refused(QStringLiteral("moon")));
+    addCam(standard, QStringLiteral("Space/Mars"), refused(QStringLiteral("mars")));
+    standard.add(QStringLiteral("Void/"));
+    browser->camsList->Explore(standard.root());
+    window->EmptyCheck->setChecked(true);
+    run(0);
+    // "Sun" names a server that is not there.
+    ASSERT_EQ(rows(), QStringList({"Mars|Unavailable (May be Temporarily)", "Moon|Unavailable (May be Temporarily)",
+                                   "Sun|Unavailable (May be Temporarily)", "Void|Folder is Empty"}));
+    struct Case
+    {
+        std::initializer_list<int> selected;
+        bool single;
+        bool any;
+    };
+    for (const Case &c : {Case{{}, false, false}, Case{{1}, true, true}, Case{{0, 2}, false, true}}) {
+        selectRows(c.selected);
+        EXPECT_EQ(window->viewBut->isEnabled(), c.single);
+        EXPECT_EQ(window->showBut->isEnabled(), c.single);
+        EXPECT_EQ(window->delAllBut->isEnabled(), c.any);
+    }
+    Q_EMIT window->selInvertBut->Action(QString(), -2);
+    EXPECT_EQ(window->failedList->selectedItems().size(), 2);
+    Q_EMIT window->selAllBut->Action(QString(), -2);
+    EXPECT_EQ(window->failedList->selectedItems().size(), 4);
+    Q_EMIT window->selNoneBut->Action(QString(), -2);
+    EXPECT_TRUE(window->failedList->selectedItems().isEmpty());
+
+    // Show Location turns the browser to the checked library.
+    browser->Tabs->setValue(1);
+    selectRows({1});
+    window->showBut->click();
+    EXPECT_EQ(browser->Tabs->value(), 0);
+    EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Space/Moon"));
+    window->viewBut->click();
+    ASSERT_TRUE(browser->currCam());
+    EXPECT_EQ(browser->currCam()->wcName, u"Moon");
+
+    // A double-click acts on the last clicked row: an empty folder is shown.
+    window->lastClickCell = 3;
+    Q_EMIT window->failedList->itemDoubleClicked(window->failedList->topLevelItem(3), 0);
+    EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Void/"));
+
+    // A link file gone since the run: nothing happens.
+    QFile::remove(standard.path("Space/Mars"));
+    browser->ForgetCurrentCam();
+    selectRows({0});
+    window->viewBut->click();
+    window->lastClickCell = 0;
+    Q_EMIT window->failedList->itemDoubleClicked(window->failedList->topLevelItem(0), 0);
+    EXPECT_FALSE(browser->currCam());
+}
+
+TEST_F(CheckWinTest, DeleteAsksThenTrashesTheSelectedRowsAndRebuildsTheLists)
+{
+    for (const char *name : {"Coast/One", "Coast/Two", "Coast/Three", "Four"})
+        addCam(user, QString::fromUtf8(name), ftp(QStringLiteral("x")));
+    run(1);
+    ASSERT_EQ(window->failedList->topLevelItemCount(), 4);
+    browser->userCamsList->Explore(user.root());
+    browser->userCamsList->OpenFolderItem(user.path("Coast/Two"));
+    browser->userCamsList->SelectFolderItem(user.path("Coast/Two"));
+
+    selectRows({0, 3});
+    dialogs->then(ScriptedDialogs::press(QStringLiteral("Cancel")));
+    window->delAllBut->click();
+    EXPECT_EQ(dialogs->seen(), QStringList({"TrashFailedWebcams"}));
+    EXPECT_EQ(window->failedList->topLevelItemCount(), 4);
+    EXPECT_TRUE(QFile::exists(user.path("Coast/One")));
+
+    dialogs->then(ScriptedDialogs::press(QStringLiteral("Trash")));
+    window->delAllBut->click();
+    EXPECT_EQ(rows(), QStringList({"Three|Unavailable (May be Temporarily)", "Two|Unavailable (May be Temporarily)"}))
+        << "the unselected rows stay in order";
+    EXPECT_FALSE(QFile::exists(user.path("Four")));
+    EXPECT_FALSE(QFile::exists(user.path("Coast/One")));
+    EXPECT_EQ(rowsOf(browser->userCamsList),
+              QStringList({user.path("Coast/"), user.path("Coast/Three"), user.path("Coast/Two")}));
+    EXPECT_EQ(browser->userCamsList->GetSelectedItem(), user.path("Coast/Two"));
+
+    // A move that fails keeps its row, and the user is told.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString blocker = temporary.filePath(QStringLiteral("not-a-folder"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    selectRows({1});
+    dialogs->then(ScriptedDialogs::press(QStringLiteral("Trash")));
+    window->delAllBut->click();
+    qputenv("XDG_DATA_HOME", dataHome);
+    EXPECT_TRUE(dialogs->seen().contains(u"TrashError"));
+    EXPECT_EQ(window->failedList->topLevelItemCount(), 2);
+    EXPECT_TRUE(QFile::exists(user.path("Coast/Two")));
+}
+
+TEST_F(CheckWinTest, CommandPeriodCancelsAfterTheWebcamInHandAndCloseWaitsForTheEnd)
+{
+    Fixtures::ScriptedServer hanging;
+    ASSERT_TRUE(hanging.listenLocal());
+    Fixtures::Reply hang;
+    hang.hang = true;
+    hanging.setDefaultReply(hang);
+    for (int i = 0; i < 6; ++i)
+        addCam(user, QStringLiteral("Cam %1").arg(i), hanging.url());
+    // Long enough that the first webcam is still in hand when the key comes.
+    window->timeouts.getSilence = 2s;
+    window->folderMenu->setCurrentIndex(1);
+    QSignalSpy done(window, &CheckCamsWin::checkFinished);
+    window->findBut->click();
+    ASSERT_TRUE(window->IsRunning());
+    EXPECT_FALSE(window->findBut->isEnabled());
+    EXPECT_FALSE(window->outDatedMenu->isEnabled());
+
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(CheckCamsWin::mayQuit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.requestCount() >= 1; }, 5000));
+    QTest::keyClick(window->failedList, Qt::Key_Period, Qt::ControlModifier);
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(dialogs->seen(), QStringList({"CheckInProgress"}));
+    EXPECT_EQ(hanging.requestCount(), 1) << "the webcam in hand was finished, no other begun";
+    EXPECT_EQ(window->statusText->text(), u"1 Cams Failed (1 Checked of 6)");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(CheckWinTest, TheRefusalRunsInARealModalLoopWhileTheCheckGoesOn)
+{
+    dialogs.reset();
+    Fixtures::ScriptedServer hanging;
+    ASSERT_TRUE(hanging.listenLocal());
+    Fixtures::Reply hang;
+    hang.hang = true;
+    hanging.setDefaultReply(hang);
+    for (int i = 0; i < 2; ++i)
+        addCam(user, QStringLiteral("Cam %1").arg(i), hanging.url());
+    window->folderMenu->setCurrentIndex(1);
+    QSignalSpy done(window, &CheckCamsWin::checkFinished);
+    window->findBut->click();
+    QString seen;
+    // Answered only once the run has ended under the alert, server connections and all.
+    auto *answer = new QTimer(qApp);
+    answer->setInterval(20);
+    QObject::connect(answer, &QTimer::timeout, answer, [&] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal || done.isEmpty())
+            return;
+        seen = modal->objectName();
+        modal->accept();
+        answer->deleteLater();
+    });
+    answer->start();
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 10000));
+    EXPECT_EQ(seen, u"CheckInProgress");
+    EXPECT_EQ(window->statusText->text(), u"2 Cams Failed (2 Checked of 2)");
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(CheckWinTest, AQuitWithoutAskingBreaksOffAWaitingRequest)
+{
+    Fixtures::ScriptedServer hanging;
+    ASSERT_TRUE(hanging.listenLocal());
+    Fixtures::Reply hang;
+    hang.hang = true;
+    hanging.setDefaultReply(hang);
+    addCam(user, QStringLiteral("Cam"), hanging.url());
+    window->timeouts.getSilence = 60s;
+    window->timeouts.getLimit = 60s;
+    window->folderMenu->setCurrentIndex(1);
+    window->findBut->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.requestCount() >= 1; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    CheckCamsWin::closeForQuit();
+    EXPECT_LT(clock.elapsed(), 2000);
+    QTest::qWait(20);
+    EXPECT_FALSE(CheckCamsWin::exists());
+    EXPECT_FALSE(REALEasyPrefs::GetPrefString(QStringLiteral("CheckWin"), QString()).isEmpty());
+}
+
+} // namespace
