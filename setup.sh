@@ -13,6 +13,7 @@ packages=(
   libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev libx11-dev
   xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
+  desktop-file-utils shared-mime-info libxml2-utils
   ffmpeg
   libxcb1-dev
 )

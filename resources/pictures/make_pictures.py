@@ -339,6 +339,12 @@ def colour_icons():
     arrow_head(c, 14, 3.3, 1, -1, 4, DARK)
     out[132] = c
 
+    # 134: the torn-off window's resize corner: grip lines for the black status strip.
+    c = clear(16, 16)
+    for k in (4, 8, 12):
+        c.line(15, 15 - k, 15 - k, 15, 1.2, (200, 200, 200))
+    out[134] = c
+
     # 135: the refresh-rate menu, two turning arrows.
     c = clear(16, 16)
     c.shape(lambda x, y: 4.2 ** 2 <= (x - 8) ** 2 + (y - 8) ** 2 <= 6.2 ** 2 and not (abs(y - 8) < 1.6 and x > 8)
@@ -388,6 +394,14 @@ def colour_icons():
     c.line(1.8, 4.5, 8, 9.2, 1.2, (150, 160, 176))
     c.line(14.2, 4.5, 8, 9.2, 1.2, (150, 160, 176))
     out[148] = c
+
+    # 152: the torn-off window's contact button, 14x12: an envelope on the black strip.
+    c = clear(14, 12)
+    c.round_rect(0.5, 1.5, 13.5, 11, 1, (200, 200, 200))
+    c.rect(1.4, 2.4, 12.6, 10.1, WHITE)
+    c.line(1.8, 2.8, 7, 7, 1.1, (120, 130, 146))
+    c.line(12.2, 2.8, 7, 7, 1.1, (120, 130, 146))
+    out[152] = c
 
     # 154: a new search: a magnifier.
     c = clear(16, 16)

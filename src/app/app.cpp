@@ -24,6 +24,7 @@
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
+#include "shared/tearfile.h"
 #include "shared/webcamlistrecord.h"
 
 namespace {
@@ -541,13 +542,168 @@ void App::CreateDesktopGroup()
     m_parts.createDesktopGroup();
 }
 
+void App::AddCamWin(TornOffWindow *window)
+{
+    CamWins.append(window);
+    SetupCamsMenu();
+}
+
+void App::RemoveCamWin(TornOffWindow *window)
+{
+    const qsizetype at = CamWins.indexOf(window, 1);
+    if (at < 1)
+        return;
+    CamWins.removeAt(at);
+    SetupCamsMenu();
+}
+
+void App::AddCamFloatWin(TornOffWindow *window)
+{
+    FCamWins.append(window);
+    SetupFCamsMenu();
+}
+
+void App::RemoveCamFloatWin(TornOffWindow *window)
+{
+    const qsizetype at = FCamWins.indexOf(window, 1);
+    if (at < 1)
+        return;
+    FCamWins.removeAt(at);
+    SetupFCamsMenu();
+}
+
+namespace {
+
+void setupWindowEntries(const QString &arrayName, const QList<TornOffWindow *> &windows, bool withIcon)
+{
+    MenuBar *bar = Menu();
+    bar->removeElements(arrayName);
+    MenuItem *separator = bar->item(arrayName, 0);
+    if (windows.size() <= 1) {
+        if (separator)
+            separator->setVisible(false);
+        return;
+    }
+    if (separator)
+        separator->setVisible(true);
+    for (qsizetype k = 1; k < windows.size(); ++k) {
+        MenuItem *element = bar->_InstallClone(arrayName);
+        if (!element)
+            break;
+        const TornOffWindow *window = windows.at(k);
+        element->setText(window ? window->title() : QString());
+        if (withIcon)
+            element->setIcon(Pictures::cammenuicon());
+        element->setCheckable(true);
+        element->setVisible(true);
+    }
+    bar->updateMenus();
+}
+
+} // namespace
+
+void App::SetupCamsMenu()
+{
+    setupWindowEntries(QStringLiteral("CamsMenu"), CamWins, true);
+}
+
+void App::SetupFCamsMenu()
+{
+    setupWindowEntries(QStringLiteral("FCamsMenu"), FCamWins, false);
+}
+
+void App::CheckWindowMenu(const TornOffWindow *window)
+{
+    if (window && window->isFloating())
+        return;
+    MenuBar *bar = Menu();
+    if (MenuItem *browser = bar->item(QStringLiteral("ShowWebCams")))
+        browser->setChecked(false);
+    for (qsizetype k = 1; k < CamWins.size(); ++k) {
+        if (MenuItem *element = bar->item(QStringLiteral("CamsMenu"), int(k)))
+            element->setChecked(window && CamWins.at(k) == window);
+    }
+}
+
 void App::OpenTearOffCams()
 {
+    for (const QString &path : TearFile::tearFiles(TearOffWebCams)) {
+        QString error;
+        const std::optional<TearFile::Record> record = TearFile::read(path, &error);
+        if (!record) {
+            qWarning("Oculora: skipping the tear file %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+            continue;
+        }
+        TornOffWindow *window = m_parts.newTornOffWindow(record->floating);
+        if (!window)
+            break;
+        if (!window->OpenTearFile(path))
+            window->closeWindow();
+    }
     m_parts.openTearOffCams();
+}
+
+namespace {
+
+void convert(AppParts &parts, TornOffWindow *window, bool toFloating)
+{
+    if (!window || window->isFloating() == toFloating)
+        return;
+    const QImage picture = window->picture();
+    if (!window->CreateTearFile())
+        return; // told by the window; the old window stays as it was
+    const QString file = window->tearFile();
+    TornOffWindow *replacement = parts.newTornOffWindow(toFloating);
+    if (!replacement)
+        return;
+    if (!replacement->OpenTearFile(file)) {
+        replacement->closeWindow();
+        return;
+    }
+    // The file still names the old kind: the new window writes its own at once, so a
+    // launch brings back the kind now on screen.
+    replacement->CreateTearFile();
+    if (!picture.isNull())
+        replacement->setPicture(picture);
+    window->closeWindow();
+}
+
+} // namespace
+
+void App::ConvertToFloat(TornOffWindow *window)
+{
+    convert(m_parts, window, true);
+}
+
+void App::ConvertToNormal(TornOffWindow *window)
+{
+    convert(m_parts, window, false);
+}
+
+void App::MoveAllWindows(int dx, int dy)
+{
+    for (const QList<TornOffWindow *> *list : {&CamWins, &FCamWins}) {
+        for (qsizetype k = 1; k < list->size(); ++k) {
+            TornOffWindow *window = list->at(k);
+            if (window && window->isShown())
+                window->setBounds(window->bounds().translated(dx, dy));
+        }
+    }
 }
 
 void App::CloseAllWindows()
 {
+    // Each close takes its window out of the list being walked.
+    const QList<TornOffWindow *> normal = CamWins.mid(1);
+    const QList<TornOffWindow *> floating = FCamWins.mid(1);
+    for (TornOffWindow *window : normal) {
+        if (window)
+            window->closeWindow();
+    }
+    for (TornOffWindow *window : floating) {
+        if (window)
+            window->closeWindow();
+    }
     m_parts.closeAllWindows();
 }
 

@@ -97,7 +97,32 @@ public:
     void AddStandardCams() {}
     void SetupStatesMenu();
     void CreateDesktopGroup();
+
+    // The registry of torn-off windows. A window registers when it starts showing its
+    // webcam and leaves when it closes; each change rebuilds that kind's entries of
+    // the Windows menu. Removing a window that is not listed does nothing.
+    void AddCamWin(TornOffWindow *window);
+    void RemoveCamWin(TornOffWindow *window);
+    void AddCamFloatWin(TornOffWindow *window);
+    void RemoveCamFloatWin(TornOffWindow *window);
+    // The Windows menu's entries of the normal (with their icon) and the floating
+    // windows, in registration order, each under its separator, hidden when none.
+    void SetupCamsMenu();
+    void SetupFCamsMenu();
+    // Marks the entry of the normal window just activated and no other; null stands
+    // for the browser, which clears every mark. A floating window changes nothing.
+    void CheckWindowMenu(const TornOffWindow *window);
+    // One window per tear file, of the kind its line 8 names, in folder order; then
+    // the desktop webcams. Unreadable files are skipped.
     void OpenTearOffCams();
+    // Replaces the window by one of the other kind on the same tear file, which the new
+    // window rewrites with its own kind at once, and hands it the picture on show.
+    void ConvertToFloat(TornOffWindow *window);
+    void ConvertToNormal(TornOffWindow *window);
+    // Moves every visible torn-off window of both kinds; hidden ones stay, nothing snaps.
+    void MoveAllWindows(int dx, int dy);
+    // Closes every torn-off window, the normal ones first; each writes its tear file
+    // when it changed. Then the desktop webcams' windows.
     void CloseAllWindows();
     // False when a torn-off window records and the user does not want to stop it.
     bool CheckCamsRecording();

@@ -7,6 +7,7 @@
 #include "shared/cwebcam.h"
 
 class CRecentCams;
+class TornOffWindow;
 
 // What the application object's launch and quit ask of the windows and lists that
 // sit above the application shell. The program fills it in when it starts (each
@@ -38,11 +39,14 @@ public:
     // while one of them runs its walk, after telling the user so.
     virtual bool toolsMayClose() { return true; }
 
-    // The torn-off windows from their tear files, then the desktop webcams of the
-    // monitors that have a settings file.
+    // The desktop webcams of the monitors that have a settings file, opened at launch
+    // after the torn-off windows.
     virtual void openTearOffCams() = 0;
-    // Closes every torn-off window; each writes its tear file when it changed.
+    // Closes the windows of the desktop webcams at quit, after the torn-off windows.
     virtual void closeAllWindows() = 0;
+    // A new, hidden torn-off window of that kind; null when none can be made. The
+    // window owns itself and goes when it is closed.
+    virtual TornOffWindow *newTornOffWindow(bool floating) { Q_UNUSED(floating) return nullptr; }
     // Whether any window of the program other than dialogs is on screen.
     virtual bool anyWindowVisible() const = 0;
     // Whether the program has an icon in the desktop's tray, a way back to its menus

@@ -6,6 +6,16 @@
 
 namespace ProgramFolders {
 
+namespace {
+
+// A folder of the installed program, from its place relative to the program's own.
+QString installed(const QString &relative)
+{
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(relative));
+}
+
+} // namespace
+
 bool runningFromBuildTree()
 {
     const QString here = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
@@ -17,14 +27,14 @@ QString standardCams()
 {
     if (runningFromBuildTree())
         return QDir(QStringLiteral(OCULORA_SOURCE_DIR)).filePath(QStringLiteral("resources/WebCams"));
-    return QDir(QStringLiteral(OCULORA_DATA_DIR)).filePath(QStringLiteral("WebCams"));
+    return QDir(installed(QStringLiteral(OCULORA_REL_DATA_DIR))).filePath(QStringLiteral("WebCams"));
 }
 
 QString plugins()
 {
     if (runningFromBuildTree())
         return QStringLiteral(OCULORA_BUILD_PLUGIN_DIR);
-    return QStringLiteral(OCULORA_PLUGIN_DIR);
+    return installed(QStringLiteral(OCULORA_REL_PLUGIN_DIR));
 }
 
 } // namespace ProgramFolders

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include "shared/cwebcam.h"
+
 class QColor;
 
-// What the application shell asks of a torn-off webcam window: the application object
-// lists the open ones (App::CamWins, App::FCamWins), its menu shows and marks them, the
-// preferences dialog hands them a new background and the window states hide and show
-// them. The windows themselves live in src/tearoff.
+// What the application shell and the browser ask of a torn-off webcam window: the
+// application object lists the open ones (App::CamWins, App::FCamWins), its Windows
+// menu shows and marks them, reopens them at launch, turns one kind into the other,
+// moves and closes them all; the preferences dialog hands them a new background; the
+// window states hide and show them; the browser tears a webcam off into a new one.
+// The windows themselves live in src/tearoff and are made through AppParts.
 class TornOffWindow
 {
 public:
@@ -21,4 +29,33 @@ public:
 
     // The background of the picture view, the chosen colour or none.
     virtual void applyBackColor(bool enabled, const QColor &color) = 0;
+
+    // The webcam's name as the title strip and the Windows menu show it.
+    virtual QString title() const = 0;
+    // The address of the webcam's picture; the window states find windows by it.
+    virtual QString url() const = 0;
+    // Left, top, width and height of the content area on the screen.
+    virtual QRect bounds() const = 0;
+    virtual void setBounds(const QRect &bounds) = 0;
+    // The window's tear file, empty before the first write and after a permanent close.
+    virtual QString tearFile() const = 0;
+    // The floating kind stays above other windows; the normal kind is a document window.
+    virtual bool isFloating() const = 0;
+    // The picture on show, and one handed over from another window.
+    virtual QImage picture() const = 0;
+    virtual void setPicture(const QImage &picture) = 0;
+
+    // Opens a new window on a webcam torn off from the browser, with the picture the
+    // browser shows and the browser's rate row: shown, registered, its tear file
+    // written, its first download started.
+    virtual void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate) = 0;
+    // Makes a new, hidden window the one the tear file describes, registers it and
+    // starts its refresh. False when the file cannot be read; the window is then left
+    // unregistered for the caller to close.
+    virtual bool OpenTearFile(const QString &path) = 0;
+    // Writes the tear file now; false when it could not be written (the user is told).
+    virtual bool CreateTearFile() = 0;
+    // Closes the window for good: its download and timers stop, it leaves the registry,
+    // writes its tear file when it changed since the last write, and is deleted.
+    virtual void closeWindow() = 0;
 };

@@ -34,6 +34,7 @@
 #include "app/menubar.h"
 #include "app/pictures.h"
 #include "app/prefwindow.h"
+#include "app/tornoffwindow.h"
 #include "app/utilidades.h"
 #include "browser/addressdrop.h"
 #include "browser/browsermenurules.h"
@@ -59,7 +60,6 @@
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
 #include "shared/webcamlistrecord.h"
-#include "tearoff/tearoffwin.h"
 
 namespace {
 
@@ -1061,8 +1061,15 @@ void ExplorerWin::TearOffWebCam()
     const CWebCamPtr cam = currCam();
     if (!cam)
         return;
-    auto *window = new TearOffWin;
-    window->ViewWebCam(cam, QPixmap::fromImage(imagen->GetPicture()));
+    App *app = App::instance();
+    TornOffWindow *window = app ? app->parts().newTornOffWindow(false) : nullptr;
+    if (!window) {
+        Alerta alert(this);
+        alert.setWindowTitle(tr("Memory Problem"));
+        alert.showStop(tr("Not enought memory to tear off the webcam."));
+        return;
+    }
+    window->ViewWebCam(cam, imagen->GetPicture(), updateRate);
     Stop();
 }
 

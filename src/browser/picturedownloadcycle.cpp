@@ -1,6 +1,5 @@
 #include "browser/picturedownloadcycle.h"
 
-#include <QLocale>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -21,7 +20,7 @@ PictureDownloadCycle::PictureDownloadCycle(QObject *parent)
     : QObject(parent)
 {
     m_updateTimer.setSingleShot(true);
-    m_updateTimer.setInterval(kRatePeriods[0]);
+    m_updateTimer.setInterval(RefreshRate::kPeriods[0]);
     connect(&m_updateTimer, &QTimer::timeout, this, &PictureDownloadCycle::updateTimer_Action);
     connect(&m_timeout, &QTimer::timeout, this, &PictureDownloadCycle::timeout_Action);
 
@@ -87,8 +86,8 @@ void PictureDownloadCycle::Stop()
 
 void PictureDownloadCycle::setRate(int row)
 {
-    if (row >= 0 && row < kRateRows && kRatePeriods[row] > 0)
-        m_updateTimer.setInterval(kRatePeriods[row]);
+    if (const int period = RefreshRate::periodOf(RefreshRate::kPeriods, row); period > 0)
+        m_updateTimer.setInterval(period);
 }
 
 void PictureDownloadCycle::UpdateCurrentWebCam()
@@ -136,18 +135,13 @@ void PictureDownloadCycle::Conexion_ReceiveProgress(qint64 bytesReceived, qint64
 {
     m_timeout.Stop();
     m_timeout.Start();
-    QString status;
     if (totalBytes > 1) {
-        status = Utilidades::FormatSize(double(bytesReceived)) + u'/' + Utilidades::FormatSize(double(totalBytes))
-                 + QStringLiteral(" (") + QString::number(bytesReceived * 100 / totalBytes) + QStringLiteral("%)");
         if (totalBytes < 2500)
             Q_EMIT progressChanged(int(totalBytes), int(bytesReceived));
         else
             Q_EMIT progressChanged(int(totalBytes / 100), int(bytesReceived / 100));
-    } else {
-        status = Utilidades::FormatSize(double(bytesReceived));
     }
-    Q_EMIT statusChanged(status);
+    Q_EMIT statusChanged(Utilidades::ProgressText(bytesReceived, totalBytes));
 }
 
 void PictureDownloadCycle::takeCredentials(const QString &credentials, Runtime::HTTPCredentials *into)
@@ -235,12 +229,7 @@ QString PictureDownloadCycle::pictureInfo(const CWebCam *cam, const QString &las
     if (!text.isEmpty())
         text += QStringLiteral(" - ");
     if (dateFormat == 0) {
-        const QDateTime local = Utilidades::GMTParseDate(lastModified);
-        const QLocale locale;
-        text += tr(" Last Modified: ")
-                + (local.isValid() ? locale.toString(local.date(), QLocale::LongFormat) + u' '
-                                         + locale.toString(local.time(), QLocale::LongFormat)
-                                   : lastModified);
+        text += tr(" Last Modified: ") + Utilidades::LocalDateText(lastModified);
     } else if (dateFormat == 1) {
         text += tr(" Last Modified: ") + lastModified;
     }

@@ -11,6 +11,7 @@
 #include "shared/blankpictureretry.h"
 #include "shared/camsocket.h"
 #include "shared/cwebcam.h"
+#include "shared/refreshrate.h"
 #include "shared/timeouttimer.h"
 
 // The browser's fetch-and-refresh loop for the webcam on show, apart from the window
@@ -27,9 +28,8 @@ public:
     using CredentialsPrompt = std::function<std::optional<QString>(const QString &message)>;
 
     // The refresh periods of the refresh menu's rows; 0 for the separator row.
-    static constexpr int kRatePeriods[] = {15000, 30000, 60000, 120000, 300000, 900000, 1800000, 0, 1000};
-    static constexpr int kRateRows = 9;
-    static constexpr int kImmediatelyRow = 8;
+    static constexpr int kRateRows = RefreshRate::kRows;
+    static constexpr int kImmediatelyRow = RefreshRate::kImmediately;
 
     static const QString &notSendingText();
 

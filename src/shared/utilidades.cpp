@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include <QLocale>
 #include <QObject>
 #include <QRegularExpression>
 #include <QStringList>
@@ -175,6 +176,24 @@ QString FormatSize(double bytes)
     if (bytes < 1048576)
         return oneDecimal(bytes / 1024) + QStringLiteral(" K");
     return oneDecimal(bytes / 1048576) + QStringLiteral(" M");
+}
+
+QString ProgressText(qint64 received, qint64 total)
+{
+    if (total <= 1)
+        return FormatSize(double(received));
+    return FormatSize(double(received)) + u'/' + FormatSize(double(total)) + QStringLiteral(" (")
+           + QString::number(received * 100 / total) + QStringLiteral("%)");
+}
+
+QString LocalDateText(const QString &lastModified)
+{
+    const QDateTime local = GMTParseDate(lastModified);
+    if (!local.isValid())
+        return lastModified;
+    const QLocale locale;
+    return locale.toString(local.date(), QLocale::LongFormat) + u' '
+           + locale.toString(local.time(), QLocale::LongFormat);
 }
 
 QString FormatURL(const QString &address)

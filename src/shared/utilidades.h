@@ -30,6 +30,14 @@ QString DiffDates(const QDateTime &later, const QDateTime &earlier);
 // rounded.
 QString FormatSize(double bytes);
 
+// The progress of a download as the status lines show it: "12.5 K/40.0 K (31%)" when
+// the length is known (total above 1), else the size received alone ("512 B").
+QString ProgressText(qint64 received, qint64 total);
+
+// A Last-Modified header as the local long date and long time of the locale; the
+// header as sent when it is no date.
+QString LocalDateText(const QString &lastModified);
+
 // The address as it is requested: "http://" or "https://" in lower case in front (a
 // missing or other scheme gets "http://"), and "/" as the path when there is none.
 QString FormatURL(const QString &address);

@@ -1,9 +1,7 @@
 #include "tearoff/tearoffwinfloat.h"
 
-TearOffWinFloat::TearOffWinFloat(QWidget *parent) : TearOffWin(parent)
+TearOffWinFloat::TearOffWinFloat(QWidget *parent) : TearOffWinBase(TearOffKind::kFloating, parent)
 {
-    setObjectName(QStringLiteral("TearOffWinFloat"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
 TearOffWinFloat::~TearOffWinFloat() = default;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "tearoff/tearoffwin.h"
+#include "tearoff/tearoffwinbase.h"
 
-// The floating torn-off webcam window, which stays above the others. Like the
-// normal one it is today only what the application shell reaches of it.
-class TearOffWinFloat : public TearOffWin
+// The floating torn-off webcam window: it stays above every other window.
+class TearOffWinFloat : public TearOffWinBase
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TearOffWinFloat)

@@ -69,7 +69,9 @@ BriConDlog::BriConDlog(QWidget *window) : ToolSheet(window, Presentation::Sheet)
     settings->setObjectName(QStringLiteral("GroupBox1"));
     settings->setGeometry(10, 372, 412, 80);
     settings->setFont(boldFont(settings->font()));
-    const QFont plain = font();
+    // The group's title is bold; what it holds is not.
+    QFont plain = font();
+    plain.setBold(false);
     for (QWidget *control :
          {static_cast<QWidget *>(label(settings, "StaticText1", tr("Brightness"), {10, 24, 80, 18})),
           static_cast<QWidget *>(m_briSlider = adjustmentSlider(settings, "briSlider", {94, 23, 260, 20})),

@@ -18,6 +18,7 @@
 #include "app/prefwindow.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
+#include "shared/tearfile.h"
 #include "tearoff_tools/tearrename.h"
 #include "tearoff_tools/teartoolwindow.h"
 
@@ -230,10 +231,10 @@ bool EditTearDlog::EditTearCam(TearToolWindow &w)
     const QString name = m_nameField->text();
     if (name.compare(m_oldName, Qt::CaseInsensitive) != 0) {
         QString error;
-        const QString renamed = TearRename::rename(m_ownTearFile, TearRename::fileNameFor(name), &error);
+        const QString renamed = TearRename::rename(m_ownTearFile, TearFile::fileNameFor(name), &error);
         if (renamed.isEmpty()) {
             qWarning("Cannot rename the tear file %s to %s: %s", qPrintable(m_ownTearFile),
-                     qPrintable(TearRename::fileNameFor(name)), qPrintable(error));
+                     qPrintable(TearFile::fileNameFor(name)), qPrintable(error));
             stopAlert(tr("The torn off webcam could not be renamed (%1).").arg(error));
         } else {
             w.setToolTitle(name);
@@ -284,7 +285,7 @@ void EditTearDlog::okbut_Action()
             return;
         }
         const QString folder = QFileInfo(m_ownTearFile).path();
-        if (TearRename::clashes(folder, TearRename::fileNameFor(name), m_ownTearFile)) {
+        if (TearRename::clashes(folder, TearFile::fileNameFor(name), m_ownTearFile)) {
             stopAlert(tr("A torn off webcam with the same name already exists."));
             return;
         }

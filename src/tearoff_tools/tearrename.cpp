@@ -13,24 +13,15 @@
 #include <QObject>
 
 #include "shared/itemname.h"
+#include "shared/tearfile.h"
 
 namespace TearRename {
-
-QString fileNameFor(const QString &title)
-{
-    QString name = title.left(32);
-    // Never leave half of a surrogate pair at the cut.
-    if (!name.isEmpty() && name.back().isHighSurrogate())
-        name.chop(1);
-    name.remove(u':');
-    return name;
-}
 
 QString problemWith(const QString &name)
 {
     ItemName::Problem problem = ItemName::check(name);
     if (problem == ItemName::Problem::None)
-        problem = ItemName::check(fileNameFor(name));
+        problem = ItemName::check(TearFile::fileNameFor(name));
     return ItemName::problemText(problem);
 }
 

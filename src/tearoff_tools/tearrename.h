@@ -6,9 +6,6 @@
 // checks the edit dialog makes before it accepts a name, and the rename itself.
 namespace TearRename {
 
-// The tear file name the window's writer derives from a title.
-QString fileNameFor(const QString &title);
-
 // Why a new name cannot be taken; empty when it can. The name itself must be a
 // usable file name (not empty, no "/", ":" or control character, no leading ".")
 // and so must the file name derived from it.

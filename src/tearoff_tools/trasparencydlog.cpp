@@ -13,7 +13,9 @@ TrasparencyDlog::TrasparencyDlog(QWidget *window) : ToolSheet(window, Presentati
 {
     setObjectName(QStringLiteral("TrasparencyDlog"));
     setWindowTitle(tr("Untitled"));
-    resize(331, 96);
+    // Taller than the 96 pixels the layout once had, so that the check box's caption
+    // shows whole in the fonts of today.
+    resize(331, 122);
     setMinimumSize(64, 64);
     makeHeader(27,
                QIcon::fromTheme(QStringLiteral("preferences-desktop-display"),
@@ -36,10 +38,10 @@ TrasparencyDlog::TrasparencyDlog(QWidget *window) : ToolSheet(window, Presentati
     m_percText->setGeometry(278, 36, 45, 18);
     m_removeCheck = new QCheckBox(tr("Remove Transparency if Mouse is Over"), this);
     m_removeCheck->setObjectName(QStringLiteral("RemoveCheck"));
-    m_removeCheck->setGeometry(10, 64, 240, 20);
+    m_removeCheck->setGeometry(10, 62, 311, 20);
     auto *ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("PushButton1"));
-    ok->setGeometry(255, 64, 68, 24);
+    ok->setGeometry(253, 90, 68, 24);
     ok->setDefault(true);
 
     connect(m_transSlider, &QSlider::valueChanged, this, &TrasparencyDlog::TransSlider_ValueChanged);

@@ -36,7 +36,6 @@
 #include "librarytree.h"
 #include "browserfixture.h"
 #include "shared/realeasyprefs.h"
-#include "tearoff/tearoffwin.h"
 #include "testpictures.h"
 
 using Fixtures::Reply;
@@ -417,17 +416,27 @@ TEST_F(BrowserCommands, TearingOffHandsTheWebcamAndItsPictureToAWindowOfItsOwn)
                                          QString(), QString(), QString());
     browser->GetNewWebCam(cam);
     ASSERT_TRUE(Fixtures::waitUntil([this] { return !browser->imagen->GetPicture().isNull(); }));
+    browser->timeMenu->menu()->actions().constLast()->trigger(); // "Immediately"
     browser->tearBut->click();
     ASSERT_EQ(app.CamWins.size(), 2);
-    auto *window = dynamic_cast<TearOffWin *>(app.CamWins.at(1));
+    auto *window = dynamic_cast<FakeTornOffWindow *>(app.CamWins.at(1));
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->webCam(), cam);
-    EXPECT_EQ(window->windowTitle(), u"Harbour");
+    EXPECT_EQ(window->url(), cam->wcURL);
+    EXPECT_EQ(window->title(), u"Harbour");
     EXPECT_EQ(window->picture().size(), QSize(64, 48));
+    EXPECT_EQ(window->rate, 8);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(browser->currCam(), nullptr);
     delete window;
     EXPECT_EQ(app.CamWins.size(), 1);
+
+    // No window can be made: the user is told and the browser goes on.
+    browser->GetNewWebCam(cam);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return !browser->imagen->GetPicture().isNull(); }));
+    parts.refuseWindows = true;
+    browser->tearBut->click();
+    EXPECT_EQ(dialogs.seen().constLast(), u"Alerta");
+    EXPECT_EQ(browser->currCam(), cam);
 }
 
 TEST_F(BrowserCommands, ToolBarButtonsHaveTheirLook)

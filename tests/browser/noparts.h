@@ -7,14 +7,25 @@
 
 #include "app/app.h"
 #include "app/fakeappparts.h"
+#include "app/faketornoffwindow.h"
 #include "browser/explorerwin.h"
 #include "shared/realeasyprefs.h"
 
-// Only the quit flag and the folders of the application object matter to the browser.
+// Only the quit flag and the folders of the application object matter to the browser,
+// and the torn-off windows it tears webcams off into.
 class NoParts final : public FakeAppParts
 {
 public:
     void closeBrowser() override { ExplorerWin::instance()->close(); }
+    TornOffWindow *newTornOffWindow(bool floating) override
+    {
+        if (refuseWindows)
+            return nullptr;
+        auto *window = new FakeTornOffWindow(QStringLiteral("TearOffWin"), floating);
+        window->madeByParts = true;
+        return window;
+    }
+    bool refuseWindows = false;
 };
 
 // Fresh preferences and the application object registered with the two libraries.

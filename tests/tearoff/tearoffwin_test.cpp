@@ -3,96 +3,389 @@
 #include <functional>
 #include <memory>
 
-#include <QImage>
-#include <QPixmap>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 
+#include "app/alerta.h"
 #include "app/app.h"
 #include "app/fakeappparts.h"
+#include "app/menubar.h"
+#include "app/scripteddialogs.h"
+#include "app/winpassword.h"
+#include "controls/cpictscroller.h"
+#include "fixtures/scriptedserver.h"
+#include "fixtures/testpictures.h"
+#include "shared/realeasyprefs.h"
+#include "shared/tearfile.h"
 #include "tearoff/tearoffwin.h"
 #include "tearoff/tearoffwinfloat.h"
 
+using Fixtures::Reply;
+using Fixtures::ScriptedServer;
+
 namespace {
 
-class TearOffWinTest : public ::testing::Test
+const QByteArray kUnauthorized = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
+                                 "Content-Length: 6\r\n\r\ndenied";
+
+class Parts final : public FakeAppParts
+{
+public:
+    TornOffWindow *newTornOffWindow(bool floating) override
+    {
+        if (floating)
+            return new TearOffWinFloat;
+        return new TearOffWin;
+    }
+};
+
+// The application object with a tear-file folder of its own, a local server, and
+// windows that are closed (and so deleted) at the end of each test.
+class TornOff : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_app.registerApplication(); }
+    void SetUp() override
+    {
+        REALEasyPrefs::ResetForTests();
+        REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
+        app.registerApplication();
+        app._ApplicationAddMenuHandlers();
+        app.SetupCamsMenu();
+        app.SetupFCamsMenu();
+        app.TearOffWebCams = folder.path();
+        ASSERT_TRUE(server.listenLocal());
+        server.setDefaultReply(Reply::ok(jpegOf(Qt::red, {64, 48})));
+    }
+    void TearDown() override
+    {
+        app.CloseAllWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        REALEasyPrefs::ResetForTests();
+    }
 
-    FakeAppParts m_parts;
-    App m_app{m_parts};
+    CWebCamPtr cam(const QString &name, const QString &path = QStringLiteral("/cam.jpg"))
+    {
+        return std::make_shared<CWebCam>(server.url(path), 0, name, QStringLiteral("info"), QString(), QString());
+    }
+    TearOffWinBase *tearOff(const CWebCamPtr &webcam, const QImage &pic = {}, int rate = 2)
+    {
+        auto *window = new TearOffWin;
+        window->ViewWebCam(webcam, pic, rate);
+        return window;
+    }
+    TearOffWinBase *reopen(const QString &path)
+    {
+        const std::optional<TearFile::Record> record = TearFile::read(path);
+        TearOffWinBase *window = record && record->floating ? static_cast<TearOffWinBase *>(new TearOffWinFloat)
+                                                            : new TearOffWin;
+        EXPECT_TRUE(window->OpenTearFile(path));
+        return window;
+    }
+    QString writeTearFile(const QString &name, const TearFile::Record &record)
+    {
+        const QString path = QDir(folder.path()).filePath(name);
+        EXPECT_TRUE(TearFile::write(path, record));
+        return path;
+    }
+    TearFile::Record record(bool visible = true, bool floating = false)
+    {
+        TearFile::Record r;
+        r.title = QStringLiteral("Pier");
+        r.url = server.url(QStringLiteral("/cam.jpg"));
+        r.bounds = QRect(40, 50, 300, 250);
+        r.visible = visible;
+        r.floating = floating;
+        return r;
+    }
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir folder;
+    Parts parts;
+    App app{parts};
+    ScriptedServer server;
 };
 
-struct WindowKind {
+struct KindCase
+{
     const char *name;
-    std::function<std::unique_ptr<TearOffWin>()> make;
-    bool staysOnTop;
+    std::function<TearOffWinBase *()> make;
+    bool floating;
 };
 
-const WindowKind kKinds[] = {
-    {"Normal", [] { return std::make_unique<TearOffWin>(); }, false},
-    {"Floating", [] { return std::make_unique<TearOffWinFloat>(); }, true},
+const KindCase kKinds[] = {
+    {"Normal", [] { return new TearOffWin; }, false},
+    {"Floating", [] { return new TearOffWinFloat; }, true},
 };
 
-class TornOffKinds : public TearOffWinTest, public ::testing::WithParamInterface<WindowKind>
+class Kinds : public TornOff, public ::testing::WithParamInterface<KindCase>
 {
 };
 
-// What the shell asks of either kind, reached through the interface it holds.
-TEST_P(TornOffKinds, AnswersTheShellThroughTheInterface)
+TEST_P(Kinds, FramelessWithTheirStripsAndKind)
 {
-    const std::unique_ptr<TearOffWin> concrete = GetParam().make();
-    TornOffWindow &window = *concrete;
-    EXPECT_EQ(concrete->windowFlags().testFlag(Qt::WindowStaysOnTopHint), GetParam().staysOnTop);
-
-    EXPECT_FALSE(window.isShown());
-    window.ShowMe();
-    EXPECT_TRUE(window.isShown());
-    EXPECT_TRUE(concrete->isVisible());
-    window.HideMe();
-    EXPECT_FALSE(window.isShown());
-
-    window.applyBackColor(true, QColor(1, 2, 3));
-    EXPECT_TRUE(concrete->backColorEnabled());
-    EXPECT_EQ(concrete->backColor(), QColor(1, 2, 3));
-    window.applyBackColor(false, QColor(4, 5, 6));
-    EXPECT_FALSE(concrete->backColorEnabled());
-    EXPECT_EQ(concrete->backColor(), QColor(4, 5, 6));
+    std::unique_ptr<TearOffWinBase> window(GetParam().make());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), GetParam().floating);
+    EXPECT_EQ(window->isFloating(), GetParam().floating);
+    EXPECT_EQ(window->size(), QSize(275, 214));
+    EXPECT_EQ(window->imagen->geometry(), QRect(0, 16, 275, 182));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->gicon->isHidden(), !GetParam().floating);
+    QStringList rows;
+    for (QAction *action : window->closeBut->menu()->actions())
+        rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(rows, QStringList({"Hide", "Close", "Edit...", "-", "Brightness/Contrast\u2026",
+                                 "Window Transparency\u2026", "-", "Show Last Modified", "Start Recording\u2026",
+                                 "Set Desktop Webcam\u2026", "-",
+                                 GetParam().floating ? "Normal Window" : "Float Window"}));
+    window->applyBackColor(true, QColor(1, 2, 3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TornOffKinds, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Both, Kinds, ::testing::ValuesIn(kKinds),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A window viewing a webcam joins the application's list once, and leaves it when it goes.
-TEST_F(TearOffWinTest, ViewingAWebcamRegistersTheWindowUntilItGoes)
+// Torn off from the browser: sized to half the picture, titled, registered, its tear
+// file written at once, refreshing at the browser's rate with the address as referer.
+TEST_F(TornOff, TearingOffOpensARegisteredWindowWithItsFile)
 {
-    auto cam = std::make_shared<CWebCam>(QStringLiteral("http://127.0.0.1/cam.jpg"), 0, QStringLiteral("Pier"),
-                                         QString(), QString(), QString());
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    auto window = std::make_unique<TearOffWin>();
-    window->ViewWebCam(cam, QPixmap::fromImage(image));
-    window->ViewWebCam(cam, QPixmap::fromImage(image));
-    ASSERT_EQ(m_app.CamWins.size(), 2);
-    EXPECT_EQ(m_app.CamWins.at(1), window.get());
-    EXPECT_EQ(window->windowTitle(), u"Pier");
-    EXPECT_EQ(window->picture().size(), QSize(40, 30));
-    EXPECT_TRUE(m_app.CamWins.at(1)->isShown());
+    QImage pic(640, 480, QImage::Format_RGB32);
+    pic.fill(Qt::blue);
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Harbour")), pic, 8);
+    EXPECT_EQ(window->size(), QSize(320, 272));
+    EXPECT_EQ(window->imagen->size(), QSize(320, 240));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->title(), u"Harbour");
+    ASSERT_EQ(app.CamWins.size(), 2);
+    EXPECT_EQ(app.CamWins.at(1), window);
+    EXPECT_EQ(window->cycle().currRate(), 8);
+    EXPECT_FALSE(window->isChanged());
 
-    window.reset();
-    EXPECT_EQ(m_app.CamWins.size(), 1);
+    const std::optional<TearFile::Record> file = TearFile::read(window->tearFile());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(QFileInfo(window->tearFile()).fileName(), u"Harbour");
+    EXPECT_EQ(file->rate, 8);
+    EXPECT_FALSE(file->floating);
+    EXPECT_EQ(file->camReferer, server.url(QStringLiteral("/cam.jpg")));
+
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return window->picture().size() == QSize(64, 48); }));
+    EXPECT_TRUE(server.requests().constLast().contains(QByteArray("Referer: " + server.url(QStringLiteral("/cam.jpg")).toUtf8())));
 }
 
-// A window that goes leaves whichever list holds it.
-TEST_F(TearOffWinTest, ADestroyedWindowLeavesBothLists)
+TEST_F(TornOff, TitlesAreCutAndUnnamedWebcamsTakeTheirAddress)
 {
-    auto normal = std::make_unique<TearOffWin>();
-    auto floating = std::make_unique<TearOffWinFloat>();
-    m_app.CamWins.append(normal.get());
-    m_app.FCamWins.append(floating.get());
-    normal.reset();
-    floating.reset();
-    EXPECT_EQ(m_app.CamWins.size(), 1);
-    EXPECT_EQ(m_app.FCamWins.size(), 1);
+    TearOffWinBase *longName = tearOff(cam(QStringLiteral("0123456789012345678901234567890123456789")));
+    EXPECT_EQ(longName->title(), u"0123456789012345678901234567890");
+    EXPECT_EQ(Menu()->item(QStringLiteral("CamsMenu"), 1)->Text(), longName->title());
+    TearOffWinBase *unnamed = tearOff(cam(QString()));
+    EXPECT_EQ(unnamed->title(), (QStringLiteral("127.0.0.1") + QString::number(server.serverPort()) + "/cam.jpg"));
+    // The same webcam twice: two files.
+    TearOffWinBase *again = tearOff(cam(QStringLiteral("0123456789012345678901234567890123456789")));
+    EXPECT_NE(again->tearFile(), longName->tearFile());
+    EXPECT_EQ(TearFile::tearFiles(folder.path()).size(), 3);
+}
+
+// A hidden window is listed but fetches nothing until it is shown.
+TEST_F(TornOff, AHiddenWindowFetchesNothingUntilShown)
+{
+    TearOffWinBase *window = reopen(writeTearFile(QStringLiteral("Pier"), record(false)));
+    ASSERT_EQ(app.CamWins.size(), 2);
+    EXPECT_FALSE(window->isVisible());
+    window->cycle().updateTimer().start(5);
+    window->cycle().timeout().start(5);
+    Fixtures::settle(100);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(window->cycle().updateTimer().isActive());
+
+    Menu()->choose(Menu()->item(QStringLiteral("CamsMenu"), 1));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isChanged());
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == 1; }));
+
+    // Close Window hides it, and its download goes with it.
+    window->MenuAction(QStringLiteral("FileClose"), -1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->cycle().conexion().isBusy());
+    EXPECT_FALSE(window->cycle().updateTimer().isActive());
+    EXPECT_FALSE(window->cycle().timeout().isActive());
+}
+
+TEST_F(TornOff, ReopenedWindowsTakeTheirFile)
+{
+    TearFile::Record r = record(true, true);
+    r.camTransparency = 40;
+    r.bounds = QRect(10, 20, 50, 50);
+    r.rate = 10;
+    TearOffWinBase *window = reopen(writeTearFile(QStringLiteral("Pier"), r));
+    EXPECT_TRUE(window->isFloating());
+    EXPECT_EQ(app.FCamWins.size(), 2);
+    EXPECT_EQ(window->size(), QSize(100, 100));
+    EXPECT_NEAR(window->windowOpacity(), 0.4, 0.01);
+    EXPECT_EQ(window->cycle().currRate(), 10);
+    EXPECT_TRUE(window->rateMenu->menu()->findChild<QAction *>(QStringLiteral("rateRow10"))->isChecked());
+    Fixtures::settle(100);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+// At quit an untouched window leaves its file as it is; a moved one rewrites it.
+TEST_F(TornOff, OnlyChangedWindowsRewriteTheirFileWhenTheyClose)
+{
+    TearFile::Record r = record();
+    r.title = QStringLiteral("Still");
+    const QString still = writeTearFile(r.title, r);
+    r.title = QStringLiteral("Moved");
+    const QString moved = writeTearFile(r.title, r);
+    reopen(still);
+    TearOffWinBase *mover = reopen(moved);
+    // Marks the files so a rewrite shows.
+    for (const QString &path : {still, moved}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("marker\n");
+    }
+    mover->move(mover->pos() + QPoint(30, 7));
+    EXPECT_TRUE(mover->isChanged());
+    app.CloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(contents(still).endsWith("marker\n"));
+    EXPECT_FALSE(contents(moved).contains("marker"));
+    EXPECT_EQ(TearFile::read(moved)->bounds.topLeft(), QPoint(70, 57));
+    EXPECT_EQ(app.CamWins.size(), 1);
+}
+
+// A permanent close takes the file along; the window and its cycle go.
+TEST_F(TornOff, PermanentCloseDeletesTheFileAndTheWindow)
+{
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("Cancel")));
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("Close")));
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Pier")));
+    const QString file = window->tearFile();
+    QPointer<TearOffWinBase> watch(window);
+    window->CloseWindow(TearOffWinBase::RowClose);
+    EXPECT_TRUE(QFile::exists(file));
+    window->CloseWindow(TearOffWinBase::RowClose);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(app.CamWins.size(), 1);
+    EXPECT_EQ(dialogs.seen(), QStringList({"CloseWebcamQuestion", "CloseWebcamQuestion"}));
+}
+
+TEST_F(TornOff, ConvertingKeepsTheFileAndWritesTheNewKind)
+{
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Pier")));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !window->picture().isNull(); }));
+    window->CloseWindow(TearOffWinBase::RowConvert);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(app.FCamWins.size(), 2);
+    EXPECT_EQ(app.CamWins.size(), 1);
+    auto *floating = dynamic_cast<TearOffWinFloat *>(app.FCamWins.at(1));
+    ASSERT_NE(floating, nullptr);
+    EXPECT_FALSE(floating->picture().isNull());
+    EXPECT_TRUE(TearFile::read(floating->tearFile())->floating);
+    EXPECT_EQ(TearFile::tearFiles(folder.path()).size(), 1);
+}
+
+TEST_F(TornOff, MenuItemsFollowThePicture)
+{
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Pier")));
+    Menu()->updateMenus();
+    window->EnableMenuItems();
+    EXPECT_TRUE(Menu()->item(QStringLiteral("FileClose"))->isEnabled());
+    EXPECT_EQ(Menu()->item(QStringLiteral("FileClose"))->Text(), u"Hide Window");
+    EXPECT_FALSE(Menu()->item(QStringLiteral("EditCopy"))->isEnabled());
+    window->setPicture(QImage(8, 8, QImage::Format_RGB32));
+    window->EnableMenuItems();
+    for (const char *name : {"EditCopy", "FilePrint", "FileExport"})
+        EXPECT_TRUE(Menu()->item(QLatin1String(name))->isEnabled()) << name;
+}
+
+// A folder that cannot take the files is told once, however many windows fail.
+TEST_F(TornOff, AnUnwritableFolderIsToldOnce)
+{
+    ScriptedDialogs dialogs;
+    const QString notAFolder = folder.filePath(QStringLiteral("file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    app.TearOffWebCams = notAFolder;
+    TearOffWinBase *first = tearOff(cam(QStringLiteral("A")));
+    tearOff(cam(QStringLiteral("B")));
+    EXPECT_TRUE(first->tearFile().isEmpty());
+    EXPECT_EQ(dialogs.seen(), QStringList({"Alerta"}));
+}
+
+// The modal questions of the refresh run their real nested event loop, answered from
+// a timer, while the server goes away; the window comes through and keeps going.
+TEST_F(TornOff, RealPromptAnsweredWhileTheServerCloses)
+{
+    server.setDefaultReply(Reply::raw(kUnauthorized));
+    bool sawPrompt = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *prompt = qobject_cast<winPassword *>(QApplication::activeModalWidget());
+        if (!prompt)
+            return;
+        sawPrompt = true;
+        server.close();
+        const QList<QLineEdit *> fields = prompt->findChildren<QLineEdit *>();
+        ASSERT_GE(fields.size(), 2);
+        fields.at(0)->setText(QStringLiteral("ann"));
+        fields.at(1)->setText(QStringLiteral("secret"));
+        for (QPushButton *button : prompt->findChildren<QPushButton *>()) {
+            if (button->text() == u"OK")
+                button->click();
+        }
+    });
+    answer.start();
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Locked")), {}, 8);
+    QPointer<TearOffWinBase> watch(window);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return sawPrompt && !window->cycle().isAsking(); }, 10000));
+    Fixtures::settle(300);
+    ASSERT_FALSE(watch.isNull());
+    EXPECT_EQ(window->cycle().camPass(), u"ann:secret");
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(TornOff, RealLoginFailedAlertClosingTheWindowMeanwhile)
+{
+    server.setDefaultReply(Reply::raw(kUnauthorized));
+    QPointer<TearOffWinBase> watch;
+    bool sawAlert = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *alert = qobject_cast<Alerta *>(QApplication::activeModalWidget());
+        if (!alert)
+            return;
+        sawAlert = true;
+        server.close();
+        // The window goes while its question is open (the program quits, say).
+        if (watch)
+            watch->closeWindow();
+        alert->findChild<QPushButton *>(QStringLiteral("defBut"))->click();
+    });
+    answer.start();
+    auto webcam = cam(QStringLiteral("Locked"));
+    webcam->wcPass = QStringLiteral("ann:wrong");
+    watch = tearOff(webcam, {}, 8);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return sawAlert; }, 10000));
+    Fixtures::settle(300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(app.CamWins.size(), 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/faketornoffwindow.h"
 #include "app/scripteddialogs.h"
 #include "controls/curllinkbutton.h"
 #include "linkfixture.h"
@@ -370,19 +371,12 @@ TEST_F(OculsTest, BadPagesAndAnUnreadableCacheLoseNothing)
     EXPECT_EQ(texts("TopCamsMenu"), (QStringList{"Top1", "Top2"}));
 }
 
-struct RecordingWindow final : TornOffWindow {
-    void ShowMe() override {}
-    void HideMe() override {}
-    bool isShown() const override { return true; }
-    bool isRecording() const override { return true; }
-    void applyBackColor(bool, const QColor &) override {}
-};
-
 TEST_F(OculsTest, QuitWhileRecordingAsksAndCancelKeepsEverything)
 {
     ScriptedDialogs dialogs;
     launch();
-    RecordingWindow recording;
+    FakeTornOffWindow recording(QStringLiteral("Recording"), true);
+    recording.recording = true;
     m_app->FCamWins << &recording;
     m_parts.canClose = [this] { return oculs->canClose(); };
 

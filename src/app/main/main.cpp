@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/app.h"
 #include "app/pluginloader.h"
@@ -15,6 +16,12 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Oculora"));
     QApplication::setApplicationVersion(QStringLiteral(OCULORA_VERSION));
+    // The launcher entry that started us, and the icon the desktop shows for our windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("oculora"));
+    QIcon icon;
+    for (int size : {48, 128, 256})
+        icon.addFile(QStringLiteral(":/desktop/oculora-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     // The program lives on while its browser is hidden; it ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 

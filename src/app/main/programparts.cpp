@@ -13,6 +13,8 @@
 #include "desktop/deskcams.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
+#include "tearoff/tearoffwin.h"
+#include "tearoff/tearoffwinfloat.h"
 #include "tearoff_tools/editstates.h"
 #include "tearoff_tools/states.h"
 #include "tools/checkcamswin.h"
@@ -94,13 +96,20 @@ bool ProgramParts::toolsMayClose()
 
 void ProgramParts::openTearOffCams()
 {
-    // Torn-off windows come with their own change.
+    // The torn-off windows open in the application object, before these.
     DeskCams::RestoreMonitors();
 }
 
 void ProgramParts::closeAllWindows()
 {
-    // Torn-off windows come with their own change.
+    // The desktop webcam windows come with their own change.
+}
+
+TornOffWindow *ProgramParts::newTornOffWindow(bool floating)
+{
+    if (floating)
+        return new TearOffWinFloat;
+    return new TearOffWin;
 }
 
 bool ProgramParts::anyWindowVisible() const

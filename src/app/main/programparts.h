@@ -25,6 +25,7 @@ public:
     bool toolsMayClose() override;
     void openTearOffCams() override;
     void closeAllWindows() override;
+    TornOffWindow *newTornOffWindow(bool floating) override;
     bool anyWindowVisible() const override;
     bool hasTrayIcon() const override { return m_tray != nullptr; }
 

@@ -1,0 +1,129 @@
+// A hundred torn-off windows on one GUI thread, each refreshing its webcam every
+// second from the loopback server: the measure of bench/compare for torn-off windows.
+//
+//   oculora_bench_tearoffs <url> <seconds>
+//
+// Opens the windows, waits until each shows its first picture, then for <seconds>
+// counts the refreshes (every answer handled: a new picture or an unchanged one) and
+// the CPU time they took and watches a 1 ms timer for the
+// longest stretch the event loop could not run it. Prints "refreshes <n> cpu_ms <ms>
+// longest_gap_ms <g> rss_per_window_kb <k> picture_kb <p>", where rss_per_window_kb is
+// the growth of resident memory from before the windows to the end, per window, and
+// picture_kb the size of one decoded picture.
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "../benchmeters.h"
+#include "app/app.h"
+#include "app/appparts.h"
+#include "app/crecentcams.h"
+#include "shared/realeasyprefs.h"
+#include "shared/refreshrate.h"
+#include "tearoff/tearoffwin.h"
+
+namespace {
+
+constexpr int kWindows = 100;
+
+// Nothing but the torn-off windows.
+class Parts final : public AppParts
+{
+public:
+    void makeDefaultView() override {}
+    void openDefaultView() override {}
+    bool defaultViewCanClose() override { return true; }
+    void showBrowser() override {}
+    bool browserVisible() const override { return false; }
+    void closeBrowser() override {}
+    void storeBrowserLists() override {}
+    void closeSearch() override {}
+    void openTearOffCams() override {}
+    void closeAllWindows() override {}
+    bool anyWindowVisible() const override { return true; }
+    void createDesktopGroup() override {}
+    std::unique_ptr<CRecentCams> newRecentList(const QString &folder) override
+    {
+        return std::make_unique<CRecentCams>(folder);
+    }
+    void showAbout() override {}
+    void showPreferences() override {}
+    TornOffWindow *newTornOffWindow(bool) override { return new TearOffWin; }
+};
+
+void fail(const char *why)
+{
+    std::fprintf(stderr, "tearoffs: %s\n", why);
+    QCoreApplication::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <url> <seconds>\n", argv[0]);
+        return 2;
+    }
+    const QString url = QString::fromLocal8Bit(argv[1]);
+    const int seconds = QString::fromLocal8Bit(argv[2]).toInt();
+    QTemporaryDir folder;
+    REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
+    Parts parts;
+    App app(parts);
+    app.registerApplication();
+    app.TearOffWebCams = folder.path();
+
+    const long rssBefore = Bench::statusKb("VmRSS");
+    int shown = 0;
+    int refreshes = 0;
+    bool measuring = false;
+    double cpuStart = 0;
+    long pictureKb = 0;
+    Bench::GapMeter gaps;
+    QList<TearOffWinBase *> windows;
+    for (int i = 0; i < kWindows; ++i) {
+        auto cam = std::make_shared<CWebCam>(url, 0, QStringLiteral("Cam %1").arg(i), QString(), QString(), QString());
+        auto *window = new TearOffWin;
+        window->move(20 + (i % 10) * 40, 20 + (i / 10) * 40);
+        QObject::connect(&window->cycle().conexion(), &CAMSocket::NoChange, window, [&] { refreshes += measuring; });
+        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window](const QImage &picture) {
+            if (measuring) {
+                ++refreshes;
+                return;
+            }
+            pictureKb = long(picture.sizeInBytes() / 1024);
+            if (window->property("shown").toBool())
+                return;
+            window->setProperty("shown", true);
+            if (++shown < kWindows)
+                return;
+            // Every window has its picture: the measured stretch starts.
+            measuring = true;
+            cpuStart = Bench::cpuMs();
+            gaps.start();
+            QTimer::singleShot(seconds * 1000, [&] {
+                gaps.stop();
+                const double cpu = Bench::cpuMs() - cpuStart;
+                const long rssAfter = Bench::statusKb("VmRSS");
+                std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld\n",
+                            refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / kWindows, pictureKb);
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        });
+        window->ViewWebCam(cam, QImage(), RefreshRate::kImmediately);
+        windows << window;
+    }
+    QTimer::singleShot(120000, [&] {
+        if (!measuring)
+            fail("the pictures did not come");
+    });
+    const int status = application.exec();
+    app.CloseAllWindows();
+    return status;
+}

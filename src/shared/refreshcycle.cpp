@@ -1,0 +1,327 @@
+#include "shared/refreshcycle.h"
+
+#include <QPointer>
+
+#include "shared/picturecheck.h"
+#include "shared/pictureeffects.h"
+#include "shared/realeasyprefs.h"
+#include "shared/utilidades.h"
+
+RefreshCycle::RefreshCycle(const Behaviour &behaviour, QObject *parent)
+    : QObject(parent), m_behaviour(behaviour), m_timeout(behaviour.watchdogLayoutPeriod)
+{
+    m_updateTimer.setSingleShot(true);
+    m_updateTimer.setInterval(m_periods[0]);
+    connect(&m_updateTimer, &QTimer::timeout, this, &RefreshCycle::timer_Action);
+    connect(&m_timeout, &QTimer::timeout, this, &RefreshCycle::timer_Action);
+
+    connect(&m_conexion, &CAMSocket::Connected, this, &RefreshCycle::conexion_Connected);
+    connect(&m_conexion, &CAMSocket::AuthenticationRequired, this,
+            [this](const Runtime::InternetHeaders &, Runtime::HTTPCredentials *credentials) {
+                conexion_AuthenticationRequired(credentials);
+            },
+            Qt::DirectConnection);
+    connect(&m_conexion, &CAMSocket::LoginFailed, this, &RefreshCycle::conexion_LoginFailed, Qt::DirectConnection);
+    connect(&m_conexion, &CAMSocket::NoChange, this, &RefreshCycle::conexion_NoChange);
+    connect(&m_conexion, &CAMSocket::ReceiveProgress, this,
+            [this](qint64 received, qint64 total, const QByteArray &) { conexion_ReceiveProgress(received, total); });
+    connect(&m_conexion, &CAMSocket::DownloadComplete, this,
+            [this](const QString &address, int, const Runtime::InternetHeaders &, const QString &file) {
+                conexion_DownloadComplete(address, file);
+            });
+    connect(&m_conexion, &CAMSocket::Error, this, &RefreshCycle::conexion_Error);
+    connect(&m_conexion, &CAMSocket::Cancelled, this, &RefreshCycle::conexion_Cancelled);
+}
+
+RefreshCycle::~RefreshCycle()
+{
+    Stop();
+}
+
+void RefreshCycle::Init(const QString &referer)
+{
+    m_conexion.Init(referer);
+}
+
+void RefreshCycle::setAdjustments(int brightness, int contrast)
+{
+    m_brightness = brightness;
+    m_contrast = contrast;
+}
+
+void RefreshCycle::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    Q_EMIT statusChanged(text);
+}
+
+void RefreshCycle::armRefresh()
+{
+    if (m_timerMode == 1 && !m_stopped && !m_asking)
+        m_updateTimer.start();
+}
+
+void RefreshCycle::dropDownload()
+{
+    m_conexion.Purge();
+    m_conexion.Close();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+}
+
+void RefreshCycle::GetURLImage(const QString &address)
+{
+    if (m_stopped || m_asking || address.isEmpty())
+        return;
+    if (m_mayFetch && !m_mayFetch())
+        return;
+    m_updateTimer.stop();
+    m_timeout.Stop();
+    dropDownload();
+    if (m_behaviour.clearStatusOnFetch)
+        setStatus(QString());
+    m_url = Utilidades::FormatURL(address);
+    // Each download reports its own progress, so one that stalls after its first data
+    // is restarted too.
+    m_downloadDone = false;
+    m_file = Utilidades::GetNewTempFile();
+    if (!m_file.isEmpty())
+        m_conexion.Get(m_url, m_file);
+    else
+        qWarning("No temporary file for the picture of %s", qPrintable(m_url));
+    // Without a file the watchdog tries again after its period.
+    m_timeout.Start();
+}
+
+void RefreshCycle::ChangeRate(int index)
+{
+    m_timeout.Stop();
+    m_updateTimer.stop();
+    if (const int period = RefreshRate::periodOf(m_periods, index); period > 0) {
+        m_updateTimer.setInterval(period);
+        m_timerMode = 1;
+        GetURLImage(m_url);
+    } else if (index == RefreshRate::kStopped) {
+        m_timerMode = 0;
+        dropDownload();
+        setStatus(m_showLastModif ? m_conexion.GetHeaderVal(QStringLiteral("last-modified")) : QString());
+    } else if (index == RefreshRate::kUpdateNow) {
+        GetURLImage(m_url);
+    }
+    // A row no menu has (a damaged file) leaves the rate as it was.
+    if (index >= 0 && index <= RefreshRate::kStopped)
+        m_currRate = index;
+    Q_EMIT rateApplied(m_currRate);
+}
+
+void RefreshCycle::Suspend()
+{
+    dropDownload();
+    m_updateTimer.stop();
+    m_timeout.Stop();
+}
+
+void RefreshCycle::Stop()
+{
+    m_stopped = true;
+    Suspend();
+}
+
+void RefreshCycle::ShowModificationDate()
+{
+    const QString value = m_conexion.GetHeaderVal(QStringLiteral("last-modified"));
+    if (value.isEmpty()) {
+        setStatus(tr("Last Modified Date not available"));
+        return;
+    }
+    switch (REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0)) {
+    case 0:
+        setStatus(m_status + tr(" Last Modified: ") + Utilidades::LocalDateText(value));
+        break;
+    case 1:
+        setStatus(value);
+        break;
+    default:
+        break;
+    }
+}
+
+void RefreshCycle::conexion_Connected()
+{
+    setStatus(tr("connected"));
+}
+
+void RefreshCycle::conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials)
+{
+    if (!m_camPass.isEmpty()) {
+        const QStringList parts = m_camPass.split(u':');
+        credentials->name = parts.value(0);
+        credentials->password = parts.value(1);
+        credentials->accepted = true;
+        return;
+    }
+    // Not from inside the socket's signal: a server that closes while the prompt is
+    // open would pull the connection away under it.
+    dropDownload();
+    m_timeout.Stop();
+    QMetaObject::invokeMethod(this, &RefreshCycle::askCredentials, Qt::QueuedConnection);
+}
+
+void RefreshCycle::conexion_LoginFailed(bool *newCredentials)
+{
+    *newCredentials = false;
+    dropDownload();
+    m_timeout.Stop();
+    QMetaObject::invokeMethod(this, &RefreshCycle::askAfterRefusal, Qt::QueuedConnection);
+}
+
+void RefreshCycle::askCredentials()
+{
+    if (m_stopped)
+        return;
+    if (!m_prompt) {
+        armRefresh();
+        return;
+    }
+    m_asking = true;
+    m_updateTimer.stop();
+    m_timeout.Stop();
+    QPointer<RefreshCycle> self(this);
+    const std::optional<QString> answer = m_prompt(tr("Please enter a name and password for this webcam."), QString());
+    if (!self)
+        return;
+    m_asking = false;
+    if (m_stopped)
+        return;
+    if (answer && !answer->isEmpty()) {
+        m_camPass = *answer;
+        GetURLImage(m_url);
+    } else {
+        // Nothing sent; the next refused download asks again.
+        armRefresh();
+    }
+}
+
+void RefreshCycle::askAfterRefusal()
+{
+    if (m_stopped)
+        return;
+    if (!m_loginFailed) {
+        ChangeRate(RefreshRate::kStopped);
+        return;
+    }
+    m_asking = true;
+    m_updateTimer.stop();
+    m_timeout.Stop();
+    QPointer<RefreshCycle> self(this);
+    const bool retry = m_loginFailed(quotedName() + tr(" webcam authentication failed."));
+    if (!self)
+        return;
+    std::optional<QString> answer;
+    if (retry && !m_stopped && m_prompt) {
+        answer = m_prompt(tr("Please enter a name and password for ") + quotedName() + tr(" webcam."), m_camPass);
+        if (!self)
+            return;
+    }
+    m_asking = false;
+    if (m_stopped)
+        return;
+    if (!retry) {
+        // The same credentials would be refused again at every refresh.
+        ChangeRate(RefreshRate::kStopped);
+        return;
+    }
+    if (answer)
+        m_camPass = *answer;
+    GetURLImage(m_url);
+}
+
+QString RefreshCycle::quotedName() const
+{
+    return u'"' + m_name + u'"';
+}
+
+void RefreshCycle::conexion_NoChange()
+{
+    if (m_showLastModif)
+        ShowModificationDate();
+    else
+        setStatus(QString());
+    m_timeout.Stop();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    // The socket has hung up and nothing completes: the next refresh comes at the rate.
+    armRefresh();
+}
+
+void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
+{
+    m_timeout.Stop();
+    if (m_downloadDone)
+        return;
+    m_timeout.Start();
+    if (received > 0)
+        setStatus(Utilidades::ProgressText(received, total));
+}
+
+void RefreshCycle::conexion_DownloadComplete(const QString &address, const QString &file)
+{
+    m_downloadDone = true;
+    m_timeout.Stop();
+    setStatus(QString());
+    QImage picture = Utilidades::OpenPicture(file);
+    Utilidades::DeleteTempFile(file);
+    if (file == m_file)
+        m_file.clear();
+    if (picture.isNull()) {
+        armRefresh();
+        return;
+    }
+    picture = PictureEffects::EnsurePictureCompatible(picture);
+    if (!Utilidades::CheckPicture(picture)) {
+        // A blank frame: fetched again at once a few times, then at the rate.
+        if (m_blankRetry.retryNow() && !address.isEmpty())
+            GetURLImage(address);
+        else
+            armRefresh();
+        return;
+    }
+    m_blankRetry.reset();
+    if (m_brightness != 0)
+        picture = PictureEffects::Brightness(picture, m_brightness);
+    if (m_contrast != 0)
+        picture = PictureEffects::Contrast(picture, m_contrast);
+    QPointer<RefreshCycle> self(this);
+    Q_EMIT pictureReady(picture);
+    if (!self || m_stopped)
+        return;
+    if (m_conexion.GotHeaders() && m_showLastModif)
+        ShowModificationDate();
+    armRefresh();
+}
+
+void RefreshCycle::conexion_Error()
+{
+    // Whichever comes first, the refresh or the watchdog, fetches again.
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    armRefresh();
+}
+
+void RefreshCycle::conexion_Cancelled()
+{
+    m_timeout.Stop();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    armRefresh();
+}
+
+void RefreshCycle::timer_Action()
+{
+    if (m_url.isEmpty())
+        return;
+    m_blankRetry.reset();
+    GetURLImage(m_url);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "shared/blankpictureretry.h"
+#include "shared/camsocket.h"
+#include "shared/refreshrate.h"
+#include "shared/timeouttimer.h"
+
+// The picture refresh of a torn-off webcam window, apart from the window: one download
+// at a time into a temporary file, a watchdog on the connection's silence, and a
+// one-shot refresh timer armed at the window's rate once a download has been handled.
+// Each picture is made drawable, checked for blankness, adjusted for brightness and
+// contrast and handed to the window; the status line's text is kept here.
+//
+// Questions (the password prompt, the refused-login alert) are never asked inside a
+// socket's signal: the download is dropped, the question is asked from a queued call
+// with both timers off, and the download starts again on a new connection.
+class RefreshCycle final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RefreshCycle)
+
+public:
+    // Asks for "user:password" with the message and the current credentials filling
+    // the fields; nullopt when the user cancelled.
+    using CredentialsPrompt = std::function<std::optional<QString>(const QString &message, const QString &current)>;
+    // Tells that the stored credentials were refused; true when the user chose Retry.
+    using LoginFailedQuestion = std::function<bool(const QString &message)>;
+
+    // How the two window kinds differ here.
+    struct Behaviour
+    {
+        // A fetch empties the status line (the floating kind keeps it until news).
+        bool clearStatusOnFetch = true;
+        // The watchdog's period before the preferences choose one.
+        int watchdogLayoutPeriod = 30000;
+    };
+
+    explicit RefreshCycle(const Behaviour &behaviour, QObject *parent = nullptr);
+    ~RefreshCycle() override;
+
+    // Prepares the socket for a new series of downloads: referer, proxy, headers; the
+    // previous answer is forgotten, so the next one is never "unchanged".
+    void Init(const QString &referer);
+    // Starts a download of the address when the window may fetch (it is visible or
+    // records); an empty address fetches nothing.
+    void GetURLImage(const QString &address);
+    // Applies a row of the rate menu: a period (0 to 6, 8) fetches at once and goes on
+    // at that rate; 10 stops; 11 fetches once; other rows leave both timers off.
+    void ChangeRate(int index);
+    // Drops the download and switches both timers off (a hidden window).
+    void Suspend();
+    // Ends the cycle for good: nothing more is fetched, asked or reported.
+    void Stop();
+
+    // The modification-date text of the last answer, appended to the status line as
+    // the "DateFormat" preference asks.
+    void ShowModificationDate();
+
+    // Whether a download may start now; by default always.
+    void setMayFetch(std::function<bool()> mayFetch) { m_mayFetch = std::move(mayFetch); }
+    void setCredentialsPrompt(CredentialsPrompt prompt) { m_prompt = std::move(prompt); }
+    void setLoginFailedQuestion(LoginFailedQuestion question) { m_loginFailed = std::move(question); }
+    // The webcam's name, quoted in the refused-login texts.
+    void setName(const QString &name) { m_name = name; }
+    // Other periods for the rows, so tests need not wait minutes.
+    void setRatePeriods(const RefreshRate::Periods &periods) { m_periods = periods; }
+
+    QString url() const { return m_url; }
+    void setUrl(const QString &url) { m_url = url; }
+    int currRate() const { return m_currRate; }
+    int timerMode() const { return m_timerMode; }
+    QString camPass() const { return m_camPass; }
+    void setCamPass(const QString &credentials) { m_camPass = credentials; }
+    bool showLastModif() const { return m_showLastModif; }
+    void setShowLastModif(bool show) { m_showLastModif = show; }
+    void setAdjustments(int brightness, int contrast);
+    int camBrightness() const { return m_brightness; }
+    int camContrast() const { return m_contrast; }
+    QString statusText() const { return m_status; }
+    // True while a question is open.
+    bool isAsking() const { return m_asking; }
+
+    CAMSocket &conexion() { return m_conexion; }
+    QTimer &updateTimer() { return m_updateTimer; }
+    TimeOutTimer &timeout() { return m_timeout; }
+    // The temporary file of the download under way; empty when none.
+    QString downloadFile() const { return m_file; }
+
+Q_SIGNALS:
+    void statusChanged(const QString &text);
+    // A picture passed the check and was adjusted: the window shows it (and records it).
+    void pictureReady(const QImage &picture);
+    // The rate row changed: the window marks it in its rate menu.
+    void rateApplied(int index);
+
+private:
+    void setStatus(const QString &text);
+    void armRefresh();
+    void dropDownload();
+    void conexion_Connected();
+    void conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials);
+    void conexion_LoginFailed(bool *newCredentials);
+    void conexion_NoChange();
+    void conexion_ReceiveProgress(qint64 received, qint64 total);
+    void conexion_DownloadComplete(const QString &address, const QString &file);
+    void conexion_Error();
+    void conexion_Cancelled();
+    void askCredentials();
+    void askAfterRefusal();
+    void timer_Action();
+    QString quotedName() const;
+
+    Behaviour m_behaviour;
+    CAMSocket m_conexion;
+    QTimer m_updateTimer;
+    TimeOutTimer m_timeout;
+    BlankPictureRetry m_blankRetry;
+    RefreshRate::Periods m_periods = RefreshRate::kPeriods;
+    std::function<bool()> m_mayFetch;
+    CredentialsPrompt m_prompt;
+    LoginFailedQuestion m_loginFailed;
+
+    QString m_url;
+    QString m_name;
+    QString m_camPass;
+    QString m_status;
+    QString m_file;
+    int m_currRate = 0;
+    int m_timerMode = 0;
+    int m_brightness = 0;
+    int m_contrast = 0;
+    bool m_showLastModif = false;
+    bool m_downloadDone = false;
+    bool m_asking = false;
+    bool m_stopped = false;
+};

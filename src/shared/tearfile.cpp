@@ -1,0 +1,189 @@
+#include "shared/tearfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "runtime/atomicfile.h"
+#include "runtime/linereader.h"
+#include "runtime/textcodec.h"
+#include "shared/leadingnumber.h"
+
+namespace TearFile {
+
+namespace {
+
+const QString kFloating = QStringLiteral("Floating:true");
+
+// MacRoman has no room for other characters: an address keeps them as %XX of UTF-8,
+// which every server reads alike.
+QString percentEncodeOutsideAscii(const QString &url)
+{
+    QString out;
+    const QByteArray bytes = url.toUtf8();
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c >= 0x7f)
+            out += u'%' + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+        else
+            out += QLatin1Char(byte);
+    }
+    return out;
+}
+
+int held(int value, int low, int high)
+{
+    return std::clamp(value, low, high);
+}
+
+// The longest start of name whose UTF-8 takes at most maxBytes, cut between characters.
+QString cutToBytes(const QString &name, int maxBytes)
+{
+    QString out;
+    int bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool pair = name.at(i).isHighSurrogate() && i + 1 < name.size();
+        const QString character = name.mid(i, pair ? 2 : 1);
+        bytes += int(character.toUtf8().size());
+        if (bytes > maxBytes)
+            break;
+        out += character;
+        if (pair)
+            ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList toLines(const Record &record)
+{
+    const QRect &b = record.bounds;
+    return {
+        record.title,
+        percentEncodeOutsideAscii(record.url),
+        QString::number(record.rate),
+        QStringLiteral("UserID"),
+        record.camPass,
+        QStringLiteral("%1,%2,%3,%4").arg(b.left()).arg(b.top()).arg(b.width()).arg(b.height()),
+        record.visible ? QStringLiteral("1") : QStringLiteral("0"),
+        record.floating ? QStringLiteral("Floating:true") : QStringLiteral("Floating:false"),
+        record.showLastModif ? QStringLiteral("1") : QStringLiteral("0"),
+        QStringLiteral("0,0"),
+        record.camInfo,
+        record.camEmail,
+        record.camICQ,
+        record.camReferer,
+        QString::number(record.camTransparency),
+        record.camRmveTrans ? QStringLiteral("1") : QStringLiteral("0"),
+        QString::number(record.camBrightness),
+        QString::number(record.camContrast),
+    };
+}
+
+Record parse(const QByteArray &data)
+{
+    Runtime::LineReader reader(data);
+    QStringList lines;
+    for (int i = 0; i < kLineCount; ++i)
+        lines << Runtime::fromMacRoman(reader.readLine());
+
+    Record record;
+    record.title = lines.at(0);
+    record.url = lines.at(1);
+    record.rate = Utilidades::leadingNumber(lines.at(2));
+    record.camPass = lines.at(4);
+    const QStringList edges = lines.at(5).split(u',');
+    auto edge = [&edges](int i) { return Utilidades::leadingNumber(edges.value(i)); };
+    // A window the user cannot see or grab is no use: sizes start at the window's
+    // minimum, and nothing goes past what the window system can place.
+    record.bounds = QRect(held(edge(0), -kMaxExtent, kMaxExtent), held(edge(1), -kMaxExtent, kMaxExtent),
+                          held(edge(2), 100, kMaxExtent), held(edge(3), 100, kMaxExtent));
+    record.visible = lines.at(6).isEmpty() || lines.at(6) == u"1";
+    record.floating = lines.at(7).compare(kFloating, Qt::CaseInsensitive) == 0;
+    record.showLastModif = lines.at(8) == u"1";
+    record.camInfo = lines.at(10);
+    record.camEmail = lines.at(11);
+    record.camICQ = lines.at(12);
+    record.camReferer = lines.at(13);
+    // An opacity near 0 would hide the window for good.
+    record.camTransparency =
+        lines.at(14).isEmpty() ? 100 : held(Utilidades::leadingNumber(lines.at(14)), kMinOpacity, kMaxOpacity);
+    record.camRmveTrans = lines.at(15).isEmpty() || lines.at(15) == u"1";
+    record.camBrightness = held(Utilidades::leadingNumber(lines.at(16)), kMinAdjustment, kMaxAdjustment);
+    record.camContrast = held(Utilidades::leadingNumber(lines.at(17)), kMinAdjustment, kMaxAdjustment);
+    return record;
+}
+
+std::optional<Record> read(const QString &path, QString *error)
+{
+    QByteArray data;
+    if (!Runtime::readWholeFile(path, &data, kMaxFileSize, error))
+        return std::nullopt;
+    return parse(data);
+}
+
+bool write(const QString &path, const Record &record, QString *error)
+{
+    return Runtime::writeTextLines(path, toLines(record), Runtime::Encoding::MacRoman, Runtime::FileAccess::Private,
+                                   error);
+}
+
+QStringList tearFiles(const QString &folder)
+{
+    QStringList files;
+    if (folder.isEmpty())
+        return files;
+    const QFileInfoList items =
+        QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &item : items) {
+        if (item.isFile() && !item.isSymLink() && !item.fileName().startsWith(u'.'))
+            files << item.absoluteFilePath();
+    }
+    return files;
+}
+
+QString fileNameFor(const QString &title)
+{
+    QString name = title.left(kNameLength);
+    // Never half of a surrogate pair at the cut.
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+        name.chop(1);
+    name.remove(u':');
+    for (QChar &c : name) {
+        if (c == u'/' || c.category() == QChar::Other_Control)
+            c = u'-';
+    }
+    // A leading dot would hide the file, and "." or ".." name no file at all.
+    for (QChar &c : name) {
+        if (c != u'.')
+            break;
+        c = u'_';
+    }
+    name = cutToBytes(name, kMaxNameBytes);
+    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+}
+
+QString pathFor(const QString &folder, const QString &title, const QString &ownPath)
+{
+    const QString base = fileNameFor(title);
+    const QDir dir(folder);
+    const QFileInfo own(ownPath);
+    if (!ownPath.isEmpty() && own.absoluteDir() == dir) {
+        static const QRegularExpression numbered(QStringLiteral("^(.*) ([2-9]|[1-9][0-9]+)$"));
+        const QString ownName = own.fileName();
+        const QRegularExpressionMatch match = numbered.match(ownName);
+        if (ownName == base || (match.hasMatch() && match.captured(1) == cutToBytes(base, kMaxNameBytes
+                                                                                        - int(match.captured(2).size()) - 1)))
+            return own.absoluteFilePath();
+    }
+    for (int n = 1;; ++n) {
+        const QString suffix = n == 1 ? QString() : u' ' + QString::number(n);
+        const QString name = cutToBytes(base, kMaxNameBytes - int(suffix.size())) + suffix;
+        const QString path = dir.absoluteFilePath(name);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return path;
+    }
+}
+
+} // namespace TearFile

@@ -1,0 +1,600 @@
+#include "tearoff/tearoffwinbase.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app/alerta.h"
+#include "app/app.h"
+#include "app/menubar.h"
+#include "app/utilidades.h"
+#include "app/winpassword.h"
+#include "controls/controlresources.h"
+#include "controls/cpictscroller.h"
+#include "controls/macfont.h"
+#include "runtime/dialogseam.h"
+#include "shared/realeasyprefs.h"
+#include "shared/tearfile.h"
+
+// The two kinds side by side.
+const TearOffKind TearOffKind::kNormal = {"TearOffWin", false, false, true, true, 30000, "Float Window"};
+const TearOffKind TearOffKind::kFloating = {"TearOffWinFloat", true, true, false, false, 1000, "Normal Window"};
+
+namespace {
+
+const char *const kRateRows[] = {"15 Seconds", "30 Seconds", "1 Minute", "2 Minutes", "5 Minutes", "15 Minutes",
+                                 "30 Minutes", "-", "Immediately", "-", "Stopped", "Update Now"};
+
+// A write that fails is told once a run: at quit every window would tell it again.
+bool g_writeFailureTold = false;
+
+QWidget *strip(QWidget *parent, const char *name)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    widget->setPalette(palette);
+    return widget;
+}
+
+QLabel *whiteText(QWidget *parent, const char *name, bool bold)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    QFont font = MacFont::font(QStringLiteral("Geneva"), 9);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setTextFormat(Qt::PlainText);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+QLabel *iconLabel(QWidget *parent, const char *name, int icon)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setPixmap(QPixmap::fromImage(ControlResources::colorIcon(icon)));
+    label->setScaledContents(true);
+    return label;
+}
+
+QToolButton *popUpButton(QWidget *parent, const char *name)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
+                                         "QToolButton::menu-indicator { image: none; width: 0; }"));
+    return button;
+}
+
+} // namespace
+
+TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | (kind.floating ? Qt::WindowStaysOnTopHint : Qt::Widget)),
+      m_kind(kind),
+      m_cycle(RefreshCycle::Behaviour{kind.clearsStatusOnFetch, kind.watchdogLayoutPeriod})
+{
+    setObjectName(QLatin1String(kind.objectName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Untitled"));
+    setMinimumSize(kMinimumSize, kMinimumSize);
+    resize(kLayoutWidth, kLayoutHeight);
+    // A new window starts in the middle of the main screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Rectangle2 = strip(this, "Rectangle2");
+    Rectangle1 = strip(this, "Rectangle1");
+    imagen = new CPictScroller(this);
+    imagen->setObjectName(QStringLiteral("imagen"));
+    imagen->open();
+    imagen->SetFitPicture(true);
+    imagen->SetBackColor(REALEasyPrefs::GetPrefBoolean(QStringLiteral("BackColEnabled"), false),
+                         REALEasyPrefs::GetPrefColor(QStringLiteral("BackCol"), Qt::white));
+    titleText = whiteText(Rectangle1, "titleText", true);
+    closeBut = popUpButton(Rectangle1, "closeBut");
+    closeBut->setText(QStringLiteral("\u00d7"));
+    closeBut->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    closeBut->setStyleSheet(closeBut->styleSheet() + QStringLiteral("QToolButton { color: white; font-size: 11px; }"));
+    statusText = whiteText(Rectangle2, "statusText", false);
+    gicon = iconLabel(Rectangle2, "gicon", 134);
+    gicon->setVisible(kind.resizeCornerAlways);
+    rateMenu = popUpButton(Rectangle2, "rateMenu");
+    rateMenu->setIcon(QIcon(QPixmap::fromImage(ControlResources::colorIcon(135))));
+    rateMenu->setIconSize(QSize(14, 14));
+    recLed = iconLabel(Rectangle1, "recLed", 142);
+    recLed->hide();
+    mailBut = iconLabel(Rectangle1, "mailBut", 152);
+    // The contact menu is set up with the webcam's contacts; none yet.
+    mailBut->hide();
+    dragPicBut = iconLabel(Rectangle1, "dragPicBut", 157);
+
+    m_closeMenu = new QMenu(closeBut);
+    closeBut->setMenu(m_closeMenu);
+    m_rateMenu = new QMenu(rateMenu);
+    rateMenu->setMenu(m_rateMenu);
+    SetupMenu();
+    SetupRateMenu();
+
+    connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
+    connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) { imagen->SetPicture(picture); });
+    connect(&m_cycle, &RefreshCycle::rateApplied, this, [this] { SetupRateMenu(); });
+    // A hidden window fetches only while it records.
+    m_cycle.setMayFetch([this] { return isVisible() || recording; });
+    m_cycle.setCredentialsPrompt([this](const QString &message, const QString &current) -> std::optional<QString> {
+        winPassword prompt(this);
+        const QString answer = prompt.AskPassword(message, current);
+        if (!prompt.okPressed())
+            return std::nullopt;
+        return answer;
+    });
+    m_cycle.setLoginFailedQuestion([this](const QString &message) {
+        Alerta alert(this);
+        alert.setWindowTitle(tr("Authentication Failed"));
+        return alert.showQuestion(Alerta::Caution, message, tr("Retry"), tr("Cancel"), QString()) == 1;
+    });
+    layOut();
+}
+
+TearOffWinBase::~TearOffWinBase()
+{
+    m_cycle.Stop();
+    // Either list may still hold the window when it goes without its close.
+    if (App *app = App::instance()) {
+        app->CamWins.removeAll(this);
+        app->FCamWins.removeAll(this);
+    }
+}
+
+void TearOffWinBase::layOut()
+{
+    const int w = width();
+    const int h = height();
+    Rectangle1->setGeometry(-1, -1, w + 2, kStripHeight + 1);
+    Rectangle2->setGeometry(0, h - kStripHeight, w + 2, kStripHeight + 1);
+    imagen->setGeometry(0, kStripHeight, w, h - 2 * kStripHeight);
+    closeBut->setGeometry(4, 3, 11, 11);
+    titleText->setGeometry(22, -1, std::max(0, w - 62), 18);
+    recLed->setGeometry(w - 47 + 1, 6, 7, 7);
+    mailBut->setGeometry(w - 37 + 1, 4, 14, 12);
+    dragPicBut->setGeometry(w - 18 + 1, 1, 16, 14);
+    rateMenu->setGeometry(-1, 0, 24, 17);
+    statusText->setGeometry(26, 1, std::max(0, w - 46), 15);
+    gicon->setGeometry(w - 15, 0, 16, 16);
+}
+
+QString TearOffWinBase::title() const
+{
+    return titleText->text();
+}
+
+QString TearOffWinBase::statusLine() const
+{
+    return statusText->text();
+}
+
+QImage TearOffWinBase::picture() const
+{
+    return imagen->GetPicture();
+}
+
+void TearOffWinBase::setPicture(const QImage &picture)
+{
+    imagen->SetPicture(picture);
+}
+
+void TearOffWinBase::applyBackColor(bool enabled, const QColor &color)
+{
+    imagen->SetBackColor(enabled, color);
+}
+
+void TearOffWinBase::ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate)
+{
+    camInfo = cam->wcInfo;
+    camEmail = cam->wcEmail;
+    camICQ = cam->wcICQ;
+    m_cycle.setCamPass(cam->wcPass);
+    camReferer = cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer;
+    camTransparency = 100;
+    camRmveTrans = true;
+    m_cycle.setAdjustments(0, 0);
+    m_cycle.Init(camReferer);
+    ViewCam(cam->wcName, cam->wcURL, pic, rate);
+}
+
+void TearOffWinBase::ViewCam(const QString &name, const QString &address, const QImage &pic, int rate)
+{
+    m_cycle.setUrl(address);
+    QString shown = name;
+    if (shown.isEmpty())
+        shown = address.mid(7).remove(u':');
+    shown = shown.left(kTitleLength);
+    titleText->setText(shown);
+    setWindowTitle(shown);
+    m_cycle.setName(shown);
+    if (!pic.isNull()) {
+        imagen->SetPicture(pic);
+        resize((pic.width() + 1) / 2, (pic.height() + 1) / 2 + 2 * kStripHeight);
+    }
+    show();
+    noteBounds();
+    SetupMenu();
+    if (App *app = App::instance()) {
+        m_kind.floating ? app->AddCamFloatWin(this) : app->AddCamWin(this);
+        m_registered = true;
+    }
+    m_cycle.ChangeRate(rate);
+    CreateTearFile();
+    // The download the rate started is abandoned for this one.
+    m_cycle.GetURLImage(address);
+}
+
+bool TearOffWinBase::OpenTearFile(const QString &path)
+{
+    QString error;
+    const std::optional<TearFile::Record> record = TearFile::read(path, &error);
+    if (!record) {
+        qWarning("Cannot read the tear file %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+        return false;
+    }
+    m_tearFile = path;
+    titleText->setText(record->title);
+    setWindowTitle(record->title);
+    m_cycle.setName(record->title);
+    m_cycle.setUrl(record->url);
+    m_cycle.setCamPass(record->camPass);
+    setGeometry(record->bounds);
+    camInfo = record->camInfo;
+    camEmail = record->camEmail;
+    camICQ = record->camICQ;
+    camReferer = record->camReferer;
+    camTransparency = record->camTransparency;
+    camRmveTrans = record->camRmveTrans;
+    m_cycle.setAdjustments(record->camBrightness, record->camContrast);
+    m_cycle.setShowLastModif(record->showLastModif);
+    Utilidades::SetRBWindowAlpha(this, camTransparency / 100.0);
+    m_cycle.Init(camReferer.isEmpty() ? record->url : camReferer);
+    SetupMenu();
+    if (record->visible) {
+        show();
+        Utilidades::SetWindowOnScreen(this);
+    }
+    noteBounds();
+    if (App *app = App::instance()) {
+        m_kind.floating ? app->AddCamFloatWin(this) : app->AddCamWin(this);
+        m_registered = true;
+    }
+    m_cycle.ChangeRate(record->rate);
+    if (!isVisible())
+        m_cycle.Suspend();
+    return true;
+}
+
+bool TearOffWinBase::CreateTearFile()
+{
+    App *app = App::instance();
+    if (!app || app->TearOffWebCams.isEmpty())
+        return false;
+    const QString path = TearFile::pathFor(app->TearOffWebCams, title(), m_tearFile);
+    TearFile::Record record;
+    record.title = title();
+    record.url = m_cycle.url();
+    record.rate = m_cycle.currRate();
+    record.camPass = m_cycle.camPass();
+    record.bounds = geometry();
+    record.visible = isVisible();
+    record.floating = m_kind.floating;
+    record.showLastModif = m_cycle.showLastModif();
+    record.camInfo = camInfo;
+    record.camEmail = camEmail;
+    record.camICQ = camICQ;
+    record.camReferer = camReferer;
+    record.camTransparency = camTransparency;
+    record.camRmveTrans = camRmveTrans;
+    record.camBrightness = m_cycle.camBrightness();
+    record.camContrast = m_cycle.camContrast();
+    QString error;
+    if (!TearFile::write(path, record, &error)) {
+        tellWriteFailure(path, error);
+        return false;
+    }
+    // A renamed window's old file goes once the new one is there.
+    if (!m_tearFile.isEmpty() && m_tearFile != path)
+        QFile::remove(m_tearFile);
+    m_tearFile = path;
+    changed = false;
+    noteBounds();
+    return true;
+}
+
+void TearOffWinBase::tellWriteFailure(const QString &path, const QString &error)
+{
+    qWarning("Cannot write the tear file %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+    if (g_writeFailureTold)
+        return;
+    g_writeFailureTold = true;
+    Alerta alert(this);
+    alert.setWindowTitle(tr("Torn Off WebCams"));
+    alert.showStop(tr("The torn off webcams could not be saved, they will not come back at the next launch: %1")
+                       .arg(error));
+}
+
+void TearOffWinBase::DestroyTearFile()
+{
+    if (m_tearFile.isEmpty())
+        return;
+    QFile::remove(m_tearFile);
+    m_tearFile.clear();
+}
+
+void TearOffWinBase::closeWindow()
+{
+    m_closing = true;
+    close();
+}
+
+void TearOffWinBase::closeEvent(QCloseEvent *event)
+{
+    if (!m_closing) {
+        // The window system's close: the window hides, as Close Window does.
+        event->ignore();
+        HideMe();
+        return;
+    }
+    m_cycle.Stop();
+    if (App *app = App::instance()) {
+        m_kind.floating ? app->RemoveCamFloatWin(this) : app->RemoveCamWin(this);
+    }
+    m_registered = false;
+    if (!m_tearFile.isEmpty() && changed)
+        CreateTearFile();
+    event->accept();
+}
+
+void TearOffWinBase::HideMe()
+{
+    if (!isVisible())
+        return;
+    WindowChanged();
+    hide();
+    if (!recording)
+        m_cycle.Suspend();
+}
+
+void TearOffWinBase::ShowMe()
+{
+    if (isVisible()) {
+        show();
+        raise();
+        activateWindow();
+        return;
+    }
+    WindowChanged();
+    show();
+    raise();
+    activateWindow();
+    resize(std::max(width(), kMinimumSize), std::max(height(), kMinimumSize));
+    if (!recording)
+        m_cycle.GetURLImage(m_cycle.url());
+}
+
+void TearOffWinBase::noteBounds()
+{
+    m_notedBounds = geometry();
+}
+
+void TearOffWinBase::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible() && geometry() != m_notedBounds)
+        WindowChanged();
+}
+
+void TearOffWinBase::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+    if (isVisible() && geometry() != m_notedBounds)
+        WindowChanged();
+}
+
+void TearOffWinBase::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    const bool active = isActiveWindow();
+    QFont font = titleText->font();
+    font.setUnderline(active);
+    font.setBold(active);
+    titleText->setFont(font);
+    winActive = active;
+    if (!m_kind.marksWindowMenu)
+        return;
+    gicon->setVisible(active);
+    if (active) {
+        if (App *app = App::instance())
+            app->CheckWindowMenu(this);
+    }
+    Menu()->setText(QStringLiteral("FileClose"), active ? tr("Hide Window") : tr("Close Window"));
+}
+
+void TearOffWinBase::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    dragMode = at.x() > width() - 20 && at.y() > height() - 20 ? 2 : 1;
+    m_pressGlobal = event->globalPosition().toPoint();
+    m_pressBounds = geometry();
+    event->accept();
+}
+
+void TearOffWinBase::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || dragMode == 0) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
+    if (dragMode == 1)
+        move(m_pressBounds.topLeft() + delta);
+    else
+        resize(std::max(60, m_pressBounds.width() + delta.x()), std::max(60, m_pressBounds.height() + delta.y()));
+}
+
+void TearOffWinBase::SetupMenu()
+{
+    m_closeMenu->clear();
+    const QString rows[] = {
+        tr("Hide"),
+        tr("Close"),
+        tr("Edit..."),
+        QString(),
+        tr("Brightness/Contrast\u2026"),
+        tr("Window Transparency\u2026"),
+        QString(),
+        m_cycle.showLastModif() ? tr("Hide Last Modified") : tr("Show Last Modified"),
+        recording ? tr("Stop Recording") : tr("Start Recording\u2026"),
+        tr("Set Desktop Webcam\u2026"),
+        QString(),
+        tr(m_kind.convertRowText),
+    };
+    for (int row = 0; row < int(std::size(rows)); ++row) {
+        if (rows[row].isEmpty()) {
+            m_closeMenu->addSeparator();
+            continue;
+        }
+        QAction *action = m_closeMenu->addAction(rows[row]);
+        action->setObjectName(QStringLiteral("closeRow%1").arg(row));
+        connect(action, &QAction::triggered, this, [this, row] { CloseWindow(row); }, Qt::QueuedConnection);
+    }
+}
+
+void TearOffWinBase::CloseWindow(int row)
+{
+    switch (row) {
+    case RowHide:
+        HideMe();
+        break;
+    case RowClose:
+        showCloseConfirmation();
+        break;
+    case RowLastModified:
+        switchLastModified();
+        break;
+    case RowConvert:
+        if (App *app = App::instance())
+            m_kind.floating ? app->ConvertToNormal(this) : app->ConvertToFloat(this);
+        break;
+    case RowEdit:
+    case RowBrightnessContrast:
+    case RowTransparency:
+    case RowRecording:
+    case RowDesktop:
+        Utilidades::NotImplemented();
+        break;
+    default:
+        break;
+    }
+}
+
+void TearOffWinBase::showCloseConfirmation()
+{
+    QMessageBox question(QMessageBox::Warning, QString(), tr("Close Webcam"), QMessageBox::NoButton, this);
+    question.setObjectName(QStringLiteral("CloseWebcamQuestion"));
+    QString explanation = tr("Are you sure you want to permanently close this torn off webcam ?");
+    if (recording)
+        explanation += tr(" This webcam is being recorded, closing it will stop recording.");
+    question.setInformativeText(explanation);
+    QPushButton *closeButton = question.addButton(tr("Close"), QMessageBox::DestructiveRole);
+    closeButton->setObjectName(QStringLiteral("Close"));
+    QPushButton *cancel = question.addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    QPointer<TearOffWinBase> self(this);
+    Runtime::DialogSeam::showModal(question);
+    if (!self || question.clickedButton() != closeButton)
+        return;
+    DestroyTearFile();
+    closeWindow();
+}
+
+void TearOffWinBase::switchLastModified()
+{
+    m_cycle.setShowLastModif(!m_cycle.showLastModif());
+    WindowChanged();
+    SetupMenu();
+    statusText->clear();
+    if (m_cycle.showLastModif())
+        m_cycle.ShowModificationDate();
+}
+
+void TearOffWinBase::SetupRateMenu()
+{
+    m_rateMenu->clear();
+    for (int row = 0; row < int(std::size(kRateRows)); ++row) {
+        if (QLatin1String(kRateRows[row]) == u"-") {
+            m_rateMenu->addSeparator();
+            continue;
+        }
+        QAction *action = m_rateMenu->addAction(tr(kRateRows[row]));
+        action->setObjectName(QStringLiteral("rateRow%1").arg(row));
+        action->setCheckable(row != RefreshRate::kUpdateNow);
+        action->setChecked(row == m_cycle.currRate());
+        connect(action, &QAction::triggered, this, [this, row] { rateMenu_Action(row); }, Qt::QueuedConnection);
+    }
+}
+
+void TearOffWinBase::rateMenu_Action(int row)
+{
+    WindowChanged();
+    m_cycle.ChangeRate(row);
+}
+
+void TearOffWinBase::EnableMenuItems()
+{
+    MenuBar *bar = Menu();
+    if (MenuItem *item = bar->item(QStringLiteral("FileClose")))
+        item->setEnabled(true);
+    if (m_kind.marksWindowMenu)
+        bar->setText(QStringLiteral("FileClose"), tr("Hide Window"));
+    const bool shown = !imagen->GetPicture().isNull();
+    for (const char *name : {"EditCopy", "FilePrint", "FileExport"}) {
+        if (MenuItem *item = bar->item(QLatin1String(name)))
+            item->setEnabled(shown);
+    }
+}
+
+bool TearOffWinBase::MenuAction(const QString &name, int index)
+{
+    Q_UNUSED(index)
+    if (name == u"FileClose") {
+        HideMe();
+        return true;
+    }
+    if (name == u"EditCopy" || name == u"FilePrint" || name == u"FileExport") {
+        Utilidades::NotImplemented();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include "app/menuwindow.h"
+#include "app/tornoffwindow.h"
+#include "shared/cwebcam.h"
+#include "shared/refreshcycle.h"
+
+class CPictScroller;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+// What sets the two kinds of torn-off window apart; everything else they share.
+struct TearOffKind
+{
+    const char *objectName;
+    bool floating;              // stays above every other window; "Floating:true" in its file
+    bool resizeCornerAlways;    // the resize corner shows while inactive too
+    bool marksWindowMenu;       // activation marks its Windows-menu entry, titles the close item
+    bool clearsStatusOnFetch;   // a fetch empties the status line
+    int watchdogLayoutPeriod;   // ms, before the preferences choose one
+    const char *convertRowText; // the close-button row that turns it into the other kind
+
+    static const TearOffKind kNormal;
+    static const TearOffKind kFloating;
+};
+
+// A torn-off webcam window: a frameless window with a black title strip (close-button
+// menu, the webcam's name), the picture fitted in the middle and a black status strip
+// (rate menu, status line, resize corner). It refreshes its picture by itself
+// (RefreshCycle), keeps itself across launches in its tear file and answers the menu
+// bar's items while it is in front. TearOffWin and TearOffWinFloat only choose a kind.
+class TearOffWinBase : public QWidget, public TornOffWindow, public MenuWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TearOffWinBase)
+
+public:
+    static constexpr int kStripHeight = 16;
+    static constexpr int kMinimumSize = 100;
+    static constexpr int kLayoutWidth = 275;
+    static constexpr int kLayoutHeight = 214;
+    // Characters of a webcam's name that a new window shows.
+    static constexpr int kTitleLength = 31;
+
+    // Rows of the close-button menu.
+    enum CloseRow {
+        RowHide = 0, RowClose, RowEdit, RowSeparator1, RowBrightnessContrast, RowTransparency, RowSeparator2,
+        RowLastModified, RowRecording, RowDesktop, RowSeparator3, RowConvert
+    };
+
+    ~TearOffWinBase() override;
+
+    const TearOffKind &kind() const { return m_kind; }
+
+    // TornOffWindow.
+    void ShowMe() override;
+    void HideMe() override;
+    bool isShown() const override { return isVisible(); }
+    void applyBackColor(bool enabled, const QColor &color) override;
+    QString title() const override;
+    QString url() const override { return m_cycle.url(); }
+    QRect bounds() const override { return geometry(); }
+    void setBounds(const QRect &bounds) override { setGeometry(bounds); }
+    bool isRecording() const override { return recording; }
+    QString tearFile() const override { return m_tearFile; }
+    bool isFloating() const override { return m_kind.floating; }
+    QImage picture() const override;
+    void setPicture(const QImage &picture) override;
+    void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate) override;
+    bool OpenTearFile(const QString &path) override;
+    bool CreateTearFile() override;
+    void closeWindow() override;
+
+    // MenuWindow.
+    void EnableMenuItems() override;
+    bool MenuAction(const QString &name, int index) override;
+
+    // Opens the window on a name, an address, a picture and a rate row.
+    void ViewCam(const QString &name, const QString &address, const QImage &pic, int rate);
+    // Deletes the tear file and forgets it, so closing writes none.
+    void DestroyTearFile();
+    void WindowChanged() { changed = true; }
+    // Applies a rate row (see RefreshCycle::ChangeRate).
+    void ChangeRate(int index) { m_cycle.ChangeRate(index); }
+    void GetURLImage(const QString &address) { m_cycle.GetURLImage(address); }
+    // Rebuilds the close-button menu, whose texts follow the window's state.
+    void SetupMenu();
+    // Carries out a row of the close-button menu.
+    void CloseWindow(int row);
+    // Rebuilds the rate menu and marks the window's row.
+    void SetupRateMenu();
+
+    RefreshCycle &cycle() { return m_cycle; }
+    bool isChanged() const { return changed; }
+    bool isActiveTornOff() const { return winActive; }
+    QString statusLine() const;
+
+    // The webcam's settings, as the tear file keeps them.
+    QString camInfo;
+    QString camEmail;
+    QString camICQ;
+    QString camReferer;
+    int camTransparency = 100;
+    bool camRmveTrans = true;
+    bool recording = false;
+
+    // Controls, named as the window's handlers name them.
+    QWidget *Rectangle1 = nullptr; // the title strip
+    QWidget *Rectangle2 = nullptr; // the status strip
+    CPictScroller *imagen = nullptr;
+    QLabel *titleText = nullptr;
+    QToolButton *closeBut = nullptr;
+    QLabel *statusText = nullptr;
+    QLabel *gicon = nullptr;
+    QToolButton *rateMenu = nullptr;
+    QLabel *recLed = nullptr;
+    QLabel *mailBut = nullptr;
+    QLabel *dragPicBut = nullptr;
+
+protected:
+    explicit TearOffWinBase(const TearOffKind &kind, QWidget *parent = nullptr);
+
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void layOut();
+    void rateMenu_Action(int row);
+    void showCloseConfirmation();
+    void switchLastModified();
+    void tellWriteFailure(const QString &path, const QString &error);
+    void noteBounds();
+
+    const TearOffKind &m_kind;
+    RefreshCycle m_cycle;
+    QMenu *m_closeMenu = nullptr;
+    QMenu *m_rateMenu = nullptr;
+    QString m_tearFile;
+    QRect m_notedBounds;
+    bool changed = false;
+    bool winActive = false;
+    bool m_closing = false;
+    bool m_registered = false;
+    // The press that moves or resizes the window: 1 move, 2 resize, 0 none.
+    int dragMode = 0;
+    QPoint m_pressGlobal;
+    QRect m_pressBounds;
+};

@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+
+#include "fixtures/scriptedserver.h"
+#include "fixtures/testpictures.h"
+#include "shared/blankpictureretry.h"
+#include "shared/picturecheck.h"
+#include "shared/realeasyprefs.h"
+#include "shared/refreshcycle.h"
+#include "shared/utilidades.h"
+#include "testcases.h"
+
+using Fixtures::Reply;
+using Fixtures::ScriptedServer;
+
+namespace {
+
+const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
+const QByteArray kUnauthorized = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
+                                 "Content-Length: 6\r\n\r\ndenied";
+// Short periods for every row, so the table can be seen without waiting minutes.
+constexpr RefreshRate::Periods kTestPeriods{150, 160, 170, 180, 190, 200, 210, 0, 120};
+
+QByteArray auth(const char *credentials)
+{
+    return QByteArray("Authorization: Basic ") + QByteArray(credentials).toBase64();
+}
+
+int picturesLeft()
+{
+    const QString probe = Utilidades::GetNewTempFile();
+    const QDir folder = QFileInfo(probe).dir();
+    Utilidades::DeleteTempFile(probe);
+    return int(folder.entryList({QStringLiteral("picture-*")}, QDir::Files).size());
+}
+
+// A cycle against a scripted server, with what it shows written down and the two
+// questions answered from queues; each question runs a nested event loop for a
+// moment, as a modal dialog does, so whatever the socket and timers would do
+// meanwhile does happen.
+class RefreshCycleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REALEasyPrefs::ResetForTests();
+        ASSERT_TRUE(server.listenLocal());
+        cycle.setRatePeriods(kTestPeriods);
+        cycle.timeout().setPeriods({2000, 2000, 2000, 2000});
+        QObject::connect(&cycle, &RefreshCycle::pictureReady, [this](const QImage &picture) { pictures << picture; });
+        QObject::connect(&cycle, &RefreshCycle::statusChanged, [this](const QString &s) { statuses << s; });
+        cycle.setName(QStringLiteral("Harbour"));
+        cycle.setCredentialsPrompt([this](const QString &message, const QString &current) -> std::optional<QString> {
+            prompts << message + u'|' + current;
+            timersDuringQuestion |= cycle.timeout().isActive() || cycle.updateTimer().isActive();
+            socketBusyDuringQuestion |= cycle.conexion().isBusy();
+            Fixtures::settle(100);
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.takeFirst();
+        });
+        cycle.setLoginFailedQuestion([this](const QString &message) {
+            questions << message;
+            timersDuringQuestion |= cycle.timeout().isActive() || cycle.updateTimer().isActive();
+            Fixtures::settle(100);
+            return retry;
+        });
+    }
+    void TearDown() override
+    {
+        cycle.Stop();
+        EXPECT_EQ(picturesLeft(), 0) << "a temporary picture was left behind";
+        REALEasyPrefs::ResetForTests();
+    }
+
+    void start(const QString &path, int rate = 0)
+    {
+        cycle.setUrl(server.url(path));
+        cycle.Init(cycle.url());
+        cycle.ChangeRate(rate);
+    }
+    bool waitForPictures(int count)
+    {
+        return Fixtures::waitUntil([&] { return pictures.size() >= count; });
+    }
+
+    ScriptedServer server;
+    RefreshCycle cycle{RefreshCycle::Behaviour{}};
+    QList<QImage> pictures;
+    QStringList statuses;
+    QStringList prompts;
+    QStringList questions;
+    QList<std::optional<QString>> answers;
+    bool retry = false;
+    bool timersDuringQuestion = false;
+    bool socketBusyDuringQuestion = false;
+};
+
+struct RateRow
+{
+    const char *name;
+    int index;
+    int period;    // of the refresh timer afterwards; 0: left as it was
+    int timerMode; // afterwards, from 0
+    int currRate;  // afterwards, from 0
+    bool fetches;
+};
+
+const RateRow kRateRows[] = {
+    {"FifteenSeconds", 0, 150, 1, 0, true},
+    {"ThirtyMinutes", 6, 210, 1, 6, true},
+    {"Separator7", 7, 0, 0, 7, false},
+    {"Immediately", 8, 120, 1, 8, true},
+    {"Separator9", 9, 0, 0, 9, false},
+    {"Stopped", 10, 0, 0, 10, false},
+    {"UpdateNowKeepsTheRate", 11, 0, 0, 0, true},
+    {"BeyondTheMenu", 12, 0, 0, 0, false},
+    {"Negative", -1, 0, 0, 0, false},
+};
+
+class RefreshRates : public RefreshCycleTest, public ::testing::WithParamInterface<RateRow>
+{
+};
+
+TEST_P(RefreshRates, ApplyTheirRow)
+{
+    const RateRow &row = GetParam();
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    cycle.setUrl(server.url(QStringLiteral("/cam.jpg")));
+    cycle.updateTimer().setInterval(999);
+    QList<int> applied;
+    QObject::connect(&cycle, &RefreshCycle::rateApplied, [&applied](int index) { applied << index; });
+    cycle.ChangeRate(row.index);
+    EXPECT_EQ(cycle.updateTimer().interval(), row.period ? row.period : 999);
+    EXPECT_EQ(cycle.timerMode(), row.timerMode);
+    EXPECT_EQ(cycle.currRate(), row.currRate);
+    EXPECT_EQ(applied, QList<int>{row.currRate});
+    EXPECT_EQ(Fixtures::waitUntil([&] { return !pictures.isEmpty(); }, row.fetches ? 5000 : 300), row.fetches);
+    // Only a running rate arms the next refresh once the picture is in.
+    Fixtures::settle(20);
+    EXPECT_EQ(cycle.updateTimer().isActive(), row.fetches && row.timerMode == 1);
+    EXPECT_FALSE(cycle.timeout().isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefreshRates, ::testing::ValuesIn(kRateRows), SharedTests::CaseName());
+
+TEST_F(RefreshCycleTest, RefreshesAtTheRateAndUpdateNowLeavesAStoppedCycleStopped)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(waitForPictures(3));
+    EXPECT_GE(server.requestCount(), 3);
+
+    cycle.ChangeRate(RefreshRate::kStopped);
+    const int before = server.requestCount();
+    cycle.ChangeRate(RefreshRate::kUpdateNow);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == before + 1 && cycle.downloadFile().isEmpty(); }));
+    Fixtures::settle(300);
+    EXPECT_EQ(server.requestCount(), before + 1);
+    EXPECT_EQ(cycle.currRate(), RefreshRate::kStopped);
+    EXPECT_FALSE(cycle.updateTimer().isActive());
+}
+
+TEST_F(RefreshCycleTest, StoredCredentialsAreSentWithoutAsking)
+{
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.enqueue(Reply::ok(jpegOf(Qt::blue)));
+    cycle.setCamPass(QStringLiteral("ann:secret"));
+    start(QStringLiteral("/cam.jpg"));
+    ASSERT_TRUE(waitForPictures(1));
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_FALSE(server.requests().at(0).contains("Authorization"));
+    EXPECT_TRUE(server.requests().at(1).contains(QByteArray(auth("ann:secret") + "\r\n")));
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+// The prompt comes after the refused connection is finished with, with both timers
+// off; the answer goes out on a new connection at the server's next challenge and is
+// kept for later downloads.
+TEST_F(RefreshCycleTest, PromptedCredentialsAreAskedOutsideTheSocketAndKept)
+{
+    for (const Reply &reply : {Reply::raw(kUnauthorized), Reply::raw(kUnauthorized), Reply::ok(jpegOf(Qt::blue)),
+                               Reply::raw(kUnauthorized), Reply::ok(jpegOf(Qt::green))})
+        server.enqueue(reply);
+    answers << QStringLiteral("ann:secret");
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(waitForPictures(2));
+    EXPECT_EQ(prompts, QStringList({"Please enter a name and password for this webcam.|"}));
+    EXPECT_FALSE(timersDuringQuestion);
+    EXPECT_FALSE(socketBusyDuringQuestion);
+    EXPECT_EQ(cycle.camPass(), u"ann:secret");
+    ASSERT_GE(server.requestCount(), 5);
+    EXPECT_TRUE(server.requests().at(2).contains(auth("ann:secret")));
+    EXPECT_TRUE(server.requests().at(4).contains(auth("ann:secret")));
+}
+
+TEST_F(RefreshCycleTest, ACancelledPromptSendsNothingAndAsksAgainNextTime)
+{
+    server.setDefaultReply(Reply::raw(kUnauthorized));
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return prompts.size() >= 2; }));
+    EXPECT_TRUE(cycle.camPass().isEmpty());
+    for (const QByteArray &request : server.requests())
+        EXPECT_FALSE(request.contains("Authorization"));
+}
+
+struct RefusalCase
+{
+    const char *name;
+    bool retry;
+    std::optional<QString> newCredentials;
+};
+
+class RefusedCredentials : public RefreshCycleTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+// Stored credentials that the server refuses: no loop of refusals. Retry asks for
+// others (Cancel in the prompt keeps the old ones for one more try); otherwise the
+// refresh stops.
+TEST_P(RefusedCredentials, AskOnceThenRetryOrStop)
+{
+    for (int i = 0; i < 3; ++i)
+        server.enqueue(Reply::raw(kUnauthorized));
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
+    cycle.setCamPass(QStringLiteral("ann:old"));
+    retry = GetParam().retry;
+    answers << GetParam().newCredentials;
+    start(QStringLiteral("/cam.jpg"), 2);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !questions.isEmpty(); }));
+    EXPECT_EQ(questions, QStringList({"\"Harbour\" webcam authentication failed."}));
+    EXPECT_FALSE(timersDuringQuestion);
+    if (!GetParam().retry) {
+        Fixtures::settle(300);
+        EXPECT_EQ(server.requestCount(), 2);
+        EXPECT_EQ(cycle.currRate(), RefreshRate::kStopped);
+        EXPECT_EQ(cycle.timerMode(), 0);
+        EXPECT_TRUE(prompts.isEmpty());
+        EXPECT_TRUE(pictures.isEmpty());
+        return;
+    }
+    ASSERT_TRUE(waitForPictures(1));
+    EXPECT_EQ(prompts, QStringList({"Please enter a name and password for \"Harbour\" webcam.|ann:old"}));
+    const QString expected = GetParam().newCredentials.value_or(QStringLiteral("ann:old"));
+    EXPECT_EQ(cycle.camPass(), expected);
+    ASSERT_GE(server.requestCount(), 4);
+    EXPECT_TRUE(server.requests().at(3).contains(auth(expected.toUtf8().constData())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedCredentials,
+                         ::testing::Values(RefusalCase{"RetryWithNew", true, QStringLiteral("ann:new")},
+                                           RefusalCase{"RetryCancelled", true, std::nullopt},
+                                           RefusalCase{"Cancel", false, std::nullopt}),
+                         SharedTests::CaseName());
+
+// A cycle stopped while its question is open (the window closed) does nothing after.
+TEST_F(RefreshCycleTest, StoppedWhileAskingStaysStopped)
+{
+    server.setDefaultReply(Reply::raw(kUnauthorized));
+    cycle.setCredentialsPrompt([this](const QString &, const QString &) -> std::optional<QString> {
+        server.close();
+        cycle.Stop();
+        return QStringLiteral("ann:secret");
+    });
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return cycle.camPass().isEmpty() && server.requestCount() == 1 && !server.isListening(); }));
+    Fixtures::settle(300);
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_FALSE(cycle.updateTimer().isActive());
+    EXPECT_FALSE(cycle.timeout().isActive());
+}
+
+// An unchanged picture arms the refresh at the rate instead of waiting on the watchdog.
+TEST_F(RefreshCycleTest, NoChangeArmsTheRefresh)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red), kMonday));
+    cycle.timeout().setPeriods({60000, 60000, 60000, 60000});
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() >= 4; }));
+    EXPECT_EQ(pictures.size(), 1);
+}
+
+// Every download renews the watchdog on its data, so a later one that stalls after
+// its first bytes is restarted too.
+TEST_F(RefreshCycleTest, ALaterStallIsRestarted)
+{
+    cycle.timeout().setPeriods({300, 300, 300, 300});
+    server.enqueue(Reply::ok(jpegOf(Qt::red)));
+    Reply stall = Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nabc");
+    stall.closeAfter = false;
+    server.enqueue(stall);
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::green)));
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(waitForPictures(2));
+    EXPECT_GE(server.requestCount(), 3);
+    EXPECT_EQ(QColor(pictures.at(1).pixel(10, 10)).green() > 200, true);
+}
+
+// A camera that only sends white: a few immediate retries, then the rate.
+TEST_F(RefreshCycleTest, WhitePicturesAreRetriedAFewTimesThenAtTheRate)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::white)));
+    cycle.setRatePeriods({60000, 60000, 60000, 60000, 60000, 60000, 60000, 0, 60000});
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return cycle.updateTimer().isActive(); }));
+    Fixtures::settle(200);
+    EXPECT_EQ(server.requestCount(), 1 + BlankPictureRetry::kImmediateRetries);
+    EXPECT_TRUE(pictures.isEmpty());
+}
+
+TEST_F(RefreshCycleTest, NotAPictureKeepsTheOldOneAndGoesOnAtTheRate)
+{
+    server.enqueue(Reply::ok(jpegOf(Qt::red)));
+    server.setDefaultReply(Reply::ok("<html>oops</html>"));
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() >= 3; }));
+    EXPECT_EQ(pictures.size(), 1);
+}
+
+TEST_F(RefreshCycleTest, BrightnessAndContrastAreApplied)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(QColor(100, 100, 100))));
+    cycle.setAdjustments(50, 0);
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kStopped);
+    cycle.ChangeRate(RefreshRate::kUpdateNow);
+    ASSERT_TRUE(waitForPictures(1));
+    cycle.setAdjustments(0, 0);
+    cycle.ChangeRate(RefreshRate::kUpdateNow);
+    ASSERT_TRUE(waitForPictures(2));
+    EXPECT_GT(qGray(pictures.at(0).pixel(5, 5)), qGray(pictures.at(1).pixel(5, 5)) + 20);
+}
+
+struct DateRow
+{
+    const char *name;
+    int dateFormat;
+    QByteArray header;
+    bool showLastModif;
+    std::function<QString()> expected;
+};
+
+class DateTexts : public RefreshCycleTest, public ::testing::WithParamInterface<DateRow>
+{
+};
+
+TEST_P(DateTexts, FollowTheDateFormat)
+{
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("DateFormat"), GetParam().dateFormat);
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red), GetParam().header));
+    cycle.setShowLastModif(GetParam().showLastModif);
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kStopped);
+    cycle.ChangeRate(RefreshRate::kUpdateNow);
+    ASSERT_TRUE(waitForPictures(1));
+    Fixtures::settle(20);
+    EXPECT_EQ(cycle.statusText(), GetParam().expected());
+}
+
+const DateRow kDateRows[] = {
+    {"LocalTime", 0, kMonday, true,
+     [] {
+         return QString(QStringLiteral(" Last Modified: ")
+                        + Utilidades::LocalDateText(QStringLiteral("Mon, 07 Dec 2026 10:00:00 GMT")));
+     }},
+    {"AsSent", 1, kMonday, true, [] { return QStringLiteral("Mon, 07 Dec 2026 10:00:00 GMT"); }},
+    {"OtherFormatShowsNothing", 2, kMonday, true, [] { return QString(); }},
+    {"NoHeader", 0, {}, true, [] { return QStringLiteral("Last Modified Date not available"); }},
+    {"Off", 0, kMonday, false, [] { return QString(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, DateTexts, ::testing::ValuesIn(kDateRows), SharedTests::CaseName());
+
+TEST_F(RefreshCycleTest, StoppedShowsTheHeaderAsSent)
+{
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("DateFormat"), 0);
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red), kMonday));
+    cycle.setShowLastModif(true);
+    start(QStringLiteral("/cam.jpg"), 0);
+    ASSERT_TRUE(waitForPictures(1));
+    cycle.ChangeRate(RefreshRate::kStopped);
+    EXPECT_EQ(cycle.statusText(), u"Mon, 07 Dec 2026 10:00:00 GMT");
+}
+
+// A hidden window that does not record, or one without an address, fetches nothing,
+// whatever its timers do.
+TEST_F(RefreshCycleTest, AWindowThatMayNotFetchFetchesNothing)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    bool may = false;
+    cycle.setMayFetch([&may] { return may; });
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    cycle.updateTimer().start(10);
+    cycle.timeout().start(10);
+    Fixtures::settle(200);
+    EXPECT_EQ(server.requestCount(), 0);
+
+    may = true;
+    cycle.setUrl(QString());
+    cycle.ChangeRate(RefreshRate::kImmediately);
+    cycle.updateTimer().start(10);
+    Fixtures::settle(200);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(RefreshCycleTest, SuspendDropsTheDownloadAndTheTimers)
+{
+    Reply hang;
+    hang.hang = true;
+    server.setDefaultReply(hang);
+    start(QStringLiteral("/cam.jpg"), 0);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == 1; }));
+    cycle.Suspend();
+    EXPECT_FALSE(cycle.conexion().isBusy());
+    EXPECT_FALSE(cycle.updateTimer().isActive());
+    EXPECT_FALSE(cycle.timeout().isActive());
+    EXPECT_TRUE(cycle.downloadFile().isEmpty());
+}
+
+const SharedTests::TextCase kProgress[] = {
+    {"NoLength", "512,0", "512 B"},
+    {"LengthOne", "2048,1", "2.0 K"},
+    {"Known", "12800,40960", "12.5 K/40.0 K (31%)"},
+};
+
+class ProgressTexts : public ::testing::TestWithParam<SharedTests::TextCase>
+{
+};
+
+TEST_P(ProgressTexts, ShowSizeAndShare)
+{
+    const QStringList numbers = GetParam().input.split(u',');
+    EXPECT_EQ(Utilidades::ProgressText(numbers.at(0).toLongLong(), numbers.at(1).toLongLong()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProgressTexts, ::testing::ValuesIn(kProgress), SharedTests::CaseName());
+
+} // namespace
