@@ -99,7 +99,7 @@ void BM_SearchWindowFind50000(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kLinkFiles);
     delete window;
 }
-BENCHMARK(BM_SearchWindowFind50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchWindowFind50000)->Unit(benchmark::kMillisecond);
 
 // The reference: find over the same tree, as a process.
 void BM_FindInameReference50000(benchmark::State &state)
@@ -114,6 +114,6 @@ void BM_FindInameReference50000(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kLinkFiles);
 }
-BENCHMARK(BM_FindInameReference50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindInameReference50000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -102,18 +102,21 @@ int main(int argc, char **argv)
             window->setProperty("shown", true);
             if (++shown < kWindows)
                 return;
-            // Every window has its picture: the measured stretch starts.
-            measuring = true;
-            cpuStart = Bench::cpuMs();
-            gaps.start();
-            QTimer::singleShot(seconds * 1000, [&] {
-                gaps.stop();
-                const double cpu = Bench::cpuMs() - cpuStart;
-                const long rssAfter = Bench::statusKb("VmRSS");
-                std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld\n",
-                            refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / kWindows, pictureKb);
-                std::fflush(stdout);
-                QCoreApplication::quit();
+            // Every window has its picture; the measured stretch starts a second later,
+            // once the first pictures have been scaled and drawn.
+            QTimer::singleShot(1000, [&] {
+                measuring = true;
+                cpuStart = Bench::cpuMs();
+                gaps.start();
+                QTimer::singleShot(seconds * 1000, [&] {
+                    gaps.stop();
+                    const double cpu = Bench::cpuMs() - cpuStart;
+                    const long rssAfter = Bench::statusKb("VmRSS");
+                    std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld\n",
+                                refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / kWindows, pictureKb);
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                });
             });
         });
         window->ViewWebCam(cam, QImage(), RefreshRate::kImmediately);

@@ -134,7 +134,7 @@ void CheckCamsWin::makeControls()
     findBut->setObjectName(QStringLiteral("findBut"));
     findBut->setFont(smallFont(false));
     findBut->setCursor(Qt::PointingHandCursor);
-    place(findBut, 505, 36, 75, 24);
+    place(findBut, 498, 36, 82, 24);
     connect(findBut, &QPushButton::clicked, this, &CheckCamsWin::findBut_Action);
 
     header.arrows->raise();
@@ -143,38 +143,38 @@ void CheckCamsWin::makeControls()
     viewBut->setObjectName(QStringLiteral("viewBut"));
     viewBut->setToolTip(tr("View Selected Webcam"));
     viewBut->setFont(smallFont(false));
-    place(viewBut, 10, 391, 100, 22, kLeftBottom);
+    place(viewBut, 10, 391, 116, 22, kLeftBottom);
     connect(viewBut, &QPushButton::clicked, this, &CheckCamsWin::viewBut_Action);
 
     showBut = new QPushButton(toolColourIcon(402, QStyle::SP_DirOpenIcon), tr("Show Location"), this);
     showBut->setObjectName(QStringLiteral("showBut"));
     showBut->setToolTip(tr("Show Selected Webcam in the Browser"));
     showBut->setFont(smallFont(false));
-    place(showBut, 116, 391, 100, 22, kLeftBottom);
+    place(showBut, 132, 391, 116, 22, kLeftBottom);
     connect(showBut, &QPushButton::clicked, this, &CheckCamsWin::showBut_Action);
 
     StaticText1 = label(tr("Check Cams in"), this, true);
-    place(StaticText1, 10, 39, 85, 18);
+    place(StaticText1, 10, 39, 92, 18);
 
     folderMenu = new QComboBox(this);
     folderMenu->setObjectName(QStringLiteral("folderMenu"));
     folderMenu->setFont(smallFont(false));
     folderMenu->addItems({tr("Oculora Cams"), tr("User Cams")});
-    place(folderMenu, 96, 36, 130, 24);
+    place(folderMenu, 104, 36, 118, 24);
 
     StaticText2 = label(tr("Status:"), this, true);
-    place(StaticText2, 10, 68, 45, 18);
+    place(StaticText2, 10, 68, 50, 18);
 
     statusText = label(tr("Idle"), this, false);
     statusText->setObjectName(QStringLiteral("statusText"));
-    place(statusText, 58, 68, 360, 18);
+    place(statusText, 66, 68, 326, 18);
 
     delAllBut = new QPushButton(QApplication::style()->standardIcon(QStyle::SP_TrashIcon), tr("Delete"), this);
     delAllBut->setObjectName(QStringLiteral("delAllBut"));
     delAllBut->setToolTip(tr("Delete Selected Webcams"));
     delAllBut->setFont(smallFont(false));
     delAllBut->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), delAllBut->icon()));
-    place(delAllBut, 222, 391, 100, 22, kLeftBottom);
+    place(delAllBut, 254, 391, 100, 22, kLeftBottom);
     connect(delAllBut, &QPushButton::clicked, this, &CheckCamsWin::delAllBut_Action);
 
     outDatedMenu = new QComboBox(this);
@@ -184,10 +184,10 @@ void CheckCamsWin::makeControls()
     outDatedMenu->insertSeparator(1);
     outDatedMenu->addItems({tr("1 Week"), tr("1 Month"), tr("3 Months"), tr("6 Months"), tr("1 Year")});
     outDatedMenu->setCurrentIndex(3);
-    place(outDatedMenu, 365, 36, 130, 24);
+    place(outDatedMenu, 372, 36, 118, 24);
 
     StaticText3 = label(tr("Outdated more than"), this, true);
-    place(StaticText3, 238, 39, 125, 18);
+    place(StaticText3, 228, 39, 142, 18);
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
@@ -216,7 +216,7 @@ void CheckCamsWin::makeControls()
     EmptyCheck->setObjectName(QStringLiteral("EmptyCheck"));
     EmptyCheck->setToolTip(tr("Includes Empty Folders in the Failed Cams List."));
     EmptyCheck->setFont(smallFont(false));
-    place(EmptyCheck, 420, 66, 160, 22);
+    place(EmptyCheck, 398, 66, 182, 22);
 
     viewBut->setEnabled(false);
     showBut->setEnabled(false);

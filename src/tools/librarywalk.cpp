@@ -32,24 +32,26 @@ void LibraryWalk::explore(const Item &folder, Visitor &visitor)
     for (const FolderEntry &entry : entries) {
         // Names and kinds only: a name that starts with "." is never listed, and an
         // item that is neither a folder nor a regular file never is either.
-        if (!entry.name.startsWith(u'.') && entry.kind != FolderEntry::Kind::Other) {
-            Item item;
-            item.name = entry.name;
-            item.path = folder.path + entry.name;
-            item.relative = folder.relative + entry.name;
-            item.link = entry.link;
-            if (entry.kind == FolderEntry::Kind::Folder) {
-                item.folder = true;
-                item.path += u'/';
-                item.relative += u':';
+        const bool folderEntry = entry.kind == FolderEntry::Kind::Folder;
+        // The paths are made only for what is wanted: most files of a search are not.
+        if (!entry.name.startsWith(u'.') && entry.kind != FolderEntry::Kind::Other
+            && (folderEntry || visitor.wantsFile(folder, entry.name))) {
+            const QString type = folderEntry ? QString() : FileTypes::typeOfName(entry.name);
+            if (FileListModel::isListed(entry, type, m_fileTypes)) {
+                Item item;
+                item.name = entry.name;
+                item.path = folder.path + entry.name;
+                item.relative = folder.relative + entry.name;
+                item.link = entry.link;
                 empty = false;
-                visitor.visitFolder(item);
-                if (!item.link)
-                    explore(item, visitor);
-            } else if (visitor.wantsFile(item)) {
-                const QString type = FileTypes::typeOfName(entry.name);
-                if (FileListModel::isListed(entry, type, m_fileTypes)) {
-                    empty = false;
+                if (folderEntry) {
+                    item.folder = true;
+                    item.path += u'/';
+                    item.relative += u':';
+                    visitor.visitFolder(item);
+                    if (!item.link)
+                        explore(item, visitor);
+                } else {
                     visitor.visitFile(item, type);
                 }
             }

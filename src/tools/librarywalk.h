@@ -30,9 +30,14 @@ public:
     {
     public:
         virtual ~Visitor() = default;
-        // Asked for every file whose name may be listed, before its kind is read; a
-        // file that is not wanted is passed over as if it were not there.
-        virtual bool wantsFile(const Item &file) { Q_UNUSED(file) return true; }
+        // Asked for every file whose name may be listed, with the folder that holds it,
+        // before anything else is made of it; a file that is not wanted is passed over
+        // as if it were not there.
+        virtual bool wantsFile(const Item &folder, const QString &name)
+        {
+            Q_UNUSED(folder) Q_UNUSED(name)
+            return true;
+        }
         // An admitted file, with its declared kind.
         virtual void visitFile(const Item &file, const QString &typeName) = 0;
         // An admitted folder, before its items; a link to a folder comes here too, and

@@ -13,9 +13,22 @@ constexpr qint64 kBatchMs = 100;
 class Matcher final : public LibraryWalk::Visitor
 {
 public:
-    Matcher(SearchThread &thread, const QString &text) : m_thread(thread), m_text(text) { m_clock.start(); }
+    Matcher(SearchThread &thread, const QString &text)
+        : m_thread(thread)
+        , m_text(text)
+        , m_textHasColon(text.contains(u':'))
+    {
+        m_clock.start();
+    }
 
-    bool wantsFile(const LibraryWalk::Item &file) override { return SearchThread::matches(file.relative, m_text); }
+    bool wantsFile(const LibraryWalk::Item &folder, const QString &name) override
+    {
+        // A folder's relative path ends in ":", so a text without one matches across
+        // the join only if it matches the folder's path or the name alone.
+        if (m_textHasColon)
+            return SearchThread::matches(folder.relative + name, m_text);
+        return SearchThread::matches(name, m_text) || folderMatches(folder);
+    }
     void visitFile(const LibraryWalk::Item &file, const QString &typeName) override { add(file, typeName); }
     void visitFolder(const LibraryWalk::Item &folder) override
     {
@@ -32,6 +45,16 @@ public:
     int count() const { return m_count; }
 
 private:
+    // Asked once per folder, for all its files.
+    bool folderMatches(const LibraryWalk::Item &folder)
+    {
+        if (folder.path != m_lastFolder) {
+            m_lastFolder = folder.path;
+            m_lastFolderMatches = SearchThread::matches(folder.relative, m_text);
+        }
+        return m_lastFolderMatches;
+    }
+
     void add(const LibraryWalk::Item &item, const QString &typeName)
     {
         FileListRow row;
@@ -49,6 +72,9 @@ private:
 
     SearchThread &m_thread;
     const QString m_text;
+    const bool m_textHasColon;
+    QString m_lastFolder;
+    bool m_lastFolderMatches = false;
     std::vector<FileListRow> m_batch;
     QElapsedTimer m_clock;
     int m_count = 0;

@@ -168,14 +168,14 @@ void SearchWin::makeControls()
 
     StaticText1 = new QLabel(tr("Find Cam in"), this);
     StaticText1->setFont(smallFont(true));
-    place(StaticText1, 12, 82, 80, 20);
+    place(StaticText1, 12, 82, 88, 20);
 
     folderMenu = new QComboBox(this);
     folderMenu->setObjectName(QStringLiteral("folderMenu"));
     folderMenu->setFont(smallFont(false));
     folderMenu->addItems({tr("Oculora Cams"), tr("User Cams")});
     folderMenu->setCurrentIndex(0);
-    place(folderMenu, 92, 80, 140, 24);
+    place(folderMenu, 102, 80, 140, 24);
 }
 
 void SearchWin::DoFind()

@@ -21,7 +21,6 @@ BusyArrows::BusyArrows(QWidget *parent)
     : QWidget(parent)
     , m_timer(new QTimer(this))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     m_timer->setInterval(80);
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % kSteps;

@@ -265,6 +265,18 @@ TEST_F(TornOff, OnlyChangedWindowsRewriteTheirFileWhenTheyClose)
     EXPECT_EQ(app.CamWins.size(), 1);
 }
 
+// A renamed window writes under its new name, and its old file goes once that is written.
+TEST_F(TornOff, ARenamedWindowsOldFileGoesAfterTheNewOneIsWritten)
+{
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Pier")));
+    const QString old = window->tearFile();
+    window->titleText->setText(QStringLiteral("Dock"));
+    ASSERT_TRUE(window->CreateTearFile());
+    EXPECT_EQ(QFileInfo(window->tearFile()).fileName(), u"Dock");
+    EXPECT_EQ(TearFile::read(window->tearFile())->title, u"Dock");
+    EXPECT_FALSE(QFile::exists(old));
+}
+
 // A permanent close takes the file along; the window and its cycle go.
 TEST_F(TornOff, PermanentCloseDeletesTheFileAndTheWindow)
 {

@@ -13,24 +13,6 @@
 
 namespace {
 
-// The relative paths a search for the text finds, in walk order.
-class Finder final : public LibraryWalk::Visitor
-{
-public:
-    explicit Finder(const QString &text) : m_text(text) {}
-    bool wantsFile(const LibraryWalk::Item &file) override { return SearchThread::matches(file.relative, m_text); }
-    void visitFile(const LibraryWalk::Item &file, const QString &) override { found.append(file.relative); }
-    void visitFolder(const LibraryWalk::Item &folder) override
-    {
-        if (SearchThread::matches(folder.relative, m_text))
-            found.append(folder.relative);
-    }
-    QStringList found;
-
-private:
-    QString m_text;
-};
-
 // A library whose root folder has a name of its own, as the user's library has.
 class Library
 {
@@ -45,12 +27,21 @@ public:
     }
     QString root() const { return tree.path(QStringLiteral("Oculora User Cams/")); }
 
+    // What a search for the text finds, as relative paths in walk order.
     QStringList search(const QString &text) const
     {
-        std::atomic_bool stop{false};
-        Finder finder(text);
-        LibraryWalk(root(), {QStringLiteral("text")}, stop).run(finder);
-        return finder.found;
+        SearchThread thread(text, root(), {QStringLiteral("text")});
+        QStringList found;
+        QObject::connect(
+            &thread, &SearchThread::found, &thread,
+            [&](const std::vector<FileListRow> &rows) {
+                for (const FileListRow &row : rows)
+                    found.append(row.path.mid(root().size()).replace(u'/', u':'));
+            },
+            Qt::DirectConnection);
+        thread.start();
+        thread.wait();
+        return found;
     }
 
     LibraryTree tree;

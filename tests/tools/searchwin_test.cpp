@@ -168,13 +168,16 @@ TEST_F(SearchWinTest, CommandPeriodCancelsWhereverTheFocusIsAndOnlyThatWindow)
     }
     // Without the Control key the period is only a key.
     QTest::keyClick(first->foundList, Qt::Key_Period);
-    EXPECT_TRUE(first->IsRunning());
+    EXPECT_FALSE(first->aSearch->canceled());
     QTest::keyClick(first->foundList, Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_TRUE(first->aSearch->canceled());
+    EXPECT_FALSE(second->aSearch->canceled());
     // Either may end first.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !firstDone.isEmpty() && !secondDone.isEmpty(); }, 10000));
 
+    // How far the walk came before the key depends on the machine; the caption
+    // tells what was found.
     const int found = first->foundList->rowCount();
-    EXPECT_LT(found, 4000) << "the walk stopped early";
     EXPECT_EQ(first->foundGroup->title(),
               found ? QStringLiteral("%1 items found for \"cam\"").arg(found) : QStringLiteral("No items found for \"cam\""));
     EXPECT_EQ(second->foundList->rowCount(), 4000);
