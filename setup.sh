@@ -15,6 +15,7 @@ packages=(
   xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
   desktop-file-utils shared-mime-info libxml2-utils
   ffmpeg
+  imagemagick
   libxcb1-dev
 )
 missing=()

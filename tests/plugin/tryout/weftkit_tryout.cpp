@@ -115,5 +115,50 @@ int main(int argc, char **argv)
     if (file.open(QIODevice::WriteOnly))
         file.write(pdf);
     std::printf("%-22s %s (%lld bytes)\n", "clipboard.pdf", qPrintable(file.fileName()), qlonglong(pdf.size()));
+
+    // The picture engines.
+    using Make = WfPicture (*)(WfPicture);
+    auto hue = method<WfPicture (*)(WfPicture, int32_t, int32_t, WfPicture)>(
+        loader, "Picture", "WfHueSaturation(aHue as integer,aSat as integer,hueSatPic as Picture=nil) as Picture");
+    save(hue(pic, 120, 0, 0), "hue_120.png");
+    save(hue(pic, 0, -60, 0), "saturation_-60.png");
+    save(method<WfPicture (*)(WfPicture, int32_t, int32_t, int32_t)>(
+             loader, "Picture", "WfColorBal(aRed as integer,aGreen as integer,aBlue as integer) as Picture")(pic, 60, -30, 0),
+         "balance_60_-30_0.png");
+    auto count = method<int32_t (*)(WfPicture)>(loader, "Picture", "WfCountColors() as integer");
+    std::printf("%-22s %d\n", "colours (257 = more)", count(pic));
+    const WfPicture reduced = rt.addPicture(photo);
+    method<void (*)(WfPicture, WfPicture, int32_t, WfArray)>(
+        loader, "Picture", "WfAutoReduceColors(destPic as Picture,numCols as integer,keepColors() as Color)")(
+        pic, reduced, 16, rt.addArray({}));
+    std::printf("%-22s %d\n", "colours after 16", count(reduced));
+    save(reduced, "reduced_16.png");
+    save(method<Make>(loader, "Picture", "WfGetIndexPicture() as Picture")(reduced), "indexed_16.png");
+    const WfPicture cleaned = rt.addPicture(photo);
+    method<void (*)(WfPicture, int32_t, int32_t, WfArray)>(
+        loader, "Picture", "WfClean(mode as integer,level as integer,selColors() as Color)")(cleaned, 0, 3, 0);
+    save(cleaned, "clean_3.png");
+    save(method<Make>(loader, "Picture", "WfGetRotRight() as Picture")(pic), "rotated_right.png");
+    save(method<Make>(loader, "Picture", "WfGetRotLeft() as Picture")(pic), "rotated_left.png");
+    const int x = photo.width() * 3 / 4, y = photo.height() / 4;
+    save(method<WfPicture (*)(WfPicture, int32_t, int32_t, int32_t, bool)>(
+             loader, "Picture",
+             "WfGetSeedCFillMask(x as integer,y as integer,diff as integer,onlyExterior as Boolean=false) as picture")(
+             pic, x, y, 25, false),
+         "wand_mask.png");
+    const int32_t region = method<int32_t (*)(WfPicture, int32_t, int32_t, int32_t, bool)>(
+        loader, "Picture", "WfGetAutoSelection(x as integer,y as integer,diff as integer, doHoles as Boolean) as integer")(
+        pic, x, y, 25, false);
+    const WfPicture wand = rt.addPicture(photo);
+    method<void (*)(WfPicture, WfPixelFunction, WfPicture, intptr_t)>(
+        loader, "Picture", "WfDoColorSearchProc(funct as Ptr,destPict as Picture=nil,maskRgn as Ptr=nil)")(
+        wand, [](uint32_t *c, int32_t *) { *c = 0xFF00FF; return false; }, 0, region);
+    save(wand, "wand_painted.png");
+    const auto corner = [](int h, int v) { return int32_t((uint32_t(uint16_t(h)) << 16) | uint16_t(v)); };
+    const int w = photo.width(), h = photo.height();
+    save(method<WfPicture (*)(WfPicture, int32_t, int32_t, int32_t, int32_t)>(
+             loader, "Picture", "WfGetDistort(p1 as integer,p2 as integer,p3 as integer,p4 as integer) as Picture")(
+             pic, corner(w / 8, 0), corner(w, h / 6), corner(w * 7 / 8, h), corner(0, h * 5 / 6)),
+         "distorted.png");
     return 0;
 }
