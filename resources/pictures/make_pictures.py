@@ -362,6 +362,42 @@ def colour_icons():
     arrow_head(c, 15.3, 0.7, 1, -1, 4.5, DARK)
     out[137] = c
 
+    # 138: the movie file of a recording: a strip of film.
+    c = clear(16, 16)
+    c.round_rect(0.5, 2.5, 15.5, 13.5, 1, DARK)
+    for x in (1.5, 4.5, 7.5, 10.5, 13.5):
+        c.rect(x, 3.3, x + 1.2, 4.5, WHITE)
+        c.rect(x, 11.5, x + 1.2, 12.7, WHITE)
+    c.rect(2, 5.5, 7.5, 10.5, (90, 150, 220))
+    c.rect(8.5, 5.5, 14, 10.5, (90, 150, 220))
+    out[138] = c
+
+    # 139: the compression of a movie, 14x14: two jaws pressing a block.
+    c = clear(14, 14)
+    c.rect(0.5, 0.5, 13.5, 3, DARK)
+    c.rect(0.5, 11, 13.5, 13.5, DARK)
+    c.rect(3, 4, 11, 10, (90, 150, 220))
+    arrow_head(c, 7, 4.2, 0, 1, 3, YELLOW)
+    arrow_head(c, 7, 9.8, 0, -1, 3, YELLOW)
+    out[139] = c
+
+    # 140: more pictures a movie second (the movie plays faster): two arrows forward.
+    c = clear(24, 24)
+    arrow_head(c, 12, 12, 1, 0, 10, GREEN)
+    arrow_head(c, 21, 12, 1, 0, 10, GREEN)
+    out[140] = c
+
+    # 141: fewer pictures a movie second (the movie plays slower): one arrow back.
+    c = clear(24, 24)
+    arrow_head(c, 5, 12, -1, 0, 10, (200, 120, 40))
+    c.rect(12, 9.5, 20, 14.5, (200, 120, 40))
+    out[141] = c
+
+    # 142: the floating window's recording light, 7x7.
+    c = clear(7, 7)
+    c.ellipse(3.5, 3.5, 3.2, 3.2, (220, 30, 30))
+    out[142] = c
+
     # 143: set the webcam as the desktop picture: a monitor.
     c = clear(16, 16)
     c.round_rect(0.5, 1.5, 15.5, 12, 1.2, DARK)

@@ -663,6 +663,7 @@ void convert(AppParts &parts, TornOffWindow *window, bool toFloating)
     // The file still names the old kind: the new window writes its own at once, so a
     // launch brings back the kind now on screen.
     replacement->CreateTearFile();
+    replacement->takeRecordingFrom(*window);
     if (!picture.isNull())
         replacement->setPicture(picture);
     window->closeWindow();

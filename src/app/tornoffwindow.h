@@ -26,6 +26,9 @@ public:
     virtual bool isShown() const = 0;
     // Whether the window is recording a movie: quitting would stop it.
     virtual bool isRecording() const { return false; }
+    // Takes over the running recording of the window it replaces (a conversion between
+    // the normal and the floating kind): the movie goes on in the same file.
+    virtual void takeRecordingFrom(TornOffWindow &other) { Q_UNUSED(other) }
 
     // The background of the picture view, the chosen colour or none.
     virtual void applyBackColor(bool enabled, const QColor &color) = 0;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/alerta.h"
@@ -23,6 +24,7 @@
 #include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
+#include "tearoff_tools/moviewriter.h"
 
 // The two kinds side by side.
 const TearOffKind TearOffKind::kNormal = {"TearOffWin", false, false, true, true, 30000, "Float Window"};
@@ -133,7 +135,14 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     SetupRateMenu();
 
     connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
-    connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) { imagen->SetPicture(picture); });
+    connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) {
+        imagen->SetPicture(picture);
+        appendFrame(picture);
+    });
+    recLedTimer = new QTimer(this);
+    recLedTimer->setObjectName(QStringLiteral("recLedTimer"));
+    recLedTimer->setInterval(1000);
+    connect(recLedTimer, &QTimer::timeout, this, &TearOffWinBase::recLedTimer_Action);
     connect(&m_cycle, &RefreshCycle::rateApplied, this, [this] { SetupRateMenu(); });
     // A hidden window fetches only while it records.
     m_cycle.setMayFetch([this] { return isVisible() || recording; });
@@ -358,6 +367,9 @@ void TearOffWinBase::closeEvent(QCloseEvent *event)
         return;
     }
     m_cycle.Stop();
+    // Closing ends a recording: the movie is finished and stays playable.
+    m_movie.reset();
+    recording = false;
     if (App *app = App::instance()) {
         m_kind.floating ? app->RemoveCamFloatWin(this) : app->RemoveCamWin(this);
     }
@@ -505,10 +517,12 @@ void TearOffWinBase::CloseWindow(int row)
         if (App *app = App::instance())
             m_kind.floating ? app->ConvertToNormal(this) : app->ConvertToFloat(this);
         break;
+    case RowRecording:
+        SetRecording(!recording);
+        break;
     case RowEdit:
     case RowBrightnessContrast:
     case RowTransparency:
-    case RowRecording:
     case RowDesktop:
         Utilidades::NotImplemented();
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -11,6 +13,8 @@
 #include "shared/refreshcycle.h"
 
 class CPictScroller;
+class MovieWriter;
+class QTimer;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -68,6 +72,7 @@ public:
     QRect bounds() const override { return geometry(); }
     void setBounds(const QRect &bounds) override { setGeometry(bounds); }
     bool isRecording() const override { return recording; }
+    void takeRecordingFrom(TornOffWindow &other) override;
     QString tearFile() const override { return m_tearFile; }
     bool isFloating() const override { return m_kind.floating; }
     QImage picture() const override;
@@ -93,6 +98,11 @@ public:
     void SetupMenu();
     // Carries out a row of the close-button menu.
     void CloseWindow(int row);
+    // Starts recording through the movie settings dialog, or stops and finishes the movie.
+    void SetRecording(bool on);
+    void recLedTimer_Action();
+    // The movie being recorded, or none.
+    MovieWriter *movie() const { return m_movie.get(); }
     // Rebuilds the rate menu and marks the window's row.
     void SetupRateMenu();
 
@@ -122,6 +132,7 @@ public:
     QLabel *recLed = nullptr;
     QLabel *mailBut = nullptr;
     QLabel *dragPicBut = nullptr;
+    QTimer *recLedTimer = nullptr;
 
 protected:
     explicit TearOffWinBase(const TearOffKind &kind, QWidget *parent = nullptr);
@@ -140,9 +151,13 @@ private:
     void switchLastModified();
     void tellWriteFailure(const QString &path, const QString &error);
     void noteBounds();
+    void appendFrame(const QImage &picture);
+    void showRecordingLight();
 
     const TearOffKind &m_kind;
     RefreshCycle m_cycle;
+    std::unique_ptr<MovieWriter> m_movie;
+    bool m_ledOn = false;
     QMenu *m_closeMenu = nullptr;
     QMenu *m_rateMenu = nullptr;
     QString m_tearFile;

@@ -1,16 +1,20 @@
 #include "tearoff_tools/states.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QObject>
+#include <QScreen>
+
+#include "app/alerta.h"
 #include "app/app.h"
+#include "app/screenplacement.h"
 #include "app/tornoffwindow.h"
-#include "app/utilidades.h"
+#include "runtime/keyboard.h"
+#include "tearoff_tools/statefile.h"
 
 namespace States {
-
-void RestoreState(const QString &name)
-{
-    Q_UNUSED(name)
-    Utilidades::NotImplemented();
-}
 
 namespace {
 
@@ -31,7 +35,162 @@ void forEachTornOff(Action action)
     }
 }
 
+void stop(const QString &message)
+{
+    Alerta alert;
+    alert.showStop(message);
+}
+
+QString alreadyExists()
+{
+    return QObject::tr("A windows state already exists with that name.");
+}
+
+// The state's path in the states folder; empty, the user told, for a refused name.
+QString statePath(const QString &name)
+{
+    const App *app = App::instance();
+    if (!app || app->statesFolder.isEmpty())
+        return {};
+    if (const QString problem = StateFile::nameProblem(name); !problem.isEmpty()) {
+        stop(problem);
+        return {};
+    }
+    return QDir(app->statesFolder).filePath(name);
+}
+
+bool exists(const QString &path)
+{
+    // A dangling link is a name taken all the same.
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+QList<QRect> screens()
+{
+    QList<QRect> found;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        found.append(primary->availableGeometry());
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            found.append(screen->availableGeometry());
+    }
+    return found;
+}
+
+enum class Apply { Set, Append, Hide };
+
+void apply(const QString &name, Apply how)
+{
+    if (how == Apply::Set)
+        HideAll();
+    const QString path = statePath(name);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    const std::optional<QStringList> lines = StateFile::readLines(path);
+    if (!lines)
+        return;
+    const QList<QRect> onScreens = screens();
+    for (const QString &text : *lines) {
+        const StateFile::Line line = StateFile::parseLine(text);
+        // A window never ends up too small to grab or off every screen.
+        const QRect bounds = Utilidades::placeOnScreen(line.bounds, QSize(100, 100), onScreens);
+        forEachTornOff([&](TornOffWindow &window) {
+            if (window.url().compare(line.url, Qt::CaseInsensitive) != 0)
+                return;
+            window.setBounds(bounds);
+            if (how == Apply::Hide)
+                window.HideMe();
+            else
+                window.ShowMe();
+        });
+    }
+}
+
+void rebuildMenu()
+{
+    if (App *app = App::instance())
+        app->SetupStatesMenu();
+}
+
 } // namespace
+
+QString SaveState(const QString &name, bool replace)
+{
+    const QString path = statePath(name);
+    if (path.isEmpty())
+        return {};
+    if (exists(path) && (!replace || !QFileInfo(path).isFile())) {
+        stop(alreadyExists());
+        return {};
+    }
+    QList<StateFile::Line> lines;
+    forEachTornOff([&lines](TornOffWindow &window) {
+        if (window.isShown())
+            lines.append({window.url(), window.bounds()});
+    });
+    QString error;
+    if (!StateFile::write(path, lines, &error)) {
+        stop(QObject::tr("The windows state %1 could not be saved: %2").arg(u'"' + name + u'"', error));
+        return {};
+    }
+    return path;
+}
+
+void RestoreState(const QString &name)
+{
+    if (Runtime::Keyboard::OptionKey() && Runtime::Keyboard::CommandKey())
+        HideState(name);
+    else if (Runtime::Keyboard::OptionKey())
+        AppendState(name);
+    else
+        SetState(name);
+}
+
+void SetState(const QString &name)
+{
+    apply(name, Apply::Set);
+}
+
+void AppendState(const QString &name)
+{
+    apply(name, Apply::Append);
+}
+
+void HideState(const QString &name)
+{
+    apply(name, Apply::Hide);
+}
+
+bool RenameState(const QString &oldName, const QString &newName)
+{
+    const QString from = statePath(oldName);
+    if (from.isEmpty())
+        return false;
+    const QString to = statePath(newName);
+    if (to.isEmpty())
+        return false;
+    if (exists(to)) {
+        stop(alreadyExists());
+        return false;
+    }
+    const bool renamed = QFile::rename(from, to);
+    rebuildMenu();
+    if (!renamed)
+        stop(QObject::tr("The windows state %1 could not be renamed.").arg(u'"' + oldName + u'"'));
+    return renamed;
+}
+
+bool DeleteState(const QString &name)
+{
+    const QString path = statePath(name);
+    if (path.isEmpty())
+        return false;
+    const bool removed = QFile::remove(path);
+    rebuildMenu();
+    if (!removed)
+        stop(QObject::tr("The windows state %1 could not be deleted.").arg(u'"' + name + u'"'));
+    return removed;
+}
 
 void HideAll()
 {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The window-state file, without any window: one line per shown torn-off window,
+// "URL^left^top^width^height^", MacRoman, LF, no header.
+namespace StateFile {
+
+struct Line {
+    QString url;
+    QRect bounds;
+};
+
+// The line the writer puts down for a window.
+QString formatLine(const Line &line);
+// A line as read back. A full line's URL is everything before its last five
+// separators, so a URL holding "^" still matches; a shorter line's URL stops at its
+// first "^" and its missing numbers are 0.
+Line parseLine(const QString &text);
+// The leading decimal number of a field, as an integer; 0 when it has none.
+int fieldValue(const QString &field);
+
+// Writes the lines atomically; false, and the reason in *error, when it could not.
+bool write(const QString &path, const QList<Line> &lines, QString *error = nullptr);
+// The lines of a state file; nothing when it cannot be read or is too large to be
+// one. An empty file gives one empty line, as a reader that tests for the end after
+// each line sees it.
+std::optional<QStringList> readLines(const QString &path);
+
+// Why a state name cannot be a file name of the states folder; empty when it can.
+QString nameProblem(const QString &name);
+
+} // namespace StateFile
