@@ -25,6 +25,7 @@
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
+#include "shared/voterecord.h"
 #include "shared/webcamlistrecord.h"
 
 namespace {
@@ -356,6 +357,25 @@ void App::ViewWebCam(const CWebCamPtr &cam)
 void App::DoNewSearch()
 {
     m_parts.newSearch();
+}
+
+void App::DoVote()
+{
+    const CWebCamPtr cam = m_parts.currentCam();
+    if (!cam || cam->wcURL.isEmpty()) {
+        // Nothing on show to vote for: the browser asks the user to wait for it.
+        Runtime::DialogSeam::beep();
+        return;
+    }
+    if (VoteRecord::hasVoted(cam->wcURL)) {
+        Alerta alert;
+        alert.setObjectName(QStringLiteral("AlreadyVoted"));
+        alert.setWindowTitle(tr("Vote Cam"));
+        alert.showQuestion(Alerta::Note, tr("Vote Cam") + QLatin1String("\n\n") + tr("You have already voted for this cam."),
+                           tr("OK"), QString(), QString());
+        return;
+    }
+    m_parts.showVoteCam();
 }
 
 bool App::_FilePageSetup_Action()

@@ -91,6 +91,9 @@ public:
     // Puts a webcam on show in the browser and shows it (the recent list's choice).
     void ViewWebCam(const CWebCamPtr &cam);
     void DoNewSearch();
+    // Opens the vote dialog for the browser's webcam, or says the user voted for it
+    // already (the vote record, compared without regard to case).
+    void DoVote();
 
     // The standard cams tree is installed read-only with the program; nothing is
     // copied at run time.

@@ -75,6 +75,9 @@ public:
     // The mail server that the maker's settings name; empty until they have arrived.
     virtual QString submitServer() const { return {}; }
     virtual void showSubmitCam() {}
+    // The browser's webcam on show, or null; and the vote dialog for it.
+    virtual CWebCamPtr currentCam() const { return {}; }
+    virtual void showVoteCam() {}
     virtual void showDeskCamsSettings() {}
     // A new search window every time.
     virtual void newSearch() {}

@@ -944,11 +944,13 @@ void ExplorerWin::voteBut_Action()
 {
     const QCursor kept = voteBut->cursor();
     voteBut->setCursor(Qt::ArrowCursor);
-    if (currCam() && pictureShown())
-        Utilidades::NotImplemented(); // the vote comes with the web service link
-    else
+    if (currCam() && pictureShown()) {
+        if (App *app = App::instance())
+            app->DoVote();
+    } else {
         LibraryDialog::showNote(this, QStringLiteral("NoWebCamToVote"), tr("Vote This Webcam"),
                                 tr("Please wait for the webcam to be viewed before sending your vote."));
+    }
     voteBut->setCursor(kept);
 }
 
@@ -1231,7 +1233,7 @@ bool ExplorerWin::_EditSelectAll_Action()
 
 bool ExplorerWin::_sendVote_Action()
 {
-    Utilidades::NotImplemented();
+    voteBut_Action();
     return false;
 }
 

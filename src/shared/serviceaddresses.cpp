@@ -22,7 +22,39 @@ ServiceAddresses ServiceAddresses::fromPreferences()
     else if (!pager.isEmpty())
         qWarning("Oculora: the setting %s is no http or https server address (\"%s\"); no pager is set up",
                  kPagerAddressKey, qUtf8Printable(pager));
+    const QString mail = REALEasyPrefs::GetPrefString(QLatin1String(kMailServerKey), QString());
+    addresses.m_mail = mailHostFrom(mail);
+    if (!addresses.m_mail && !mail.isEmpty())
+        qWarning("Oculora: the setting %s is no mail server (\"%s\"); using the one the remote settings name",
+                 kMailServerKey, qUtf8Printable(mail));
     return addresses;
+}
+
+ServiceAddresses::MailHost ServiceAddresses::mailServer(const QString &remoteHost) const
+{
+    if (m_mail)
+        return *m_mail;
+    if (std::optional<MailHost> remote = mailHostFrom(remoteHost.trimmed()))
+        return {remote->host, kDefaultMailPort};
+    return {};
+}
+
+std::optional<ServiceAddresses::MailHost> ServiceAddresses::mailHostFrom(const QString &text)
+{
+    if (text.isEmpty() || text.contains(u'/') || text.contains(u'@'))
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.isSpace())
+            return std::nullopt;
+    }
+    const QUrl url(QStringLiteral("smtp://") + text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery() || url.hasFragment()
+        || (text.endsWith(u':')))
+        return std::nullopt;
+    const int port = url.port(kDefaultMailPort);
+    if (port <= 0 || port > 65535)
+        return std::nullopt;
+    return MailHost{url.host(), quint16(port)};
 }
 
 std::optional<QUrl> ServiceAddresses::serverFrom(const QString &text)

@@ -23,6 +23,15 @@ public:
     // messages and e-mail address.
     static constexpr const char *kPagerAddressKey = "PagerAddress";
 
+    // The mail server for submissions and votes, "host" or "host:port". When unset,
+    // the one the remote settings name is used, on port 25.
+    static constexpr const char *kMailServerKey = "MailServer";
+    static constexpr quint16 kDefaultMailPort = 25;
+    struct MailHost {
+        QString host;
+        quint16 port = kDefaultMailPort;
+    };
+
     // The remote settings files on that server, the second asked when the first
     // names no new-cams list.
     static constexpr const char *kSettingsPath = "/ocsettings/ocms/settingsOSX.txt";
@@ -39,6 +48,12 @@ public:
     // The pager as "http://host:port", or empty when none is set up.
     QString pager() const { return m_pager.isEmpty() ? QString() : m_pager.toString(QUrl::FullyEncoded); }
 
+    // The mail server to use: the setting when it is set and valid, else the remote
+    // settings' host on port 25 (empty host when neither names one).
+    MailHost mailServer(const QString &remoteHost) const;
+    // "host" or "host:port" (an IPv6 address in brackets); none for anything else.
+    static std::optional<MailHost> mailHostFrom(const QString &text);
+
     // A server address as a setting may give it: http or https, a host, an optional
     // port, no user, path (other than "/"), query or fragment. None for anything else.
     static std::optional<QUrl> serverFrom(const QString &text);
@@ -46,4 +61,5 @@ public:
 private:
     QUrl m_server;
     QUrl m_pager;
+    std::optional<MailHost> m_mail;
 };

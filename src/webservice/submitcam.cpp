@@ -1,14 +1,176 @@
 #include "webservice/submitcam.h"
 
-#include "app/utilidades.h"
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 
-SubmitCam &SubmitCam::instance()
+#include "runtime/dialogseam.h"
+#include "webservice/cammail.h"
+
+namespace {
+
+QPointer<SubmitCam> g_submitCam;
+
+// Drops the commas a paste brought into a field that must hold none.
+void dropCommas(QLineEdit *field)
 {
-    static SubmitCam single;
-    return single;
+    if (!field->text().contains(u','))
+        return;
+    const int cursor = field->cursorPosition();
+    field->setText(QString(field->text()).remove(u','));
+    field->setCursorPosition(std::min(cursor, int(field->text().size())));
+    Runtime::DialogSeam::beep();
 }
 
-void SubmitCam::ShowModal()
+} // namespace
+
+SubmitCam *SubmitCam::instance()
 {
-    Utilidades::NotImplemented();
+    if (!g_submitCam)
+        g_submitCam = new SubmitCam;
+    return g_submitCam;
+}
+
+SubmitCam::SubmitCam()
+    : MailDialog(tr("Submit WebCam"), QSize(366, 372), 136, tr("Sending WebCam Data…"),
+                 tr("The webcam could not be sent."))
+{
+    setObjectName(QStringLiteral("SubmitCam"));
+    titleText->setText(tr("Submit a New WebCam"));
+
+    auto *box = new QGroupBox(tr("WebCam Information"), this);
+    box->setObjectName(QStringLiteral("GroupBox2"));
+    box->setGeometry(10, 34, 346, 186);
+    auto label = [box](const QString &text, int y) {
+        auto *label = new QLabel(text, box);
+        label->setGeometry(8, y, 82, 20);
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    };
+    label(tr("Name:"), 24);
+    nameField = new QLineEdit(box);
+    nameField->setObjectName(QStringLiteral("nameField"));
+    nameField->setGeometry(94, 22, 130, 22);
+    nameField->setMaxLength(kMaxNameLength);
+    rateMenu = new QComboBox(box);
+    rateMenu->setObjectName(QStringLiteral("rateMenu"));
+    rateMenu->setGeometry(230, 22, 108, 22);
+    rateMenu->addItems({tr("15 Seconds"), tr("30 Seconds"), tr("1 Minute"), tr("2 Minutes"), tr("5 Minutes"),
+                        tr("15 Minutes"), tr("30 Minutes")});
+    rateMenu->insertSeparator(7);
+    rateMenu->addItem(tr("Immediately"));
+    label(tr("Picture's\nURL:"), 50);
+    urlField = new QPlainTextEdit(box);
+    urlField->setObjectName(QStringLiteral("urlField"));
+    urlField->setGeometry(94, 48, 244, 40);
+    urlField->setTabChangesFocus(true);
+    label(tr("Email:"), 96);
+    emailField = new QLineEdit(box);
+    emailField->setObjectName(QStringLiteral("emailField"));
+    emailField->setGeometry(94, 94, 244, 22);
+    label(tr("ICQ#:"), 122);
+    icqField = new QLineEdit(box);
+    icqField->setObjectName(QStringLiteral("icqField"));
+    icqField->setGeometry(94, 120, 244, 22);
+    label(tr("Webcam Info:"), 148);
+    commentField = new QPlainTextEdit(box);
+    commentField->setObjectName(QStringLiteral("commentField"));
+    commentField->setGeometry(94, 146, 244, 34);
+    commentField->setTabChangesFocus(true);
+
+    layoutLower(226, tr("Submitted webcams are reviewed and appear automatically under the \"NewCams\" menu of all "
+                        "Oculora users."));
+    subBut->setText(tr("Submit"));
+    subBut->setEnabled(false);
+
+    for (QLineEdit *field : {nameField, emailField, icqField})
+        connect(field, &QLineEdit::textChanged, field, [field] { dropCommas(field); });
+    urlField->installEventFilter(this);
+    commentField->installEventFilter(this);
+    connect(urlField, &QPlainTextEdit::textChanged, this, &SubmitCam::urlField_TextChange);
+    connect(subBut, &QPushButton::clicked, this, &SubmitCam::subBut_Action);
+}
+
+SubmitCam::~SubmitCam() = default;
+
+void SubmitCam::ShowModal(const CWebCamPtr &cam, const QString &urlText, int rate)
+{
+    fill(cam, urlText, rate);
+    QPointer<SubmitCam> self(this);
+    Runtime::DialogSeam::showModal(*this);
+    if (!self)
+        return;
+    if (isVisible() || result() == 0)
+        done(QDialog::Rejected);
+    deleteLater();
+}
+
+void SubmitCam::fill(const CWebCamPtr &cam, const QString &urlText, int rate)
+{
+    if (cam) {
+        nameField->setText(cam->wcName);
+        emailField->setText(cam->wcEmail);
+        icqField->setText(cam->wcICQ);
+        commentField->setPlainText(cam->wcInfo);
+    }
+    urlField->setPlainText(urlText);
+    rateMenu->setCurrentIndex(rate >= 0 && rate <= 6 ? rate : rate == 8 ? 8 : 0);
+    urlField_TextChange();
+}
+
+int SubmitCam::rateRow() const
+{
+    return rateMenu->currentIndex();
+}
+
+QString SubmitCam::composeBody() const
+{
+    return CamMail::submissionBody({nameField->text(), rateRow(), urlField->toPlainText(),
+                                    commentField->toPlainText(), emailField->text(), icqField->text()},
+                                   QCoreApplication::applicationVersion());
+}
+
+bool SubmitCam::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool comma = key->text() == QLatin1String(",");
+        const bool lineEnd = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if ((watched == urlField && comma) || (watched == commentField && lineEnd)) {
+            Runtime::DialogSeam::beep();
+            return true;
+        }
+    }
+    return MailDialog::eventFilter(watched, event);
+}
+
+void SubmitCam::urlField_TextChange()
+{
+    if (urlField->toPlainText().contains(u',')) {
+        // A paste: the typed comma never gets here.
+        QSignalBlocker block(urlField);
+        urlField->setPlainText(urlField->toPlainText().remove(u','));
+        urlField->moveCursor(QTextCursor::End);
+        Runtime::DialogSeam::beep();
+    }
+    if (!m_sending)
+        subBut->setEnabled(!urlField->toPlainText().isEmpty());
+}
+
+void SubmitCam::subBut_Action()
+{
+    if (m_sending || urlField->toPlainText().isEmpty())
+        return;
+    m_sending = true;
+    subBut->setEnabled(false);
+    nameField->setReadOnly(true);
+    urlField->setReadOnly(true);
+    commentField->setReadOnly(true);
+    rateMenu->setEnabled(false);
+    send(QStringLiteral("Submited Cam"), composeBody());
 }

@@ -1,7 +1,9 @@
 #include "programparts.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 
 #include "app/aboutdlog.h"
 #include "app/app.h"
@@ -10,6 +12,7 @@
 #include "app/pictures.h"
 #include "app/prefsdlog.h"
 #include "browser/explorerwin.h"
+#include "controls/cpictscroller.h"
 #include "desktop/deskcams.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
@@ -22,6 +25,7 @@
 #include "webservice/icqdlog.h"
 #include "webservice/oculs.h"
 #include "webservice/submitcam.h"
+#include "webservice/votecam.h"
 
 void ProgramParts::makeDefaultView()
 {
@@ -211,7 +215,20 @@ QString ProgramParts::submitServer() const
 
 void ProgramParts::showSubmitCam()
 {
-    SubmitCam::instance().ShowModal();
+    ExplorerWin *window = ::browser(*this);
+    SubmitCam::instance()->ShowModal(window->currCam(), window->urlText->text(),
+                                     window->timeMenu->property("menuValue").toInt());
+}
+
+CWebCamPtr ProgramParts::currentCam() const
+{
+    return ExplorerWin::exists() ? ExplorerWin::instance()->currCam() : CWebCamPtr();
+}
+
+void ProgramParts::showVoteCam()
+{
+    ExplorerWin *window = ::browser(*this);
+    VoteCam::instance()->ShowModalWithin(window, window->currCam(), window->imagen->currPicture());
 }
 
 void ProgramParts::showDeskCamsSettings()

@@ -40,6 +40,8 @@ public:
     void viewOcul(const QString &record) override;
     QString submitServer() const override;
     void showSubmitCam() override;
+    CWebCamPtr currentCam() const override;
+    void showVoteCam() override;
     void showDeskCamsSettings() override;
     void newSearch() override;
     void showCheckCams() override;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The vote record "ivt" in the user's config folder: the picture address of every
+// webcam voted for, oldest first, separated by CR, no line end after the last; read
+// as MacRoman with CR, LF or CR LF ending a line. It is forgotten whole once it grows
+// past kMaxBytes, so every webcam can be voted for again.
+class VoteRecord final
+{
+public:
+    static constexpr qint64 kMaxBytes = 24000;
+    static constexpr const char *kFileName = "ivt";
+
+    // The config folder's "ivt".
+    static QString path();
+
+    // Deletes a record over kMaxBytes. Then whether it holds the address, compared
+    // without regard to case. A record that cannot be read counts as empty.
+    static bool hasVoted(const QString &url, const QString &file = path());
+    // Adds the address as its last line, rewriting the file atomically. False, with
+    // the reason in *error, when it could not be written; the old record then stays.
+    static bool record(const QString &url, const QString &file = path(), QString *error = nullptr);
+};

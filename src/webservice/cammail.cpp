@@ -1,0 +1,74 @@
+#include "webservice/cammail.h"
+
+#include <QStringList>
+
+namespace CamMail {
+
+namespace {
+
+const QChar kCr(13);
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+QString noCommas(const QString &text)
+{
+    return oneLine(text).remove(u',');
+}
+
+QString versionLine(const QString &version)
+{
+    return QStringLiteral("Oculora MacX Version: ") + oneLine(version);
+}
+
+Fields fieldsOf(const CWebCam &cam)
+{
+    return {cam.wcName, cam.wcRate, cam.wcURL, cam.wcInfo, cam.wcEmail, cam.wcICQ};
+}
+
+} // namespace
+
+QString listRecord(const Fields &fields)
+{
+    return QStringList{noCommas(fields.name),  QString::number(fields.rate),
+                       noCommas(fields.url),   oneLine(fields.info).replace(u',', QChar(0xFC)),
+                       noCommas(fields.email), noCommas(fields.icq)}
+        .join(u',');
+}
+
+QString submissionBody(const Fields &fields, const QString &version)
+{
+    return QStringList{oneLine(fields.name),
+                       QString::number(fields.rate),
+                       oneLine(fields.url),
+                       oneLine(fields.info),
+                       oneLine(fields.email),
+                       oneLine(fields.icq),
+                       QStringLiteral("*****New Format*****"),
+                       listRecord(fields),
+                       versionLine(version)}
+        .join(kCr);
+}
+
+QString voteBody(const CWebCam &cam, const QString &version)
+{
+    return QStringList{QStringLiteral("*****Vote For*****"),
+                       QStringLiteral("VName:") + oneLine(cam.wcName),
+                       QStringLiteral("VURL:") + oneLine(cam.wcURL),
+                       QStringLiteral("VRate:") + QString::number(cam.wcRate),
+                       QStringLiteral("VInfo:") + oneLine(cam.wcInfo),
+                       QStringLiteral("VEmail:") + oneLine(cam.wcEmail),
+                       QStringLiteral("VICQ:") + oneLine(cam.wcICQ),
+                       QString(),
+                       QStringLiteral("*****New Format*****"),
+                       listRecord(fieldsOf(cam)),
+                       versionLine(version)}
+        .join(kCr);
+}
+
+} // namespace CamMail

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include "shared/cwebcam.h"
+
+// The bodies of the submission and the vote mails, lines separated by CR. Each
+// field stays on its own line: line breaks inside a field become blanks.
+namespace CamMail {
+
+struct Fields {
+    QString name;
+    int rate = 0; // a browser refresh row: 0 to 6, or 8
+    QString url;
+    QString info;
+    QString email;
+    QString icq;
+};
+
+// The webcam list record of the fields: a comma inside the info travels as the
+// byte 0xFC (the list's own escape), commas in the other fields are dropped.
+QString listRecord(const Fields &fields);
+QString submissionBody(const Fields &fields, const QString &version);
+QString voteBody(const CWebCam &cam, const QString &version);
+} // namespace CamMail

@@ -1,0 +1,299 @@
+#include "webservice/mailsender.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "runtime/dialogseam.h"
+#include "runtime/textcodec.h"
+
+namespace {
+
+const QByteArray kCrLf("\r\n");
+
+bool hasLineBreakOrNul(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+}
+
+// One envelope address: a local part, one "@", a domain; nothing a command could
+// be bent with.
+bool validAddress(const QString &address)
+{
+    if (address.count(u'@') != 1 || address.startsWith(u'@') || address.endsWith(u'@'))
+        return false;
+    for (const QChar c : address) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == u'<' || c == u'>' || c.unicode() == 0)
+            return false;
+    }
+    return true;
+}
+
+bool validHost(const QString &host)
+{
+    if (host.isEmpty())
+        return false;
+    for (const QChar c : host) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.unicode() == 0)
+            return false;
+    }
+    return true;
+}
+
+bool isCode(const QByteArray &code)
+{
+    return code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+QByteArray ascii(const QString &text)
+{
+    return Runtime::encode(text, Runtime::Encoding::Windows1252);
+}
+
+} // namespace
+
+MailSender::MailSender(const QString &sendingText, QObject *parent)
+    : QObject(parent), m_socket(new QTcpSocket(this)), m_timer(new QTimer(this)), m_sendingText(sendingText)
+{
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kStepTimeout);
+    connect(m_socket, &QTcpSocket::connected, this, &MailSender::connected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &MailSender::readyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &MailSender::bytesWritten);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &MailSender::socketError);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_step == Step::Close)
+            bytesWritten(); // QUIT is as good as gone
+        else
+            fail();
+    });
+}
+
+MailSender::~MailSender()
+{
+    abort();
+}
+
+QString MailSender::refusal(const Mail &mail)
+{
+    if (!validHost(mail.host) || mail.port == 0)
+        return tr("No mail server is set up.");
+    if (!validAddress(mail.from))
+        return tr("The sender address \"%1\" is not valid.").arg(mail.from);
+    const QStringList recipients = mail.to.split(u',');
+    for (const QString &address : recipients) {
+        if (!validAddress(address))
+            return tr("The recipient address \"%1\" is not valid.").arg(mail.to);
+    }
+    if (hasLineBreakOrNul(mail.subject))
+        return tr("The subject holds a line break.");
+    return {};
+}
+
+QByteArray MailSender::message(const Mail &mail)
+{
+    QString body = mail.body;
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(u'\r', u'\n');
+    QStringList lines = body.split(u'\n');
+    for (QString &line : lines) {
+        if (line.startsWith(u'.'))
+            line.prepend(u'.');
+    }
+    QByteArray text;
+    text += "From: " + ascii(mail.from) + kCrLf;
+    text += "To: " + ascii(mail.to) + kCrLf;
+    text += "Subject: " + ascii(mail.subject) + kCrLf;
+    text += kCrLf;
+    text += Runtime::encode(lines.join(QLatin1String("\r\n")), Runtime::Encoding::Windows1252);
+    text += kCrLf;
+    text += "." + kCrLf;
+    return text;
+}
+
+bool MailSender::start(const Mail &mail)
+{
+    if (!refusal(mail).isEmpty())
+        return false;
+    abort();
+    m_mail = mail;
+    m_recipients = mail.to.split(u',');
+    m_count = 0;
+    m_buffer.clear();
+    m_reply.clear();
+    m_finished = false;
+    m_step = Step::Greeting;
+    m_timer->start();
+    m_socket->connectToHost(mail.host, mail.port);
+    return true;
+}
+
+void MailSender::abort()
+{
+    m_step = Step::Idle;
+    m_timer->stop();
+    m_socket->abort();
+}
+
+void MailSender::setStepTimeout(int ms)
+{
+    m_timer->setInterval(ms);
+}
+
+bool MailSender::running() const
+{
+    return m_step != Step::Idle;
+}
+
+void MailSender::connected()
+{
+    if (m_step == Step::Idle)
+        return;
+    m_timer->start();
+    Q_EMIT status(tr("Connected"), 0);
+}
+
+void MailSender::readyRead()
+{
+    m_buffer += m_socket->readAll();
+    while (m_step != Step::Idle && m_step != Step::Close) {
+        const qsizetype end = m_buffer.indexOf('\n');
+        if (end < 0)
+            break;
+        QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_reply += line + '\r';
+        // "250-" continues a reply; its last line decides.
+        if (line.size() >= 4 && line.at(3) == '-' && isCode(line.left(3)))
+            continue;
+        const QByteArray text = m_reply;
+        m_reply.clear();
+        reply(line.left(3), text);
+    }
+    if (m_step == Step::Idle || m_step == Step::Close) {
+        m_buffer.clear();
+        return;
+    }
+    if (m_buffer.size() + m_reply.size() > kMaxReplyBytes) {
+        const QByteArray garbage = QByteArray(m_reply + m_buffer).left(200);
+        refuse(garbage.left(3), garbage);
+    }
+}
+
+void MailSender::reply(const QByteArray &code, const QByteArray &text)
+{
+    if (!isCode(code)) {
+        refuse(code, text);
+        return;
+    }
+    const bool positive = code.startsWith('2');
+    switch (m_step) {
+    case Step::Greeting:
+        if (code != "220")
+            return refuse(code, text);
+        Q_EMIT status(tr("Negotiating…"), 1);
+        write("HELO " + ascii(m_mail.from.section(u'@', 0, 0)));
+        m_step = Step::Helo;
+        return;
+    case Step::Helo:
+        if (!positive)
+            return refuse(code, text);
+        write("RSET");
+        m_step = Step::Rset;
+        return;
+    case Step::Rset:
+        if (!positive)
+            return refuse(code, text);
+        write("MAIL FROM: <" + ascii(m_mail.from) + ">");
+        m_step = Step::MailFrom;
+        return;
+    case Step::MailFrom:
+    case Step::RcptTo:
+        if (!positive)
+            return refuse(code, text);
+        if (m_count < m_recipients.size()) {
+            write("RCPT TO: <" + ascii(m_recipients.at(m_count++)) + ">");
+            m_step = Step::RcptTo;
+        } else {
+            m_count = 0;
+            write("DATA");
+            m_step = Step::Data;
+        }
+        return;
+    case Step::Data:
+        if (code != "354")
+            return refuse(code, text);
+        Q_EMIT status(m_sendingText, 6);
+        m_socket->write(message(m_mail));
+        m_timer->start();
+        m_step = Step::Send;
+        return;
+    case Step::Send:
+        if (!positive)
+            return refuse(code, text);
+        Q_EMIT accepted();
+        if (m_step != Step::Send)
+            return; // aborted meanwhile
+        Q_EMIT status(tr("Finishing…"), 7);
+        write("QUIT");
+        m_step = Step::Close;
+        return;
+    case Step::Quit:
+    case Step::Close:
+    case Step::Idle:
+        return;
+    }
+}
+
+void MailSender::refuse(const QByteArray &code, const QByteArray &text)
+{
+    QByteArray shown = text;
+    shown.replace('\n', QByteArray());
+    m_step = Step::Close;
+    m_buffer.clear();
+    m_reply.clear();
+    write("QUIT");
+    Q_EMIT refused(tr("Error: ") + Runtime::decode(code, Runtime::Encoding::Windows1252)
+                 + Runtime::decode(shown, Runtime::Encoding::Windows1252));
+}
+
+void MailSender::fail()
+{
+    if (m_step == Step::Idle)
+        return;
+    abort();
+    Q_EMIT connectionFailed();
+}
+
+void MailSender::write(const QByteArray &line)
+{
+    m_socket->write(line + kCrLf);
+    m_timer->start();
+}
+
+void MailSender::bytesWritten()
+{
+    if (m_step != Step::Close || m_finished || m_socket->bytesToWrite() > 0)
+        return;
+    m_finished = true;
+    m_step = Step::Idle;
+    m_timer->stop();
+    m_socket->disconnectFromHost();
+    Q_EMIT finished();
+}
+
+void MailSender::socketError()
+{
+    if (m_step == Step::Idle)
+        return;
+    Runtime::DialogSeam::beep();
+    if (m_step == Step::Close) {
+        // The server closed after QUIT: the dialogue is over.
+        m_socket->abort();
+        m_step = Step::Close;
+        bytesWritten();
+        return;
+    }
+    fail();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTcpSocket;
+class QTimer;
+
+// Delivers one mail to an SMTP server over plain TCP: greeting, HELO, RSET, MAIL FROM,
+// one RCPT TO per recipient, DATA, the message, QUIT. No extension, login or TLS.
+//
+// Replies are read as whole lines joined across reads; a multi-line reply counts at
+// its last line. Each step expects its own code (220 to the greeting, 2xx to HELO,
+// RSET, MAIL, RCPT and the end of data, 354 to DATA); anything else, garbage
+// included, is a refusal: QUIT goes out, the connection closes and refused() tells
+// the message to show. Every step has a time-out that ends like a failed connection.
+// Signals come straight from the socket's handlers: whoever shows a modal on them
+// connects with Qt::QueuedConnection.
+class MailSender final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MailSender)
+
+public:
+    static constexpr quint16 kDefaultPort = 25;
+    static constexpr int kStepTimeout = 60000;
+    // A reply longer than this is garbage, not a reply.
+    static constexpr qsizetype kMaxReplyBytes = 16 * 1024;
+
+    struct Mail {
+        QString host;
+        quint16 port = kDefaultPort;
+        QString from;
+        QString to; // addresses separated by ","
+        QString subject;
+        QString body; // lines separated by CR, LF or CR LF
+    };
+
+    // sendingText is the status shown while the message goes out.
+    explicit MailSender(const QString &sendingText, QObject *parent = nullptr);
+    ~MailSender() override;
+
+    // Why the mail cannot go (no host, an address without exactly one "@", a line
+    // break or NUL in a header or an address), or empty when it can.
+    static QString refusal(const Mail &mail);
+    // The message as it goes after DATA: headers, the body with CR LF line ends and
+    // dot-stuffed, in Windows-1252, and the final ".".
+    static QByteArray message(const Mail &mail);
+
+    // Connects and runs the dialogue; false, with nothing done, when refusal() has a
+    // reason.
+    bool start(const Mail &mail);
+    // Drops the connection at once: no QUIT, no more signals.
+    void abort();
+    void setStepTimeout(int ms);
+    bool running() const;
+
+Q_SIGNALS:
+    void status(const QString &text, int step);
+    // The server refused a step; the text to show ("Error: " with the code and reply).
+    void refused(const QString &message);
+    // The connection could not be made, broke, or a step timed out.
+    void connectionFailed();
+    // The server took the message (its reply to the end of data).
+    void accepted();
+    // The dialogue is over, QUIT sent; the dialog may close.
+    void finished();
+
+private:
+    enum class Step { Idle, Greeting, Helo, Rset, MailFrom, RcptTo, Data, Send, Quit, Close };
+
+    void connected();
+    void readyRead();
+    void reply(const QByteArray &code, const QByteArray &text);
+    void refuse(const QByteArray &code, const QByteArray &text);
+    void fail();
+    void write(const QByteArray &line);
+    void bytesWritten();
+    void socketError();
+
+    QTcpSocket *m_socket;
+    QTimer *m_timer;
+    QString m_sendingText;
+    Mail m_mail;
+    QStringList m_recipients;
+    Step m_step = Step::Idle;
+    int m_count = 0;
+    QByteArray m_buffer;
+    QByteArray m_reply; // the lines of a multi-line reply so far
+    bool m_finished = false;
+};

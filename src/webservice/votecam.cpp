@@ -1,0 +1,95 @@
+#include "webservice/votecam.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "app/alerta.h"
+#include "app/app.h"
+#include "controls/cpictscroller.h"
+#include "runtime/dialogseam.h"
+#include "shared/voterecord.h"
+#include "webservice/cammail.h"
+
+namespace {
+
+QPointer<VoteCam> g_voteCam;
+
+} // namespace
+
+VoteCam *VoteCam::instance()
+{
+    if (!g_voteCam)
+        g_voteCam = new VoteCam;
+    return g_voteCam;
+}
+
+VoteCam::VoteCam()
+    : MailDialog(tr("Submit Vote"), QSize(374, 415), 156, tr("Sending Vote…"), tr("The vote could not be sent."))
+{
+    setObjectName(QStringLiteral("VoteCam"));
+    titleText->setText(tr("Vote"));
+    GroupBox2 = new QGroupBox(tr("Current Webcam Picture"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(10, 34, 354, 246);
+    preview = new CPictScroller(GroupBox2);
+    preview->setObjectName(QStringLiteral("preview"));
+    preview->setGeometry(10, 22, 334, 216);
+    preview->SetFitPicture(true);
+    layoutLower(288, tr("Votes are reviewed on a daily basis. Results for the Top 20 webcams are available under "
+                        "the \"TopCams\" menu."));
+    subBut->setText(tr("Vote"));
+    connect(subBut, &QPushButton::clicked, this, &VoteCam::subBut_Action);
+}
+
+VoteCam::~VoteCam() = default;
+
+void VoteCam::ShowModalWithin(QWidget *parent, const CWebCamPtr &cam, const QImage &picture)
+{
+    if (parent)
+        setParent(parent, windowFlags() | Qt::Sheet);
+    fill(cam, picture);
+    QPointer<VoteCam> self(this);
+    Runtime::DialogSeam::showModal(*this);
+    if (!self)
+        return;
+    done(result());
+    deleteLater();
+}
+
+void VoteCam::fill(const CWebCamPtr &cam, const QImage &picture)
+{
+    const CWebCam shown = cam ? *cam : CWebCam();
+    titleText->setText(tr("Vote ") + App::GetQuoted(shown.wcName));
+    m_body = CamMail::voteBody(shown, QCoreApplication::applicationVersion());
+    m_url = shown.wcURL;
+    preview->SetPicture(picture);
+    subBut->setEnabled(cam != nullptr);
+}
+
+void VoteCam::subBut_Action()
+{
+    if (!subBut->isEnabled())
+        return;
+    subBut->setEnabled(false);
+    send(QStringLiteral("Vote Cam"), m_body);
+}
+
+void VoteCam::mailAccepted()
+{
+    QString error;
+    if (VoteRecord::record(m_url, VoteRecord::path(), &error))
+        return;
+    qWarning("Oculora: the vote for %s was sent but not recorded in %s: %s", qUtf8Printable(m_url),
+             qUtf8Printable(VoteRecord::path()), qUtf8Printable(error));
+    // Told once the socket is done; the alert outlives the dialog if need be.
+    QMetaObject::invokeMethod(
+        qApp,
+        [error] {
+            Alerta alert;
+            alert.showStop(tr("The vote was sent but could not be recorded.") + QLatin1String("\n\n") + error);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/alerta.h"
+#include "app/scripteddialogs.h"
+#include "fixtures/scriptedserver.h"
+#include "fixtures/scriptedsmtp.h"
+#include "privateprefs.h"
+#include "shared/realeasyprefs.h"
+#include "shared/voterecord.h"
+#include "webservice/cammail.h"
+#include "webservice/oculs.h"
+#include "webservice/submitcam.h"
+#include "webservice/votecam.h"
+
+namespace {
+
+using Fixtures::waitUntil;
+
+const QChar kCr(13);
+
+CWebCamPtr harbour()
+{
+    return std::make_shared<CWebCam>(QStringLiteral("http://cams.example.org/harbour.jpg"), 8,
+                                     QStringLiteral("Harbour"), QStringLiteral("Boats, gulls\rand the pier"),
+                                     QStringLiteral("ann@example.org"), QStringLiteral("12345"));
+}
+
+TEST(CamMail, TheSubmissionKeepsEachFieldOnItsLineAndTheRecordWhole)
+{
+    struct Case {
+        const char *name;
+        CamMail::Fields fields;
+        QString record;
+    };
+    const Case cases[] = {
+        {"empty fields", {QString(), 0, QStringLiteral("http://x/a.jpg"), {}, {}, {}}, ",0,http://x/a.jpg,,,"},
+        {"immediately", {QStringLiteral("Cam"), 8, QStringLiteral("u"), QStringLiteral("i"), QStringLiteral("e"),
+                         QStringLiteral("1")},
+         "Cam,8,u,i,e,1"},
+        {"pasted commas and breaks",
+         {QStringLiteral("A,B"), 2, QStringLiteral("http://x/a,b.jpg"), QStringLiteral("sun, sea\r\nsand"),
+          QStringLiteral("a,b@c"), QStringLiteral("1,2")},
+         QStringLiteral("AB,2,http://x/ab.jpg,sun") + QChar(0xFC) + QStringLiteral(" sea sand,ab@c,12")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CamMail::listRecord(c.fields), c.record);
+        const QStringList lines = CamMail::submissionBody(c.fields, QStringLiteral("1.0")).split(kCr);
+        ASSERT_EQ(lines.size(), 9);
+        EXPECT_EQ(lines.at(1), QString::number(c.fields.rate));
+        EXPECT_FALSE(lines.at(3).contains(u'\n'));
+        EXPECT_EQ(lines.at(6), u"*****New Format*****");
+        EXPECT_EQ(lines.at(7), c.record);
+        EXPECT_EQ(lines.at(8), u"Oculora MacX Version: 1.0");
+    }
+}
+
+TEST(CamMail, TheVoteNamesTheWebcam)
+{
+    const QStringList lines = CamMail::voteBody(*harbour(), QStringLiteral("2.0")).split(kCr);
+    EXPECT_EQ(lines, QStringList({"*****Vote For*****", "VName:Harbour", "VURL:http://cams.example.org/harbour.jpg",
+                                  "VRate:8", "VInfo:Boats, gulls and the pier", "VEmail:ann@example.org",
+                                  "VICQ:12345", "", "*****New Format*****",
+                                  QStringLiteral("Harbour,8,http://cams.example.org/harbour.jpg,Boats") + QChar(0xFC)
+                                      + QStringLiteral(" gulls and the pier,ann@example.org,12345"),
+                                  "Oculora MacX Version: 2.0"}));
+}
+
+class MailDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_prefs.isValid());
+        ASSERT_TRUE(server.listenLocal());
+        REALEasyPrefs::SetPrefString(QStringLiteral("MailServer"),
+                                     QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+        Oculs::instance()->submitmail = QStringLiteral("cams@example.org");
+        Oculs::instance()->submitserver = QStringLiteral("mail.invalid");
+    }
+    void TearDown() override { Fixtures::settle(20); }
+
+    QByteArray record() const
+    {
+        QFile file(VoteRecord::path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+
+    PrivatePrefs m_prefs;
+    Fixtures::ScriptedSmtp server;
+};
+
+TEST_F(MailDialogs, SubmitCamOpensFromTheBrowserAndSendsTheFields)
+{
+    ScriptedDialogs dialogs;
+    dialogs.then([&](QDialog &dialog) {
+        auto &submit = static_cast<SubmitCam &>(dialog);
+        EXPECT_EQ(submit.nameField->text(), u"Harbour");
+        EXPECT_EQ(submit.rateMenu->currentIndex(), 8);
+        EXPECT_EQ(submit.urlField->toPlainText(), u"http://typed/cam.jpg");
+        EXPECT_TRUE(submit.subBut->isEnabled());
+        submit.subBut->click();
+        EXPECT_FALSE(submit.subBut->isEnabled());
+        EXPECT_TRUE(submit.nameField->isReadOnly());
+        EXPECT_FALSE(submit.rateMenu->isEnabled());
+        EXPECT_FALSE(submit.ProgressBar1->isHidden());
+        EXPECT_TRUE(waitUntil([&] { return dialog.isHidden() && dialog.result() == QDialog::Accepted; }));
+        EXPECT_EQ(submit.statusText->text(), u"Finishing…");
+        EXPECT_EQ(submit.ProgressBar1->value(), 7);
+        return dialog.result();
+    });
+    SubmitCam::instance()->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
+    EXPECT_EQ(dialogs.seen(), QStringList{"SubmitCam"});
+    EXPECT_TRUE(server.message().contains("\r\nSubject: Submited Cam\r\n\r\nHarbour\r\n8\r\nhttp://typed/cam.jpg\r\n"));
+    EXPECT_TRUE(server.message().contains("\r\nHarbour,8,http://typed/cam.jpg,Boats\xfc gulls and the pier,"));
+    EXPECT_EQ(server.commands().at(0), "HELO cams");
+}
+
+TEST_F(MailDialogs, SubmitCamFieldsRefuseWhatWouldBreakTheRecord)
+{
+    ScriptedDialogs dialogs;
+    SubmitCam *submit = SubmitCam::instance();
+    submit->fill(nullptr, QString(), 3);
+    EXPECT_TRUE(submit->nameField->text().isEmpty());
+    EXPECT_EQ(submit->rateMenu->currentIndex(), 3);
+    EXPECT_FALSE(submit->subBut->isEnabled());
+
+    QTest::keyClicks(submit->nameField, QStringLiteral("a,b"));
+    EXPECT_EQ(submit->nameField->text(), u"ab");
+    submit->nameField->setText(QString(40, u'x'));
+    EXPECT_EQ(submit->nameField->text().size(), SubmitCam::kMaxNameLength);
+    QTest::keyClicks(submit->urlField, QStringLiteral("http://x,y"));
+    EXPECT_EQ(submit->urlField->toPlainText(), u"http://xy");
+    EXPECT_TRUE(submit->subBut->isEnabled());
+    QTest::keyClicks(submit->commentField, QStringLiteral("a,b"));
+    QTest::keyClick(submit->commentField, Qt::Key_Return);
+    QTest::keyClick(submit->commentField, Qt::Key_Enter);
+    EXPECT_EQ(submit->commentField->toPlainText(), u"a,b");
+    EXPECT_GE(dialogs.beeps(), 4);
+    submit->urlField->clear();
+    EXPECT_FALSE(submit->subBut->isEnabled());
+
+    // Return with Submit disabled sends nothing; Escape cancels.
+    QTest::keyClick(submit->nameField, Qt::Key_Return);
+    Fixtures::settle(50);
+    EXPECT_EQ(server.connections(), 0);
+    QPointer<SubmitCam> guard(submit);
+    QTest::keyClick(submit, Qt::Key_Escape);
+    EXPECT_EQ(submit->result(), QDialog::Rejected);
+    delete guard.data();
+}
+
+TEST_F(MailDialogs, UnusableSettingsStopBeforeConnecting)
+{
+    Oculs::instance()->submitmail = QStringLiteral("no-at-sign");
+    ScriptedDialogs dialogs;
+    dialogs.then([](QDialog &dialog) {
+        static_cast<VoteCam &>(dialog).subBut->click();
+        return dialog.result();
+    });
+    VoteCam::instance()->ShowModalWithin(nullptr, harbour(), QImage());
+    EXPECT_EQ(dialogs.seen(), QStringList({"VoteCam", "Alerta"}));
+    Fixtures::settle(50);
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(record(), "<none>");
+}
+
+// The real modal loops: the alerts are answered from a timer while they run, and the
+// server goes away meanwhile.
+TEST_F(MailDialogs, AlertsRunTheirOwnLoopWhileTheServerGoes)
+{
+    struct Case {
+        const char *name;
+        QByteArray silentVerb; // the server hangs here: the step times out
+        QByteArray refusedVerb; // or refuses here and closes
+        QString title;
+    };
+    const Case cases[] = {
+        {"time-out", "RCPT", {}, "Connection Problem"},
+        {"refusal", {}, "MAIL", "Alerta"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *smtp = new Fixtures::ScriptedSmtp;
+        ASSERT_TRUE(smtp->listenLocal());
+        REALEasyPrefs::SetPrefString(QStringLiteral("MailServer"),
+                                     QStringLiteral("127.0.0.1:%1").arg(smtp->serverPort()));
+        if (!c.silentVerb.isEmpty())
+            smtp->replies[c.silentVerb] = QByteArray();
+        if (!c.refusedVerb.isEmpty()) {
+            smtp->replies[c.refusedVerb] = "550 go away\r\n";
+            smtp->closeAfter = c.refusedVerb;
+        }
+        QPointer<Fixtures::ScriptedSmtp> server(smtp);
+        QPointer<VoteCam> vote(VoteCam::instance());
+        vote->setStepTimeout(300);
+        QStringList alerts;
+        bool voted = false;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!voted && modal == vote.data()) {
+                voted = true;
+                vote->subBut->click();
+            } else if (auto *alert = qobject_cast<Alerta *>(modal)) {
+                alerts << (alert->windowTitle().isEmpty() ? QStringLiteral("Alerta") : alert->windowTitle());
+                delete server.data(); // the server goes while the alert is up
+                alert->findChild<QPushButton *>(QStringLiteral("defBut"))->click();
+            }
+        });
+        answer.start();
+        vote->ShowModalWithin(nullptr, harbour(), QImage());
+        answer.stop();
+        delete server.data();
+        Fixtures::settle(50);
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.first() == c.title || (c.title == u"Alerta" && !alerts.first().contains(u"Connection")))
+            << qPrintable(alerts.first());
+        EXPECT_FALSE(vote);
+        EXPECT_EQ(record(), "<none>");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+} // namespace
