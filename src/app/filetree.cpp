@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "runtime/nativename.h"
+
 namespace fs = std::filesystem;
 
 namespace Utilidades {
@@ -14,12 +16,12 @@ namespace {
 
 fs::path toPath(const QString &path)
 {
-    return fs::path(QFile::encodeName(path).toStdString());
+    return fs::path(Runtime::NativeName::encode(path).toStdString());
 }
 
 QString fromPath(const fs::path &path)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return Runtime::NativeName::decode(QByteArray::fromStdString(path.string()));
 }
 
 // The folder's entries, names sorted without regard to case.

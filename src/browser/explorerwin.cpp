@@ -44,6 +44,7 @@
 #include "browser/librarycommands.h"
 #include "browser/clinksbut.h"
 #include "browser/picturedownloadcycle.h"
+#include "browser/ratemenubutton.h"
 #include "controls/cdivisor.h"
 #include "controls/cexpandtext.h"
 #include "controls/controlresources.h"
@@ -254,11 +255,9 @@ void ExplorerWin::makeControls()
     searchBut = toolButton(79, 5, 27, tr("New Search"), kLeftTop);
     connect(searchBut, &MSXButton::Action, this, &ExplorerWin::searchBut_Action);
 
-    timeMenu = new QToolButton(content);
+    timeMenu = new RateMenuButton(content);
     timeMenu->setFont(geneva9);
     timeMenu->setText(tr("10 Seconds"));
-    timeMenu->setPopupMode(QToolButton::InstantPopup);
-    timeMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     place(timeMenu, 184, 688, 91, 16, kLeftBottom);
 
     editbut = toolButton(38, 5, 27, tr("Edit Webcam"), kLeftTop);
@@ -768,6 +767,10 @@ void ExplorerWin::timeMenu_Open()
 {
     timeMenu->setIcon(colourIcon(135, QStyle::SP_BrowserReload));
     auto *menu = new QMenu(timeMenu);
+    QStringList captions;
+    for (int row = 0; row < PictureDownloadCycle::kRateRows; ++row)
+        captions << rateText(row);
+    timeMenu->setCaptions(captions);
     for (int row = 0; row < PictureDownloadCycle::kRateRows; ++row) {
         if (rateText(row).isEmpty()) {
             menu->addSeparator();

@@ -16,6 +16,7 @@ class CustomTabPanelTabs;
 class LibraryCommands;
 class MSXButton;
 class PictureDownloadCycle;
+class RateMenuButton;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -105,7 +106,7 @@ public:
     PictureDownloadCycle *cycle; // the socket Conexion, updateTimer and timeout
     MSXButton *newCamBut;
     MSXButton *searchBut;
-    QToolButton *timeMenu;
+    RateMenuButton *timeMenu;
     MSXButton *editbut;
     MSXButton *newFoldBut;
     QToolButton *tearBut;

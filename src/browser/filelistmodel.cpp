@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "runtime/nativename.h"
 #include "app/filetypes.h"
 
 FileListModel::FileListModel(QObject *parent)
@@ -29,7 +30,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         if (index.column() == NameColumn)
-            return r.name;
+            return Runtime::NativeName::shown(r.name);
         if (index.column() == PathColumn)
             return r.path;
         return QString();

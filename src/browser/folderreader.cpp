@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include "runtime/nativename.h"
+
 namespace {
 
 FolderEntry::Kind kindOfMode(mode_t mode)
@@ -44,7 +46,7 @@ QByteArray withoutTrailingSlash(QByteArray path)
 QList<FolderEntry> FolderReader::read(const QString &folderPath, bool *ok)
 {
     QList<FolderEntry> entries;
-    QByteArray folder = withoutTrailingSlash(QFile::encodeName(folderPath));
+    QByteArray folder = withoutTrailingSlash(Runtime::NativeName::encode(folderPath));
     DIR *dir = ::opendir(folder.constData());
     if (ok)
         *ok = dir != nullptr;
@@ -58,7 +60,7 @@ QList<FolderEntry> FolderReader::read(const QString &folderPath, bool *ok)
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         FolderEntry entry;
-        entry.name = QFile::decodeName(name);
+        entry.name = Runtime::NativeName::decode(QByteArray(name));
         switch (d->d_type) {
         case DT_REG:
             entry.kind = FolderEntry::Kind::File;
@@ -84,14 +86,14 @@ QList<FolderEntry> FolderReader::read(const QString &folderPath, bool *ok)
 
 std::optional<FolderEntry> FolderReader::entryFor(const QString &path)
 {
-    const QByteArray native = withoutTrailingSlash(QFile::encodeName(path));
+    const QByteArray native = withoutTrailingSlash(Runtime::NativeName::encode(path));
     if (native.isEmpty())
         return std::nullopt;
     FolderEntry entry;
     if (!statEntry(native, entry))
         return std::nullopt;
     const qsizetype slash = native.lastIndexOf('/');
-    entry.name = QFile::decodeName(native.mid(slash + 1));
+    entry.name = Runtime::NativeName::decode(native.mid(slash + 1));
     if (entry.name.isEmpty())
         entry.name = QStringLiteral("/");
     return entry;

@@ -2,12 +2,17 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QDateTime>
+
+#include "runtime/nativename.h"
 
 namespace LibraryFiles {
 
@@ -15,7 +20,40 @@ namespace {
 
 bool entryStat(const QString &path, struct stat *info)
 {
-    return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+    return ::lstat(Runtime::NativeName::encode(path).constData(), info) == 0;
+}
+
+// The freedesktop Trash move for a name Qt cannot reach (not UTF-8): the info file
+// is made first, with the original path percent-encoded byte for byte, then the item
+// is renamed into the Trash under the same name.
+bool moveRawNameToTrash(const QByteArray &path, const QString &trash, QString *error)
+{
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    const QByteArray files = QFile::encodeName(trash) + "/files/";
+    const QByteArray info = QFile::encodeName(trash) + "/info/";
+    const QByteArray contents = "[Trash Info]\nPath=" + path.toPercentEncoding("/") + "\nDeletionDate="
+                                + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + "\n";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QByteArray trashed = attempt == 0 ? name : name + '.' + QByteArray::number(attempt);
+        const QByteArray infoPath = info + trashed + ".trashinfo";
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            *error = qt_error_string(errno);
+            return false;
+        }
+        const bool written = ::write(fd, contents.constData(), size_t(contents.size())) == contents.size();
+        ::close(fd);
+        const QByteArray target = files + trashed;
+        if (written && ::rename(path.constData(), target.constData()) == 0)
+            return true;
+        *error = qt_error_string(errno);
+        ::unlink(infoPath.constData());
+        return false;
+    }
+    *error = QStringLiteral("the Trash holds too many items of that name");
+    return false;
 }
 
 QString clean(const QString &path)
@@ -44,7 +82,7 @@ QString parentFolder(const QString &item)
 QString itemName(const QString &item)
 {
     const QString path = itemPath(item);
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return Runtime::NativeName::shown(path.mid(path.lastIndexOf(u'/') + 1));
 }
 
 bool exists(const QString &item)
@@ -100,6 +138,10 @@ bool moveToTrash(const QString &item, QString *error)
         return fail(qt_error_string(errno));
     if (::stat(QFile::encodeName(trash).constData(), &trashInfo) != 0 || itemInfo.st_dev != trashInfo.st_dev)
         return fail(QStringLiteral("the item is on another file system than the Trash %1").arg(trash));
+    if (Runtime::NativeName::hasRawBytes(path)) {
+        QString reason;
+        return moveRawNameToTrash(Runtime::NativeName::encode(path), trash, &reason) || fail(reason);
+    }
     QFile file(path);
     if (file.moveToTrash())
         return true;
@@ -114,7 +156,7 @@ QString makeFolder(const QString &location, const QString &name, QString *error)
             *error = QStringLiteral("an item of that name exists");
         return {};
     }
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+    if (::mkdir(Runtime::NativeName::encode(path).constData(), 0777) != 0) {
         if (error)
             *error = qt_error_string(errno);
         return {};
@@ -126,6 +168,13 @@ bool removeReplaced(const QString &oldItem, const QString &newItem, QString *err
 {
     if (sameItem(oldItem, newItem))
         return true;
+    if (Runtime::NativeName::hasRawBytes(oldItem)) {
+        if (::unlink(Runtime::NativeName::encode(itemPath(oldItem)).constData()) == 0)
+            return true;
+        if (error)
+            *error = qt_error_string(errno);
+        return false;
+    }
     QFile file(itemPath(oldItem));
     if (file.remove())
         return true;

@@ -11,6 +11,7 @@ namespace LibraryFiles {
 QString itemPath(const QString &listPath);
 // The folder that holds the item.
 QString parentFolder(const QString &item);
+// The item's name as the user reads it (bytes that are not UTF-8 show as U+FFFD).
 QString itemName(const QString &item);
 
 // Whether anything is there, a dangling link included.

@@ -1,5 +1,9 @@
 #include "runtime/atomicfile.h"
 
+#include "runtime/nativename.h"
+
+#include <cerrno>
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -50,11 +54,20 @@ bool writeTextLines(const QString &path, const QStringList &lines, Encoding enco
 bool readWholeFile(const QString &path, QByteArray *data, qint64 maxBytes, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
+    bool opened = false;
+    if (NativeName::hasRawBytes(path)) {
+        // A name that is not UTF-8: Qt cannot name it, the system call can.
+        const int fd = NativeName::openForReading(path);
+        opened = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        if (!opened && fd < 0 && error)
+            *error = qt_error_string(errno);
+    } else {
+        opened = file.open(QIODevice::ReadOnly);
+        if (!opened && error)
             *error = file.errorString();
-        return false;
     }
+    if (!opened)
+        return false;
     QByteArray bytes = file.read(maxBytes + 1);
     if (bytes.size() > maxBytes) {
         if (error)

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include "runtime/nativename.h"
 #include "runtime/atomicfile.h"
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
@@ -42,7 +43,7 @@ bool CWebCam::ReadFromLinkFile(const QString &path)
         qWarning("Cannot read the link file %s: %s", qPrintable(path), qPrintable(error));
         return false;
     }
-    wcName = QFileInfo(path).fileName();
+    wcName = Runtime::NativeName::shown(QFileInfo(path).fileName());
     // Lines a short file lacks read as empty; lines after the eighth are not ours.
     Runtime::LineReader reader(std::move(data));
     auto next = [&reader] { return Runtime::fromMacRoman(reader.readLine()); };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +25,7 @@
 #include "app/scripteddialogs.h"
 #include "browser/cfilelist.h"
 #include "browser/clinksbut.h"
+#include "browser/ratemenubutton.h"
 #include "browser/explorerwin.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
@@ -134,6 +139,45 @@ TEST_F(BrowserCommands, CancellingTheDialogChangesNothing)
     EXPECT_EQ(dialogs.seen(), (QStringList{"NewFoldDlog", "NewCamDlog"}));
     EXPECT_EQ(rowsOf(browser->userCamsList), before);
     EXPECT_EQ(QDir(user.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// A link file whose name is not UTF-8 shows under its decoded name, opens, and edits
+// into a file under that name, its old bytes gone.
+TEST_F(BrowserCommands, ALinkFileNamedInAnotherEncodingOpensAndEdits)
+{
+    const QByteArray raw = QFile::encodeName(user.root()) + "Caf\xe9";
+    const QByteArray lines = server.url(QStringLiteral("/cafe.jpg")).toUtf8() + "\n0\n";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, lines.constData(), size_t(lines.size())), lines.size());
+    ::close(fd);
+    delete ExplorerWin::instance();
+    browser = ExplorerWin::instance();
+    showUserLibrary();
+    const QStringList rows = rowsOf(browser->userCamsList);
+    const qsizetype row = std::find_if(rows.begin(), rows.end(), [](const QString &path) {
+                              return path.contains(QStringLiteral("Caf"));
+                          }) - rows.begin();
+    ASSERT_LT(row, rows.size());
+    const QString shownName = QStringLiteral("Caf\uFFFD");
+    EXPECT_EQ(browser->userCamsList->model()->index(int(row), 0).data().toString(), shownName);
+
+    Q_EMIT browser->userCamsList->FileDoubleClicked(rows.at(row));
+    ASSERT_TRUE(browser->currCam());
+    EXPECT_EQ(browser->currCam()->wcName, shownName);
+    EXPECT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() == 1; }));
+    browser->Stop();
+
+    select(browser->userCamsList, rows.at(row));
+    dialogs.then([&](QDialog &dialog) {
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->text(), shownName);
+        dialog.findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+        return dialog.result();
+    });
+    Q_EMIT browser->editbut->Action(QString(), -2);
+    struct stat info;
+    EXPECT_NE(::lstat(raw.constData(), &info), 0) << "the old bytes are gone";
+    EXPECT_TRUE(contents(user.path(shownName)).startsWith(lines.left(lines.indexOf('\n'))));
 }
 
 TEST_F(BrowserCommands, EditingUnderANewNameRenamesTheFile)

@@ -22,6 +22,7 @@
 #include "browser/cfilelist.h"
 #include "browser/clinksbut.h"
 #include "browser/explorerwin.h"
+#include "browser/ratemenubutton.h"
 #include "browser/picturedownloadcycle.h"
 #include "controls/cdivisor.h"
 #include "controls/cexpandtext.h"
@@ -257,6 +258,31 @@ TEST_F(BrowserTest, AnUnreadableLinkFileIsToldAndTheWebcamOnShowStays)
     Q_EMIT browser->userCamsList->FileDoubleClicked(user.path(QStringLiteral("Gone")));
     EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
     EXPECT_EQ(browser->currCam(), cam);
+}
+
+// The refresh menu keeps its narrow place; every caption fits between its icon and
+// its arrow, drawn in the button's font or a smaller one.
+TEST_F(BrowserTest, TheRefreshMenusCaptionsStayClearOfItsArrow)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    EXPECT_EQ(browser->timeMenu->size(), QSize(91, 16));
+    const RateMenuButton::Layout parts = RateMenuButton::layout(browser->timeMenu->size());
+    const QRect whole(QPoint(0, 0), browser->timeMenu->size());
+    for (const QRect &part : {parts.icon, parts.caption, parts.arrow})
+        EXPECT_TRUE(whole.contains(part)) << part.x() << "," << part.width();
+    EXPECT_LT(parts.icon.right(), parts.caption.left());
+    EXPECT_LT(parts.caption.right(), parts.arrow.left());
+    const QFont captionFont = browser->timeMenu->captionFont();
+    const QFontMetrics metrics(captionFont);
+    EXPECT_GE(metrics.height(), 8) << "still readable";
+    for (int row = 0; row < PictureDownloadCycle::kRateRows; ++row) {
+        if (ExplorerWin::rateText(row).isEmpty())
+            continue;
+        browser->updateTimeMenu(row);
+        EXPECT_LE(metrics.horizontalAdvance(browser->timeMenu->text()), parts.caption.width()) << row;
+        // One size for every row, so the caption does not jump as the rate changes.
+        EXPECT_EQ(browser->timeMenu->captionFont(), captionFont) << row;
+    }
 }
 
 // Typed or read from a link file, an address that is not http or https is refused

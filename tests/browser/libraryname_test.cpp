@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "browser/folderreader.h"
 #include "browser/libraryfiles.h"
+#include "runtime/atomicfile.h"
+#include "shared/cwebcam.h"
 #include "browser/libraryname.h"
 #include "librarytree.h"
 
@@ -89,6 +97,47 @@ TEST(LibraryFiles, RemovingAReplacedFileSparesTheSameFile)
     EXPECT_TRUE(QFile::exists(tree.path("Cam")));
     EXPECT_TRUE(LibraryFiles::removeReplaced(tree.path("Cam"), tree.path("Other")));
     EXPECT_FALSE(QFile::exists(tree.path("Cam")));
+}
+
+// A link file whose name is not UTF-8 (written on a system with another encoding) is
+// listed under its decoded name and reached by its real bytes: read, and moved to
+// the Trash with its original path in the Trash's record.
+TEST(LibraryFiles, ANameThatIsNotUtf8IsListedOpenedAndTrashed)
+{
+    LibraryTree tree({"Harbour"});
+    const QByteArray raw = QFile::encodeName(tree.root()) + "Caf\xe9 cam";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray lines = "http://127.0.0.1/cafe.jpg\n2\n";
+    ASSERT_EQ(::write(fd, lines.constData(), size_t(lines.size())), lines.size());
+    ::close(fd);
+
+    const QList<FolderEntry> entries = FolderReader::read(tree.root());
+    ASSERT_EQ(entries.size(), 2);
+    const QString row = tree.root() + entries.at(0).name;
+    EXPECT_EQ(LibraryFiles::itemName(row), QStringLiteral("Caf\uFFFD cam"));
+    EXPECT_TRUE(LibraryFiles::exists(row));
+
+    CWebCam cam;
+    ASSERT_TRUE(cam.ReadFromLinkFile(row));
+    EXPECT_EQ(cam.wcURL, u"http://127.0.0.1/cafe.jpg");
+    EXPECT_EQ(cam.wcRate, 2);
+    EXPECT_EQ(cam.wcName, QStringLiteral("Caf\uFFFD cam"));
+
+    QString error;
+    ASSERT_TRUE(LibraryFiles::moveToTrash(row, &error)) << error.toStdString();
+    struct stat info;
+    EXPECT_NE(::lstat(raw.constData(), &info), 0);
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash";
+    const QByteArray trashed = QFile::encodeName(trash) + "/files/Caf\xe9 cam";
+    EXPECT_EQ(::lstat(trashed.constData(), &info), 0);
+    QByteArray recorded;
+    for (const FolderEntry &record : FolderReader::read(trash + u"/info")) {
+        if (record.name.startsWith(u"Caf"))
+            ASSERT_TRUE(Runtime::readWholeFile(trash + u"/info/" + record.name, &recorded, 4096));
+    }
+    EXPECT_TRUE(recorded.contains(QByteArray("Path=" + raw.toPercentEncoding("/") + "\n"))) << recorded.constData();
+    EXPECT_TRUE(QFile::exists(tree.path(QStringLiteral("Harbour"))));
 }
 
 } // namespace

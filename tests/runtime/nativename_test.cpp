@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include "runtime/nativename.h"
+
+namespace {
+
+using namespace Runtime;
+
+// Every name the file system can hold comes back byte for byte; only names that are
+// not UTF-8 hold escapes, and those show as U+FFFD.
+TEST(NativeName, NamesRoundTripByteForByte)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        const char16_t *shown;
+        bool raw;
+    };
+    const Row rows[] = {
+        {"Ascii", "Harbour View", u"Harbour View", false},
+        {"Utf8", "Caf\xc3\xa9 du port", u"Café du port", false},
+        {"Latin1", "Caf\xe9", u"Caf\uFFFD", true},
+        {"MacRoman", "Caf\x8e-\x8f", u"Caf\uFFFD-\uFFFD", true},
+        {"Truncated", "abc\xe2\x82", u"abc\uFFFD\uFFFD", true},
+        {"Overlong", "\xc0\xaf", u"\uFFFD\uFFFD", true},
+        {"EncodedSurrogate", "\xed\xb2\x80", u"\uFFFD\uFFFD\uFFFD", true},
+        {"Emoji", "\xf0\x9f\x93\xb7", u"\U0001F4F7", false},
+    };
+    for (const Row &row : rows) {
+        const QString name = NativeName::decode(row.bytes);
+        EXPECT_EQ(NativeName::encode(name), row.bytes) << row.name;
+        EXPECT_EQ(NativeName::shown(name), QString::fromUtf16(row.shown)) << row.name;
+        EXPECT_EQ(NativeName::hasRawBytes(name), row.raw) << row.name;
+    }
+}
+
+} // namespace
