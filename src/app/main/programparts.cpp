@@ -12,6 +12,7 @@
 #include "app/pictures.h"
 #include "app/prefsdlog.h"
 #include "browser/explorerwin.h"
+#include "browser/ratemenubutton.h"
 #include "controls/cpictscroller.h"
 #include "desktop/deskcams.h"
 #include "desktop/deskcamssettings.h"
