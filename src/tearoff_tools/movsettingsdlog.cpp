@@ -215,7 +215,7 @@ void movSettingsDlog::startBut_Action()
     settings.framesPerSecond = m_lapseSlider->value();
     if (!movie->open(currMovFile, QSize(movWidth, movHeight), settings)) {
         const QString reason = movie->error();
-        // open() left no file; a placeholder of ours goes too, and the dialog is back to
+        // open() left no file; the empty file we made goes too, and the dialog is back to
         // the state without a file.
         if (m_madeFile)
             QFile::remove(currMovFile);
@@ -252,13 +252,13 @@ void movSettingsDlog::FileBut_Action()
         // A new file starts from the default compression.
         m_settings = MovieWriter::Settings{};
         if (!QFileInfo::exists(currMovFile)) {
-            QFile placeholder(currMovFile);
-            if (!placeholder.open(QIODevice::WriteOnly)) {
+            QFile emptyFile(currMovFile);
+            if (!emptyFile.open(QIODevice::WriteOnly)) {
                 const QString file = QFileInfo(currMovFile).fileName();
                 currMovFile.clear();
                 showFileState();
                 Alerta alert(this);
-                alert.showStop(tr("The movie \"%1\" could not be created.\r%2").arg(file, placeholder.errorString()));
+                alert.showStop(tr("The movie \"%1\" could not be created.\r%2").arg(file, emptyFile.errorString()));
                 return;
             }
             m_madeFile = true;
