@@ -59,7 +59,7 @@ trap 'kill $serverPid $xPid 2>/dev/null' EXIT
 sleep 1
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 if [ -n "$browserPath" ]; then
-    "$program" memory "http://127.0.0.1:$port$browserPath" >"$out/program.log" 2>&1 &
+    "$program" view "http://127.0.0.1:$port$browserPath" >"$out/program.log" 2>&1 &
 else
     "$program" >"$out/program.log" 2>&1 &
 fi

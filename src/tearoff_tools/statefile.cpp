@@ -93,9 +93,14 @@ QString nameProblem(const QString &name)
 {
     if (name.isEmpty())
         return QObject::tr("A windows state needs a name.");
-    if (name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+    if (name == u"." || name == u".." || name.contains(u'/'))
         return QObject::tr("A windows state cannot be named %1: a name must not be \".\" or \"..\" nor hold \"/\".")
             .arg(u'"' + name + u'"');
+    // A line break or tab in a file name would also break the Windows menu's entry.
+    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QObject::tr("A windows state's name can't contain line breaks, tabs or other control characters.");
+    if (name.toUtf8().size() > kMaxNameBytes)
+        return QObject::tr("A windows state's name can't be longer than %1 bytes.").arg(kMaxNameBytes);
     return {};
 }
 

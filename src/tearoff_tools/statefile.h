@@ -32,6 +32,9 @@ bool write(const QString &path, const QList<Line> &lines, QString *error = nullp
 // each line sees it.
 std::optional<QStringList> readLines(const QString &path);
 
+// The longest name a file system takes, in bytes of UTF-8.
+constexpr int kMaxNameBytes = 255;
+
 // Why a state name cannot be a file name of the states folder; empty when it can.
 QString nameProblem(const QString &name);
 

@@ -151,12 +151,16 @@ TEST_F(WindowStates, EmptyStateAndExistingOrRefusedNamesWriteNothing)
     EXPECT_EQ(content(QStringLiteral("Taken")), QByteArray("old^1^2^3^4^\n"));
     EXPECT_EQ(messages.value(0), QStringLiteral("A windows state already exists with that name."));
 
-    for (const QString &bad : {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("x\0y"),
-                               QString()}) {
+    const QString refused[] = {QStringLiteral("."),    QStringLiteral(".."),   QStringLiteral("a/b"),
+                               QStringLiteral("x\0y"), QString(),             QStringLiteral("a\tb"),
+                               QStringLiteral("a\nb"), QStringLiteral("\x1b[2J"), QString(300, u'x')};
+    for (const QString &bad : refused) {
         dialogs.then(noteMessage(&messages));
         EXPECT_TRUE(States::SaveState(bad).isEmpty()) << bad.toStdString();
+        dialogs.then(noteMessage(&messages));
+        EXPECT_FALSE(States::RenameState(QStringLiteral("Taken"), bad)) << bad.toStdString();
     }
-    EXPECT_EQ(messages.size(), 6);
+    EXPECT_EQ(messages.size(), 1 + 2 * std::size(refused));
     EXPECT_EQ(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({QStringLiteral("Empty"), QStringLiteral("Taken")}));
 
