@@ -294,6 +294,30 @@ TEST_F(Mouse, DoubleClickExpandsUntilTheMouseLeaves)
     EXPECT_EQ(zooms[1], (ZoomCall{expanded, start, 8, Acceleration::SlowingDown}));
 }
 
+TEST_F(Mouse, QuickPressesCountFromTheFirstWhenThePictureFits)
+{
+    TearOffWinBase *w = window(QRect(300, 300, 275, 214), false, picture(100, 80));
+    press(w, QPoint(50, 50));
+    release(w, w->mapToGlobal(QPoint(50, 50)));
+    // Within the interval of the first press, each further press is a double-click
+    // that changes nothing and starts no move.
+    for (int k = 0; k < 2; ++k) {
+        clock.now += TearOffMouse::doubleClickTicks() / 2;
+        const QPoint at = w->mapToGlobal(QPoint(50, 50));
+        send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        dragTo(w, at + QPoint(30, 30));
+        release(w, at + QPoint(30, 30));
+        EXPECT_EQ(w->geometry(), QRect(300, 300, 275, 214)) << k;
+    }
+    EXPECT_FALSE(w->isExpanded());
+    // Past it, a press moves again.
+    clock.now += TearOffMouse::doubleClickTicks();
+    const QPoint at = w->mapToGlobal(QPoint(50, 50));
+    send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    dragTo(w, at + QPoint(30, 30));
+    EXPECT_EQ(w->pos(), QPoint(330, 330));
+}
+
 struct HoverCase
 {
     const char *name;
