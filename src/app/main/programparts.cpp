@@ -74,6 +74,13 @@ bool ProgramParts::browserVisible() const
     return ExplorerWin::exists() && ExplorerWin::instance()->isVisible();
 }
 
+std::optional<QRect> ProgramParts::browserBounds() const
+{
+    if (!ExplorerWin::exists())
+        return std::nullopt;
+    return ExplorerWin::instance()->geometry();
+}
+
 void ProgramParts::closeBrowser()
 {
     if (ExplorerWin::exists())
