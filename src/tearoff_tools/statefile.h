@@ -32,10 +32,13 @@ bool write(const QString &path, const QList<Line> &lines, QString *error = nullp
 // each line sees it.
 std::optional<QStringList> readLines(const QString &path);
 
-// The longest name a file system takes, in bytes of UTF-8.
-constexpr int kMaxNameBytes = 255;
-
 // Why a state name cannot be a file name of the states folder; empty when it can.
 QString nameProblem(const QString &name);
+// Why a name cannot be given to a new state file: as nameProblem, and also control
+// characters or a name longer than a file name may be.
+QString newNameProblem(const QString &name);
+
+// The longest file name, in bytes, that the file system takes.
+inline constexpr int kMaxNameBytes = 255;
 
 } // namespace StateFile
