@@ -1,6 +1,5 @@
 #include "tearoff_tools/editstates.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +23,7 @@
 #include "browser/cfilelist.h"
 #include "controls/edgelocks.h"
 #include "controls/gradientcanvas.h"
+#include "controls/macfont.h"
 #include "runtime/keyboard.h"
 #include "tearoff_tools/states.h"
 
@@ -51,8 +51,7 @@ constexpr EdgeLocks::Locks kTopRight{false, true, true, false};
 
 QFont systemFont(int points, bool bold)
 {
-    QFont font = QApplication::font();
-    font.setPointSize(points);
+    QFont font = MacFont::font(QStringLiteral("System"), points);
     font.setBold(bold);
     return font;
 }
@@ -62,9 +61,11 @@ QPushButton *button(const QString &caption, const QString &helpTag, QWidget *par
     auto *b = new QPushButton(caption, parent);
     b->setFont(systemFont(10, true));
     b->setToolTip(helpTag);
-    // Return and Escape press no button here.
+    // Return and Escape press no button here, and a click leaves the focus where it
+    // was (a button disabled under the focus would hand it on to another field).
     b->setAutoDefault(false);
     b->setDefault(false);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setEnabled(false);
     return b;
 }

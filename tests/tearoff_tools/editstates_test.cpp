@@ -160,6 +160,22 @@ TEST_F(EditStatesTest, OpensEmptyWithItsTextsAndEveryStateControlOff)
     QTest::keyClicks(editor->newStateField, QString(40, u'n'));
     EXPECT_EQ(editor->newStateField->text().size(), 31);
     EXPECT_EQ(editor->nameField->maxLength(), 31);
+
+    // "Select All" follows the focus: off in the list, on in a field, where it selects.
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    editor->statesList->setFocus();
+    EXPECT_EQ(editor->FocusEditField, nullptr);
+    Menu()->updateMenus();
+    EXPECT_FALSE(Menu()->item(QStringLiteral("EditSelectAll"))->isEnabled());
+    EXPECT_TRUE(Menu()->item(QStringLiteral("FileClose"))->isEnabled());
+    editor->newStateField->setFocus();
+    EXPECT_EQ(editor->FocusEditField, editor->newStateField);
+    Menu()->updateMenus();
+    EXPECT_TRUE(Menu()->item(QStringLiteral("EditSelectAll"))->isEnabled());
+    editor->newStateField->deselect();
+    EXPECT_TRUE(editor->MenuAction(QStringLiteral("EditSelectAll"), -1));
+    EXPECT_EQ(editor->newStateField->selectedText().size(), 31);
 }
 
 TEST_F(EditStatesTest, SelectingAStateAndTypingANameFollowTheRules)
