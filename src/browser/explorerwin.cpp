@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -49,6 +48,7 @@
 #include "controls/cexpandtext.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
+#include "controls/picturedrag.h"
 #include "controls/customtab.h"
 #include "controls/customtabpaneltabs.h"
 #include "controls/edgelocks.h"
@@ -951,22 +951,7 @@ void ExplorerWin::openTimer_Action()
 
 void ExplorerWin::dragBut_MouseDown()
 {
-    const QImage pic = imagen->GetPicture();
-    if (pic.isNull()) {
-        Runtime::DialogSeam::beep();
-        return;
-    }
-    auto *drag = new QDrag(imagen);
-    auto *data = new QMimeData;
-    data->setImageData(pic);
-    drag->setMimeData(data);
-    // The picture follows the pointer at its middle, scaled down when it is large.
-    const QPixmap look = QPixmap::fromImage(pic.width() > 320 || pic.height() > 320
-                                                ? pic.scaled(320, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                                : pic);
-    drag->setPixmap(look);
-    drag->setHotSpot(QPoint(look.width() / 2, look.height() / 2));
-    drag->exec(Qt::CopyAction);
+    PictureDrag::DragPicture(imagen, imagen->GetPicture());
 }
 
 void ExplorerWin::WinContextMenu_Action(const QString &text)

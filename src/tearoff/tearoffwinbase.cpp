@@ -24,6 +24,8 @@
 #include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
+#include "shared/tearoffmotion.h"
+#include "tearoff/zoomrects.h"
 #include "tearoff_tools/moviewriter.h"
 
 // The two kinds side by side.
@@ -95,7 +97,8 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     setObjectName(QLatin1String(kind.objectName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Untitled"));
-    setMinimumSize(kMinimumSize, kMinimumSize);
+    // The declared minimum is kept by ShowMe; a corner drag may go below it.
+    setMinimumSize(1, 1);
     resize(kLayoutWidth, kLayoutHeight);
     // A new window starts in the middle of the main screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -160,6 +163,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
         return alert.showQuestion(Alerta::Caution, message, tr("Retry"), tr("Cancel"), QString()) == 1;
     });
     layOut();
+    setUpMouse();
 }
 
 TearOffWinBase::~TearOffWinBase()
@@ -388,9 +392,16 @@ void TearOffWinBase::HideMe()
     if (!isVisible())
         return;
     WindowChanged();
+    QPointer<TearOffWinBase> self(this);
+    Restore();
+    if (!self)
+        return;
+    const QRect frame = geometry();
     hide();
     if (!recording)
         m_cycle.Suspend();
+    Zoom::ZoomRects(frame, TearOffMotion::centreDot(frame), TearOffMotion::kZoomSteps,
+                    TearOffMotion::Acceleration::SlowingDown);
 }
 
 void TearOffWinBase::ShowMe()
@@ -402,6 +413,11 @@ void TearOffWinBase::ShowMe()
         return;
     }
     WindowChanged();
+    QPointer<TearOffWinBase> self(this);
+    Zoom::ZoomRects(TearOffMotion::centreDot(geometry()), geometry(), TearOffMotion::kZoomSteps,
+                    TearOffMotion::Acceleration::SpeedingUp);
+    if (!self)
+        return;
     show();
     raise();
     activateWindow();
@@ -449,32 +465,6 @@ void TearOffWinBase::changeEvent(QEvent *event)
             app->CheckWindowMenu(this);
     }
     Menu()->setText(QStringLiteral("FileClose"), active ? tr("Hide Window") : tr("Close Window"));
-}
-
-void TearOffWinBase::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    const QPoint at = event->position().toPoint();
-    dragMode = at.x() > width() - 20 && at.y() > height() - 20 ? 2 : 1;
-    m_pressGlobal = event->globalPosition().toPoint();
-    m_pressBounds = geometry();
-    event->accept();
-}
-
-void TearOffWinBase::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!(event->buttons() & Qt::LeftButton) || dragMode == 0) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
-    if (dragMode == 1)
-        move(m_pressBounds.topLeft() + delta);
-    else
-        resize(std::max(60, m_pressBounds.width() + delta.x()), std::max(60, m_pressBounds.height() + delta.y()));
 }
 
 void TearOffWinBase::SetupMenu()

@@ -182,6 +182,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void layOut();
@@ -213,6 +216,27 @@ private:
     bool m_registered = false;
     // The press that moves or resizes the window: 1 move, 2 resize, 0 none.
     int dragMode = 0;
-    QPoint m_pressGlobal;
-    QRect m_pressBounds;
+
+    // Moving, resizing, expanding and dragging the picture out (tearoffmouse.cpp).
+public:
+    // Grows the window to its picture's full size, centred where it is, while the
+    // mouse stays over it; nothing when the picture fits or the window is expanded.
+    void Expand();
+    // Back to the bounds from before the expansion.
+    void Restore();
+    bool isExpanded() const { return wasExpanded; }
+    void dragPicBut_MouseDown(const QPoint &at);
+
+private:
+    void setUpMouse();
+    void collectSnapEdges();
+    // While expanded: the bounds before; at a press: the press point and size.
+    int xoffset = 0;
+    int yoffset = 0;
+    int initWidth = 0;
+    int initHeight = 0;
+    bool optionWasDown = false;
+    bool wasExpanded = false;
+    bool m_pressTaken = false;
+    qint64 lastClickTime = 0;
 };

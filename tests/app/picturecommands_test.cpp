@@ -128,7 +128,7 @@ TEST_F(PictureCommands, ExportWritesTheFormatTheNameAsksFor)
     } rows[] = {{"shot.png", "png"}, {"shot.JPG", "jpeg"}, {"shot.bmp", "bmp"}, {"no extension", "png"}};
     for (const auto &row : rows) {
         ScriptedDialogs dialogs;
-        dialogs.answerFilesWith(path(QLatin1String(row.file)));
+        dialogs.answerFileChoosersWith({path(QLatin1String(row.file))});
         EXPECT_TRUE(App::ExportWebCam(picture({30, 20}, Qt::red), nullptr, QStringLiteral("Harbour"))) << row.file;
         QImageReader reader(path(QLatin1String(row.file)));
         EXPECT_EQ(reader.format(), row.format) << row.file;
@@ -141,7 +141,7 @@ TEST_F(PictureCommands, ExportWritesTheFormatTheNameAsksFor)
 TEST_F(PictureCommands, AFailedExportIsToldAndACancelIsSilent)
 {
     ScriptedDialogs dialogs;
-    dialogs.answerFilesWith(QString());
+    dialogs.answerFileChoosersWith({});
     EXPECT_FALSE(App::ExportWebCam(picture({30, 20}, Qt::red)));
     EXPECT_TRUE(dialogs.seen().isEmpty());
 
@@ -162,7 +162,7 @@ TEST_F(PictureCommands, AFailedExportIsToldAndACancelIsSilent)
         if (!permissionsHold && row.target.startsWith(locked))
             continue;
         ScriptedDialogs failing;
-        failing.answerFilesWith(row.target);
+        failing.answerFileChoosersWith({row.target});
         EXPECT_FALSE(App::ExportWebCam(picture({30, 20}, Qt::red))) << row.name;
         EXPECT_EQ(failing.seen(), QStringList{"ExportError"}) << row.name;
         EXPECT_FALSE(QFileInfo(row.target).isFile()) << row.name;

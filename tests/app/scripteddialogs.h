@@ -37,14 +37,15 @@ public:
         ++m_colorPicks;
         return m_color;
     }
-    // File choosers answer this path (empty: cancelled) and remember their captions.
-    void answerFilesWith(const QString &path) { m_filePath = path; }
+    // The file choosers answer these paths in turn, then cancel.
+    void answerFileChoosersWith(const QStringList &paths) { m_files = paths; }
     QString answerFileChooser(const QString &caption, const QString &folder, bool save) override
     {
         Q_UNUSED(folder) Q_UNUSED(save)
         m_choosers.append(caption);
-        return m_filePath;
+        return m_files.isEmpty() ? QString() : m_files.takeFirst();
     }
+    // The captions of the file choosers shown, in order.
     QStringList choosers() const { return m_choosers; }
     void beeped() override { ++m_beeps; }
     bool openedUrl(const QUrl &url) override
@@ -77,8 +78,8 @@ private:
     QStringList m_seen;
     QStringList m_urls;
     QStringList m_folders;
+    QStringList m_files;
     QStringList m_choosers;
-    QString m_filePath;
     int m_beeps = 0;
     QColor m_color;
     int m_colorPicks = 0;

@@ -365,7 +365,7 @@ TEST_F(Commands, ThePicturesMenuAndTheMenuBarCopyAndExportThePictureOnShow)
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), window->picture().size());
 
     ScriptedDialogs dialogs;
-    dialogs.answerFilesWith(folder.filePath(QStringLiteral("shot.png")));
+    dialogs.answerFileChoosersWith({folder.filePath(QStringLiteral("shot.png"))});
     trigger(window->WinContextMenu, QStringLiteral("Export Picture..."));
     EXPECT_EQ(QImage(folder.filePath(QStringLiteral("shot.png"))).size(), window->picture().size());
 
