@@ -185,7 +185,8 @@ void TearOffWinBase::layOut()
     imagen->setGeometry(0, kStripHeight, w, h - 2 * kStripHeight);
     closeBut->setGeometry(4, 3, 11, 11);
     titleText->setGeometry(22, -1, std::max(0, w - 62), 18);
-    recLed->setGeometry(w - 47 + 1, 6, 7, 7);
+    // Rectangle1 starts one pixel left of and above the window.
+    recLed->setGeometry((m_ledAtEdge ? w - 28 : w - 47) + 1, 6, 7, 7);
     mailBut->setGeometry(w - 37 + 1, 4, 14, 12);
     dragPicBut->setGeometry(w - 18 + 1, 1, 16, 14);
     rateMenu->setGeometry(-1, 0, 24, 17);

@@ -202,6 +202,9 @@ private:
     RefreshCycle m_cycle;
     std::unique_ptr<MovieWriter> m_movie;
     bool m_ledOn = false;
+    // Once a recording starts with the mail button hidden, the light keeps to the
+    // right edge, 28 pixels in.
+    bool m_ledAtEdge = false;
     QMenu *m_closeMenu = nullptr;
     QMenu *m_rateMenu = nullptr;
     QList<ContactMenu::Row> m_mailRows;
