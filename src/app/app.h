@@ -133,8 +133,8 @@ public:
     bool CheckCamsRecording();
     // The picture commands of every window that shows a webcam's picture. Copy puts it
     // on the clipboard. Export asks where to save it (the name proposed) and writes it
-    // in the format its extension names, PNG otherwise; a failure is told, a cancel
-    // is silent; true when a file was written. Print shows the print dialog with the
+    // in the kind its extension names; a failure (a name naming no kind included) is
+    // told, a cancel is silent; true when a file was written. Print shows the print dialog with the
     // kept page setup and prints the picture once, at its own size (a pixel a point),
     // centred on one page; nothing happens without a picture.
     static void CopyWebCam(const QImage &p);

@@ -34,13 +34,13 @@ void tellFailure(QWidget *parent, const char *objectName, const QString &message
     Runtime::DialogSeam::showModal(box);
 }
 
-// The format the name's extension asks for, when one can be written; else PNG.
+// The picture kind the name's extension asks for; empty when none can be written.
 QByteArray formatFor(const QString &path)
 {
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (!suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(suffix))
         return suffix;
-    return "png";
+    return {};
 }
 
 } // namespace
@@ -63,8 +63,11 @@ bool App::ExportWebCam(const QImage &p, QWidget *parent, const QString &proposed
     // Written beside and renamed into place: a failure leaves a file of that name as it was.
     QSaveFile file(path);
     QString error;
-    if (file.open(QIODevice::WriteOnly)) {
-        QImageWriter writer(&file, formatFor(path));
+    const QByteArray format = formatFor(path);
+    if (format.isEmpty()) {
+        error = tr("its extension names no kind of picture that can be written (such as .png or .jpg).");
+    } else if (file.open(QIODevice::WriteOnly)) {
+        QImageWriter writer(&file, format);
         if (writer.write(p) && file.commit())
             return true;
         error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
@@ -73,6 +76,8 @@ bool App::ExportWebCam(const QImage &p, QWidget *parent, const QString &proposed
         error = file.errorString();
     }
     qWarning("Cannot export the picture to %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+    if (error.isEmpty())
+        error = tr("the file could not be written.");
     tellFailure(parent, "ExportError", tr("Export Picture"),
                 tr("The picture could not be saved as \"%1\": %2").arg(QFileInfo(path).fileName(), error));
     return false;

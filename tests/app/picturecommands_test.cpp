@@ -125,7 +125,7 @@ TEST_F(PictureCommands, ExportWritesTheFormatTheNameAsksFor)
     const struct {
         const char *file;
         QByteArray format;
-    } rows[] = {{"shot.png", "png"}, {"shot.JPG", "jpeg"}, {"shot.bmp", "bmp"}, {"no extension", "png"}};
+    } rows[] = {{"shot.png", "png"}, {"shot.JPG", "jpeg"}, {"shot.bmp", "bmp"}};
     for (const auto &row : rows) {
         ScriptedDialogs dialogs;
         dialogs.answerFileChoosersWith({path(QLatin1String(row.file))});
@@ -157,6 +157,7 @@ TEST_F(PictureCommands, AFailedExportIsToldAndACancelIsSilent)
         {"ReadOnlyFolder", locked + QStringLiteral("/shot.png")},
         {"MissingFolder", path(QStringLiteral("missing/shot.png"))},
         {"AFolderOfThatName", path(QStringLiteral("a folder"))},
+        {"NoPictureKind", path(QStringLiteral("shot"))},
     };
     for (const auto &row : rows) {
         if (!permissionsHold && row.target.startsWith(locked))
