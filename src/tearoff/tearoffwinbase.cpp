@@ -136,6 +136,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     rateMenu->setMenu(m_rateMenu);
     SetupMenu();
     SetupRateMenu();
+    setUpCommandMenus();
 
     connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
     connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) {
@@ -244,11 +245,13 @@ void TearOffWinBase::ViewCam(const QString &name, const QString &address, const 
     m_cycle.setName(shown);
     if (!pic.isNull()) {
         imagen->SetPicture(pic);
+        m_cycle.setLastUnadjusted(pic);
         resize((pic.width() + 1) / 2, (pic.height() + 1) / 2 + 2 * kStripHeight);
     }
     show();
     noteBounds();
     SetupMenu();
+    SetupMailMenu();
     if (App *app = App::instance()) {
         m_kind.floating ? app->AddCamFloatWin(this) : app->AddCamWin(this);
         m_registered = true;
@@ -285,6 +288,7 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     Utilidades::SetRBWindowAlpha(this, camTransparency / 100.0);
     m_cycle.Init(camReferer.isEmpty() ? record->url : camReferer);
     SetupMenu();
+    SetupMailMenu();
     if (record->visible) {
         show();
         Utilidades::SetWindowOnScreen(this);
@@ -490,10 +494,14 @@ void TearOffWinBase::SetupMenu()
         action->setObjectName(QStringLiteral("closeRow%1").arg(row));
         connect(action, &QAction::triggered, this, [this, row] { CloseWindow(row); }, Qt::QueuedConnection);
     }
+    closeBut->setDown(false);
+    m_closeRow = RowSeparator1;
 }
 
 void TearOffWinBase::CloseWindow(int row)
 {
+    QPointer<TearOffWinBase> self(this);
+    m_closeRow = row;
     switch (row) {
     case RowHide:
         HideMe();
@@ -501,25 +509,34 @@ void TearOffWinBase::CloseWindow(int row)
     case RowClose:
         showCloseConfirmation();
         break;
+    case RowEdit:
+        EditMe();
+        break;
+    case RowBrightnessContrast:
+        SetMyBrightnessContrast();
+        break;
+    case RowTransparency:
+        SetMyTrasparency();
+        break;
     case RowLastModified:
         switchLastModified();
+        break;
+    case RowRecording:
+        SetRecording(!recording);
+        break;
+    case RowDesktop:
+        SetDesktopWebcam();
         break;
     case RowConvert:
         if (App *app = App::instance())
             m_kind.floating ? app->ConvertToNormal(this) : app->ConvertToFloat(this);
         break;
-    case RowRecording:
-        SetRecording(!recording);
-        break;
-    case RowEdit:
-    case RowBrightnessContrast:
-    case RowTransparency:
-    case RowDesktop:
-        Utilidades::NotImplemented();
-        break;
     default:
         break;
     }
+    // No command row stays current.
+    if (self)
+        m_closeRow = RowSeparator1;
 }
 
 void TearOffWinBase::showCloseConfirmation()
@@ -547,11 +564,14 @@ void TearOffWinBase::showCloseConfirmation()
 void TearOffWinBase::switchLastModified()
 {
     m_cycle.setShowLastModif(!m_cycle.showLastModif());
+    // The floating kind shows or empties its status line only once a download came in.
+    if (!m_kind.floating || m_cycle.conexion().fileDone()) {
+        m_cycle.clearStatus();
+        if (m_cycle.showLastModif())
+            m_cycle.ShowModificationDate();
+    }
     WindowChanged();
     SetupMenu();
-    statusText->clear();
-    if (m_cycle.showLastModif())
-        m_cycle.ShowModificationDate();
 }
 
 void TearOffWinBase::SetupRateMenu()
@@ -597,8 +617,16 @@ bool TearOffWinBase::MenuAction(const QString &name, int index)
         HideMe();
         return true;
     }
-    if (name == u"EditCopy" || name == u"FilePrint" || name == u"FileExport") {
-        Utilidades::NotImplemented();
+    if (name == u"EditCopy") {
+        App::CopyWebCam(picture());
+        return true;
+    }
+    if (name == u"FileExport") {
+        App::ExportWebCam(picture(), this, title());
+        return true;
+    }
+    if (name == u"FilePrint") {
+        App::PrintWebCam(picture(), this);
         return true;
     }
     return false;

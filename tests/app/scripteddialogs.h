@@ -41,9 +41,12 @@ public:
     void answerFileChoosersWith(const QStringList &paths) { m_files = paths; }
     QString answerFileChooser(const QString &caption, const QString &folder, bool save) override
     {
-        Q_UNUSED(caption) Q_UNUSED(folder) Q_UNUSED(save)
+        Q_UNUSED(folder) Q_UNUSED(save)
+        m_choosers.append(caption);
         return m_files.isEmpty() ? QString() : m_files.takeFirst();
     }
+    // The captions of the file choosers shown, in order.
+    QStringList choosers() const { return m_choosers; }
     void beeped() override { ++m_beeps; }
     bool openedUrl(const QUrl &url) override
     {
@@ -76,6 +79,7 @@ private:
     QStringList m_urls;
     QStringList m_folders;
     QStringList m_files;
+    QStringList m_choosers;
     int m_beeps = 0;
     QColor m_color;
     int m_colorPicks = 0;

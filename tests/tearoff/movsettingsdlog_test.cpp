@@ -269,6 +269,9 @@ TEST(MovSettingsName, ProposedFileNames)
         {"..", "Movie.mov"},
         {".hidden", "hidden.mov"},
         {"tab\there", "tab-here.mov"},
+        {"127.0.0.1:8080/cam.jpg", "127.0.0.1:8080-cam.jpg.mov"},
+        {"Clip.QT", "Clip.QT"},
+        {"Night.moov", "Night.moov"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(movSettingsDlog::proposedFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.proposed)) << c.title;
