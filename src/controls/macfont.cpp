@@ -18,6 +18,18 @@ QFont MacFont::fitted(QFont font, const QStringList &texts, int room, int smalle
     return font;
 }
 
+QFont MacFont::fittedWrapped(QFont font, const QString &text, const QSize &room, int smallestPixels)
+{
+    const auto fits = [&text, room](const QFont &f) {
+        const QRect needed =
+            QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    for (int pixels = QFontInfo(font).pixelSize(); !fits(font) && pixels > smallestPixels;)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
 bool MacFont::isDefaultFont(const QString &name)
 {
     return name.isEmpty() || name.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0

@@ -37,4 +37,21 @@ TEST(MacFont, FittedShrinksOnlyWhatDoesNotFit)
     }
 }
 
+// A note wrapped into a box: smaller until its lines fit the height as well.
+TEST(MacFont, FittedWrappedKeepsTheLinesInsideTheBox)
+{
+    const QFont base = MacFont::font(QStringLiteral("System"), 10);
+    const QString note = QStringLiteral("Votes are reviewed on a daily basis. Results for the Top 20 webcams are "
+                                        "available under the \"TopCams\" menu.");
+    const auto needed = [&note](const QFont &f, int width) {
+        return QFontMetrics(f).boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, note).size();
+    };
+    const QSize natural = needed(base, 308);
+    EXPECT_EQ(QFontInfo(MacFont::fittedWrapped(base, note, natural)).pixelSize(), QFontInfo(base).pixelSize());
+    const QSize tight(308, natural.height() * 2 / 3);
+    const QFont shown = MacFont::fittedWrapped(base, note, tight);
+    EXPECT_LT(QFontInfo(shown).pixelSize(), QFontInfo(base).pixelSize());
+    EXPECT_LE(needed(shown, 308).height(), tight.height());
+}
+
 } // namespace
