@@ -281,6 +281,13 @@ TEST_F(MailDialogs, ThePictureAndTheNoteShow)
         const QRect needed = QFontMetrics(note->font())
                                  .boundingRect(QRect(0, 0, note->width(), 1000), Qt::TextWordWrap, note->text());
         EXPECT_LE(needed.height(), note->height()) << qPrintable(dialog.objectName());
+        // Every field's label is drawn whole.
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->wordWrap() || label->text().isEmpty() || label == mail.titleText)
+                continue;
+            const QSize needed = QFontMetrics(label->font()).size(0, label->text());
+            EXPECT_LE(needed.height(), label->height()) << qPrintable(label->text());
+        }
         if (auto *vote = qobject_cast<VoteCam *>(&dialog)) {
             EXPECT_EQ(vote->preview->GetPicture(), picture);
         }
