@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "runtime/credentials.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
 #include "shared/realeasyprefs.h"
@@ -47,6 +48,21 @@ void RefreshCycle::setAdjustments(int brightness, int contrast)
 {
     m_brightness = brightness;
     m_contrast = contrast;
+}
+
+QImage RefreshCycle::adjusted(const QImage &source) const
+{
+    QImage picture = source;
+    if (m_brightness != 0)
+        picture = PictureEffects::Brightness(picture, m_brightness);
+    if (m_contrast != 0)
+        picture = PictureEffects::Contrast(picture, m_contrast);
+    return picture;
+}
+
+void RefreshCycle::clearStatus()
+{
+    setStatus(QString());
 }
 
 void RefreshCycle::setStatus(const QString &text)
@@ -156,9 +172,9 @@ void RefreshCycle::conexion_Connected()
 void RefreshCycle::conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials)
 {
     if (!m_camPass.isEmpty()) {
-        const QStringList parts = m_camPass.split(u':');
-        credentials->name = parts.value(0);
-        credentials->password = parts.value(1);
+        // Everything after the first colon is the password, as the edit dialog joins it.
+        credentials->name = Credentials::user(m_camPass);
+        credentials->password = Credentials::password(m_camPass);
         credentials->accepted = true;
         return;
     }
@@ -289,10 +305,8 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
         return;
     }
     m_blankRetry.reset();
-    if (m_brightness != 0)
-        picture = PictureEffects::Brightness(picture, m_brightness);
-    if (m_contrast != 0)
-        picture = PictureEffects::Contrast(picture, m_contrast);
+    m_unadjusted = picture;
+    picture = adjusted(picture);
     QPointer<RefreshCycle> self(this);
     Q_EMIT pictureReady(picture);
     if (!self || m_stopped)
