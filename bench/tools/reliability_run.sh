@@ -11,7 +11,7 @@
 #       browser views that path of the hostile server too.
 #
 # Writes <outdir>/samples.txt ("seconds rss_kb fds cpu_ticks"), screenshots, and at the end
-# lists what was left in "Temporary". Only 127.0.0.1 is ever contacted.
+# lists what was left in "Temporary" and in the run's temporary download folder. Only 127.0.0.1 is ever contacted.
 set -u
 mode=$1 program=$2 seconds=$3 out=$4 browserPath=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,8 +19,8 @@ server=$here/../../tests/fixtures/hostileserver.py
 mkdir -p "$out"
 home=$(mktemp -d /tmp/oculora-rel.XXXXXX)
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run TMPDIR=$home/tmp
+mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 tear="$XDG_CONFIG_HOME/Oculora/TearOff WebCams"
 mkdir -p "$tear" "$home/Documents/Oculora User Cams"
 
@@ -88,5 +88,8 @@ if kill -0 $pid 2>/dev/null; then echo "did not quit on SIGTERM" >>"$out/samples
 wait $pid; echo "exit $?" >>"$out/samples.txt"
 echo "Temporary left:" >>"$out/samples.txt"
 ls -la "$XDG_CONFIG_HOME/Oculora/Temporary" >>"$out/samples.txt" 2>&1
+# Downloads go to a folder of the run's own in the system's temporary folder.
+echo "Temporary download files left:" >>"$out/samples.txt"
+find "$TMPDIR" -mindepth 1 >>"$out/samples.txt" 2>&1
 ls "$tear" >"$out/tearfiles.txt"
 rm -rf "$home"

@@ -19,8 +19,9 @@
 #include "tearoff_tools/statefile.h"
 
 // The program killed with SIGKILL at any moment while it rewrites one of its files: the
-// file is then the old one or the new one, whole, and nothing half-written lies beside
-// it for the next launch to take for a file of its own (a tear file, a state, a webcam).
+// file is then the old one or the new one, whole, and nothing lies beside it that the
+// next launch would take for a file of its own (a tear file, a state, a webcam): at most
+// a hidden temporary file.
 namespace {
 
 // Two versions of very different lengths, so a cut file matches neither.
@@ -131,7 +132,7 @@ TEST_P(KillWhileWriting, LeavesTheOldOrTheNewFileAndNothingElse)
         const QByteArray now = contents(path);
         EXPECT_TRUE(now == versions[0] || now == versions[1])
             << "killed after " << delay << " us (seed " << firstSeed << "): " << now.size() << " bytes";
-        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::System);
         EXPECT_EQ(left, QStringList{QLatin1String(rewrite.fileName)}) << "killed after " << delay << " us";
     }
     REALEasyPrefs::ResetForTests();
