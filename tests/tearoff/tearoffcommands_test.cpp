@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -94,6 +95,33 @@ TEST_F(Commands, ThePopUpIsBackAtRowThreeAfterEveryCommand)
     window->CloseWindow(TearOffWinBase::RowHide);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
+}
+
+// The permanent close asks first, with a sentence more while recording; Return
+// answers Cancel, and the window, its file and the pop-up stay as they were.
+TEST_F(Commands, CloseAsksFirstAndReturnCancels)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")));
+    for (const bool recording : {false, true}) {
+        window->recording = recording;
+        ScriptedDialogs dialogs;
+        QString explanation;
+        dialogs.then([&](QDialog &d) {
+            auto &box = static_cast<QMessageBox &>(d);
+            explanation = box.informativeText();
+            EXPECT_EQ(box.text(), u"Close Webcam");
+            box.defaultButton()->click(); // Return
+            return d.result();
+        });
+        window->CloseWindow(TearOffWinBase::RowClose);
+        const QString asked = QStringLiteral("Are you sure you want to permanently close this torn off webcam ?");
+        EXPECT_EQ(explanation, recording ? asked + " This webcam is being recorded, closing it will stop recording."
+                                         : asked);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(QFile::exists(window->tearFile()));
+        EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
+    }
+    window->recording = false;
 }
 
 // Row 7 flips the choice and its text in both kinds and marks the window changed; the
@@ -229,12 +257,18 @@ TEST_F(Commands, BrightnessAndContrast)
     Fixtures::settle(50);
     int before = server.requestCount();
 
-    // Confirmed unchanged: no new request.
+    // Cancelled after moving the sliders, or confirmed unchanged: no new request, the
+    // window as it was.
+    const QRgb shown = window->picture().pixel(5, 5);
+    dialogs.then(doThenPress([](QDialog &d) { child<QSlider>(d, "briSlider")->setValue(70); }, "canBut"));
     dialogs.then(ScriptedDialogs::press(QStringLiteral("subBut")));
-    window->CloseWindow(TearOffWinBase::RowBrightnessContrast);
+    for (int k = 0; k < 2; ++k)
+        window->CloseWindow(TearOffWinBase::RowBrightnessContrast);
     Fixtures::settle(100);
     EXPECT_EQ(server.requestCount(), before);
     EXPECT_FALSE(window->isChanged());
+    EXPECT_EQ(window->picture().pixel(5, 5), shown);
+    EXPECT_EQ(window->cycle().camBrightness(), 0);
 
     // Changed twice: each time the shown picture is the unadjusted one with the new
     // values, at once, and one new picture is fetched and taken, never "unchanged".
