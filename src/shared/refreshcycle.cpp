@@ -1,6 +1,7 @@
 #include "shared/refreshcycle.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
@@ -65,6 +66,7 @@ void RefreshCycle::armRefresh()
 
 void RefreshCycle::dropDownload()
 {
+    ++m_decodeTicket;
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -266,21 +268,73 @@ void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
         setStatus(Utilidades::ProgressText(received, total));
 }
 
+namespace {
+
+// A downloaded picture as the window gets it: decoded, checked and adjusted.
+struct DecodedPicture
+{
+    QImage picture;
+    Utilidades::PictureSource source;
+    bool blank = false;
+};
+
+} // namespace
+
 void RefreshCycle::conexion_DownloadComplete(const QString &address, const QString &file)
 {
     m_downloadDone = true;
     m_timeout.Stop();
     setStatus(QString());
-    QImage picture = Utilidades::OpenPicture(file);
-    Utilidades::DeleteTempFile(file);
     if (file == m_file)
         m_file.clear();
+    // Decoded off the GUI thread: many windows refresh at once, and a small file can
+    // hold a picture that takes long to decode. Whatever drops the download meanwhile
+    // makes the result stale.
+    const quint64 ticket = ++m_decodeTicket;
+    const QSize bound = m_pictureBound ? m_pictureBound() : QSize();
+    QFuture<DecodedPicture> decoded =
+        QtConcurrent::run([file, bound, brightness = m_brightness, contrast = m_contrast] {
+            const auto adjust = [brightness, contrast](QImage picture) {
+                if (brightness != 0)
+                    picture = PictureEffects::Brightness(picture, brightness);
+                if (contrast != 0)
+                    picture = PictureEffects::Contrast(picture, contrast);
+                return picture;
+            };
+            Utilidades::DownloadedPicture read = Utilidades::ReadDownloadedPicture(file, bound);
+            DecodedPicture result;
+            if (read.picture.isNull())
+                return result;
+            result.picture = PictureEffects::EnsurePictureCompatible(read.picture);
+            read.picture = QImage();
+            result.blank = !Utilidades::CheckPicture(result.picture);
+            if (result.blank)
+                return result;
+            result.picture = adjust(result.picture);
+            if (!read.source.isNull()) {
+                // Made again, at another size or whole, the same way.
+                result.source.size = read.source.size;
+                result.source.read = [make = read.source.read, adjust](const QSize &other) {
+                    const QImage picture = make(other);
+                    return picture.isNull() ? picture : adjust(PictureEffects::EnsurePictureCompatible(picture));
+                };
+            }
+            return result;
+        });
+    decoded.then(this, [this, ticket, address](const DecodedPicture &result) {
+        if (ticket == m_decodeTicket)
+            pictureDecoded(address, result.picture, result.source, result.blank);
+    });
+}
+
+void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
+                                  const Utilidades::PictureSource &source, bool blank)
+{
     if (picture.isNull()) {
         armRefresh();
         return;
     }
-    picture = PictureEffects::EnsurePictureCompatible(picture);
-    if (!Utilidades::CheckPicture(picture)) {
+    if (blank) {
         // A blank frame: fetched again at once a few times, then at the rate.
         if (m_blankRetry.retryNow() && !address.isEmpty())
             GetURLImage(address);
@@ -289,11 +343,8 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
         return;
     }
     m_blankRetry.reset();
-    if (m_brightness != 0)
-        picture = PictureEffects::Brightness(picture, m_brightness);
-    if (m_contrast != 0)
-        picture = PictureEffects::Contrast(picture, m_contrast);
     QPointer<RefreshCycle> self(this);
+    m_shownSource = source;
     Q_EMIT pictureReady(picture);
     if (!self || m_stopped)
         return;

@@ -10,6 +10,7 @@
 
 #include "shared/blankpictureretry.h"
 #include "shared/camsocket.h"
+#include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
 #include "shared/timeouttimer.h"
 
@@ -66,6 +67,10 @@ public:
 
     // Whether a download may start now; by default always.
     void setMayFetch(std::function<bool()> mayFetch) { m_mayFetch = std::move(mayFetch); }
+    // The size the window needs pictures at most (empty: whole), asked at each download.
+    void setPictureBound(std::function<QSize()> bound) { m_pictureBound = std::move(bound); }
+    // Of the picture last made ready: null unless it was read smaller than it is.
+    const Utilidades::PictureSource &shownSource() const { return m_shownSource; }
     void setCredentialsPrompt(CredentialsPrompt prompt) { m_prompt = std::move(prompt); }
     void setLoginFailedQuestion(LoginFailedQuestion question) { m_loginFailed = std::move(question); }
     // The webcam's name, quoted in the refused-login texts.
@@ -111,6 +116,8 @@ private:
     void conexion_NoChange();
     void conexion_ReceiveProgress(qint64 received, qint64 total);
     void conexion_DownloadComplete(const QString &address, const QString &file);
+    void pictureDecoded(const QString &address, const QImage &picture, const Utilidades::PictureSource &source,
+                        bool blank);
     void conexion_Error();
     void conexion_Cancelled();
     void askCredentials();
@@ -141,4 +148,7 @@ private:
     bool m_downloadDone = false;
     bool m_asking = false;
     bool m_stopped = false;
+    std::function<QSize()> m_pictureBound;
+    Utilidades::PictureSource m_shownSource;
+    quint64 m_decodeTicket = 0; // a decode that ends under another ticket is stale
 };
