@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -77,7 +79,8 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_lapseField = new QLabel(lapseText(1), this);
     m_lapseField->setObjectName(QStringLiteral("lapseField"));
     m_lapseField->setGeometry(55, 33, 183, 16);
-    m_lapseField->setFont(geneva);
+    // The widest of the texts fits (the layout was drawn for 72 dpi).
+    m_lapseField->setFont(MacFont::fitted(geneva, {lapseText(30)}, 183));
     m_lapseField->setAlignment(Qt::AlignCenter);
 
     m_lapseSlider = new QSlider(Qt::Horizontal, this);
@@ -127,7 +130,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_compressBut = new QPushButton(tr("Set Compression Settings…"), this);
     m_compressBut->setObjectName(QStringLiteral("compressBut"));
     m_compressBut->setGeometry(71, 211, 150, 22);
-    m_compressBut->setFont(geneva);
+    m_compressBut->setFont(MacFont::fitted(geneva, {m_compressBut->text()}, 150 - 16));
     m_compressBut->setAutoDefault(false);
     m_compressBut->setEnabled(false);
 
@@ -248,8 +251,12 @@ void movSettingsDlog::cancelBut_Action()
 void movSettingsDlog::FileBut_Action()
 {
     dropFile();
-    const QString chosen = Runtime::DialogSeam::getSaveFileName(
-        this, tr("Save Movie As"), proposedFileName(movName), tr("QuickTime Movie (*.mov *.moov *.qt)"));
+    // In the user's movies folder, else at home; never wherever the program was started.
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QDir folder = !movies.isEmpty() && QFileInfo(movies).isDir() ? QDir(movies) : QDir::home();
+    const QString chosen =
+        Runtime::DialogSeam::getSaveFileName(this, tr("Save Movie As"), folder.filePath(proposedFileName(movName)),
+                                             tr("QuickTime Movie (*.mov *.moov *.qt)"));
     if (!chosen.isEmpty()) {
         currMovFile = QFileInfo(chosen).absoluteFilePath();
         // A new file starts from the default compression.

@@ -49,7 +49,8 @@ SubmitCam::SubmitCam()
     box->setGeometry(10, 34, 346, 186);
     auto label = [box](const QString &text, int y) {
         auto *label = new QLabel(text, box);
-        label->setGeometry(8, y, 82, 20);
+        // A label of two lines gets the height of two.
+        label->setGeometry(8, y, 82, 20 * int(text.count(u'\n') + 1));
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     };
     label(tr("Name:"), 24);

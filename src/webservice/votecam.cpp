@@ -38,6 +38,8 @@ VoteCam::VoteCam()
     preview->setObjectName(QStringLiteral("preview"));
     preview->setGeometry(10, 22, 334, 216);
     preview->SetFitPicture(true);
+    // Opened now: its first showing would otherwise clear the picture fill() gives it.
+    preview->open();
     layoutLower(288, tr("Votes are reviewed on a daily basis. Results for the Top 20 webcams are available under "
                         "the \"TopCams\" menu."));
     subBut->setText(tr("Vote"));

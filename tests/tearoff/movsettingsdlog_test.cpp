@@ -3,6 +3,8 @@
 #include <functional>
 
 #include <QDir>
+#include <QFontMetrics>
+#include <QStandardPaths>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,7 @@ public:
     std::function<int(QDialog &)> onModal;
     QStringList savePaths;
     QStringList modalsSeen;
+    QStringList offered; // the names the save chooser proposed
 
     int answerModal(QDialog &dialog) override
     {
@@ -43,8 +46,9 @@ public:
         dialog.reject();
         return QDialog::Rejected;
     }
-    QString answerFileChooser(const QString &, const QString &, bool) override
+    QString answerFileChooser(const QString &, const QString &folder, bool) override
     {
+        offered.append(folder);
         return savePaths.isEmpty() ? QString() : savePaths.takeFirst();
     }
 
@@ -98,10 +102,15 @@ TEST_F(MovSettingsTest, SliderTextsAndButtons)
         EXPECT_EQ(right->Text, QStringLiteral("Faster"));
         for (const Case &c : cases) {
             slider->setValue(c.value);
-            EXPECT_EQ(child<QLabel>(dialog, "lapseField")->text(), QLatin1String(c.text)) << c.value;
+            auto *lapse = child<QLabel>(dialog, "lapseField");
+            EXPECT_EQ(lapse->text(), QLatin1String(c.text)) << c.value;
+            // Drawn whole at any screen resolution.
+            EXPECT_LE(QFontMetrics(lapse->font()).horizontalAdvance(lapse->text()), lapse->width()) << c.value;
             EXPECT_EQ(left->isEnabled(), c.slowerEnabled) << c.value;
             EXPECT_EQ(right->isEnabled(), c.fasterEnabled) << c.value;
         }
+        auto *compress = child<QPushButton>(dialog, "compressBut");
+        EXPECT_LT(QFontMetrics(compress->font()).horizontalAdvance(compress->text()), compress->width() - 8);
         // The buttons step the slider by one.
         auto &dlog = static_cast<movSettingsDlog &>(dialog);
         slider->setValue(5);
@@ -172,6 +181,12 @@ TEST_F(MovSettingsTest, FilesTheDialogMakesGoOnCancelAndAReplacedOneSurvives)
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.mov")});
     EXPECT_EQ(readAll(path("old.mov")), QByteArray("precious"));
+    // The chooser proposes the name in the user's movies folder, or at home without one,
+    // never in the folder the program was started from.
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString home = QFileInfo(movies).isDir() ? movies : QDir::homePath();
+    ASSERT_FALSE(m_user.offered.isEmpty());
+    EXPECT_EQ(m_user.offered.first(), QDir(home).filePath(QStringLiteral("Cam.mov")));
 
     // Chosen for replacing, then Cancel: still the old file.
     m_user.savePaths = {path("old.mov")};

@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/scripteddialogs.h"
@@ -94,6 +97,33 @@ TEST_F(Commands, ThePopUpIsBackAtRowThreeAfterEveryCommand)
     window->CloseWindow(TearOffWinBase::RowHide);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
+}
+
+// The permanent close asks first, with a sentence more while recording; Return
+// answers Cancel, and the window, its file and the pop-up stay as they were.
+TEST_F(Commands, CloseAsksFirstAndReturnCancels)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")));
+    for (const bool recording : {false, true}) {
+        window->recording = recording;
+        ScriptedDialogs dialogs;
+        QString explanation;
+        dialogs.then([&](QDialog &d) {
+            auto &box = static_cast<QMessageBox &>(d);
+            explanation = box.informativeText();
+            EXPECT_EQ(box.text(), u"Close Webcam");
+            box.defaultButton()->click(); // Return
+            return d.result();
+        });
+        window->CloseWindow(TearOffWinBase::RowClose);
+        const QString asked = QStringLiteral("Are you sure you want to permanently close this torn off webcam ?");
+        EXPECT_EQ(explanation, recording ? asked + " This webcam is being recorded, closing it will stop recording."
+                                         : asked);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(QFile::exists(window->tearFile()));
+        EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
+    }
+    window->recording = false;
 }
 
 // Row 7 flips the choice and its text in both kinds and marks the window changed; the
@@ -192,6 +222,41 @@ TEST_F(Commands, EditAppliesWhatChanged)
     }
 }
 
+// The edit sheet in its real nested event loop, answered from a timer, while the window
+// keeps refreshing every second and its server goes away: the window comes through and
+// takes the edit.
+TEST_F(Commands, RealEditSheetWhileRefreshingAndTheServerCloses)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")), RefreshRate::kImmediately);
+    window->cycle().setRatePeriods({50, 50, 50, 50, 50, 50, 50, 0, 50});
+    window->ChangeRate(RefreshRate::kImmediately);
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *sheet = window->findChild<QDialog *>(QStringLiteral("EditTearDlog"));
+        if (!sheet || !sheet->isVisible() || answered)
+            return;
+        const int seen = server.requestCount();
+        if (!Fixtures::waitUntil([&] { return server.requestCount() > seen + 1; }, 3000))
+            return; // the window should go on refreshing under the sheet
+        answered = true;
+        server.close();
+        sheet->findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(QStringLiteral("Dock"));
+        sheet->findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+    });
+    answer.start();
+    QPointer<TearOffWinBase> watch(window);
+    window->CloseWindow(TearOffWinBase::RowEdit);
+    answer.stop();
+    Fixtures::settle(200);
+    ASSERT_FALSE(watch.isNull());
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(window->title(), u"Dock");
+    EXPECT_TRUE(window->isChanged());
+    EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
+}
+
 TEST_F(Commands, TransparencyChangedMarksTheWindowAndSurvives)
 {
     TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")));
@@ -229,12 +294,18 @@ TEST_F(Commands, BrightnessAndContrast)
     Fixtures::settle(50);
     int before = server.requestCount();
 
-    // Confirmed unchanged: no new request.
+    // Cancelled after moving the sliders, or confirmed unchanged: no new request, the
+    // window as it was.
+    const QRgb shown = window->picture().pixel(5, 5);
+    dialogs.then(doThenPress([](QDialog &d) { child<QSlider>(d, "briSlider")->setValue(70); }, "canBut"));
     dialogs.then(ScriptedDialogs::press(QStringLiteral("subBut")));
-    window->CloseWindow(TearOffWinBase::RowBrightnessContrast);
+    for (int k = 0; k < 2; ++k)
+        window->CloseWindow(TearOffWinBase::RowBrightnessContrast);
     Fixtures::settle(100);
     EXPECT_EQ(server.requestCount(), before);
     EXPECT_FALSE(window->isChanged());
+    EXPECT_EQ(window->picture().pixel(5, 5), shown);
+    EXPECT_EQ(window->cycle().camBrightness(), 0);
 
     // Changed twice: each time the shown picture is the unadjusted one with the new
     // values, at once, and one new picture is fetched and taken, never "unchanged".

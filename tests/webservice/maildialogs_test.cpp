@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 
 #include "app/alerta.h"
 #include "app/scripteddialogs.h"
+#include "controls/cpictscroller.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/scriptedsmtp.h"
 #include "privateprefs.h"
@@ -224,12 +226,14 @@ TEST_F(MailDialogs, OnlyADeliveredVoteIsRecorded)
         Fixtures::settle(50);
         EXPECT_FALSE(vote);
         EXPECT_EQ(dialogs.seen(), c.seen);
-        if (c.recorded)
+        if (c.recorded) {
             EXPECT_TRUE(record().contains("http://cams.example.org/harbour.jpg")) << record().constData();
-        else
+        } else {
             EXPECT_EQ(record(), "<none>");
-        if (c.verb == "RCPT")
+        }
+        if (c.verb == "RCPT") {
             EXPECT_FALSE(server.verbs().contains("DATA"));
+        }
     }
 }
 
@@ -258,6 +262,43 @@ TEST_F(MailDialogs, AVoteRightAfterAnotherGetsAFreshDialog)
     QPointer<SubmitCam> submission(SubmitCam::instance());
     submission->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
     EXPECT_NE(SubmitCam::instance(), submission.data());
+}
+
+// On screen: the vote shows the browser's picture, and both dialogs' notes end above
+// their buttons and are drawn whole.
+TEST_F(MailDialogs, ThePictureAndTheNoteShow)
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ScriptedDialogs dialogs;
+    QList<MailDialog *> seen;
+    const auto look = [&](QDialog &dialog) {
+        dialog.show();
+        auto &mail = static_cast<MailDialog &>(dialog);
+        seen << &mail;
+        const QLabel *note = mail.StaticText5;
+        EXPECT_LT(note->geometry().bottom(), mail.canBut->y()) << qPrintable(dialog.objectName());
+        const QRect needed = QFontMetrics(note->font())
+                                 .boundingRect(QRect(0, 0, note->width(), 1000), Qt::TextWordWrap, note->text());
+        EXPECT_LE(needed.height(), note->height()) << qPrintable(dialog.objectName());
+        // Every field's label is drawn whole.
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->wordWrap() || label->text().isEmpty() || label == mail.titleText)
+                continue;
+            const QSize needed = QFontMetrics(label->font()).size(0, label->text());
+            EXPECT_LE(needed.height(), label->height()) << qPrintable(label->text());
+        }
+        if (auto *vote = qobject_cast<VoteCam *>(&dialog)) {
+            EXPECT_EQ(vote->preview->GetPicture(), picture);
+        }
+        dialog.reject();
+        return dialog.result();
+    };
+    dialogs.then(look);
+    dialogs.then(look);
+    VoteCam::instance()->ShowModalWithin(nullptr, harbour(), picture);
+    SubmitCam::instance()->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
+    EXPECT_EQ(seen.size(), 2);
 }
 
 // The real modal loops: the alerts are answered from a timer while they run, and the
