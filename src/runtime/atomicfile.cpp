@@ -42,6 +42,40 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
+// Gives the file its mode (none: as made) before any byte reaches it, then the bytes,
+// then waits until they are on disk; false with errno.
+bool fill(int fd, int mode, QByteArrayView data)
+{
+    return (mode < 0 || ::fchmod(fd, mode_t(mode)) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
+}
+
+// Links the unnamed file open on fd under a new name of the stem; false with errno.
+bool linkUnnamed(int fd, const QByteArray &stem, QByteArray *name)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = stem + randomSuffix();
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name->constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    name->clear();
+    return false;
+}
+
+// Makes a new file named by the stem and a suffix; -1 with errno.
+int openNamed(const QByteArray &stem, int createMode, QByteArray *name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = stem + randomSuffix();
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access, QString *error)
@@ -56,36 +90,40 @@ bool writeFileAtomically(const QString &path, QByteArrayView data, FileAccess ac
     for (int depth = 0; depth < 32 && target.isSymLink(); ++depth)
         target.setFile(target.symLinkTarget());
     const QByteArray finalName = NativeName::encode(target.filePath());
-
-    // The temporary file is hidden, so a run killed before the rename leaves nothing that
-    // a folder listing of the program takes for a webcam, a tear file or a state.
     const QByteArray folder = NativeName::encode(target.path());
+    // Hidden, so that a run killed before the rename leaves nothing that a folder listing
+    // of the program takes for a webcam, a tear file or a state.
     const QByteArray stem = folder + "/." + NativeName::encode(target.fileName()) + '.';
-    QByteArray tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = stem + randomSuffix();
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    access == FileAccess::Private ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return fail(errno);
-    }
-    if (fd < 0)
-        return fail(EEXIST);
 
-    // Restrict the file before any byte reaches it; a replaced file keeps its mode.
+    const int createMode = access == FileAccess::Private ? 0600 : 0666;
     struct stat old {};
-    int mode = -1;
+    int mode = -1; // a new file as the umask makes it
     if (access == FileAccess::Private)
         mode = 0600;
     else if (::stat(finalName.constData(), &old) == 0)
         mode = int(old.st_mode & 07777);
-    bool ok = mode < 0 || ::fchmod(fd, mode_t(mode)) == 0;
-    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
-    int code = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+
+    // An unnamed file first: a run killed while writing it leaves nothing at all. It gets
+    // a name only once complete, just before it replaces the file.
+    QByteArray tempName;
+    bool ok = false;
+    int code = 0;
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+    if (fd >= 0) {
+        ok = fill(fd, mode, data) && linkUnnamed(fd, stem, &tempName);
+        ::close(fd);
+    }
+    if (!ok) {
+        // No unnamed files on this file system (or no /proc): a named one.
+        fd = openNamed(stem, createMode, &tempName);
+        if (fd < 0)
+            return fail(errno);
+        ok = fill(fd, mode, data);
         code = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            code = errno;
+        }
     }
     if (ok && ::rename(tempName.constData(), finalName.constData()) != 0) {
         ok = false;
