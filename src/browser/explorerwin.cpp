@@ -240,6 +240,9 @@ void ExplorerWin::makeControls()
         progBar->setValue(value);
     });
     connect(cycle, &PictureDownloadCycle::pictureShown, this, &ExplorerWin::Conexion_PictureShown);
+    // A picture far larger than the view is read at the view's size; commands that
+    // hand it on read it whole again.
+    cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
     connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
     connect(cycle, &PictureDownloadCycle::cancelled, this, &ExplorerWin::Conexion_Cancelled);
@@ -902,7 +905,7 @@ void ExplorerWin::deskBut_Action()
     }
     // The browser's row 8 refreshes at once; the desktop has no such row.
     const int row = updateRate == 8 ? 0 : updateRate;
-    SetDeskCamDlg::SetupDlg(imagen->currPicture(), cam->wcURL, row);
+    SetDeskCamDlg::SetupDlg(imagen->GetPicture(), cam->wcURL, row);
 }
 
 void ExplorerWin::divider_Open()
@@ -978,7 +981,7 @@ void ExplorerWin::Tabs_Open()
 
 void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &info)
 {
-    imagen->SetPicture(picture);
+    imagen->SetPicture(picture, cycle->shownSource());
     for (MSXButton *button : {deskBut, voteBut, dragBut})
         button->enable(true);
     if (info.isEmpty())
