@@ -97,7 +97,8 @@ int main(int argc, char **argv)
                     std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld\n",
                                 refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / kWindows, pictureKb);
                     std::fflush(stdout);
-                    QCoreApplication::quit();
+                    // Not quit(): it asks every window to close, and torn-off windows only hide.
+                    QCoreApplication::exit(0);
                 });
             });
         });

@@ -240,6 +240,9 @@ void ExplorerWin::makeControls()
         progBar->setValue(value);
     });
     connect(cycle, &PictureDownloadCycle::pictureShown, this, &ExplorerWin::Conexion_PictureShown);
+    // A picture far larger than the view is read at the view's size; commands that
+    // hand it on read it whole again.
+    cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
     connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
     connect(cycle, &PictureDownloadCycle::cancelled, this, &ExplorerWin::Conexion_Cancelled);
@@ -293,7 +296,11 @@ void ExplorerWin::makeControls()
     connect(infoText, &CExpandText::Open, this, &ExplorerWin::infoText_Open);
 
     messageMenu = new QMenu(this);
-    connect(messageMenu, &QMenu::triggered, this, [this](QAction *a) { messageMenu_Action(a->text()); });
+    // Each row keeps its kind and value; what is done never depends on the text read back.
+    connect(messageMenu, &QMenu::triggered, this, [this](QAction *a) {
+        const QStringList kept = a->data().toStringList();
+        messageMenu_Action(ContactMenu::Row{a->text(), kept.value(0), kept.value(1)});
+    });
 
     deskBut = toolButton(899, 37, 22, tr("Set Webcam as Desktop Picture"), kTopRight);
     connect(deskBut, &MSXButton::Action, this, &ExplorerWin::deskBut_Action);
@@ -525,8 +532,8 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
         showInfo(cam->wcName, false);
     else
         showInfo(tr("No info available for this webcam."), true);
-    for (const QString &row : ContactMenu::rows(*cam)) {
-        messageMenu->addAction(row);
+    for (const ContactMenu::Row &row : ContactMenu::entries(cam->wcEmail, cam->wcICQ)) {
+        messageMenu->addAction(row.text)->setData(QStringList{row.kind, row.value});
         mailBut->enable(true);
     }
     UpdateCurrentWebCam();
@@ -883,9 +890,9 @@ void ExplorerWin::infoText_Open()
     infoText->resize(infoText->width(), std::max(13, infoText->oneLineHeight()));
 }
 
-void ExplorerWin::messageMenu_Action(const QString &text)
+void ExplorerWin::messageMenu_Action(const ContactMenu::Row &row)
 {
-    ContactCommand::run(ContactMenu::choose(text), this);
+    ContactCommand::run(ContactMenu::choose(row), this);
 }
 
 void ExplorerWin::deskBut_Action()
@@ -898,7 +905,7 @@ void ExplorerWin::deskBut_Action()
     }
     // The browser's row 8 refreshes at once; the desktop has no such row.
     const int row = updateRate == 8 ? 0 : updateRate;
-    SetDeskCamDlg::SetupDlg(imagen->currPicture(), cam->wcURL, row);
+    SetDeskCamDlg::SetupDlg(imagen->GetPicture(), cam->wcURL, row);
 }
 
 void ExplorerWin::divider_Open()
@@ -974,7 +981,7 @@ void ExplorerWin::Tabs_Open()
 
 void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &info)
 {
-    imagen->SetPicture(picture);
+    imagen->SetPicture(picture, cycle->shownSource());
     for (MSXButton *button : {deskBut, voteBut, dragBut})
         button->enable(true);
     if (info.isEmpty())

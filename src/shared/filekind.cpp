@@ -37,13 +37,27 @@ public:
                 m_literals.insert(lower);
             else if (lower.startsWith(QLatin1String("*.")) && !hasWildcard(lower.mid(2)))
                 m_suffixes.insert(lower.mid(2));
-            else
-                others << QRegularExpression::wildcardToRegularExpression(
-                    lower, QRegularExpression::UnanchoredWildcardConversion);
+            else if (lower.startsWith(u'*') && !hasWildcard(lower.mid(1)))
+                m_endings.insert(lower.mid(1));
+            else if (lower.endsWith(u'*') && !hasWildcard(lower.chopped(1)))
+                m_beginnings.insert(lower.chopped(1));
+            else if (!others.contains(lower))
+                others << lower;
         }
-        others.removeDuplicates();
-        if (!others.isEmpty()) {
-            m_others.setPattern(QStringLiteral("^(?:") + others.join(u'|') + QStringLiteral(")$"));
+        // The rest go into one expression, tried only on names holding a piece of text
+        // that one of them cannot match without.
+        QStringList expressions;
+        for (const QString &pattern : std::as_const(others)) {
+            const QString needed = longestLiteral(pattern);
+            if (needed.isEmpty())
+                m_alwaysTry = true;
+            else if (!m_needed.contains(needed))
+                m_needed << needed;
+            expressions << QRegularExpression::wildcardToRegularExpression(
+                pattern, QRegularExpression::UnanchoredWildcardConversion);
+        }
+        if (!expressions.isEmpty()) {
+            m_others.setPattern(QStringLiteral("^(?:") + expressions.join(u'|') + QStringLiteral(")$"));
             m_others.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
             m_others.optimize();
         }
@@ -59,7 +73,20 @@ public:
             if (m_suffixes.contains(lower.mid(dot + 1)))
                 return true;
         }
-        return m_others.isValid() && !m_others.pattern().isEmpty() && m_others.match(lower).hasMatch();
+        for (const QString &ending : m_endings) {
+            if (lower.endsWith(ending))
+                return true;
+        }
+        for (const QString &beginning : m_beginnings) {
+            if (lower.startsWith(beginning))
+                return true;
+        }
+        if (!m_others.isValid() || m_others.pattern().isEmpty())
+            return false;
+        bool worthTrying = m_alwaysTry;
+        for (qsizetype i = 0; !worthTrying && i < m_needed.size(); ++i)
+            worthTrying = lower.contains(m_needed[i]);
+        return worthTrying && m_others.match(lower).hasMatch();
     }
 
 private:
@@ -95,8 +122,34 @@ private:
         return pattern.contains(u'*') || pattern.contains(u'?') || pattern.contains(u'[');
     }
 
+    // The longest run of plain characters of a wildcard pattern, outside any [...]
+    // class: every name the pattern matches holds it.
+    static QString longestLiteral(const QString &pattern)
+    {
+        QString longest;
+        QString run;
+        bool inClass = false;
+        for (const QChar c : pattern) {
+            if (inClass) {
+                inClass = c != u']';
+            } else if (c == u'*' || c == u'?' || c == u'[') {
+                inClass = c == u'[';
+                if (run.size() > longest.size())
+                    longest = run;
+                run.clear();
+            } else {
+                run += c;
+            }
+        }
+        return run.size() > longest.size() ? run : longest;
+    }
+
     QSet<QString> m_literals;
     QSet<QString> m_suffixes;
+    QSet<QString> m_endings;    // "*text"
+    QSet<QString> m_beginnings; // "text*"
+    QStringList m_needed;
+    bool m_alwaysTry = false;
     QRegularExpression m_others;
 };
 

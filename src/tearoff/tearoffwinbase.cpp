@@ -140,9 +140,14 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
 
     connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
     connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) {
-        imagen->SetPicture(picture);
-        appendFrame(picture);
+        const Utilidades::PictureSource &source = m_cycle.shownSource();
+        imagen->SetPicture(picture, source);
+        // A movie takes whole pictures.
+        appendFrame(recording && !source.isNull() ? source.read(QSize()) : picture);
     });
+    // A picture far larger than the window is read at the window's size; a recording
+    // window takes them whole.
+    m_cycle.setPictureBound([this] { return recording ? QSize() : imagen->pictureBound(); });
     recLedTimer = new QTimer(this);
     recLedTimer->setObjectName(QStringLiteral("recLedTimer"));
     recLedTimer->setInterval(1000);
@@ -603,7 +608,7 @@ void TearOffWinBase::EnableMenuItems()
         item->setEnabled(true);
     if (m_kind.marksWindowMenu)
         bar->setText(QStringLiteral("FileClose"), tr("Hide Window"));
-    const bool shown = !imagen->GetPicture().isNull();
+    const bool shown = !imagen->currPicture().isNull();
     for (const char *name : {"EditCopy", "FilePrint", "FileExport"}) {
         if (MenuItem *item = bar->item(QLatin1String(name)))
             item->setEnabled(shown);

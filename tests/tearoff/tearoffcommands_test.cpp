@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/scripteddialogs.h"
@@ -218,6 +220,41 @@ TEST_F(Commands, EditAppliesWhatChanged)
         EXPECT_EQ(back->rate, row.rate) << row.name;
         QFile::remove(folder.filePath(QLatin1String(row.title)));
     }
+}
+
+// The edit sheet in its real nested event loop, answered from a timer, while the window
+// keeps refreshing every second and its server goes away: the window comes through and
+// takes the edit.
+TEST_F(Commands, RealEditSheetWhileRefreshingAndTheServerCloses)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")), RefreshRate::kImmediately);
+    window->cycle().setRatePeriods({50, 50, 50, 50, 50, 50, 50, 0, 50});
+    window->ChangeRate(RefreshRate::kImmediately);
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *sheet = window->findChild<QDialog *>(QStringLiteral("EditTearDlog"));
+        if (!sheet || !sheet->isVisible() || answered)
+            return;
+        const int seen = server.requestCount();
+        if (!Fixtures::waitUntil([&] { return server.requestCount() > seen + 1; }, 3000))
+            return; // the window should go on refreshing under the sheet
+        answered = true;
+        server.close();
+        sheet->findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(QStringLiteral("Dock"));
+        sheet->findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+    });
+    answer.start();
+    QPointer<TearOffWinBase> watch(window);
+    window->CloseWindow(TearOffWinBase::RowEdit);
+    answer.stop();
+    Fixtures::settle(200);
+    ASSERT_FALSE(watch.isNull());
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(window->title(), u"Dock");
+    EXPECT_TRUE(window->isChanged());
+    EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
 }
 
 TEST_F(Commands, TransparencyChangedMarksTheWindowAndSurvives)
