@@ -64,6 +64,8 @@ void MacFont::fitText(QPushButton &button)
     option.initFrom(&button);
     option.text = button.text();
     QSize room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).size();
+    // A little air on both sides: text touching the frame reads as cut.
+    room.rwidth() -= 4;
     if (!button.icon().isNull())
         room.rwidth() -= button.iconSize().width() + 4;
     QString shown = button.text();
