@@ -19,8 +19,7 @@
 
 #include "../benchmeters.h"
 #include "app/app.h"
-#include "app/appparts.h"
-#include "app/crecentcams.h"
+#include "app/fakeappparts.h"
 #include "shared/realeasyprefs.h"
 #include "shared/refreshrate.h"
 #include "tearoff/tearoffwin.h"
@@ -30,27 +29,10 @@ namespace {
 constexpr int kWindows = 100;
 
 // Nothing but the torn-off windows.
-class Parts final : public AppParts
+class Parts final : public FakeAppParts
 {
 public:
-    void makeDefaultView() override {}
-    void openDefaultView() override {}
-    bool defaultViewCanClose() override { return true; }
-    void showBrowser() override {}
-    bool browserVisible() const override { return false; }
-    void closeBrowser() override {}
-    void storeBrowserLists() override {}
-    void closeSearch() override {}
-    void openTearOffCams() override {}
-    void closeAllWindows() override {}
     bool anyWindowVisible() const override { return true; }
-    void createDesktopGroup() override {}
-    std::unique_ptr<CRecentCams> newRecentList(const QString &folder) override
-    {
-        return std::make_unique<CRecentCams>(folder);
-    }
-    void showAbout() override {}
-    void showPreferences() override {}
     TornOffWindow *newTornOffWindow(bool) override { return new TearOffWin; }
 };
 

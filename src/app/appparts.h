@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include <QRect>
 #include <QString>
 
 #include "shared/cwebcam.h"
@@ -28,6 +30,9 @@ public:
     // The browser window.
     virtual void showBrowser() = 0;
     virtual bool browserVisible() const = 0;
+    // Its content area on the screen, which dragged torn-off windows snap to; none
+    // while it has not been made.
+    virtual std::optional<QRect> browserBounds() const { return std::nullopt; }
     // Closes it for good: it stops its download and stores its bounds.
     virtual void closeBrowser() = 0;
     // Stores the open folders and selections of its two library lists.

@@ -2,10 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -29,6 +27,7 @@
 
 #include "app/alerta.h"
 #include "app/app.h"
+#include "app/contactcommand.h"
 #include "app/appparts.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
@@ -39,7 +38,7 @@
 #include "browser/addressdrop.h"
 #include "browser/browsermenurules.h"
 #include "browser/cfilelist.h"
-#include "browser/contactmenu.h"
+#include "shared/contactmenu.h"
 #include "browser/libraryfiles.h"
 #include "browser/librarycommands.h"
 #include "browser/clinksbut.h"
@@ -49,6 +48,7 @@
 #include "controls/cexpandtext.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
+#include "controls/picturedrag.h"
 #include "controls/customtab.h"
 #include "controls/customtabpaneltabs.h"
 #include "controls/edgelocks.h"
@@ -888,22 +888,7 @@ void ExplorerWin::infoText_Open()
 
 void ExplorerWin::messageMenu_Action(const QString &text)
 {
-    const ContactMenu::Choice choice = ContactMenu::choose(text);
-    switch (choice.kind) {
-    case ContactMenu::Choice::Kind::Mail:
-        Runtime::DialogSeam::openUrl(choice.mailto);
-        break;
-    case ContactMenu::Choice::Kind::Pager:
-        if (App *app = App::instance())
-            app->parts().sendICQMessage(choice.contact);
-        break;
-    case ContactMenu::Choice::Kind::BadAddress:
-        LibraryDialog::showNote(this, QStringLiteral("MailAddressError"), tr("Send a Message"),
-                                tr("\"%1\" is not an e-mail address that can be written to.").arg(choice.contact));
-        break;
-    case ContactMenu::Choice::Kind::None:
-        break;
-    }
+    ContactCommand::run(ContactMenu::choose(text), this);
 }
 
 void ExplorerWin::deskBut_Action()
@@ -969,22 +954,7 @@ void ExplorerWin::openTimer_Action()
 
 void ExplorerWin::dragBut_MouseDown()
 {
-    const QImage pic = imagen->GetPicture();
-    if (pic.isNull()) {
-        Runtime::DialogSeam::beep();
-        return;
-    }
-    auto *drag = new QDrag(imagen);
-    auto *data = new QMimeData;
-    data->setImageData(pic);
-    drag->setMimeData(data);
-    // The picture follows the pointer at its middle, scaled down when it is large.
-    const QPixmap look = QPixmap::fromImage(pic.width() > 320 || pic.height() > 320
-                                                ? pic.scaled(320, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                                : pic);
-    drag->setPixmap(look);
-    drag->setHotSpot(QPoint(look.width() / 2, look.height() / 2));
-    drag->exec(Qt::CopyAction);
+    PictureDrag::DragPicture(imagen, imagen->GetPicture());
 }
 
 void ExplorerWin::WinContextMenu_Action(const QString &text)
@@ -1180,7 +1150,7 @@ bool ExplorerWin::_WebCamEditWebCam_Action()
 bool ExplorerWin::_EditCopy_Action()
 {
     if (pictureShown())
-        QGuiApplication::clipboard()->setImage(imagen->GetPicture());
+        App::CopyWebCam(imagen->GetPicture());
     return false;
 }
 
@@ -1189,16 +1159,7 @@ bool ExplorerWin::_FileExport_Action()
     if (!pictureShown())
         return false;
     const CWebCamPtr cam = currCam();
-    const QString name = (cam && !cam->wcName.isEmpty() ? cam->wcName : tr("WebCam")) + QStringLiteral(".png");
-    const QString path = Runtime::DialogSeam::getSaveFileName(this, tr("Export Picture"), name,
-                                                              tr("Pictures (*.png *.jpg *.jpeg *.bmp)"));
-    if (path.isEmpty())
-        return false;
-    if (!imagen->GetPicture().save(path)) {
-        qWarning("Cannot export the picture to %s", qPrintable(path));
-        LibraryDialog::showNote(this, QStringLiteral("ExportError"), tr("Export Picture"),
-                                tr("The picture could not be saved as \"%1\".").arg(QFileInfo(path).fileName()));
-    }
+    App::ExportWebCam(imagen->GetPicture(), this, cam ? cam->wcName : QString());
     return false;
 }
 
@@ -1224,7 +1185,8 @@ bool ExplorerWin::_WebCamDelete_Action()
 
 bool ExplorerWin::_FilePrint_Action()
 {
-    Utilidades::NotImplemented();
+    if (pictureShown())
+        App::PrintWebCam(imagen->GetPicture(), this);
     return false;
 }
 

@@ -4,29 +4,96 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace Runtime {
 
+namespace {
+
+// Six letters or digits for a temporary file's name.
+QByteArray randomSuffix()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, 'x');
+    for (char &c : suffix)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    return suffix;
+}
+
+bool writeAll(int fd, QByteArrayView data)
+{
+    const char *next = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto fail = [error](int code) {
         if (error)
-            *error = file.errorString();
+            *error = qt_error_string(code);
         return false;
+    };
+    // Through a symbolic link the file it names is replaced, not the link.
+    QFileInfo target(path);
+    for (int depth = 0; depth < 32 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    const QByteArray finalName = NativeName::encode(target.filePath());
+
+    // The temporary file is hidden, so a run killed before the rename leaves nothing that
+    // a folder listing of the program takes for a webcam, a tear file or a state.
+    const QByteArray folder = NativeName::encode(target.path());
+    const QByteArray stem = folder + "/." + NativeName::encode(target.fileName()) + '.';
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = stem + randomSuffix();
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    access == FileAccess::Private ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(errno);
     }
-    // Restrict the temporary file before any byte reaches it.
+    if (fd < 0)
+        return fail(EEXIST);
+
+    // Restrict the file before any byte reaches it; a replaced file keeps its mode.
+    struct stat old {};
+    int mode = -1;
     if (access == FileAccess::Private)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // QSaveFile::commit() does not see a buffered write that fails as it is flushed
-    // (a full disk), so flush first and look at the result.
-    if (file.write(data.data(), data.size()) != data.size() || !file.flush() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
+        mode = 0600;
+    else if (::stat(finalName.constData(), &old) == 0)
+        mode = int(old.st_mode & 07777);
+    bool ok = mode < 0 || ::fchmod(fd, mode_t(mode)) == 0;
+    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
+    int code = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (ok && ::rename(tempName.constData(), finalName.constData()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        ::unlink(tempName.constData());
+        return fail(code);
     }
     return true;
 }

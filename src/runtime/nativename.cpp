@@ -119,4 +119,10 @@ int openForReading(const QString &path)
     return ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);
 }
 
+QUrl fileUrl(const QString &path)
+{
+    // QUrl::fromLocalFile would pass the escapes through UTF-8 and lose the bytes.
+    return QUrl::fromEncoded("file://" + encode(path).toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 } // namespace Runtime::NativeName

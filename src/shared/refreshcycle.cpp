@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "runtime/credentials.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
 #include "shared/realeasyprefs.h"
@@ -48,6 +49,40 @@ void RefreshCycle::setAdjustments(int brightness, int contrast)
 {
     m_brightness = brightness;
     m_contrast = contrast;
+}
+
+QImage RefreshCycle::adjusted(const QImage &source) const
+{
+    return adjustedBy(source, m_brightness, m_contrast);
+}
+
+QImage RefreshCycle::adjustedBy(const QImage &source, int brightness, int contrast)
+{
+    QImage picture = source;
+    if (brightness != 0)
+        picture = PictureEffects::Brightness(picture, brightness);
+    if (contrast != 0)
+        picture = PictureEffects::Contrast(picture, contrast);
+    return picture;
+}
+
+QImage RefreshCycle::lastUnadjusted() const
+{
+    if (m_unadjustedSource.isNull())
+        return m_unadjusted;
+    const QImage whole = m_unadjustedSource.read(QSize());
+    return whole.isNull() ? m_unadjusted : whole;
+}
+
+void RefreshCycle::setLastUnadjusted(const QImage &picture)
+{
+    m_unadjusted = picture;
+    m_unadjustedSource = {};
+}
+
+void RefreshCycle::clearStatus()
+{
+    setStatus(QString());
 }
 
 void RefreshCycle::setStatus(const QString &text)
@@ -158,9 +193,9 @@ void RefreshCycle::conexion_Connected()
 void RefreshCycle::conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials)
 {
     if (!m_camPass.isEmpty()) {
-        const QStringList parts = m_camPass.split(u':');
-        credentials->name = parts.value(0);
-        credentials->password = parts.value(1);
+        // Everything after the first colon is the password, as the edit dialog joins it.
+        credentials->name = Credentials::user(m_camPass);
+        credentials->password = Credentials::password(m_camPass);
         credentials->accepted = true;
         return;
     }
@@ -270,7 +305,7 @@ void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
 
 namespace {
 
-// A downloaded picture as the window gets it: decoded, checked and adjusted.
+// A downloaded picture as the window gets it: decoded and checked.
 struct DecodedPicture
 {
     QImage picture;
@@ -292,35 +327,23 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
     // makes the result stale.
     const quint64 ticket = ++m_decodeTicket;
     const QSize bound = m_pictureBound ? m_pictureBound() : QSize();
-    QFuture<DecodedPicture> decoded =
-        QtConcurrent::run([file, bound, brightness = m_brightness, contrast = m_contrast] {
-            const auto adjust = [brightness, contrast](QImage picture) {
-                if (brightness != 0)
-                    picture = PictureEffects::Brightness(picture, brightness);
-                if (contrast != 0)
-                    picture = PictureEffects::Contrast(picture, contrast);
-                return picture;
-            };
-            Utilidades::DownloadedPicture read = Utilidades::ReadDownloadedPicture(file, bound);
-            DecodedPicture result;
-            if (read.picture.isNull())
-                return result;
-            result.picture = PictureEffects::EnsurePictureCompatible(read.picture);
-            read.picture = QImage();
-            result.blank = !Utilidades::CheckPicture(result.picture);
-            if (result.blank)
-                return result;
-            result.picture = adjust(result.picture);
-            if (!read.source.isNull()) {
-                // Made again, at another size or whole, the same way.
-                result.source.size = read.source.size;
-                result.source.read = [make = read.source.read, adjust](const QSize &other) {
-                    const QImage picture = make(other);
-                    return picture.isNull() ? picture : adjust(PictureEffects::EnsurePictureCompatible(picture));
-                };
-            }
+    QFuture<DecodedPicture> decoded = QtConcurrent::run([file, bound] {
+        Utilidades::DownloadedPicture read = Utilidades::ReadDownloadedPicture(file, bound);
+        DecodedPicture result;
+        if (read.picture.isNull())
             return result;
-        });
+        result.picture = PictureEffects::EnsurePictureCompatible(read.picture);
+        read.picture = QImage();
+        result.blank = !Utilidades::CheckPicture(result.picture);
+        if (!result.blank && !read.source.isNull()) {
+            result.source.size = read.source.size;
+            result.source.read = [make = read.source.read](const QSize &other) {
+                const QImage picture = make(other);
+                return picture.isNull() ? picture : PictureEffects::EnsurePictureCompatible(picture);
+            };
+        }
+        return result;
+    });
     decoded.then(this, [this, ticket, address](const DecodedPicture &result) {
         if (ticket == m_decodeTicket)
             pictureDecoded(address, result.picture, result.source, result.blank);
@@ -343,9 +366,19 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
         return;
     }
     m_blankRetry.reset();
+    m_unadjusted = picture;
+    m_unadjustedSource = source;
+    m_shownSource = {};
+    if (!source.isNull()) {
+        // Made again, at another size or whole, with the adjustments of now.
+        m_shownSource.size = source.size;
+        m_shownSource.read = [read = source.read, brightness = m_brightness, contrast = m_contrast](const QSize &bound) {
+            const QImage made = read(bound);
+            return made.isNull() ? made : adjustedBy(made, brightness, contrast);
+        };
+    }
     QPointer<RefreshCycle> self(this);
-    m_shownSource = source;
-    Q_EMIT pictureReady(picture);
+    Q_EMIT pictureReady(adjusted(picture));
     if (!self || m_stopped)
         return;
     if (m_conexion.GotHeaders() && m_showLastModif)

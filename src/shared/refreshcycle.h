@@ -64,6 +64,8 @@ public:
     // The modification-date text of the last answer, appended to the status line as
     // the "DateFormat" preference asks.
     void ShowModificationDate();
+    // Empties the status line.
+    void clearStatus();
 
     // Whether a download may start now; by default always.
     void setMayFetch(std::function<bool()> mayFetch) { m_mayFetch = std::move(mayFetch); }
@@ -89,6 +91,14 @@ public:
     void setAdjustments(int brightness, int contrast);
     int camBrightness() const { return m_brightness; }
     int camContrast() const { return m_contrast; }
+    // The last picture as it came, before brightness and contrast; a picture handed in
+    // from elsewhere (the browser's, another window's) may take its place.
+    // Whole, also when the window shows it smaller than it is.
+    QImage lastUnadjusted() const;
+    void setLastUnadjusted(const QImage &picture);
+    // The source with the brightness and contrast of now; the source is not changed.
+    QImage adjusted(const QImage &source) const;
+    static QImage adjustedBy(const QImage &source, int brightness, int contrast);
     QString statusText() const { return m_status; }
     // True while a question is open.
     bool isAsking() const { return m_asking; }
@@ -140,6 +150,8 @@ private:
     QString m_camPass;
     QString m_status;
     QString m_file;
+    QImage m_unadjusted;
+    Utilidades::PictureSource m_unadjustedSource; // when m_unadjusted is smaller than it is
     int m_currRate = 0;
     int m_timerMode = 0;
     int m_brightness = 0;

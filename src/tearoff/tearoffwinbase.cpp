@@ -24,6 +24,8 @@
 #include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
+#include "shared/tearoffmotion.h"
+#include "tearoff/zoomrects.h"
 #include "tearoff_tools/moviewriter.h"
 
 // The two kinds side by side.
@@ -95,7 +97,8 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     setObjectName(QLatin1String(kind.objectName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Untitled"));
-    setMinimumSize(kMinimumSize, kMinimumSize);
+    // The declared minimum is kept by ShowMe; a corner drag may go below it.
+    setMinimumSize(1, 1);
     resize(kLayoutWidth, kLayoutHeight);
     // A new window starts in the middle of the main screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -133,6 +136,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     rateMenu->setMenu(m_rateMenu);
     SetupMenu();
     SetupRateMenu();
+    setUpCommandMenus();
 
     connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
     connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) {
@@ -164,6 +168,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
         return alert.showQuestion(Alerta::Caution, message, tr("Retry"), tr("Cancel"), QString()) == 1;
     });
     layOut();
+    setUpMouse();
 }
 
 TearOffWinBase::~TearOffWinBase()
@@ -185,7 +190,8 @@ void TearOffWinBase::layOut()
     imagen->setGeometry(0, kStripHeight, w, h - 2 * kStripHeight);
     closeBut->setGeometry(4, 3, 11, 11);
     titleText->setGeometry(22, -1, std::max(0, w - 62), 18);
-    recLed->setGeometry(w - 47 + 1, 6, 7, 7);
+    // Rectangle1 starts one pixel left of and above the window.
+    recLed->setGeometry((m_ledAtEdge ? w - 28 : w - 47) + 1, 6, 7, 7);
     mailBut->setGeometry(w - 37 + 1, 4, 14, 12);
     dragPicBut->setGeometry(w - 18 + 1, 1, 16, 14);
     rateMenu->setGeometry(-1, 0, 24, 17);
@@ -244,11 +250,13 @@ void TearOffWinBase::ViewCam(const QString &name, const QString &address, const 
     m_cycle.setName(shown);
     if (!pic.isNull()) {
         imagen->SetPicture(pic);
+        m_cycle.setLastUnadjusted(pic);
         resize((pic.width() + 1) / 2, (pic.height() + 1) / 2 + 2 * kStripHeight);
     }
     show();
     noteBounds();
     SetupMenu();
+    SetupMailMenu();
     if (App *app = App::instance()) {
         m_kind.floating ? app->AddCamFloatWin(this) : app->AddCamWin(this);
         m_registered = true;
@@ -285,6 +293,7 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     Utilidades::SetRBWindowAlpha(this, camTransparency / 100.0);
     m_cycle.Init(camReferer.isEmpty() ? record->url : camReferer);
     SetupMenu();
+    SetupMailMenu();
     if (record->visible) {
         show();
         Utilidades::SetWindowOnScreen(this);
@@ -389,9 +398,16 @@ void TearOffWinBase::HideMe()
     if (!isVisible())
         return;
     WindowChanged();
+    QPointer<TearOffWinBase> self(this);
+    Restore();
+    if (!self)
+        return;
+    const QRect frame = geometry();
     hide();
     if (!recording)
         m_cycle.Suspend();
+    Zoom::ZoomRects(frame, TearOffMotion::centreDot(frame), TearOffMotion::kZoomSteps,
+                    TearOffMotion::Acceleration::SlowingDown);
 }
 
 void TearOffWinBase::ShowMe()
@@ -403,6 +419,11 @@ void TearOffWinBase::ShowMe()
         return;
     }
     WindowChanged();
+    QPointer<TearOffWinBase> self(this);
+    Zoom::ZoomRects(TearOffMotion::centreDot(geometry()), geometry(), TearOffMotion::kZoomSteps,
+                    TearOffMotion::Acceleration::SpeedingUp);
+    if (!self)
+        return;
     show();
     raise();
     activateWindow();
@@ -452,32 +473,6 @@ void TearOffWinBase::changeEvent(QEvent *event)
     Menu()->setText(QStringLiteral("FileClose"), active ? tr("Hide Window") : tr("Close Window"));
 }
 
-void TearOffWinBase::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    const QPoint at = event->position().toPoint();
-    dragMode = at.x() > width() - 20 && at.y() > height() - 20 ? 2 : 1;
-    m_pressGlobal = event->globalPosition().toPoint();
-    m_pressBounds = geometry();
-    event->accept();
-}
-
-void TearOffWinBase::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!(event->buttons() & Qt::LeftButton) || dragMode == 0) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
-    if (dragMode == 1)
-        move(m_pressBounds.topLeft() + delta);
-    else
-        resize(std::max(60, m_pressBounds.width() + delta.x()), std::max(60, m_pressBounds.height() + delta.y()));
-}
-
 void TearOffWinBase::SetupMenu()
 {
     m_closeMenu->clear();
@@ -504,10 +499,14 @@ void TearOffWinBase::SetupMenu()
         action->setObjectName(QStringLiteral("closeRow%1").arg(row));
         connect(action, &QAction::triggered, this, [this, row] { CloseWindow(row); }, Qt::QueuedConnection);
     }
+    closeBut->setDown(false);
+    m_closeRow = RowSeparator1;
 }
 
 void TearOffWinBase::CloseWindow(int row)
 {
+    QPointer<TearOffWinBase> self(this);
+    m_closeRow = row;
     switch (row) {
     case RowHide:
         HideMe();
@@ -515,25 +514,34 @@ void TearOffWinBase::CloseWindow(int row)
     case RowClose:
         showCloseConfirmation();
         break;
+    case RowEdit:
+        EditMe();
+        break;
+    case RowBrightnessContrast:
+        SetMyBrightnessContrast();
+        break;
+    case RowTransparency:
+        SetMyTrasparency();
+        break;
     case RowLastModified:
         switchLastModified();
+        break;
+    case RowRecording:
+        SetRecording(!recording);
+        break;
+    case RowDesktop:
+        SetDesktopWebcam();
         break;
     case RowConvert:
         if (App *app = App::instance())
             m_kind.floating ? app->ConvertToNormal(this) : app->ConvertToFloat(this);
         break;
-    case RowRecording:
-        SetRecording(!recording);
-        break;
-    case RowEdit:
-    case RowBrightnessContrast:
-    case RowTransparency:
-    case RowDesktop:
-        Utilidades::NotImplemented();
-        break;
     default:
         break;
     }
+    // No command row stays current.
+    if (self)
+        m_closeRow = RowSeparator1;
 }
 
 void TearOffWinBase::showCloseConfirmation()
@@ -561,11 +569,14 @@ void TearOffWinBase::showCloseConfirmation()
 void TearOffWinBase::switchLastModified()
 {
     m_cycle.setShowLastModif(!m_cycle.showLastModif());
+    // The floating kind shows or empties its status line only once a download came in.
+    if (!m_kind.floating || m_cycle.conexion().fileDone()) {
+        m_cycle.clearStatus();
+        if (m_cycle.showLastModif())
+            m_cycle.ShowModificationDate();
+    }
     WindowChanged();
     SetupMenu();
-    statusText->clear();
-    if (m_cycle.showLastModif())
-        m_cycle.ShowModificationDate();
 }
 
 void TearOffWinBase::SetupRateMenu()
@@ -611,8 +622,16 @@ bool TearOffWinBase::MenuAction(const QString &name, int index)
         HideMe();
         return true;
     }
-    if (name == u"EditCopy" || name == u"FilePrint" || name == u"FileExport") {
-        Utilidades::NotImplemented();
+    if (name == u"EditCopy") {
+        App::CopyWebCam(picture());
+        return true;
+    }
+    if (name == u"FileExport") {
+        App::ExportWebCam(picture(), this, title());
+        return true;
+    }
+    if (name == u"FilePrint") {
+        App::PrintWebCam(picture(), this);
         return true;
     }
     return false;

@@ -172,7 +172,10 @@ QString movSettingsDlog::proposedFileName(const QString &name)
     // Room for the extension within the file system's 255 bytes.
     while (proposed.toUtf8().size() > 250)
         proposed.chop(1);
-    if (QFileInfo(proposed).suffix().isEmpty())
+    // A title often ends like its picture's address ("cam.jpg"): the movie would then be
+    // named, and taken by every program, for a picture.
+    static const QStringList movieSuffixes{QStringLiteral("mov"), QStringLiteral("moov"), QStringLiteral("qt")};
+    if (!movieSuffixes.contains(QFileInfo(proposed).suffix(), Qt::CaseInsensitive))
         proposed += QStringLiteral(".mov");
     return proposed;
 }

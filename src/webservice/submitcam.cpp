@@ -107,6 +107,9 @@ void SubmitCam::ShowModal(const CWebCamPtr &cam, const QString &urlText, int rat
         return;
     if (isVisible() || result() == 0)
         done(QDialog::Rejected);
+    // The next command gets a new dialog even before this one is deleted.
+    if (g_submitCam == this)
+        g_submitCam = nullptr;
     deleteLater();
 }
 

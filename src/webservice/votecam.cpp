@@ -56,6 +56,10 @@ void VoteCam::ShowModalWithin(QWidget *parent, const CWebCamPtr &cam, const QIma
     if (!self)
         return;
     done(result());
+    // The next vote gets a new dialog even before this one is deleted: a closed one
+    // would send its mail and never end.
+    if (g_voteCam == this)
+        g_voteCam = nullptr;
     deleteLater();
 }
 

@@ -38,4 +38,27 @@ TEST(NativeName, NamesRoundTripByteForByte)
     }
 }
 
+// Another program finds the file by the address: every byte of the name reaches it.
+TEST(NativeName, FileAddressesCarryTheBytes)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray path;
+        QByteArray address;
+    };
+    const Row rows[] = {
+        {"Plain", "/tmp/cams/Harbour View", "file:///tmp/cams/Harbour%20View"},
+        {"Utf8", "/tmp/Caf\xc3\xa9", "file:///tmp/Caf%C3%A9"},
+        {"Latin1", "/tmp/Caf\xe9/n\xe9", "file:///tmp/Caf%E9/n%E9"},
+        {"Percent and hash", "/tmp/100%#1", "file:///tmp/100%25%231"},
+    };
+    for (const Row &row : rows) {
+        const QUrl url = NativeName::fileUrl(NativeName::decode(row.path));
+        EXPECT_TRUE(url.isValid()) << row.name;
+        EXPECT_EQ(url.toEncoded(), row.address) << row.name;
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.toEncoded().mid(7)), row.path) << row.name;
+    }
+}
+
 } // namespace

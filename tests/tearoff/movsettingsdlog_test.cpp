@@ -225,16 +225,21 @@ TEST_F(MovSettingsTest, StartHandsBackTheRecordingAtTheChosenTimeScale)
 // A movie that cannot be made is told, leaves no file and Start disabled.
 TEST_F(MovSettingsTest, AMovieThatCannotBeMadeIsTold)
 {
-    m_user.savePaths = {path("missing/folder/rec.mov")};
-    m_user.onModal = [&](QDialog &dialog) {
-        static_cast<movSettingsDlog &>(dialog).FileBut_Action();
-        EXPECT_FALSE(child<QPushButton>(dialog, "startBut")->isEnabled());
-        static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
-        return dialog.result();
-    };
-    movSettingsDlog dialog;
-    EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
-    EXPECT_TRUE(m_user.modalsSeen.contains(QStringLiteral("Alerta")));
+    const QString chosen[] = {path("missing/folder/rec.mov"), m_dir.filePath(QString(300, u'x') + u".mov")};
+    for (const QString &file : chosen) {
+        m_user.modalsSeen.clear();
+        m_user.savePaths = {file};
+        m_user.onModal = [&](QDialog &dialog) {
+            static_cast<movSettingsDlog &>(dialog).FileBut_Action();
+            EXPECT_FALSE(child<QPushButton>(dialog, "startBut")->isEnabled());
+            static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
+            return dialog.result();
+        };
+        movSettingsDlog dialog;
+        EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr) << file.size();
+        EXPECT_TRUE(m_user.modalsSeen.contains(QStringLiteral("Alerta"))) << file.size();
+        EXPECT_TRUE(QDir(m_dir.path()).isEmpty()) << file.size();
+    }
 }
 
 TEST(MovSettingsName, ProposedFileNames)
@@ -249,6 +254,9 @@ TEST(MovSettingsName, ProposedFileNames)
         {"..", "Movie.mov"},
         {".hidden", "hidden.mov"},
         {"tab\there", "tab-here.mov"},
+        {"127.0.0.1:8080/cam.jpg", "127.0.0.1:8080-cam.jpg.mov"},
+        {"Clip.QT", "Clip.QT"},
+        {"Night.moov", "Night.moov"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(movSettingsDlog::proposedFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.proposed)) << c.title;

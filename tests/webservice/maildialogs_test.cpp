@@ -177,6 +177,89 @@ TEST_F(MailDialogs, UnusableSettingsStopBeforeConnecting)
     EXPECT_EQ(record(), "<none>");
 }
 
+// Through the dialog against the scripted server: only a vote the server took joins
+// the record; a refusal (with its message) or Cancel records nothing.
+TEST_F(MailDialogs, OnlyADeliveredVoteIsRecorded)
+{
+    struct Case {
+        const char *name;
+        QByteArray verb;  // the server answers this step with `reply`
+        QByteArray reply; // empty: it says nothing, and the user cancels meanwhile
+        QStringList seen;
+        int result;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"refused recipient", "RCPT", "550 no such user\r\n", {"VoteCam", "Alerta"}, QDialog::Rejected, false},
+        {"refused message", ".", "554 rejected\r\n", {"VoteCam", "Alerta"}, QDialog::Rejected, false},
+        {"cancelled", "DATA", {}, {"VoteCam"}, QDialog::Rejected, false},
+        {"delivered", {}, {}, {"VoteCam"}, QDialog::Accepted, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(VoteRecord::path());
+        Fixtures::ScriptedSmtp server;
+        ASSERT_TRUE(server.listenLocal());
+        REALEasyPrefs::SetPrefString(QStringLiteral("MailServer"),
+                                     QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+        if (!c.verb.isEmpty())
+            server.replies[c.verb] = c.reply;
+        ScriptedDialogs dialogs;
+        dialogs.then([&](QDialog &dialog) {
+            auto &vote = static_cast<VoteCam &>(dialog);
+            bool closed = false;
+            QObject::connect(&vote, &QDialog::finished, [&] { closed = true; });
+            vote.subBut->click();
+            if (c.verb.isEmpty() || !c.reply.isEmpty()) {
+                EXPECT_TRUE(waitUntil([&] { return closed; }));
+                return dialog.result();
+            }
+            EXPECT_TRUE(waitUntil([&] { return server.verbs().contains(c.verb); }));
+            vote.canBut->click();
+            EXPECT_TRUE(closed);
+            return dialog.result();
+        });
+        QPointer<VoteCam> vote(VoteCam::instance());
+        vote->ShowModalWithin(nullptr, harbour(), QImage());
+        Fixtures::settle(50);
+        EXPECT_FALSE(vote);
+        EXPECT_EQ(dialogs.seen(), c.seen);
+        if (c.recorded)
+            EXPECT_TRUE(record().contains("http://cams.example.org/harbour.jpg")) << record().constData();
+        else
+            EXPECT_EQ(record(), "<none>");
+        if (c.verb == "RCPT")
+            EXPECT_FALSE(server.verbs().contains("DATA"));
+    }
+}
+
+// A second vote asked for before the event loop has run again (the first dialog not yet
+// deleted) gets a dialog of its own, and its mail goes.
+TEST_F(MailDialogs, AVoteRightAfterAnotherGetsAFreshDialog)
+{
+    ScriptedDialogs dialogs;
+    QPointer<VoteCam> first(VoteCam::instance());
+    first->ShowModalWithin(nullptr, harbour(), QImage()); // no answer: cancelled
+    ASSERT_TRUE(first);
+    bool closed = false;
+    dialogs.then([&](QDialog &dialog) {
+        EXPECT_NE(&dialog, first.data());
+        auto &vote = static_cast<VoteCam &>(dialog);
+        QObject::connect(&vote, &QDialog::finished, [&] { closed = true; });
+        vote.subBut->click();
+        EXPECT_TRUE(waitUntil([&] { return closed; }));
+        return dialog.result();
+    });
+    VoteCam::instance()->ShowModalWithin(nullptr, harbour(), QImage());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(record().contains("http://cams.example.org/harbour.jpg")) << record().constData();
+
+    // The submission dialog the same way.
+    QPointer<SubmitCam> submission(SubmitCam::instance());
+    submission->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
+    EXPECT_NE(SubmitCam::instance(), submission.data());
+}
+
 // The real modal loops: the alerts are answered from a timer while they run, and the
 // server goes away meanwhile.
 TEST_F(MailDialogs, AlertsRunTheirOwnLoopWhileTheServerGoes)
