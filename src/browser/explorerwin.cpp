@@ -978,7 +978,6 @@ void ExplorerWin::Tabs_Open()
 void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &info)
 {
     imagen->SetPicture(picture, cycle->shownSource());
-    imagen->offerFitted(cycle->takeShownFitted());
     for (MSXButton *button : {deskBut, voteBut, dragBut})
         button->enable(true);
     if (info.isEmpty())

@@ -4,7 +4,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/winpassword.h"
-#include "controls/cpictscroller.h"
 #include "runtime/dialogseam.h"
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
@@ -246,26 +245,19 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     // decode. Whatever drops the download or the webcam meanwhile makes the result stale.
     const quint64 ticket = ++m_decodeTicket;
     const QSize bound = m_pictureBound ? m_pictureBound() : QSize();
-    // The fit-mode scale is made here too, so the view draws it at once.
-    QFuture<Decoded> decoded = QtConcurrent::run([file, bound] {
-        Decoded result{Utilidades::ReadDownloadedPicture(file, bound), QImage()};
-        if (!bound.isEmpty()) {
-            const QSize whole = result.read.source.isNull() ? result.read.picture.size() : result.read.source.size;
-            result.fitted = CPictScroller::fitScaled(result.read.picture, whole, bound);
-        }
-        return result;
-    });
+    QFuture<Utilidades::DownloadedPicture> decoded =
+        QtConcurrent::run([file, bound] { return Utilidades::ReadDownloadedPicture(file, bound); });
     Q_EMIT idle();
     // Attached after the idle look, as a decode that has already ended runs it at once.
-    decoded.then(this, [this, ticket, httpStatus](const Decoded &picture) {
+    decoded.then(this, [this, ticket, httpStatus](const Utilidades::DownloadedPicture &picture) {
         if (ticket == m_decodeTicket)
             pictureDecoded(httpStatus, picture);
     });
 }
 
-void PictureDownloadCycle::pictureDecoded(int httpStatus, const Decoded &decoded)
+void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded)
 {
-    const QImage &picture = decoded.read.picture;
+    const QImage &picture = decoded.picture;
     if (m_loginGivenUp) {
         Stop();
         Q_EMIT notSending();
@@ -284,8 +276,7 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Decoded &decoded
         m_blankRetry.reset();
         const int dateFormat = REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0);
         const QString lastModified = m_conexion.GetHeaderVal(QStringLiteral("Last-Modified"));
-        m_shownSource = decoded.read.source;
-        m_shownFitted = decoded.fitted;
+        m_shownSource = decoded.source;
         Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
     } else if (httpStatus != 200) {
         Q_EMIT notSending();

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 #include <QImage>
 #include <QObject>
@@ -63,9 +62,6 @@ public:
     void setPictureBound(std::function<QSize()> bound) { m_pictureBound = std::move(bound); }
     // Of the picture last shown: null unless it was read smaller than it is.
     const Utilidades::PictureSource &shownSource() const { return m_shownSource; }
-    // The picture last shown as fit mode draws it at the bound, made with it off the GUI
-    // thread; null when none was made. Taken once.
-    QImage takeShownFitted() { return std::exchange(m_shownFitted, QImage()); }
 
     CAMSocket &Conexion() { return m_conexion; }
     QTimer &updateTimer() { return m_updateTimer; }
@@ -100,12 +96,7 @@ private:
     void Conexion_LoginFailed(bool *newCredentials);
     void Conexion_DownloadComplete(int httpStatus, const QString &file);
     // The rest of a completed download once its picture is decoded (null: none).
-    struct Decoded
-    {
-        Utilidades::DownloadedPicture read;
-        QImage fitted;
-    };
-    void pictureDecoded(int httpStatus, const Decoded &decoded);
+    void pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded);
     void Conexion_NoChange();
     void Conexion_Error(int code);
     void Conexion_Cancelled();
@@ -125,6 +116,5 @@ private:
     bool m_fetchAgainNow = false;
     std::function<QSize()> m_pictureBound;
     Utilidades::PictureSource m_shownSource;
-    QImage m_shownFitted;
     quint64 m_decodeTicket = 0; // the decode whose result counts; others are stale
 };

@@ -140,22 +140,6 @@ void CPictScroller::takeWholePicture()
     m_source = {};
 }
 
-QImage CPictScroller::fitScaled(const QImage &picture, const QSize &wholeSize, const QSize &viewSize)
-{
-    const QSize size = PictureFit::fitSize(wholeSize.width(), wholeSize.height(), viewSize.width(), viewSize.height());
-    if (picture.isNull() || size.isEmpty() || size == picture.size())
-        return QImage();
-    return fastFormat(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-}
-
-void CPictScroller::offerFitted(const QImage &fitted)
-{
-    if (!m_fitPic || fitted.isNull() || m_currPicture.isNull() || fitted.size() != pictureRect().size())
-        return;
-    m_scaledCache = fitted;
-    m_scaledKey = m_currPicture.cacheKey();
-}
-
 QSize CPictScroller::pictureBound() const
 {
     return m_fitPic && !size().isEmpty() ? size() : QSize();

@@ -37,12 +37,6 @@ public:
     QImage GetPicture() const;
     // The size the view needs pictures at most: its own in fit mode, else none (whole).
     QSize pictureBound() const;
-    // The picture as fit mode draws it in a view of that size, or null when it is drawn
-    // as it is. Thread-safe: a picture can arrive with it made.
-    static QImage fitScaled(const QImage &picture, const QSize &wholeSize, const QSize &viewSize);
-    // Takes a fit-mode picture made beforehand for the picture on show; one of another
-    // size than the view now draws is ignored.
-    void offerFitted(const QImage &fitted);
     void SetFitPicture(bool fit);
     void SetBackColor(bool use, const QColor &color);
     void SetScrollBars(CPictScrollerBar *hBar, CPictScrollerBar *vBar);
