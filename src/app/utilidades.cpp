@@ -47,6 +47,11 @@ bool IsQTInstalled()
 
 void RevealFileFinder(const QString &path)
 {
+    RevealFileFinder(path, QDBusConnection::sessionBus());
+}
+
+void RevealFileFinder(const QString &path, const QDBusConnection &bus)
+{
     // By its bytes: the name may not be UTF-8.
     const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
     const QUrl item = Runtime::NativeName::fileUrl(absolute);
@@ -54,7 +59,7 @@ void RevealFileFinder(const QString &path)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QString::fromLatin1(item.toEncoded())} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
     Runtime::DialogSeam::openLocalFolder(absolute.left(qMax(1, absolute.lastIndexOf(u'/'))));

@@ -296,7 +296,11 @@ void ExplorerWin::makeControls()
     connect(infoText, &CExpandText::Open, this, &ExplorerWin::infoText_Open);
 
     messageMenu = new QMenu(this);
-    connect(messageMenu, &QMenu::triggered, this, [this](QAction *a) { messageMenu_Action(a->text()); });
+    // Each row keeps its kind and value; what is done never depends on the text read back.
+    connect(messageMenu, &QMenu::triggered, this, [this](QAction *a) {
+        const QStringList kept = a->data().toStringList();
+        messageMenu_Action(ContactMenu::Row{a->text(), kept.value(0), kept.value(1)});
+    });
 
     deskBut = toolButton(899, 37, 22, tr("Set Webcam as Desktop Picture"), kTopRight);
     connect(deskBut, &MSXButton::Action, this, &ExplorerWin::deskBut_Action);
@@ -528,8 +532,8 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
         showInfo(cam->wcName, false);
     else
         showInfo(tr("No info available for this webcam."), true);
-    for (const QString &row : ContactMenu::rows(*cam)) {
-        messageMenu->addAction(row);
+    for (const ContactMenu::Row &row : ContactMenu::entries(cam->wcEmail, cam->wcICQ)) {
+        messageMenu->addAction(row.text)->setData(QStringList{row.kind, row.value});
         mailBut->enable(true);
     }
     UpdateCurrentWebCam();
@@ -886,9 +890,9 @@ void ExplorerWin::infoText_Open()
     infoText->resize(infoText->width(), std::max(13, infoText->oneLineHeight()));
 }
 
-void ExplorerWin::messageMenu_Action(const QString &text)
+void ExplorerWin::messageMenu_Action(const ContactMenu::Row &row)
 {
-    ContactCommand::run(ContactMenu::choose(text), this);
+    ContactCommand::run(ContactMenu::choose(row), this);
 }
 
 void ExplorerWin::deskBut_Action()

@@ -5,6 +5,10 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 QFont MacFont::fitted(QFont font, const QStringList &texts, int room, int smallestPixels)
 {
@@ -28,6 +32,43 @@ QFont MacFont::fittedWrapped(QFont font, const QString &text, const QSize &room,
     for (int pixels = QFontInfo(font).pixelSize(); !fits(font) && pixels > smallestPixels;)
         font.setPixelSize(--pixels);
     return font;
+}
+
+QFont MacFont::fittedLine(QFont font, const QStringList &texts, const QSize &room, int smallestPixels)
+{
+    const auto fits = [&texts, room](const QFont &f) {
+        const QFontMetrics metrics(f);
+        return metrics.ascent() + metrics.descent() <= room.height()
+               && std::all_of(texts.begin(), texts.end(),
+                              [&](const QString &text) { return metrics.horizontalAdvance(text) <= room.width(); });
+    };
+    for (int pixels = QFontInfo(font).pixelSize(); !fits(font) && pixels > smallestPixels;)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
+void MacFont::fitText(QLabel &label)
+{
+    const int margin = label.margin();
+    const QSize room = label.contentsRect().adjusted(margin, margin, -margin, -margin).size();
+    if (label.wordWrap())
+        label.setFont(fittedWrapped(label.font(), label.text(), room));
+    else
+        // A pixel more: the descent's last row is blank in the fonts we get.
+        label.setFont(fittedLine(label.font(), label.text().split(u'\n'), room + QSize(0, 1)));
+}
+
+void MacFont::fitText(QPushButton &button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    QSize room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).size();
+    if (!button.icon().isNull())
+        room.rwidth() -= button.iconSize().width() + 4;
+    QString shown = button.text();
+    shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(u'&').replace(u'\x01', u'&');
+    button.setFont(fittedLine(button.font(), {shown}, room));
 }
 
 bool MacFont::isDefaultFont(const QString &name)

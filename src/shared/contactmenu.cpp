@@ -1,6 +1,5 @@
 #include "shared/contactmenu.h"
 
-#include "shared/cwebcam.h"
 
 namespace ContactMenu {
 
@@ -25,14 +24,6 @@ QList<Row> entries(const QString &email, const QString &icq)
     return result;
 }
 
-QStringList rows(const CWebCam &cam)
-{
-    QStringList result;
-    for (const Row &entry : entries(cam.wcEmail, cam.wcICQ))
-        result.append(entry.text);
-    return result;
-}
-
 Choice choose(const Row &row)
 {
     Choice choice;
@@ -49,11 +40,6 @@ Choice choose(const Row &row)
         choice.kind = Choice::Kind::Pager;
     }
     return choice;
-}
-
-Choice choose(const QString &rowText)
-{
-    return choose(Row{rowText, rowText.section(kSeparator, 0, 0), rowText.section(kSeparator, 1, 1)});
 }
 
 bool isMailAddress(const QString &address)

@@ -2,10 +2,7 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
-
-class CWebCam;
 
 // The rows of a contact menu (the browser's and every torn-off window's) and what
 // choosing one does: "email: " rows write to the webcam's owner, "ICQ: " rows open
@@ -30,10 +27,7 @@ struct Choice
 
 // The e-mail row first, then the ICQ row; none for an empty field.
 QList<Row> entries(const QString &email, const QString &icq);
-QStringList rows(const CWebCam &cam);
 Choice choose(const Row &row);
-// The same for a row known only by its text.
-Choice choose(const QString &rowText);
 
 // A plain mailbox "local@domain": one "@", no blanks, controls or characters that
 // would add headers, recipients or a body to the mail program's address.

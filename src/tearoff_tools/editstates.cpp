@@ -144,6 +144,7 @@ void editStates::makeControls()
     titleText->setPalette(black);
     titleText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     place(titleText, 34, 6, 319, 16, kLeftTopRight);
+    MacFont::fitText(*titleText);
 
     GroupBox1 = new QGroupBox(tr("New Windows State"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -176,6 +177,7 @@ void editStates::makeControls()
     renamBut = button(tr("Rename"), tr("Rename the selected Windows State."), this);
     renamBut->setObjectName(QStringLiteral("renamBut"));
     place(renamBut, 321, 349, 58, 18, kRightBottom);
+    MacFont::fitText(*renamBut);
     connect(renamBut, &QPushButton::clicked, this, &editStates::renamBut_Action);
 
     restoreBut = button(tr("Set"), tr("Set the selected Windows State."), this);

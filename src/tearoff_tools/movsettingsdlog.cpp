@@ -120,6 +120,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_fileBut->setGeometry(18, 123, 52, 18);
     m_fileBut->setFont(geneva);
     m_fileBut->setAutoDefault(false);
+    MacFont::fitText(*m_fileBut);
 
     m_filePath = new QLineEdit(this);
     m_filePath->setObjectName(QStringLiteral("filePath"));
@@ -139,6 +140,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_cancelBut->setGeometry(149, 256, 60, 20);
     m_cancelBut->setFont(system);
     m_cancelBut->setAutoDefault(false);
+    MacFont::fitText(*m_cancelBut);
 
     m_startBut = new QPushButton(tr("Start"), this);
     m_startBut->setObjectName(QStringLiteral("startBut"));
@@ -146,6 +148,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_startBut->setFont(system);
     m_startBut->setDefault(true);
     m_startBut->setEnabled(false);
+    MacFont::fitText(*m_startBut);
 
     connect(m_lapseSlider, &QSlider::valueChanged, this, &movSettingsDlog::lapseSlider_ValueChanged);
     connect(m_fileBut, &QPushButton::clicked, this, &movSettingsDlog::FileBut_Action);

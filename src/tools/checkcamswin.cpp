@@ -23,6 +23,7 @@
 #include "browser/libraryfiles.h"
 #include "controls/edgelocks.h"
 #include "controls/listboxextensions.h"
+#include "controls/macfont.h"
 #include "controls/msxbutton.h"
 #include "controls/pictureextensions.h"
 #include "runtime/dialogseam.h"
@@ -155,6 +156,7 @@ void CheckCamsWin::makeControls()
 
     StaticText1 = label(tr("Check Cams in"), this, true);
     place(StaticText1, 10, 39, 92, 18);
+    MacFont::fitText(*StaticText1);
 
     folderMenu = new QComboBox(this);
     folderMenu->setObjectName(QStringLiteral("folderMenu"));
@@ -164,6 +166,7 @@ void CheckCamsWin::makeControls()
 
     StaticText2 = label(tr("Status:"), this, true);
     place(StaticText2, 10, 68, 50, 18);
+    MacFont::fitText(*StaticText2);
 
     statusText = label(tr("Idle"), this, false);
     statusText->setObjectName(QStringLiteral("statusText"));
@@ -188,6 +191,7 @@ void CheckCamsWin::makeControls()
 
     StaticText3 = label(tr("Outdated more than"), this, true);
     place(StaticText3, 228, 39, 142, 18);
+    MacFont::fitText(*StaticText3);
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));

@@ -88,12 +88,14 @@ TEST(WindowFunctions, FileReferenceOnlyForItemsOnDisk)
 
 TEST(WindowFunctions, RevealWithoutAFileManagerServiceOpensTheFolderThatHoldsTheItem)
 {
-    // No session bus: the file manager cannot be asked to select the item.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    // No bus: the file manager cannot be asked to select the item.
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+    ASSERT_FALSE(none.isConnected());
     ScriptedDialogs dialogs;
-    Utilidades::RevealFileFinder(QStringLiteral("/tmp/Oculora User Cams/Harbour"));
+    Utilidades::RevealFileFinder(QStringLiteral("/tmp/Oculora User Cams/Harbour"), none);
     // A folder whose name is not UTF-8 keeps its bytes.
-    Utilidades::RevealFileFinder(Runtime::NativeName::decode("/tmp/Caf\xe9/Harbour"));
+    Utilidades::RevealFileFinder(Runtime::NativeName::decode("/tmp/Caf\xe9/Harbour"), none);
     ASSERT_EQ(dialogs.folders().size(), 2);
     EXPECT_EQ(dialogs.folders().at(0), QStringLiteral("/tmp/Oculora User Cams"));
     EXPECT_EQ(Runtime::NativeName::encode(dialogs.folders().at(1)), QByteArray("/tmp/Caf\xe9"));
@@ -139,7 +141,6 @@ TEST(WindowFunctions, RevealAsksTheFileManagerForTheItemByItsBytes)
     ASSERT_TRUE(bus.waitForStarted());
     ASSERT_TRUE(bus.waitForReadyRead(5000));
     const QByteArray address = bus.readLine().trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
     QThread thread;
     FileManagerStandIn fileManager;
@@ -152,13 +153,17 @@ TEST(WindowFunctions, RevealAsksTheFileManagerForTheItemByItsBytes)
                                            QDBusConnection::ExportScriptableSlots));
         ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
+        const QDBusConnection caller =
+            QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("caller"));
+        ASSERT_TRUE(caller.isConnected());
         ScriptedDialogs dialogs;
-        Utilidades::RevealFileFinder(QStringLiteral("/tmp/Oculora User Cams/Harbour"));
-        Utilidades::RevealFileFinder(Runtime::NativeName::decode("/tmp/Caf\xe9/Vue \xe0 l'est"));
+        Utilidades::RevealFileFinder(QStringLiteral("/tmp/Oculora User Cams/Harbour"), caller);
+        Utilidades::RevealFileFinder(Runtime::NativeName::decode("/tmp/Caf\xe9/Vue \xe0 l'est"), caller);
         EXPECT_TRUE(dialogs.folders().isEmpty());
         EXPECT_EQ(fileManager.items(), QStringList({"file:///tmp/Oculora%20User%20Cams/Harbour",
                                                     "file:///tmp/Caf%E9/Vue%20%E0%20l%27est"}));
     }
+    QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
     thread.quit();
     thread.wait();

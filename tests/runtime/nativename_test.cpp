@@ -29,11 +29,15 @@ TEST(NativeName, NamesRoundTripByteForByte)
         {"Overlong", "\xc0\xaf", u"\uFFFD\uFFFD", true},
         {"EncodedSurrogate", "\xed\xb2\x80", u"\uFFFD\uFFFD\uFFFD", true},
         {"Emoji", "\xf0\x9f\x93\xb7", u"\U0001F4F7", false},
+        // U+FEFF at the start of a name, or after bytes that are not UTF-8, is part of
+        // the name, not a mark to drop.
+        {"LeadingByteOrderMark", "\xef\xbb\xbfname", u"\uFEFFname", false},
+        {"MarkAfterRawBytes", "\xed\xb3\xbf\xef\xbb\xbf", u"\uFFFD\uFFFD\uFFFD\uFEFF", true},
     };
     for (const Row &row : rows) {
         const QString name = NativeName::decode(row.bytes);
         EXPECT_EQ(NativeName::encode(name), row.bytes) << row.name;
-        EXPECT_EQ(NativeName::shown(name), QString::fromUtf16(row.shown)) << row.name;
+        EXPECT_EQ(NativeName::shown(name), QStringView(row.shown).toString()) << row.name;
         EXPECT_EQ(NativeName::hasRawBytes(name), row.raw) << row.name;
     }
 }

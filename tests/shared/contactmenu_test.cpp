@@ -1,18 +1,30 @@
 #include <gtest/gtest.h>
 
 #include "shared/contactmenu.h"
-#include "shared/cwebcam.h"
 
 namespace {
 
+QStringList texts(const QList<ContactMenu::Row> &rows)
+{
+    QStringList result;
+    for (const ContactMenu::Row &row : rows)
+        result << row.text;
+    return result;
+}
+
+// A row as a menu shows it, read back into its kind and value.
+ContactMenu::Choice chooseText(const QString &text)
+{
+    const QString separator = QStringLiteral(": ");
+    return ContactMenu::choose(ContactMenu::Row{text, text.section(separator, 0, 0), text.section(separator, 1, 1)});
+}
+
 TEST(ContactMenu, RowsAndChoices)
 {
-    CWebCam cam;
-    EXPECT_TRUE(ContactMenu::rows(cam).isEmpty());
-    cam.wcICQ = QStringLiteral("123");
-    EXPECT_EQ(ContactMenu::rows(cam), QStringList{"ICQ: 123"});
-    cam.wcEmail = QStringLiteral("o@example.org");
-    EXPECT_EQ(ContactMenu::rows(cam), (QStringList{"email: o@example.org", "ICQ: 123"}));
+    EXPECT_TRUE(ContactMenu::entries(QString(), QString()).isEmpty());
+    EXPECT_EQ(texts(ContactMenu::entries(QString(), QStringLiteral("123"))), QStringList{"ICQ: 123"});
+    EXPECT_EQ(texts(ContactMenu::entries(QStringLiteral("o@example.org"), QStringLiteral("123"))),
+              (QStringList{"email: o@example.org", "ICQ: 123"}));
 
     using Kind = ContactMenu::Choice::Kind;
     struct Row
@@ -35,11 +47,11 @@ TEST(ContactMenu, RowsAndChoices)
         {"email", Kind::BadAddress, ""},
     };
     for (const Row &row : rows) {
-        const ContactMenu::Choice choice = ContactMenu::choose(QString::fromUtf8(row.row));
+        const ContactMenu::Choice choice = chooseText(QString::fromUtf8(row.row));
         EXPECT_EQ(choice.kind, row.kind) << row.row;
         EXPECT_EQ(choice.mailto.toString(QUrl::FullyEncoded), QString::fromUtf8(row.mailto)) << row.row;
     }
-    EXPECT_EQ(ContactMenu::choose(QStringLiteral("ICQ: 123")).contact, u"123");
+    EXPECT_EQ(chooseText(QStringLiteral("ICQ: 123")).contact, u"123");
 }
 
 // Each row keeps the value it stands for: the field up to a further ": ", whatever the
