@@ -73,12 +73,14 @@ int main(int argc, char **argv)
         auto *window = new TearOffWin;
         window->move(20 + (i % 10) * 40, 20 + (i / 10) * 40);
         QObject::connect(&window->cycle().conexion(), &CAMSocket::NoChange, window, [&] { refreshes += measuring; });
-        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window](const QImage &picture) {
+        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window](const QImage &) {
             if (measuring) {
                 ++refreshes;
                 return;
             }
-            pictureKb = long(picture.sizeInBytes() / 1024);
+            // The picture itself, whole: a window may show it smaller than it is.
+            if (pictureKb == 0)
+                pictureKb = long(window->picture().sizeInBytes() / 1024);
             if (window->property("shown").toBool())
                 return;
             window->setProperty("shown", true);
