@@ -3,6 +3,8 @@
 // (sane_start, sane_read) into a picture handle with its resolution.
 #include <cstring>
 
+#include <dlfcn.h>
+
 #include <sane/sane.h>
 
 #include <QStringList>
@@ -18,10 +20,47 @@ namespace Weftkit::Twain {
 
 namespace {
 
+#define WEFTKIT_STRINGIFY2(x) #x
+#define WEFTKIT_STRINGIFY(x) WEFTKIT_STRINGIFY2(x)
+#define WEFTKIT_SANE_MAJOR WEFTKIT_STRINGIFY(SANE_CURRENT_MAJOR)
+
 constexpr uint64_t key(uint32_t group, uint16_t type, uint16_t message)
 {
     return (uint64_t(group) << 32) | (uint64_t(type) << 16) | message;
 }
+
+// libsane is opened on first scanner use, not at start: it pulls in its backends and
+// their libraries, which most runs never need. Without it the manager does not open,
+// as when SANE itself fails.
+struct SaneLibrary
+{
+#define WEFTKIT_SANE_FUNCTIONS(X)                                                                                  \
+    X(init) X(exit) X(get_devices) X(open) X(close) X(get_option_descriptor) X(control_option) X(get_parameters)   \
+        X(start) X(read) X(cancel)
+#define WEFTKIT_SANE_POINTER(name) decltype(&::sane_##name) name = nullptr;
+    WEFTKIT_SANE_FUNCTIONS(WEFTKIT_SANE_POINTER)
+#undef WEFTKIT_SANE_POINTER
+
+    // Null when the library or one of its functions cannot be had.
+    static const SaneLibrary *get()
+    {
+        static const SaneLibrary *const loaded = [] {
+            static SaneLibrary library;
+            void *handle = ::dlopen("libsane.so." WEFTKIT_SANE_MAJOR, RTLD_LAZY | RTLD_LOCAL);
+            if (!handle)
+                return static_cast<const SaneLibrary *>(nullptr);
+            bool complete = true;
+#define WEFTKIT_SANE_RESOLVE(name)                                                                                 \
+    library.name = reinterpret_cast<decltype(&::sane_##name)>(::dlsym(handle, "sane_" #name));                   \
+    complete = complete && library.name;
+            WEFTKIT_SANE_FUNCTIONS(WEFTKIT_SANE_RESOLVE)
+#undef WEFTKIT_SANE_RESOLVE
+            return complete ? static_cast<const SaneLibrary *>(&library) : nullptr;
+        }();
+        return loaded;
+    }
+#undef WEFTKIT_SANE_FUNCTIONS
+};
 
 class SaneManager final : public SourceManager
 {
@@ -30,7 +69,7 @@ public:
     {
         closeDevice();
         if (m_initialized)
-            sane_exit();
+            m_sane->exit();
     }
 
     int16_t entry(const Identity &, Identity *dest, uint32_t group, uint16_t type, uint16_t message,
@@ -88,8 +127,11 @@ private:
     {
         if (m_initialized)
             return TWRC_SUCCESS;
+        m_sane = SaneLibrary::get();
+        if (!m_sane)
+            return TWRC_FAILURE;
         SANE_Int version = 0;
-        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
+        if (m_sane->init(&version, nullptr) != SANE_STATUS_GOOD)
             return TWRC_FAILURE;
         m_initialized = true;
         return TWRC_SUCCESS;
@@ -99,7 +141,7 @@ private:
     {
         const SANE_Device **list = nullptr;
         QList<QByteArray> names;
-        if (sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list)
+        if (m_sane->get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list)
             return names;
         for (int i = 0; list[i]; ++i) {
             names << QByteArray(list[i]->name ? list[i]->name : "");
@@ -144,7 +186,7 @@ private:
             source->id = 1;
             source->productName = name;
         }
-        if (sane_open(name.constData(), &m_device) != SANE_STATUS_GOOD) {
+        if (m_sane->open(name.constData(), &m_device) != SANE_STATUS_GOOD) {
             m_device = nullptr;
             return TWRC_FAILURE;
         }
@@ -154,7 +196,7 @@ private:
     void closeDevice()
     {
         if (m_device)
-            sane_close(m_device);
+            m_sane->close(m_device);
         m_device = nullptr;
         m_ready = false;
     }
@@ -162,15 +204,15 @@ private:
     double resolution()
     {
         SANE_Int count = 0;
-        if (sane_control_option(m_device, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        if (m_sane->control_option(m_device, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
             return 72;
         for (SANE_Int i = 1; i < count; ++i) {
-            const SANE_Option_Descriptor *d = sane_get_option_descriptor(m_device, i);
+            const SANE_Option_Descriptor *d = m_sane->get_option_descriptor(m_device, i);
             if (!d || !d->name || std::strcmp(d->name, "resolution") != 0
                 || d->size != sizeof(SANE_Word))
                 continue;
             SANE_Word value = 0;
-            if (sane_control_option(m_device, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
+            if (m_sane->control_option(m_device, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
                 return 72;
             if (d->type == SANE_TYPE_FIXED)
                 return SANE_UNFIX(value);
@@ -183,7 +225,7 @@ private:
     int16_t imageInfo(ImageInfo *info)
     {
         SANE_Parameters p{};
-        if (sane_get_parameters(m_device, &p) != SANE_STATUS_GOOD)
+        if (m_sane->get_parameters(m_device, &p) != SANE_STATUS_GOOD)
             return TWRC_FAILURE;
         info->xResolution = info->yResolution = resolution();
         info->width = p.pixels_per_line;
@@ -197,18 +239,18 @@ private:
         const int dpi = int(resolution());
         ScanFrames frames;
         for (;;) {
-            if (sane_start(m_device) != SANE_STATUS_GOOD)
+            if (m_sane->start(m_device) != SANE_STATUS_GOOD)
                 return TWRC_FAILURE;
             SANE_Parameters sp{};
-            if (sane_get_parameters(m_device, &sp) != SANE_STATUS_GOOD) {
-                sane_cancel(m_device);
+            if (m_sane->get_parameters(m_device, &sp) != SANE_STATUS_GOOD) {
+                m_sane->cancel(m_device);
                 return TWRC_FAILURE;
             }
             const ScanFrames::Parameters p{int(sp.format), sp.last_frame != 0, sp.bytes_per_line,
                                            sp.pixels_per_line, sp.lines, sp.depth};
             const qint64 cap = ScanFrames::maxBytes(p);
             if (cap <= 0) {
-                sane_cancel(m_device);
+                m_sane->cancel(m_device);
                 return TWRC_FAILURE;
             }
             QByteArray bytes;
@@ -216,7 +258,7 @@ private:
             SANE_Status status = SANE_STATUS_GOOD;
             while (status == SANE_STATUS_GOOD) {
                 SANE_Int got = 0;
-                status = sane_read(m_device, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()),
+                status = m_sane->read(m_device, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()),
                                    &got);
                 if (status == SANE_STATUS_GOOD && got > 0)
                     bytes.append(chunk.constData(), std::min<qint64>(got, cap - bytes.size()));
@@ -224,17 +266,17 @@ private:
                     break;
             }
             if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF) {
-                sane_cancel(m_device);
+                m_sane->cancel(m_device);
                 return status == SANE_STATUS_CANCELLED ? TWRC_CANCEL : TWRC_FAILURE;
             }
             if (!frames.add(p, bytes)) {
-                sane_cancel(m_device);
+                m_sane->cancel(m_device);
                 return TWRC_FAILURE;
             }
             if (p.lastFrame)
                 break;
         }
-        sane_cancel(m_device);
+        m_sane->cancel(m_device);
         auto world = frames.take();
         if (!world)
             return TWRC_FAILURE;
@@ -246,6 +288,7 @@ private:
         return TWRC_XFERDONE;
     }
 
+    const SaneLibrary *m_sane = nullptr;
     bool m_initialized = false;
     SANE_Handle m_device = nullptr;
     bool m_ready = false;
