@@ -15,9 +15,11 @@ packages=(
   xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
   desktop-file-utils shared-mime-info libxml2-utils
   ffmpeg
+  poppler-utils
   imagemagick
   libxcb1-dev
   libsane-dev libsane1 sane-utils qt6-image-formats-plugins
+  dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

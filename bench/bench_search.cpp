@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/app.h"
-#include "app/appparts.h"
-#include "app/crecentcams.h"
+#include "app/fakeappparts.h"
 #include "browser/cfilelist.h"
 #include "shared/realeasyprefs.h"
 #include "tools/searchwin.h"
@@ -52,34 +51,12 @@ private:
 };
 
 // The windows above the shell, doing nothing.
-class NoWindows final : public AppParts
-{
-public:
-    void makeDefaultView() override {}
-    void openDefaultView() override {}
-    bool defaultViewCanClose() override { return true; }
-    void showBrowser() override {}
-    bool browserVisible() const override { return false; }
-    void closeBrowser() override {}
-    void storeBrowserLists() override {}
-    void closeSearch() override {}
-    void openTearOffCams() override {}
-    void closeAllWindows() override {}
-    bool anyWindowVisible() const override { return false; }
-    void createDesktopGroup() override {}
-    std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override
-    {
-        return std::make_unique<CRecentCams>(prefFolder);
-    }
-    void showAbout() override {}
-    void showPreferences() override {}
-};
 
 // From Find to the result caption in a shown search window.
 void BM_SearchWindowFind50000(benchmark::State &state)
 {
     const SearchLibrary &library = SearchLibrary::instance();
-    NoWindows parts;
+    FakeAppParts parts;
     App app(parts);
     REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
     app.registerApplication();

@@ -94,7 +94,9 @@ std::unique_ptr<GWorld> readImageElement(const ReadAt &read, qint64 *position)
     const int tableBytes = int(std::min<qint64>(tableSize, ColorTable::kHeaderSize
                                                               + ColorTable::kMaxEntries * ColorTable::kEntrySize));
     const QByteArray table = read(pos, tableBytes);
-    if (table.size() < tableBytes) {
+    // A block whose end lies past the end of the file is cut short as well; the
+    // position must not pass what the file holds.
+    if (table.size() < tableBytes || (tableSize > tableBytes && read(pos + tableSize - 1, 1).size() != 1)) {
         *position = pos + table.size();
         return nullptr;
     }

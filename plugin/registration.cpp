@@ -1,6 +1,8 @@
 #include "registration.h"
 
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "methods.h"
 #include "runtime.h"
@@ -134,7 +136,10 @@ REALclassDefinition g_graphicsExtension = extension("Graphics", g_graphicsMethod
 REALclassDefinition g_folderItemExtension = extension("FolderItem", g_folderItemMethods);
 
 // A runtime before four-field methods gets a copy of the table in the older layout;
-// the record points to it from then on, and the copy lives as long as the process.
+// the record points to it from then on. The copies belong to the library, so they go
+// when it is unloaded and a host that loads it again and again does not pile them up.
+std::vector<std::unique_ptr<REALmethodDefinitionOld[]>> g_oldLayoutCopies;
+
 bool wantsOldLayout()
 {
     return Runtime::REALGetRBVersion() < WF_FOUR_FIELD_RUNTIME_VERSION;
@@ -145,10 +150,11 @@ const void *oldLayout(const void *methods, int32_t count)
     if (!methods || count <= 0)
         return methods;
     auto *source = static_cast<const REALmethodDefinition *>(methods);
-    auto *copy = new REALmethodDefinitionOld[size_t(count)];
+    auto copy = std::make_unique<REALmethodDefinitionOld[]>(size_t(count));
     for (int32_t i = 0; i < count; ++i)
         copy[i] = {source[i].function, source[i].setterFunction, source[i].declaration};
-    return copy;
+    g_oldLayoutCopies.push_back(std::move(copy));
+    return g_oldLayoutCopies.back().get();
 }
 
 // The pristine tables: a load after one that converted them starts from these again.

@@ -7,6 +7,9 @@
 //   oculora_bench_driver refresh <url> <seconds>  refreshes every second; prints
 //                                                  "refreshes <n> cpu_ms <ms>" for the
 //                                                  <seconds> after the first picture
+//   oculora_bench_driver view    <url>            views the webcam whatever it answers and
+//                                                  runs on; prints "longest_gap_ms <g>" for
+//                                                  every ten seconds (hostile servers)
 //   oculora_bench_driver huge    <url>            two refreshes of a huge picture; prints
 //                                                  "control_gap_ms <a> gap_ms <b>
 //                                                   rss_before_kb <c> peak_kb <d>"
@@ -57,6 +60,18 @@ private:
         m_browser = ExplorerWin::instance();
         connect(m_browser->cycle, &PictureDownloadCycle::pictureShown, this, &Driver::pictureShown,
                 Qt::QueuedConnection);
+        if (m_mode == u"view") {
+            m_gaps.start();
+            auto *report = new QTimer(this);
+            connect(report, &QTimer::timeout, this, [this] {
+                std::printf("longest_gap_ms %.1f\n", m_gaps.longestMs());
+                std::fflush(stdout);
+                m_gaps.reset();
+            });
+            report->start(10000);
+            open();
+            return;
+        }
         for (auto failure : {&PictureDownloadCycle::lost, &PictureDownloadCycle::notSending})
             connect(m_browser->cycle, failure, this, [] { fail("the picture did not come"); });
         if (m_mode == u"huge") {
@@ -101,6 +116,8 @@ private:
     void pictureShown()
     {
         ++m_shown;
+        if (m_mode == u"view")
+            return;
         if (m_mode == u"memory") {
             if (m_shown == 1) {
                 m_browser->cycle->updateTimer().stop();
@@ -170,7 +187,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(OCULORA_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s memory|refresh|huge <url> [seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s memory|refresh|huge|view <url> [seconds]\n", argv[0]);
         return 2;
     }
 

@@ -19,8 +19,7 @@
 
 #include "../benchmeters.h"
 #include "app/app.h"
-#include "app/appparts.h"
-#include "app/crecentcams.h"
+#include "app/fakeappparts.h"
 #include "shared/realeasyprefs.h"
 #include "shared/refreshrate.h"
 #include "tearoff/tearoffwin.h"
@@ -30,27 +29,10 @@ namespace {
 constexpr int kWindows = 100;
 
 // Nothing but the torn-off windows.
-class Parts final : public AppParts
+class Parts final : public FakeAppParts
 {
 public:
-    void makeDefaultView() override {}
-    void openDefaultView() override {}
-    bool defaultViewCanClose() override { return true; }
-    void showBrowser() override {}
-    bool browserVisible() const override { return false; }
-    void closeBrowser() override {}
-    void storeBrowserLists() override {}
-    void closeSearch() override {}
-    void openTearOffCams() override {}
-    void closeAllWindows() override {}
     bool anyWindowVisible() const override { return true; }
-    void createDesktopGroup() override {}
-    std::unique_ptr<CRecentCams> newRecentList(const QString &folder) override
-    {
-        return std::make_unique<CRecentCams>(folder);
-    }
-    void showAbout() override {}
-    void showPreferences() override {}
     TornOffWindow *newTornOffWindow(bool) override { return new TearOffWin; }
 };
 
@@ -91,12 +73,14 @@ int main(int argc, char **argv)
         auto *window = new TearOffWin;
         window->move(20 + (i % 10) * 40, 20 + (i / 10) * 40);
         QObject::connect(&window->cycle().conexion(), &CAMSocket::NoChange, window, [&] { refreshes += measuring; });
-        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window](const QImage &picture) {
+        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window](const QImage &) {
             if (measuring) {
                 ++refreshes;
                 return;
             }
-            pictureKb = long(picture.sizeInBytes() / 1024);
+            // The picture itself, whole: a window may show it smaller than it is.
+            if (pictureKb == 0)
+                pictureKb = long(window->picture().sizeInBytes() / 1024);
             if (window->property("shown").toBool())
                 return;
             window->setProperty("shown", true);
@@ -115,7 +99,8 @@ int main(int argc, char **argv)
                     std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld\n",
                                 refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / kWindows, pictureKb);
                     std::fflush(stdout);
-                    QCoreApplication::quit();
+                    // Not quit(): it asks every window to close, and torn-off windows only hide.
+                    QCoreApplication::exit(0);
                 });
             });
         });

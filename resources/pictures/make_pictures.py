@@ -483,6 +483,15 @@ def colour_icons():
     c.rect(7.4, 11, 8.6, 13.6, DARK)
     out[400] = c
 
+    # 401: a window state: two torn-off windows standing where they were saved.
+    c = clear(16, 16)
+    c.round_rect(0.5, 0.5, 10.5, 9.5, 1, DARK)
+    c.rect(1.3, 2.6, 9.7, 8.7, (214, 230, 248))
+    c.round_rect(5.5, 5.5, 15.5, 15.5, 1, BLUE)
+    c.rect(6.3, 7.6, 14.7, 14.7, (214, 230, 248))
+    c.polygon([(6.3, 14.7), (9, 11), (11, 13), (12.5, 11.5), (14.7, 14.7)], GREEN)
+    out[401] = c
+
     # 403: the new-folder dialog's header: a folder with a plus.
     c = clear(16, 16)
     folder(c, 0.5, 2.5, 14, 13.5)

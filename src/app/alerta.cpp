@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "controls/macfont.h"
 #include "runtime/dialogseam.h"
 
 namespace {
@@ -80,6 +81,13 @@ int Alerta::showQuestion(int iconMode, const QString &message, const QString &de
 
 int Alerta::run()
 {
+    // A long message or caption is drawn smaller rather than cut at the place's edge.
+    m_msgText->setFont(font());
+    MacFont::fitText(*m_msgText);
+    for (QPushButton *button : {m_defBut, m_but1, m_but2}) {
+        button->setFont(font());
+        MacFont::fitText(*button);
+    }
     Runtime::DialogSeam::showModal(*this);
     return m_reply;
 }

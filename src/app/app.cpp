@@ -4,9 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QMessageBox>
-#include <QPageSize>
 #include <QPushButton>
 #include <QUrl>
 #include <QStandardPaths>
@@ -18,6 +16,7 @@
 #include "app/moviesupport.h"
 #include "app/programfolders.h"
 #include "app/pictures.h"
+#include "app/printlayout.h"
 #include "app/qtdlog.h"
 #include "app/tornoffwindow.h"
 #include "app/utilidades.h"
@@ -41,15 +40,6 @@ QString makeFolder(const QString &parent, const QString &name)
     if (!QFileInfo(path).isDir() && QDir().mkpath(path))
         QFile::setPermissions(path, kPrivateFolder);
     return path;
-}
-
-// The page setup a new user starts with: the paper of the locale, upright.
-QString defaultPageSetup()
-{
-    const QPageSize::PageSizeId paper =
-        QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4;
-    const QByteArray setup = "PageSize=" + QPageSize::key(paper).toLatin1() + "\nOrientation=Portrait\n";
-    return QString::fromLatin1(setup.toBase64());
 }
 
 // The window states: the regular, non-hidden files of the "States" folder in folder
@@ -167,7 +157,7 @@ void App::Open()
 
     pageSettings = REALEasyPrefs::GetPrefString(QStringLiteral("NewPageSettings"), QString());
     if (pageSettings.isEmpty()) {
-        pageSettings = defaultPageSetup();
+        pageSettings = PrintLayout::defaultSetting();
         REALEasyPrefs::SetPrefString(QStringLiteral("NewPageSettings"), pageSettings);
     }
     gNotSound = REALEasyPrefs::GetPrefFolderItem(QStringLiteral("NotSound"), QString());
@@ -376,13 +366,6 @@ void App::DoVote()
         return;
     }
     m_parts.showVoteCam();
-}
-
-bool App::_FilePageSetup_Action()
-{
-    // Printing comes with its own change; until then the item says so.
-    Utilidades::NotImplemented();
-    return false;
 }
 
 bool App::_ShowWebCams_Action()
@@ -670,6 +653,7 @@ void convert(AppParts &parts, TornOffWindow *window, bool toFloating)
     if (!window || window->isFloating() == toFloating)
         return;
     const QImage picture = window->picture();
+    const QImage unadjusted = window->unadjustedPicture();
     if (!window->CreateTearFile())
         return; // told by the window; the old window stays as it was
     const QString file = window->tearFile();
@@ -684,8 +668,10 @@ void convert(AppParts &parts, TornOffWindow *window, bool toFloating)
     // launch brings back the kind now on screen.
     replacement->CreateTearFile();
     replacement->takeRecordingFrom(*window);
-    if (!picture.isNull())
+    if (!picture.isNull()) {
         replacement->setPicture(picture);
+        replacement->setUnadjustedPicture(unadjusted);
+    }
     window->closeWindow();
 }
 

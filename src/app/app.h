@@ -11,6 +11,8 @@
 #include "app/crecentcams.h"
 
 class AppParts;
+class QImage;
+class QWidget;
 class TornOffWindow;
 class deskWindow;
 
@@ -129,6 +131,16 @@ public:
     void CloseAllWindows();
     // False when a torn-off window records and the user does not want to stop it.
     bool CheckCamsRecording();
+    // The picture commands of every window that shows a webcam's picture. Copy puts it
+    // on the clipboard. Export asks where to save it (the name proposed) and writes it
+    // in the kind its extension names; a failure (a name naming no kind included) is
+    // told, a cancel is silent; true when a file was written. Print shows the print dialog with the
+    // kept page setup and prints the picture once, at its own size (a pixel a point),
+    // centred on one page; nothing happens without a picture.
+    static void CopyWebCam(const QImage &p);
+    static bool ExportWebCam(const QImage &p, QWidget *parent = nullptr, const QString &proposedName = {});
+    static void PrintWebCam(const QImage &p, QWidget *parent = nullptr);
+
     // Rebuilds the NewCams menu's entries from NewCamStr; the first NumOfNewCams
     // entries carry the green mark.
     void SetupNewCamsMenu();

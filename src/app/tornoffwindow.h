@@ -47,6 +47,10 @@ public:
     // The picture on show, and one handed over from another window.
     virtual QImage picture() const = 0;
     virtual void setPicture(const QImage &picture) = 0;
+    // The picture on show as it came, before the window's brightness and contrast, and
+    // the same handed over from another window, so that they are not applied twice.
+    virtual QImage unadjustedPicture() const { return picture(); }
+    virtual void setUnadjustedPicture(const QImage &picture) { Q_UNUSED(picture) }
 
     // Opens a new window on a webcam torn off from the browser, with the picture the
     // browser shows and the browser's rate row: shown, registered, its tear file

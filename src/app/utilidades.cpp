@@ -15,6 +15,7 @@
 #include "app/moviesupport.h"
 #include "app/screenplacement.h"
 #include "runtime/dialogseam.h"
+#include "runtime/nativename.h"
 
 namespace Utilidades {
 
@@ -46,15 +47,22 @@ bool IsQTInstalled()
 
 void RevealFileFinder(const QString &path)
 {
-    const QUrl item = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    RevealFileFinder(path, QDBusConnection::sessionBus());
+}
+
+void RevealFileFinder(const QString &path, const QDBusConnection &bus)
+{
+    // By its bytes: the name may not be UTF-8.
+    const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
+    const QUrl item = Runtime::NativeName::fileUrl(absolute);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{item.toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    call << QStringList{QString::fromLatin1(item.toEncoded())} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
-    Runtime::DialogSeam::openLocalFolder(QFileInfo(path).absolutePath());
+    Runtime::DialogSeam::openLocalFolder(absolute.left(qMax(1, absolute.lastIndexOf(u'/'))));
 }
 
 void SetRBWindowAlpha(QWidget *window, double opacity)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 
 class QLineEdit;
@@ -20,8 +21,9 @@ int GetSysVersion();
 bool IsQTInstalled();
 
 // Shows the item selected in the file manager (the freedesktop FileManager1 call),
-// else opens the folder that holds it.
+// else opens the folder that holds it. The bus is the session's unless one is given.
 void RevealFileFinder(const QString &path);
+void RevealFileFinder(const QString &path, const QDBusConnection &bus);
 
 // Window opacity, 0.0 transparent to 1.0 opaque.
 void SetRBWindowAlpha(QWidget *window, double opacity);

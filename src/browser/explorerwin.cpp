@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
@@ -28,6 +27,7 @@
 
 #include "app/alerta.h"
 #include "app/app.h"
+#include "app/contactcommand.h"
 #include "app/appparts.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
@@ -38,7 +38,7 @@
 #include "browser/addressdrop.h"
 #include "browser/browsermenurules.h"
 #include "browser/cfilelist.h"
-#include "browser/contactmenu.h"
+#include "shared/contactmenu.h"
 #include "browser/libraryfiles.h"
 #include "browser/librarycommands.h"
 #include "browser/clinksbut.h"
@@ -240,6 +240,9 @@ void ExplorerWin::makeControls()
         progBar->setValue(value);
     });
     connect(cycle, &PictureDownloadCycle::pictureShown, this, &ExplorerWin::Conexion_PictureShown);
+    // A picture far larger than the view is read at the view's size; commands that
+    // hand it on read it whole again.
+    cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
     connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
     connect(cycle, &PictureDownloadCycle::cancelled, this, &ExplorerWin::Conexion_Cancelled);
@@ -293,7 +296,11 @@ void ExplorerWin::makeControls()
     connect(infoText, &CExpandText::Open, this, &ExplorerWin::infoText_Open);
 
     messageMenu = new QMenu(this);
-    connect(messageMenu, &QMenu::triggered, this, [this](QAction *a) { messageMenu_Action(a->text()); });
+    // Each row keeps its kind and value; what is done never depends on the text read back.
+    connect(messageMenu, &QMenu::triggered, this, [this](QAction *a) {
+        const QStringList kept = a->data().toStringList();
+        messageMenu_Action(ContactMenu::Row{a->text(), kept.value(0), kept.value(1)});
+    });
 
     deskBut = toolButton(899, 37, 22, tr("Set Webcam as Desktop Picture"), kTopRight);
     connect(deskBut, &MSXButton::Action, this, &ExplorerWin::deskBut_Action);
@@ -525,8 +532,8 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
         showInfo(cam->wcName, false);
     else
         showInfo(tr("No info available for this webcam."), true);
-    for (const QString &row : ContactMenu::rows(*cam)) {
-        messageMenu->addAction(row);
+    for (const ContactMenu::Row &row : ContactMenu::entries(cam->wcEmail, cam->wcICQ)) {
+        messageMenu->addAction(row.text)->setData(QStringList{row.kind, row.value});
         mailBut->enable(true);
     }
     UpdateCurrentWebCam();
@@ -883,24 +890,9 @@ void ExplorerWin::infoText_Open()
     infoText->resize(infoText->width(), std::max(13, infoText->oneLineHeight()));
 }
 
-void ExplorerWin::messageMenu_Action(const QString &text)
+void ExplorerWin::messageMenu_Action(const ContactMenu::Row &row)
 {
-    const ContactMenu::Choice choice = ContactMenu::choose(text);
-    switch (choice.kind) {
-    case ContactMenu::Choice::Kind::Mail:
-        Runtime::DialogSeam::openUrl(choice.mailto);
-        break;
-    case ContactMenu::Choice::Kind::Pager:
-        if (App *app = App::instance())
-            app->parts().sendICQMessage(choice.contact);
-        break;
-    case ContactMenu::Choice::Kind::BadAddress:
-        LibraryDialog::showNote(this, QStringLiteral("MailAddressError"), tr("Send a Message"),
-                                tr("\"%1\" is not an e-mail address that can be written to.").arg(choice.contact));
-        break;
-    case ContactMenu::Choice::Kind::None:
-        break;
-    }
+    ContactCommand::run(ContactMenu::choose(row), this);
 }
 
 void ExplorerWin::deskBut_Action()
@@ -913,7 +905,7 @@ void ExplorerWin::deskBut_Action()
     }
     // The browser's row 8 refreshes at once; the desktop has no such row.
     const int row = updateRate == 8 ? 0 : updateRate;
-    SetDeskCamDlg::SetupDlg(imagen->currPicture(), cam->wcURL, row);
+    SetDeskCamDlg::SetupDlg(imagen->GetPicture(), cam->wcURL, row);
 }
 
 void ExplorerWin::divider_Open()
@@ -989,7 +981,7 @@ void ExplorerWin::Tabs_Open()
 
 void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &info)
 {
-    imagen->SetPicture(picture);
+    imagen->SetPicture(picture, cycle->shownSource());
     for (MSXButton *button : {deskBut, voteBut, dragBut})
         button->enable(true);
     if (info.isEmpty())
@@ -1161,7 +1153,7 @@ bool ExplorerWin::_WebCamEditWebCam_Action()
 bool ExplorerWin::_EditCopy_Action()
 {
     if (pictureShown())
-        QGuiApplication::clipboard()->setImage(imagen->GetPicture());
+        App::CopyWebCam(imagen->GetPicture());
     return false;
 }
 
@@ -1170,16 +1162,7 @@ bool ExplorerWin::_FileExport_Action()
     if (!pictureShown())
         return false;
     const CWebCamPtr cam = currCam();
-    const QString name = (cam && !cam->wcName.isEmpty() ? cam->wcName : tr("WebCam")) + QStringLiteral(".png");
-    const QString path = Runtime::DialogSeam::getSaveFileName(this, tr("Export Picture"), name,
-                                                              tr("Pictures (*.png *.jpg *.jpeg *.bmp)"));
-    if (path.isEmpty())
-        return false;
-    if (!imagen->GetPicture().save(path)) {
-        qWarning("Cannot export the picture to %s", qPrintable(path));
-        LibraryDialog::showNote(this, QStringLiteral("ExportError"), tr("Export Picture"),
-                                tr("The picture could not be saved as \"%1\".").arg(QFileInfo(path).fileName()));
-    }
+    App::ExportWebCam(imagen->GetPicture(), this, cam ? cam->wcName : QString());
     return false;
 }
 
@@ -1205,7 +1188,8 @@ bool ExplorerWin::_WebCamDelete_Action()
 
 bool ExplorerWin::_FilePrint_Action()
 {
-    Utilidades::NotImplemented();
+    if (pictureShown())
+        App::PrintWebCam(imagen->GetPicture(), this);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "app/menuwindow.h"
+#include "shared/contactmenu.h"
 #include "shared/cwebcam.h"
 
 class CDivisor;
@@ -182,7 +183,7 @@ private:
     void toolButton_Open(MSXButton *button);
     void infoIcon_Open();
     void infoText_Open();
-    void messageMenu_Action(const QString &text);
+    void messageMenu_Action(const ContactMenu::Row &row);
     void messageMenu_Closed();
     void deskBut_Action();
     void divider_Open();

@@ -1,6 +1,8 @@
 #include "browser/folderreader.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -99,27 +101,60 @@ std::optional<FolderEntry> FolderReader::entryFor(const QString &path)
     return entry;
 }
 
-void FolderReader::sortEntries(QList<FolderEntry> &entries)
+namespace {
+
+// Names of plain ASCII (nearly all of them) fold to lower case byte by byte, and their
+// folded keys then compare as bytes, in the order the general form gives them.
+bool asciiKeys(const QList<FolderEntry> &entries, std::vector<std::string> &keys)
 {
-    // Case-folded keys once per name, not once per comparison.
-    struct Keyed
-    {
-        QString key;
-        qsizetype index;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        keyed.push_back({entries[i].name.toCaseFolded(), i});
-    std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
-        const int byKey = QString::compare(a.key, b.key, Qt::CaseSensitive);
+    keys.reserve(size_t(entries.size()));
+    for (const FolderEntry &entry : entries) {
+        std::string key;
+        key.resize(size_t(entry.name.size()));
+        const QChar *name = entry.name.constData();
+        for (qsizetype i = 0; i < entry.name.size(); ++i) {
+            const char16_t c = name[i].unicode();
+            if (c >= 0x80)
+                return false;
+            key[size_t(i)] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+        }
+        keys.push_back(std::move(key));
+    }
+    return true;
+}
+
+template <typename Key>
+void sortByKeys(QList<FolderEntry> &entries, std::vector<Key> &keys)
+{
+    std::vector<qsizetype> order(size_t(entries.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
         if (byKey != 0)
             return byKey < 0;
-        return entries[a.index].name < entries[b.index].name;
+        return entries[a].name < entries[b].name;
     });
     QList<FolderEntry> sorted;
     sorted.reserve(entries.size());
-    for (const Keyed &k : keyed)
-        sorted.append(std::move(entries[k.index]));
+    for (const qsizetype i : order)
+        sorted.append(std::move(entries[i]));
     entries = std::move(sorted);
+}
+
+} // namespace
+
+void FolderReader::sortEntries(QList<FolderEntry> &entries)
+{
+    // Keys made once per name, not once per comparison.
+    std::vector<std::string> ascii;
+    if (asciiKeys(entries, ascii)) {
+        sortByKeys(entries, ascii);
+        return;
+    }
+    std::vector<QString> folded;
+    folded.reserve(size_t(entries.size()));
+    for (const FolderEntry &entry : std::as_const(entries))
+        folded.push_back(entry.name.toCaseFolded());
+    sortByKeys(entries, folded);
 }

@@ -244,21 +244,20 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     // Decoded off the GUI thread: a small file can hold a picture that takes seconds to
     // decode. Whatever drops the download or the webcam meanwhile makes the result stale.
     const quint64 ticket = ++m_decodeTicket;
-    QFuture<QImage> decoded = QtConcurrent::run([file] {
-        QImage picture = Utilidades::OpenPicture(file);
-        Utilidades::DeleteTempFile(file);
-        return picture;
-    });
+    const QSize bound = m_pictureBound ? m_pictureBound() : QSize();
+    QFuture<Utilidades::DownloadedPicture> decoded =
+        QtConcurrent::run([file, bound] { return Utilidades::ReadDownloadedPicture(file, bound); });
     Q_EMIT idle();
     // Attached after the idle look, as a decode that has already ended runs it at once.
-    decoded.then(this, [this, ticket, httpStatus](const QImage &picture) {
+    decoded.then(this, [this, ticket, httpStatus](const Utilidades::DownloadedPicture &picture) {
         if (ticket == m_decodeTicket)
             pictureDecoded(httpStatus, picture);
     });
 }
 
-void PictureDownloadCycle::pictureDecoded(int httpStatus, const QImage &picture)
+void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded)
 {
+    const QImage &picture = decoded.picture;
     if (m_loginGivenUp) {
         Stop();
         Q_EMIT notSending();
@@ -277,6 +276,7 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const QImage &picture)
         m_blankRetry.reset();
         const int dateFormat = REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0);
         const QString lastModified = m_conexion.GetHeaderVal(QStringLiteral("Last-Modified"));
+        m_shownSource = decoded.source;
         Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
     } else if (httpStatus != 200) {
         Q_EMIT notSending();

@@ -11,6 +11,7 @@
 #include "shared/blankpictureretry.h"
 #include "shared/camsocket.h"
 #include "shared/cwebcam.h"
+#include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
 #include "shared/timeouttimer.h"
 
@@ -57,6 +58,10 @@ public:
     static QString pictureInfo(const CWebCam *cam, const QString &lastModified, int dateFormat);
 
     void setCredentialsPrompt(CredentialsPrompt prompt) { m_prompt = std::move(prompt); }
+    // The size the view needs pictures at most (empty: whole), asked at each download.
+    void setPictureBound(std::function<QSize()> bound) { m_pictureBound = std::move(bound); }
+    // Of the picture last shown: null unless it was read smaller than it is.
+    const Utilidades::PictureSource &shownSource() const { return m_shownSource; }
 
     CAMSocket &Conexion() { return m_conexion; }
     QTimer &updateTimer() { return m_updateTimer; }
@@ -91,7 +96,7 @@ private:
     void Conexion_LoginFailed(bool *newCredentials);
     void Conexion_DownloadComplete(int httpStatus, const QString &file);
     // The rest of a completed download once its picture is decoded (null: none).
-    void pictureDecoded(int httpStatus, const QImage &picture);
+    void pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded);
     void Conexion_NoChange();
     void Conexion_Error(int code);
     void Conexion_Cancelled();
@@ -109,5 +114,7 @@ private:
     CredentialsPrompt m_prompt;
     bool m_loginGivenUp = false;
     bool m_fetchAgainNow = false;
+    std::function<QSize()> m_pictureBound;
+    Utilidades::PictureSource m_shownSource;
     quint64 m_decodeTicket = 0; // the decode whose result counts; others are stale
 };

@@ -4,6 +4,8 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+#include "controls/macfont.h"
+
 namespace {
 constexpr int kMargin = 2;
 constexpr int kArrowWidth = 7;
@@ -35,20 +37,8 @@ void RateMenuButton::setCaptions(const QStringList &captions)
 
 QFont RateMenuButton::captionFont() const
 {
-    QFont shown = font();
-    const int room = layout(size()).caption.width();
-    int pixels = QFontInfo(shown).pixelSize();
-    for (; pixels > kSmallestPixels; --pixels) {
-        shown.setPixelSize(pixels);
-        const QFontMetrics metrics(shown);
-        bool fits = metrics.horizontalAdvance(text()) <= room;
-        for (const QString &caption : m_captions)
-            fits = fits && metrics.horizontalAdvance(caption) <= room;
-        if (fits)
-            break;
-    }
-    shown.setPixelSize(pixels);
-    return shown;
+    return MacFont::fitted(font(), QStringList(m_captions) << text(), layout(size()).caption.width(),
+                           kSmallestPixels);
 }
 
 void RateMenuButton::paintEvent(QPaintEvent *)

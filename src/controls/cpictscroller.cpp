@@ -47,6 +47,7 @@ void CPictScroller::reset()
     m_dragXEnabled = true;
     m_dragYEnabled = true;
     m_currPicture = QImage();
+    m_source = {};
     m_drawPicture = QImage();
     m_scaledCache = QImage();
     m_hScroll = nullptr;
@@ -71,10 +72,13 @@ void CPictScroller::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void CPictScroller::SetPicture(const QImage &picture)
+void CPictScroller::SetPicture(const QImage &picture, const Utilidades::PictureSource &source)
 {
     m_currPicture = picture;
-    m_drawPicture = fastFormat(picture);
+    m_source = picture.isNull() ? Utilidades::PictureSource() : source;
+    if (!m_source.isNull() && !m_fitPic)
+        takeWholePicture();
+    m_drawPicture = fastFormat(m_currPicture);
     m_scaledCache = QImage();
     if (picture.isNull() || m_fitPic) {
         SetXDragEnabled(false);
@@ -82,8 +86,8 @@ void CPictScroller::SetPicture(const QImage &picture)
         update();
         return;
     }
-    const int pw = picture.width();
-    const int ph = picture.height();
+    const int pw = m_currPicture.width();
+    const int ph = m_currPicture.height();
     if (pw > width()) {
         m_picX = 0;
         SetXDragEnabled(true);
@@ -106,6 +110,11 @@ void CPictScroller::SetFitPicture(bool fit)
     if (fit == m_fitPic)
         return;
     m_fitPic = fit;
+    if (!fit && !m_source.isNull()) {
+        takeWholePicture();
+        m_drawPicture = fastFormat(m_currPicture);
+        m_scaledCache = QImage();
+    }
     if (fit) {
         SetYDragEnabled(false);
         SetXDragEnabled(false);
@@ -113,6 +122,27 @@ void CPictScroller::SetFitPicture(bool fit)
         place();
     }
     update();
+}
+
+QImage CPictScroller::GetPicture() const
+{
+    if (m_source.isNull())
+        return m_currPicture;
+    const QImage whole = m_source.read(QSize());
+    return whole.isNull() ? m_currPicture : whole;
+}
+
+void CPictScroller::takeWholePicture()
+{
+    const QImage whole = m_source.read(QSize());
+    if (!whole.isNull())
+        m_currPicture = whole;
+    m_source = {};
+}
+
+QSize CPictScroller::pictureBound() const
+{
+    return m_fitPic && !size().isEmpty() ? size() : QSize();
 }
 
 void CPictScroller::SetBackColor(bool use, const QColor &color)
@@ -273,7 +303,8 @@ QRect CPictScroller::pictureRect() const
         return QRect();
     if (!m_fitPic)
         return QRect(m_picX, m_picY, m_currPicture.width(), m_currPicture.height());
-    const QSize size = PictureFit::fitSize(m_currPicture.width(), m_currPicture.height(), width(), height());
+    const QSize whole = pictureSize();
+    const QSize size = PictureFit::fitSize(whole.width(), whole.height(), width(), height());
     return QRect(PictureFit::centredOffset(width(), size.width()),
                  PictureFit::centredOffset(height(), size.height()), size.width(), size.height());
 }
@@ -303,8 +334,17 @@ void CPictScroller::startScale(const QSize &size)
     m_scaleKey = m_currPicture.cacheKey();
     m_scaleSize = size;
     m_nextScaleSize = QSize();
-    m_scaleWatcher->setFuture(QtConcurrent::run(scalePool(), [picture = m_currPicture, size] {
-        return fastFormat(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // A picture shown smaller than the view now needs is made again from its source.
+    const bool fromSource =
+        !m_source.isNull() && (m_currPicture.width() < size.width() || m_currPicture.height() < size.height());
+    m_scaleWatcher->setFuture(QtConcurrent::run(scalePool(), [picture = m_currPicture, size,
+                                                              read = fromSource ? m_source.read : nullptr] {
+        QImage base = read ? read(size) : picture;
+        if (base.isNull())
+            base = picture;
+        if (base.size() == size)
+            return fastFormat(base);
+        return fastFormat(base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }));
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "controls/cpictscrollerbar.h"
+#include "shared/picturecheck.h"
 
 class QPainter;
 
@@ -29,8 +30,13 @@ public:
     // Runs once, at the latest when the view is first shown.
     void open();
 
-    void SetPicture(const QImage &picture); // a null image empties the view
-    QImage GetPicture() const { return m_currPicture; }
+    // A null image empties the view. A source, when given, says the picture is shown
+    // smaller than it is: the view makes it again from there at the size it needs.
+    void SetPicture(const QImage &picture, const Utilidades::PictureSource &source = {});
+    // The picture at its own size, made again from its source when it is shown smaller.
+    QImage GetPicture() const;
+    // The size the view needs pictures at most: its own in fit mode, else none (whole).
+    QSize pictureBound() const;
     void SetFitPicture(bool fit);
     void SetBackColor(bool use, const QColor &color);
     void SetScrollBars(CPictScrollerBar *hBar, CPictScrollerBar *vBar);
@@ -44,6 +50,7 @@ public:
     void ShowHide(bool visible);
     void UpdatePic();
 
+    // The picture as shown: smaller than GetPicture() when it came with a source.
     const QImage &currPicture() const { return m_currPicture; }
     int picX() const { return m_picX; }
     int picY() const { return m_picY; }
@@ -104,8 +111,12 @@ private:
     void requestScale(const QSize &size);
     void startScale(const QSize &size);
     void scaleFinished();
+    // Puts the whole picture in place of a smaller one shown.
+    void takeWholePicture();
+    QSize pictureSize() const { return m_source.isNull() ? m_currPicture.size() : m_source.size; }
 
     QImage m_currPicture;
+    Utilidades::PictureSource m_source; // when m_currPicture is smaller than the picture
     QImage m_drawPicture; // m_currPicture in a format that paints fast
     QImage m_scaledCache; // the fit-mode picture at its last drawn size
     qint64 m_scaledKey = 0; // cacheKey of the picture m_scaledCache was made from

@@ -20,6 +20,6 @@ void CPictScrollerBar::SetType(int type)
 
 void CPictScrollerBar::valueChangedHandler()
 {
-    if (m_itsScroller && !m_itsScroller->GetPicture().isNull())
+    if (m_itsScroller && !m_itsScroller->currPicture().isNull())
         m_itsScroller->BarChanged(this);
 }

@@ -185,14 +185,17 @@ void CPictureButton::HandleText(int offset, QPainter &g)
     f.setBold(Bold);
     f.setItalic(Italic);
     f.setUnderline(Underline);
+    const int w = width();
+    int left = 0;
+    if (ImageAlignment == 1 && !Image.isNull())
+        left = Image.width() + 2;
+    // A caption wider than the button is drawn smaller rather than cut.
+    f = MacFont::fitted(f, {Text}, w - left);
     g.setFont(f);
     const QFontMetrics metrics(f);
 
-    const int w = width();
     int y = height() - 4;
-    int left = 0;
     if (ImageAlignment == 1 && !Image.isNull()) {
-        left = Image.width() + 2;
         y = PictY + Image.height() / 2 + metrics.ascent() / 2 - 1;
     }
     y += offset;

@@ -2,7 +2,76 @@
 
 #include <algorithm>
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+QFont MacFont::fitted(QFont font, const QStringList &texts, int room, int smallestPixels)
+{
+    const auto fits = [&texts, room](const QFont &f) {
+        const QFontMetrics metrics(f);
+        return std::all_of(texts.begin(), texts.end(),
+                           [&](const QString &text) { return metrics.horizontalAdvance(text) <= room; });
+    };
+    for (int pixels = QFontInfo(font).pixelSize(); !fits(font) && pixels > smallestPixels;)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
+QFont MacFont::fittedWrapped(QFont font, const QString &text, const QSize &room, int smallestPixels)
+{
+    const auto fits = [&text, room](const QFont &f) {
+        const QRect needed =
+            QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    for (int pixels = QFontInfo(font).pixelSize(); !fits(font) && pixels > smallestPixels;)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
+QFont MacFont::fittedLine(QFont font, const QStringList &texts, const QSize &room, int smallestPixels)
+{
+    const auto fits = [&texts, room](const QFont &f) {
+        const QFontMetrics metrics(f);
+        return metrics.ascent() + metrics.descent() <= room.height()
+               && std::all_of(texts.begin(), texts.end(),
+                              [&](const QString &text) { return metrics.horizontalAdvance(text) <= room.width(); });
+    };
+    for (int pixels = QFontInfo(font).pixelSize(); !fits(font) && pixels > smallestPixels;)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
+void MacFont::fitText(QLabel &label)
+{
+    const int margin = label.margin();
+    const QSize room = label.contentsRect().adjusted(margin, margin, -margin, -margin).size();
+    if (label.wordWrap())
+        label.setFont(fittedWrapped(label.font(), label.text(), room));
+    else
+        // A pixel more: the descent's last row is blank in the fonts we get.
+        label.setFont(fittedLine(label.font(), label.text().split(u'\n'), room + QSize(0, 1)));
+}
+
+void MacFont::fitText(QPushButton &button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    QSize room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).size();
+    // A little air on both sides: text touching the frame reads as cut.
+    room.rwidth() -= 4;
+    if (!button.icon().isNull())
+        room.rwidth() -= button.iconSize().width() + 4;
+    QString shown = button.text();
+    shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(u'&').replace(u'\x01', u'&');
+    button.setFont(fittedLine(button.font(), {shown}, room));
+}
 
 bool MacFont::isDefaultFont(const QString &name)
 {

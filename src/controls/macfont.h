@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+
+class QLabel;
+class QPushButton;
 
 // Fonts named as the program names them: "System" and "Geneva" (and no name)
 // are the desktop's default UI font; other names are font families.
@@ -10,4 +15,15 @@ class MacFont final
 public:
     static QFont font(const QString &name, int pointSize);
     static bool isDefaultFont(const QString &name);
+    // The font, made smaller pixel by pixel (not below smallestPixels) until every text
+    // fits the room across: the layouts were drawn for 72 dpi, where a point is a pixel.
+    static QFont fitted(QFont font, const QStringList &texts, int room, int smallestPixels = 7);
+    // The same for a text wrapped at word boundaries into the room.
+    static QFont fittedWrapped(QFont font, const QString &text, const QSize &room, int smallestPixels = 7);
+    // The same for one line that must fit the room's height too (ascent to descent).
+    static QFont fittedLine(QFont font, const QStringList &texts, const QSize &room, int smallestPixels = 7);
+    // The control's own font made to fit its text into the place it has now: fonts given in
+    // points come out a third larger at 96 dpi than the fixed layouts were drawn for.
+    static void fitText(QLabel &label);
+    static void fitText(QPushButton &button);
 };

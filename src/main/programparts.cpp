@@ -99,6 +99,9 @@ void ProgramParts::closeSearch()
     // outlives the program. A quit that may ask has let them go already.
     SearchWin::closeAll();
     CheckCamsWin::closeForQuit();
+    // The states editor keeps its bounds as it closes.
+    if (editStates::exists())
+        editStates::instance()->close();
 }
 
 bool ProgramParts::toolsMayClose()
@@ -271,7 +274,7 @@ void ProgramParts::showAll()
 
 void ProgramParts::showStatesEditor()
 {
-    editStates::instance().Show();
+    editStates::instance()->Show();
 }
 
 void ProgramParts::sendICQMessage(const QString &number)

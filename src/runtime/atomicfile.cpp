@@ -4,29 +4,134 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace Runtime {
 
+namespace {
+
+// Six letters or digits for a temporary file's name.
+QByteArray randomSuffix()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, 'x');
+    for (char &c : suffix)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    return suffix;
+}
+
+bool writeAll(int fd, QByteArrayView data)
+{
+    const char *next = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Gives the file its mode (none: as made) before any byte reaches it, then the bytes,
+// then waits until they are on disk; false with errno.
+bool fill(int fd, int mode, QByteArrayView data)
+{
+    return (mode < 0 || ::fchmod(fd, mode_t(mode)) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
+}
+
+// Links the unnamed file open on fd under a new name of the stem; false with errno.
+bool linkUnnamed(int fd, const QByteArray &stem, QByteArray *name)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = stem + randomSuffix();
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name->constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    name->clear();
+    return false;
+}
+
+// Makes a new file named by the stem and a suffix; -1 with errno.
+int openNamed(const QByteArray &stem, int createMode, QByteArray *name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = stem + randomSuffix();
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto fail = [error](int code) {
         if (error)
-            *error = file.errorString();
+            *error = qt_error_string(code);
         return false;
-    }
-    // Restrict the temporary file before any byte reaches it.
+    };
+    // Through a symbolic link the file it names is replaced, not the link.
+    QFileInfo target(path);
+    for (int depth = 0; depth < 32 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    const QByteArray finalName = NativeName::encode(target.filePath());
+    const QByteArray folder = NativeName::encode(target.path());
+    // Hidden, so that a run killed before the rename leaves nothing that a folder listing
+    // of the program takes for a webcam, a tear file or a state.
+    const QByteArray stem = folder + "/." + NativeName::encode(target.fileName()) + '.';
+
+    const int createMode = access == FileAccess::Private ? 0600 : 0666;
+    struct stat old {};
+    int mode = -1; // a new file as the umask makes it
     if (access == FileAccess::Private)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // QSaveFile::commit() does not see a buffered write that fails as it is flushed
-    // (a full disk), so flush first and look at the result.
-    if (file.write(data.data(), data.size()) != data.size() || !file.flush() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
+        mode = 0600;
+    else if (::stat(finalName.constData(), &old) == 0)
+        mode = int(old.st_mode & 07777);
+
+    // An unnamed file first: a run killed while writing it leaves nothing at all. It gets
+    // a name only once complete, just before it replaces the file.
+    QByteArray tempName;
+    bool ok = false;
+    int code = 0;
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+    if (fd >= 0) {
+        ok = fill(fd, mode, data) && linkUnnamed(fd, stem, &tempName);
+        ::close(fd);
+    }
+    if (!ok) {
+        // No unnamed files on this file system (or no /proc): a named one.
+        fd = openNamed(stem, createMode, &tempName);
+        if (fd < 0)
+            return fail(errno);
+        ok = fill(fd, mode, data);
+        code = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            code = errno;
+        }
+    }
+    if (ok && ::rename(tempName.constData(), finalName.constData()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        ::unlink(tempName.constData());
+        return fail(code);
     }
     return true;
 }

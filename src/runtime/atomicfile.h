@@ -13,9 +13,12 @@ enum class FileAccess {
     Private, // 0600: the file may hold credentials
 };
 
-// Writes the whole file through a temporary file in the same folder that is renamed
-// into place, so a crash or a full disk leaves the old file as it was. Returns false,
-// and the reason in *error, when the file could not be written.
+// Writes the whole file through a temporary file in the same folder that is flushed to
+// disk and renamed into place, so a crash or a full disk leaves the old file as it was.
+// The temporary file has no name until it is complete (a hidden one where the file
+// system cannot do that), so a kill leaves at most a hidden file beside it. A symbolic link is
+// followed; a replaced file keeps its mode unless the access says otherwise. Returns
+// false, and the reason in *error, when the file could not be written.
 bool writeFileAtomically(const QString &path, QByteArrayView data,
                          FileAccess access = FileAccess::Default, QString *error = nullptr);
 

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QFileDialog>
 
+#include "runtime/nativename.h"
+
 namespace Runtime::DialogSeam {
 
 namespace {
@@ -87,7 +89,7 @@ bool openLocalFolder(const QString &path)
 {
     if (g_script)
         return g_script->openedFolder(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(NativeName::fileUrl(path));
 }
 
 } // namespace Runtime::DialogSeam

@@ -43,24 +43,6 @@ bool isToken(const QByteArray &name)
     });
 }
 
-// "HTTP/1.0 200 OK": the status, or 0 when the line is no status line.
-int parseStatusLine(QByteArrayView line)
-{
-    if (!line.startsWith("HTTP/") || line.size() < 12)
-        return 0;
-    const QByteArrayView version = line.sliced(5, 3);
-    if (!std::isdigit(static_cast<unsigned char>(version[0])) || version[1] != '.'
-        || !std::isdigit(static_cast<unsigned char>(version[2])) || line[8] != ' ')
-        return 0;
-    const QByteArrayView code = line.sliced(9, 3);
-    if (!std::all_of(code.begin(), code.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return 0;
-    if (line.size() > 12 && line[12] != ' ')
-        return 0;
-    const int status = code.toInt();
-    return status >= 100 ? status : 0;
-}
-
 // The address as messages and logs show it: never with a password in it.
 QString shownAddress(const QString &url)
 {
@@ -397,51 +379,29 @@ void HTTPSocket::onReadyRead()
     }
 }
 
-// Takes what arrived into the header buffer and looks for the blank line that ends
-// the headers. False when the headers are not complete yet or the request ended.
+// Takes what arrived into the header buffer and reads the head once it is complete.
+// False when the headers are not complete yet or the request ended.
 bool HTTPSocket::readHeaders()
 {
     const qint64 room = kHeaderLimit - m_headerBuffer.size();
     m_headerBuffer += m_socket->read(std::max<qint64>(room, 1));
-    for (;;) {
-        const qsizetype end = headerEnd();
-        if (end < 0) {
-            if (m_headerBuffer.size() >= kHeaderLimit) {
-                fail(TooLarge, tr("The headers from %1 are larger than %2 bytes.").arg(m_shownUrl).arg(kHeaderLimit));
-                return false;
-            }
-            // An answer that cannot be HTTP need not be read to its end.
-            if (m_headerBuffer.size() >= 5 && !m_headerBuffer.startsWith("HTTP/")) {
-                fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
-                return false;
-            }
-            return false;
-        }
-        if (!parseHeaderBlock(m_headerBuffer.first(end)))
-            return false;
-        m_headerBuffer.remove(0, end);
-        m_scanFrom = 0;
-        // Interim answers (100 Continue and the like) come before the real one.
-        if (m_status < 100 || m_status >= 200 || m_status == 101)
-            break;
+    HTTPResponse::Head head;
+    switch (HTTPResponse::takeHead(m_headerBuffer, &m_scanFrom, &head)) {
+    case HTTPResponse::Progress::Incomplete:
+        return false;
+    case HTTPResponse::Progress::TooLarge:
+        fail(TooLarge, tr("The headers from %1 are larger than %2 bytes.").arg(m_shownUrl).arg(kHeaderLimit));
+        return false;
+    case HTTPResponse::Progress::NotHttp:
+        fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
+        return false;
+    case HTTPResponse::Progress::Complete:
+        break;
     }
+    m_status = head.status;
+    m_headers = std::move(head.headers);
+    m_contentLength = head.contentLength;
     return headersComplete(std::exchange(m_headerBuffer, QByteArray()));
-}
-
-// Where the blank line that ends the headers ends, or -1 while it has not arrived.
-qsizetype HTTPSocket::headerEnd()
-{
-    for (qsizetype i = m_scanFrom; i < m_headerBuffer.size(); ++i) {
-        if (m_headerBuffer.at(i) != '\n')
-            continue;
-        qsizetype j = i - 1;
-        if (j >= 0 && m_headerBuffer.at(j) == '\r')
-            --j;
-        if (j >= 0 && m_headerBuffer.at(j) == '\n')
-            return i + 1;
-    }
-    m_scanFrom = m_headerBuffer.size();
-    return -1;
 }
 
 bool HTTPSocket::headersComplete(QByteArray rest)
@@ -480,52 +440,6 @@ bool HTTPSocket::headersComplete(QByteArray rest)
         return takeBody(std::move(rest));
     }
     return m_state == State::Body;
-}
-
-bool HTTPSocket::parseHeaderBlock(QByteArrayView block)
-{
-    const QList<QByteArray> lines = block.toByteArray().split('\n');
-    QByteArrayView statusLine = lines.value(0);
-    if (statusLine.endsWith('\r'))
-        statusLine.chop(1);
-    m_status = parseStatusLine(statusLine);
-    if (m_status == 0) {
-        fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
-        return false;
-    }
-    m_headers = InternetHeaders();
-    QByteArray name;
-    QByteArray value;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines.at(i);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t')) {
-            // A folded line continues the header before it.
-            if (!name.isEmpty())
-                value += ' ' + line.trimmed();
-            continue;
-        }
-        if (!name.isEmpty())
-            m_headers.append(name, value);
-        name.clear();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        name = line.left(colon);
-        value = line.mid(colon + 1);
-    }
-    if (!name.isEmpty())
-        m_headers.append(name, value);
-
-    m_contentLength = -1;
-    if (m_headers.contains("Content-Length")) {
-        bool ok = false;
-        const qint64 length = m_headers.rawValue("Content-Length").toLongLong(&ok);
-        if (ok && length >= 0)
-            m_contentLength = length;
-    }
-    return true;
 }
 
 bool HTTPSocket::bodyExpected() const
@@ -611,7 +525,7 @@ bool HTTPSocket::readTunnelReply()
             fail(ProxyRefused, tr("The proxy %1 sent an answer that is too long.").arg(httpProxyAddress));
         return false;
     }
-    const int status = parseStatusLine(QByteArrayView(m_headerBuffer).first(m_headerBuffer.indexOf('\n')).trimmed());
+    const int status = HTTPResponse::parseStatusLine(QByteArrayView(m_headerBuffer).first(m_headerBuffer.indexOf('\n')).trimmed());
     if (status < 200 || status > 299) {
         fail(ProxyRefused, tr("The proxy %1 refused to connect to %2 (status %3).")
                                .arg(httpProxyAddress, m_url.host())

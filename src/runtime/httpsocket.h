@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "runtime/httpresponse.h"
 #include "runtime/internetheaders.h"
 
 class QFile;
@@ -53,7 +54,7 @@ public:
     };
     Q_ENUM(ErrorCode)
 
-    static constexpr qint64 kHeaderLimit = 64 * 1024;
+    static constexpr qint64 kHeaderLimit = HTTPResponse::kHeadLimit;
     static constexpr qint64 kPictureBodyLimit = 32 * 1024 * 1024;
     static constexpr qint64 kListBodyLimit = 1024 * 1024;
     static constexpr qint64 kPostBodyLimit = 1024 * 1024;
@@ -157,9 +158,7 @@ private:
     void onDisconnected();
     bool readTunnelReply();
     bool readHeaders();
-    qsizetype headerEnd();
     bool headersComplete(QByteArray rest);
-    bool parseHeaderBlock(QByteArrayView block);
     bool beginBody();
     bool takeBody(QByteArray data);
     void finish();

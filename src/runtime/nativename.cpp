@@ -68,7 +68,9 @@ QString decode(const QByteArray &bytes)
                 break;
             run += length;
         }
-        name += QString::fromUtf8(bytes.constData() + i, run - i);
+        // A run may start with U+FEFF: a character of the name, not a mark to skip.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        name += utf8.decode(QByteArrayView(bytes).sliced(i, run - i));
         i = run;
         if (i < bytes.size()) {
             name += QChar(char16_t(kEscapeBase + static_cast<unsigned char>(bytes.at(i))));
@@ -117,6 +119,12 @@ QString shown(const QString &name)
 int openForReading(const QString &path)
 {
     return ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+QUrl fileUrl(const QString &path)
+{
+    // QUrl::fromLocalFile would pass the escapes through UTF-8 and lose the bytes.
+    return QUrl::fromEncoded("file://" + encode(path).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 } // namespace Runtime::NativeName

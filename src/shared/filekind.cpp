@@ -1,11 +1,16 @@
 #include "shared/filekind.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QVarLengthArray>
 
 namespace FileKind {
 
@@ -33,17 +38,46 @@ public:
         QStringList others;
         for (const QString &pattern : std::as_const(patterns)) {
             const QString lower = pattern.toLower();
-            if (!hasWildcard(lower))
+            if (!hasWildcard(lower)) {
                 m_literals.insert(lower);
+                if (!lower.isEmpty())
+                    m_literalKeys.insert(literalKey(lower));
+            }
             else if (lower.startsWith(QLatin1String("*.")) && !hasWildcard(lower.mid(2)))
                 m_suffixes.insert(lower.mid(2));
-            else
-                others << QRegularExpression::wildcardToRegularExpression(
-                    lower, QRegularExpression::UnanchoredWildcardConversion);
+            else if (lower.startsWith(u'*') && !hasWildcard(lower.mid(1)))
+                m_endings.insert(lower.mid(1));
+            else if (lower.endsWith(u'*') && !hasWildcard(lower.chopped(1)))
+                m_beginnings.insert(lower.chopped(1));
+            else if (!others.contains(lower))
+                others << lower;
         }
-        others.removeDuplicates();
-        if (!others.isEmpty()) {
-            m_others.setPattern(QStringLiteral("^(?:") + others.join(u'|') + QStringLiteral(")$"));
+        // The rest go into one expression, tried only on names holding a piece of text
+        // that one of them cannot match without.
+        QStringList expressions;
+        for (const QString &pattern : std::as_const(others)) {
+            const QString needed = longestLiteral(pattern);
+            if (needed.isEmpty())
+                m_alwaysTry = true;
+            else if (!m_needed.contains(needed))
+                m_needed << needed;
+            expressions << QRegularExpression::wildcardToRegularExpression(
+                pattern, QRegularExpression::UnanchoredWildcardConversion);
+        }
+        for (const QString &ending : std::as_const(m_endings)) {
+            if (isAscii(ending))
+                m_asciiEndings.push_back(ending.toStdString());
+        }
+        for (const QString &beginning : std::as_const(m_beginnings)) {
+            if (isAscii(beginning))
+                m_asciiBeginnings.push_back(beginning.toStdString());
+        }
+        for (const QString &needed : std::as_const(m_needed)) {
+            if (isAscii(needed))
+                m_asciiNeeded.push_back(needed.toStdString());
+        }
+        if (!expressions.isEmpty()) {
+            m_others.setPattern(QStringLiteral("^(?:") + expressions.join(u'|') + QStringLiteral(")$"));
             m_others.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
             m_others.optimize();
         }
@@ -52,14 +86,38 @@ public:
     // False when no pattern of the database can match the name.
     bool mayMatch(const QString &name) const
     {
-        const QString lower = name.toLower();
-        if (m_literals.contains(lower))
+        // Plain ASCII names, nearly all of them, are lowered into bytes on the stack and
+        // tested with byte comparisons.
+        QVarLengthArray<char, 256> bytes(name.size());
+        const QChar *chars = name.constData();
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t c = chars[i].unicode();
+            if (c >= 0x80)
+                return mayMatchLowered(name.toLower());
+            bytes[i] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+        }
+        const std::string_view lower(bytes.constData(), size_t(bytes.size()));
+        if (!lower.empty() && m_literalKeys.contains(literalKey(name)) && m_literals.contains(name.toLower()))
             return true;
-        for (qsizetype dot = lower.indexOf(u'.'); dot >= 0; dot = lower.indexOf(u'.', dot + 1)) {
-            if (m_suffixes.contains(lower.mid(dot + 1)))
+        for (size_t dot = lower.find('.'); dot != std::string_view::npos; dot = lower.find('.', dot + 1)) {
+            const std::string_view suffix = lower.substr(dot + 1);
+            if (m_suffixes.contains(QString::fromLatin1(suffix.data(), qsizetype(suffix.size()))))
                 return true;
         }
-        return m_others.isValid() && !m_others.pattern().isEmpty() && m_others.match(lower).hasMatch();
+        for (const std::string &ending : m_asciiEndings) {
+            if (lower.size() >= ending.size() && lower.substr(lower.size() - ending.size()) == ending)
+                return true;
+        }
+        for (const std::string &beginning : m_asciiBeginnings) {
+            if (lower.substr(0, beginning.size()) == beginning)
+                return true;
+        }
+        if (!m_others.isValid() || m_others.pattern().isEmpty())
+            return false;
+        bool worthTrying = m_alwaysTry;
+        for (size_t i = 0; !worthTrying && i < m_asciiNeeded.size(); ++i)
+            worthTrying = lower.find(m_asciiNeeded[i]) != std::string_view::npos;
+        return worthTrying && m_others.match(name).hasMatch();
     }
 
 private:
@@ -90,15 +148,97 @@ private:
         return anyCache;
     }
 
+    bool mayMatchLowered(const QString &lower) const
+    {
+        if (m_literals.contains(lower))
+            return true;
+        for (qsizetype dot = lower.indexOf(u'.'); dot >= 0; dot = lower.indexOf(u'.', dot + 1)) {
+            if (m_suffixes.contains(lower.mid(dot + 1)))
+                return true;
+        }
+        for (const QString &ending : m_endings) {
+            if (lower.endsWith(ending))
+                return true;
+        }
+        for (const QString &beginning : m_beginnings) {
+            if (lower.startsWith(beginning))
+                return true;
+        }
+        if (!m_others.isValid() || m_others.pattern().isEmpty())
+            return false;
+        bool worthTrying = m_alwaysTry;
+        for (qsizetype i = 0; !worthTrying && i < m_needed.size(); ++i)
+            worthTrying = lower.contains(m_needed[i]);
+        return worthTrying && m_others.match(lower).hasMatch();
+    }
+
+    static bool isAscii(const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80)
+                return false;
+        }
+        return true;
+    }
+
+    // Length, first and last character without regard to case: most names share it
+    // with no literal pattern, and are told so without a lowered copy.
+    static quint64 literalKey(const QString &text)
+    {
+        const auto lower = [](char16_t c) { return quint64(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c); };
+        return (quint64(text.size()) << 32) | (lower(text.front().unicode()) << 16) | lower(text.back().unicode());
+    }
+
     static bool hasWildcard(const QString &pattern)
     {
         return pattern.contains(u'*') || pattern.contains(u'?') || pattern.contains(u'[');
     }
 
+    // The longest run of plain characters of a wildcard pattern, outside any [...]
+    // class: every name the pattern matches holds it.
+    static QString longestLiteral(const QString &pattern)
+    {
+        QString longest;
+        QString run;
+        bool inClass = false;
+        for (const QChar c : pattern) {
+            if (inClass) {
+                inClass = c != u']';
+            } else if (c == u'*' || c == u'?' || c == u'[') {
+                inClass = c == u'[';
+                if (run.size() > longest.size())
+                    longest = run;
+                run.clear();
+            } else {
+                run += c;
+            }
+        }
+        return run.size() > longest.size() ? run : longest;
+    }
+
     QSet<QString> m_literals;
+    QSet<quint64> m_literalKeys;
+    // The lowered ASCII ones of m_endings, m_beginnings and m_needed, for ASCII names.
+    std::vector<std::string> m_asciiEndings;
+    std::vector<std::string> m_asciiBeginnings;
+    std::vector<std::string> m_asciiNeeded;
     QSet<QString> m_suffixes;
+    QSet<QString> m_endings;    // "*text"
+    QSet<QString> m_beginnings; // "text*"
+    QStringList m_needed;
+    bool m_alwaysTry = false;
     QRegularExpression m_others;
 };
+
+} // namespace
+
+namespace {
+
+const MimeNamePatterns &namePatterns()
+{
+    static const MimeNamePatterns patterns;
+    return patterns;
+}
 
 } // namespace
 
@@ -112,18 +252,20 @@ QString typeOfName(const QString &fileName, const QList<Declared> &declared)
                 return kind.name;
         }
     }
-    const QMimeType mime = mimeTypeOfName(fileName);
-    if (!mime.isDefault() && !mime.inherits(QStringLiteral("text/plain")))
-        return {};
+    // A name no pattern matches has the default type, which is plain text here.
+    if (namePatterns().mayMatch(fileName)) {
+        const QMimeType mime = mimeTypeOfName(fileName);
+        if (!mime.isDefault() && !mime.inherits(QStringLiteral("text/plain")))
+            return {};
+    }
     return QStringLiteral("text");
 }
 
 QMimeType mimeTypeOfName(const QString &fileName)
 {
     static const QMimeDatabase mimeDatabase;
-    static const MimeNamePatterns patterns;
     static const QMimeType defaultType = mimeDatabase.mimeTypeForName(QStringLiteral("application/octet-stream"));
-    if (!patterns.mayMatch(fileName))
+    if (!namePatterns().mayMatch(fileName))
         return defaultType;
     // By name only: MatchExtension never opens the file.
     return mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);

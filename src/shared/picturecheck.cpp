@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,55 @@ QImage OpenPicture(const QString &file)
     reader.setAllocationLimit(kPictureAllocationLimitMiB);
     reader.setAutoTransform(true);
     return reader.read();
+}
+
+PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
+{
+    QBuffer buffer;
+    buffer.setData(encoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kPictureAllocationLimitMiB);
+    reader.setAutoTransform(true);
+    PictureRead result;
+    QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    result.fullSize = turned ? stored.transposed() : stored;
+    if (!bound.isEmpty() && !stored.isEmpty()
+        && qint64(stored.width()) * stored.height() > 4 * qint64(bound.width()) * bound.height()) {
+        // The scaled size is that of the picture as stored, before it is turned.
+        reader.setScaledSize(stored.scaled(turned ? bound.transposed() : bound, Qt::KeepAspectRatio));
+        result.picture = reader.read();
+        result.reduced = !result.picture.isNull();
+        if (result.reduced)
+            return result;
+        buffer.seek(0);
+        reader.setDevice(&buffer);
+        reader.setScaledSize(QSize());
+    }
+    result.picture = reader.read();
+    if (!result.picture.isNull())
+        result.fullSize = result.picture.size();
+    return result;
+}
+
+DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound)
+{
+    QByteArray encoded;
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly))
+        encoded = in.readAll();
+    in.close();
+    DeleteTempFile(file);
+    PictureRead read = ReadPicture(encoded, bound);
+    DownloadedPicture result;
+    result.picture = std::move(read.picture);
+    if (read.reduced) {
+        // The encoded bytes are small beside the picture they make.
+        result.source.size = read.fullSize;
+        result.source.read = [encoded](const QSize &other) { return ReadPicture(encoded, other).picture; };
+    }
+    return result;
 }
 
 } // namespace Utilidades

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -33,5 +36,38 @@ void DeleteTempFile(const QString &file);
 // The picture in the file, or a null picture when it holds none that can be read
 // within the allocation limit.
 QImage OpenPicture(const QString &file);
+
+struct PictureRead
+{
+    QImage picture;
+    QSize fullSize; // of the picture at its own size, turned upright
+    bool reduced = false;
+};
+
+// The picture in the encoded bytes for a view that needs it no larger than bound: one
+// far larger (over four times the bound's area) is read at the largest size of its
+// proportions within the bound, and reduced says so; the rest, or all with an empty
+// bound, whole. Thread-safe.
+PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound);
+
+// What a view keeps of a picture it shows smaller than it is: the full size and how to
+// make the picture again for any bound (an empty one gives it whole). Thread-safe.
+struct PictureSource
+{
+    QSize size;
+    std::function<QImage(const QSize &bound)> read;
+
+    bool isNull() const { return !read; }
+};
+
+struct DownloadedPicture
+{
+    QImage picture;
+    PictureSource source; // null unless the picture was read smaller than it is
+};
+
+// The picture of a downloaded file, read by ReadPicture for the bound; the file is
+// deleted. Thread-safe.
+DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound);
 
 } // namespace Utilidades

@@ -1,7 +1,9 @@
 #include "shared/refreshcycle.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "runtime/credentials.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
 #include "shared/realeasyprefs.h"
@@ -49,6 +51,40 @@ void RefreshCycle::setAdjustments(int brightness, int contrast)
     m_contrast = contrast;
 }
 
+QImage RefreshCycle::adjusted(const QImage &source) const
+{
+    return adjustedBy(source, m_brightness, m_contrast);
+}
+
+QImage RefreshCycle::adjustedBy(const QImage &source, int brightness, int contrast)
+{
+    QImage picture = source;
+    if (brightness != 0)
+        picture = PictureEffects::Brightness(picture, brightness);
+    if (contrast != 0)
+        picture = PictureEffects::Contrast(picture, contrast);
+    return picture;
+}
+
+QImage RefreshCycle::lastUnadjusted() const
+{
+    if (m_unadjustedSource.isNull())
+        return m_unadjusted;
+    const QImage whole = m_unadjustedSource.read(QSize());
+    return whole.isNull() ? m_unadjusted : whole;
+}
+
+void RefreshCycle::setLastUnadjusted(const QImage &picture)
+{
+    m_unadjusted = picture;
+    m_unadjustedSource = {};
+}
+
+void RefreshCycle::clearStatus()
+{
+    setStatus(QString());
+}
+
 void RefreshCycle::setStatus(const QString &text)
 {
     if (text == m_status)
@@ -65,6 +101,7 @@ void RefreshCycle::armRefresh()
 
 void RefreshCycle::dropDownload()
 {
+    ++m_decodeTicket;
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -156,9 +193,9 @@ void RefreshCycle::conexion_Connected()
 void RefreshCycle::conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials)
 {
     if (!m_camPass.isEmpty()) {
-        const QStringList parts = m_camPass.split(u':');
-        credentials->name = parts.value(0);
-        credentials->password = parts.value(1);
+        // Everything after the first colon is the password, as the edit dialog joins it.
+        credentials->name = Credentials::user(m_camPass);
+        credentials->password = Credentials::password(m_camPass);
         credentials->accepted = true;
         return;
     }
@@ -266,21 +303,61 @@ void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
         setStatus(Utilidades::ProgressText(received, total));
 }
 
+namespace {
+
+// A downloaded picture as the window gets it: decoded and checked.
+struct DecodedPicture
+{
+    QImage picture;
+    Utilidades::PictureSource source;
+    bool blank = false;
+};
+
+} // namespace
+
 void RefreshCycle::conexion_DownloadComplete(const QString &address, const QString &file)
 {
     m_downloadDone = true;
     m_timeout.Stop();
     setStatus(QString());
-    QImage picture = Utilidades::OpenPicture(file);
-    Utilidades::DeleteTempFile(file);
     if (file == m_file)
         m_file.clear();
+    // Decoded off the GUI thread: many windows refresh at once, and a small file can
+    // hold a picture that takes long to decode. Whatever drops the download meanwhile
+    // makes the result stale.
+    const quint64 ticket = ++m_decodeTicket;
+    const QSize bound = m_pictureBound ? m_pictureBound() : QSize();
+    QFuture<DecodedPicture> decoded = QtConcurrent::run([file, bound] {
+        Utilidades::DownloadedPicture read = Utilidades::ReadDownloadedPicture(file, bound);
+        DecodedPicture result;
+        if (read.picture.isNull())
+            return result;
+        result.picture = PictureEffects::EnsurePictureCompatible(read.picture);
+        read.picture = QImage();
+        result.blank = !Utilidades::CheckPicture(result.picture);
+        if (!result.blank && !read.source.isNull()) {
+            result.source.size = read.source.size;
+            result.source.read = [make = read.source.read](const QSize &other) {
+                const QImage picture = make(other);
+                return picture.isNull() ? picture : PictureEffects::EnsurePictureCompatible(picture);
+            };
+        }
+        return result;
+    });
+    decoded.then(this, [this, ticket, address](const DecodedPicture &result) {
+        if (ticket == m_decodeTicket)
+            pictureDecoded(address, result.picture, result.source, result.blank);
+    });
+}
+
+void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
+                                  const Utilidades::PictureSource &source, bool blank)
+{
     if (picture.isNull()) {
         armRefresh();
         return;
     }
-    picture = PictureEffects::EnsurePictureCompatible(picture);
-    if (!Utilidades::CheckPicture(picture)) {
+    if (blank) {
         // A blank frame: fetched again at once a few times, then at the rate.
         if (m_blankRetry.retryNow() && !address.isEmpty())
             GetURLImage(address);
@@ -289,12 +366,19 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
         return;
     }
     m_blankRetry.reset();
-    if (m_brightness != 0)
-        picture = PictureEffects::Brightness(picture, m_brightness);
-    if (m_contrast != 0)
-        picture = PictureEffects::Contrast(picture, m_contrast);
+    m_unadjusted = picture;
+    m_unadjustedSource = source;
+    m_shownSource = {};
+    if (!source.isNull()) {
+        // Made again, at another size or whole, with the adjustments of now.
+        m_shownSource.size = source.size;
+        m_shownSource.read = [read = source.read, brightness = m_brightness, contrast = m_contrast](const QSize &bound) {
+            const QImage made = read(bound);
+            return made.isNull() ? made : adjustedBy(made, brightness, contrast);
+        };
+    }
     QPointer<RefreshCycle> self(this);
-    Q_EMIT pictureReady(picture);
+    Q_EMIT pictureReady(adjusted(picture));
     if (!self || m_stopped)
         return;
     if (m_conexion.GotHeaders() && m_showLastModif)

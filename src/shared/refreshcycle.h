@@ -10,6 +10,7 @@
 
 #include "shared/blankpictureretry.h"
 #include "shared/camsocket.h"
+#include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
 #include "shared/timeouttimer.h"
 
@@ -63,9 +64,15 @@ public:
     // The modification-date text of the last answer, appended to the status line as
     // the "DateFormat" preference asks.
     void ShowModificationDate();
+    // Empties the status line.
+    void clearStatus();
 
     // Whether a download may start now; by default always.
     void setMayFetch(std::function<bool()> mayFetch) { m_mayFetch = std::move(mayFetch); }
+    // The size the window needs pictures at most (empty: whole), asked at each download.
+    void setPictureBound(std::function<QSize()> bound) { m_pictureBound = std::move(bound); }
+    // Of the picture last made ready: null unless it was read smaller than it is.
+    const Utilidades::PictureSource &shownSource() const { return m_shownSource; }
     void setCredentialsPrompt(CredentialsPrompt prompt) { m_prompt = std::move(prompt); }
     void setLoginFailedQuestion(LoginFailedQuestion question) { m_loginFailed = std::move(question); }
     // The webcam's name, quoted in the refused-login texts.
@@ -84,6 +91,14 @@ public:
     void setAdjustments(int brightness, int contrast);
     int camBrightness() const { return m_brightness; }
     int camContrast() const { return m_contrast; }
+    // The last picture as it came, before brightness and contrast; a picture handed in
+    // from elsewhere (the browser's, another window's) may take its place.
+    // Whole, also when the window shows it smaller than it is.
+    QImage lastUnadjusted() const;
+    void setLastUnadjusted(const QImage &picture);
+    // The source with the brightness and contrast of now; the source is not changed.
+    QImage adjusted(const QImage &source) const;
+    static QImage adjustedBy(const QImage &source, int brightness, int contrast);
     QString statusText() const { return m_status; }
     // True while a question is open.
     bool isAsking() const { return m_asking; }
@@ -111,6 +126,8 @@ private:
     void conexion_NoChange();
     void conexion_ReceiveProgress(qint64 received, qint64 total);
     void conexion_DownloadComplete(const QString &address, const QString &file);
+    void pictureDecoded(const QString &address, const QImage &picture, const Utilidades::PictureSource &source,
+                        bool blank);
     void conexion_Error();
     void conexion_Cancelled();
     void askCredentials();
@@ -133,6 +150,8 @@ private:
     QString m_camPass;
     QString m_status;
     QString m_file;
+    QImage m_unadjusted;
+    Utilidades::PictureSource m_unadjustedSource; // when m_unadjusted is smaller than it is
     int m_currRate = 0;
     int m_timerMode = 0;
     int m_brightness = 0;
@@ -141,4 +160,7 @@ private:
     bool m_downloadDone = false;
     bool m_asking = false;
     bool m_stopped = false;
+    std::function<QSize()> m_pictureBound;
+    Utilidades::PictureSource m_shownSource;
+    quint64 m_decodeTicket = 0; // a decode that ends under another ticket is stale
 };

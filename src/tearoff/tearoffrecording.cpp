@@ -54,8 +54,10 @@ void TearOffWinBase::SetRecording(bool on)
 
 void TearOffWinBase::showRecordingLight()
 {
-    if (mailBut->isHidden())
-        recLed->move(width() - 28, recLed->y());
+    if (mailBut->isHidden()) {
+        m_ledAtEdge = true;
+        layOut();
+    }
     recLed->show();
     recLedTimer->start();
 }

@@ -136,12 +136,18 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     rateMenu->setMenu(m_rateMenu);
     SetupMenu();
     SetupRateMenu();
+    setUpCommandMenus();
 
     connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
     connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) {
-        imagen->SetPicture(picture);
-        appendFrame(picture);
+        const Utilidades::PictureSource &source = m_cycle.shownSource();
+        imagen->SetPicture(picture, source);
+        // A movie takes whole pictures.
+        appendFrame(recording && !source.isNull() ? source.read(QSize()) : picture);
     });
+    // A picture far larger than the window is read at the window's size; a recording
+    // window takes them whole.
+    m_cycle.setPictureBound([this] { return recording ? QSize() : imagen->pictureBound(); });
     recLedTimer = new QTimer(this);
     recLedTimer->setObjectName(QStringLiteral("recLedTimer"));
     recLedTimer->setInterval(1000);
@@ -184,7 +190,8 @@ void TearOffWinBase::layOut()
     imagen->setGeometry(0, kStripHeight, w, h - 2 * kStripHeight);
     closeBut->setGeometry(4, 3, 11, 11);
     titleText->setGeometry(22, -1, std::max(0, w - 62), 18);
-    recLed->setGeometry(w - 47 + 1, 6, 7, 7);
+    // Rectangle1 starts one pixel left of and above the window.
+    recLed->setGeometry((m_ledAtEdge ? w - 28 : w - 47) + 1, 6, 7, 7);
     mailBut->setGeometry(w - 37 + 1, 4, 14, 12);
     dragPicBut->setGeometry(w - 18 + 1, 1, 16, 14);
     rateMenu->setGeometry(-1, 0, 24, 17);
@@ -243,11 +250,13 @@ void TearOffWinBase::ViewCam(const QString &name, const QString &address, const 
     m_cycle.setName(shown);
     if (!pic.isNull()) {
         imagen->SetPicture(pic);
+        m_cycle.setLastUnadjusted(pic);
         resize((pic.width() + 1) / 2, (pic.height() + 1) / 2 + 2 * kStripHeight);
     }
     show();
     noteBounds();
     SetupMenu();
+    SetupMailMenu();
     if (App *app = App::instance()) {
         m_kind.floating ? app->AddCamFloatWin(this) : app->AddCamWin(this);
         m_registered = true;
@@ -284,6 +293,7 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     Utilidades::SetRBWindowAlpha(this, camTransparency / 100.0);
     m_cycle.Init(camReferer.isEmpty() ? record->url : camReferer);
     SetupMenu();
+    SetupMailMenu();
     if (record->visible) {
         show();
         Utilidades::SetWindowOnScreen(this);
@@ -489,10 +499,14 @@ void TearOffWinBase::SetupMenu()
         action->setObjectName(QStringLiteral("closeRow%1").arg(row));
         connect(action, &QAction::triggered, this, [this, row] { CloseWindow(row); }, Qt::QueuedConnection);
     }
+    closeBut->setDown(false);
+    m_closeRow = RowSeparator1;
 }
 
 void TearOffWinBase::CloseWindow(int row)
 {
+    QPointer<TearOffWinBase> self(this);
+    m_closeRow = row;
     switch (row) {
     case RowHide:
         HideMe();
@@ -500,25 +514,34 @@ void TearOffWinBase::CloseWindow(int row)
     case RowClose:
         showCloseConfirmation();
         break;
+    case RowEdit:
+        EditMe();
+        break;
+    case RowBrightnessContrast:
+        SetMyBrightnessContrast();
+        break;
+    case RowTransparency:
+        SetMyTrasparency();
+        break;
     case RowLastModified:
         switchLastModified();
+        break;
+    case RowRecording:
+        SetRecording(!recording);
+        break;
+    case RowDesktop:
+        SetDesktopWebcam();
         break;
     case RowConvert:
         if (App *app = App::instance())
             m_kind.floating ? app->ConvertToNormal(this) : app->ConvertToFloat(this);
         break;
-    case RowRecording:
-        SetRecording(!recording);
-        break;
-    case RowEdit:
-    case RowBrightnessContrast:
-    case RowTransparency:
-    case RowDesktop:
-        Utilidades::NotImplemented();
-        break;
     default:
         break;
     }
+    // No command row stays current.
+    if (self)
+        m_closeRow = RowSeparator1;
 }
 
 void TearOffWinBase::showCloseConfirmation()
@@ -546,11 +569,14 @@ void TearOffWinBase::showCloseConfirmation()
 void TearOffWinBase::switchLastModified()
 {
     m_cycle.setShowLastModif(!m_cycle.showLastModif());
+    // The floating kind shows or empties its status line only once a download came in.
+    if (!m_kind.floating || m_cycle.conexion().fileDone()) {
+        m_cycle.clearStatus();
+        if (m_cycle.showLastModif())
+            m_cycle.ShowModificationDate();
+    }
     WindowChanged();
     SetupMenu();
-    statusText->clear();
-    if (m_cycle.showLastModif())
-        m_cycle.ShowModificationDate();
 }
 
 void TearOffWinBase::SetupRateMenu()
@@ -582,7 +608,7 @@ void TearOffWinBase::EnableMenuItems()
         item->setEnabled(true);
     if (m_kind.marksWindowMenu)
         bar->setText(QStringLiteral("FileClose"), tr("Hide Window"));
-    const bool shown = !imagen->GetPicture().isNull();
+    const bool shown = !imagen->currPicture().isNull();
     for (const char *name : {"EditCopy", "FilePrint", "FileExport"}) {
         if (MenuItem *item = bar->item(QLatin1String(name)))
             item->setEnabled(shown);
@@ -596,8 +622,16 @@ bool TearOffWinBase::MenuAction(const QString &name, int index)
         HideMe();
         return true;
     }
-    if (name == u"EditCopy" || name == u"FilePrint" || name == u"FileExport") {
-        Utilidades::NotImplemented();
+    if (name == u"EditCopy") {
+        App::CopyWebCam(picture());
+        return true;
+    }
+    if (name == u"FileExport") {
+        App::ExportWebCam(picture(), this, title());
+        return true;
+    }
+    if (name == u"FilePrint") {
+        App::PrintWebCam(picture(), this);
         return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QPoint>
@@ -9,8 +10,10 @@
 
 #include "app/menuwindow.h"
 #include "app/tornoffwindow.h"
+#include "shared/contactmenu.h"
 #include "shared/cwebcam.h"
 #include "shared/refreshcycle.h"
+#include "tearoff_tools/teartoolwindow.h"
 
 class CPictScroller;
 class MovieWriter;
@@ -39,7 +42,7 @@ struct TearOffKind
 // (rate menu, status line, resize corner). It refreshes its picture by itself
 // (RefreshCycle), keeps itself across launches in its tear file and answers the menu
 // bar's items while it is in front. TearOffWin and TearOffWinFloat only choose a kind.
-class TearOffWinBase : public QWidget, public TornOffWindow, public MenuWindow
+class TearOffWinBase : public QWidget, public TornOffWindow, public MenuWindow, public TearToolWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TearOffWinBase)
@@ -77,6 +80,8 @@ public:
     bool isFloating() const override { return m_kind.floating; }
     QImage picture() const override;
     void setPicture(const QImage &picture) override;
+    QImage unadjustedPicture() const override { return toolUnadjustedPicture(); }
+    void setUnadjustedPicture(const QImage &picture) override { m_cycle.setLastUnadjusted(picture); }
     void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate) override;
     bool OpenTearFile(const QString &path) override;
     bool CreateTearFile() override;
@@ -85,6 +90,38 @@ public:
     // MenuWindow.
     void EnableMenuItems() override;
     bool MenuAction(const QString &name, int index) override;
+
+    // TearToolWindow: what the tool dialogs read and write back.
+    QWidget *toolWidget() override { return this; }
+    QString toolTitle() const override { return title(); }
+    void setToolTitle(const QString &title) override;
+    QString toolTearFile() const override { return m_tearFile; }
+    void setToolTearFile(const QString &path) override { m_tearFile = path; }
+    TearToolFields toolFields() const override;
+    void setToolFields(const TearToolFields &fields) override;
+    QImage toolUnadjustedPicture() const override;
+
+    // The commands of the close-button menu that open a dialog (tearoffcommands.cpp).
+    // Each marks the window changed when the user changed something it keeps.
+    void EditMe();
+    void SetMyTrasparency();
+    void SetMyBrightnessContrast();
+    // Hands the picture, the address and the rate to the desktop-webcam dialog.
+    void SetDesktopWebcam();
+    // The desktop dialog's rate row for a window's: the timed rows as they are,
+    // "Immediately" the fastest, anything else "Stopped".
+    static int desktopRateFor(int rate);
+    // The row of the close-button menu being carried out; the separator at row 3
+    // between commands.
+    int closeButRow() const { return m_closeRow; }
+
+    // The contact button and its menu: one row per contact, the button hidden
+    // without any.
+    void SetupMailMenu();
+    void mailMenu_Action(const ContactMenu::Row &row);
+    // The picture's own menu, opened only while there is a picture.
+    void imagen_DoContextualClick();
+    void WinContextMenu_Action(const QString &item);
 
     // Opens the window on a name, an address, a picture and a rate row.
     void ViewCam(const QString &name, const QString &address, const QImage &pic, int rate);
@@ -133,6 +170,8 @@ public:
     QLabel *mailBut = nullptr;
     QLabel *dragPicBut = nullptr;
     QTimer *recLedTimer = nullptr;
+    QMenu *mailMenu = nullptr;
+    QMenu *WinContextMenu = nullptr;
 
 protected:
     explicit TearOffWinBase(const TearOffKind &kind, QWidget *parent = nullptr);
@@ -149,6 +188,8 @@ protected:
 
 private:
     void layOut();
+    // The contact and picture menus (tearoffcommands.cpp).
+    void setUpCommandMenus();
     void rateMenu_Action(int row);
     void showCloseConfirmation();
     void switchLastModified();
@@ -161,8 +202,15 @@ private:
     RefreshCycle m_cycle;
     std::unique_ptr<MovieWriter> m_movie;
     bool m_ledOn = false;
+    // Once a recording starts with the mail button hidden, the light keeps to the
+    // right edge, 28 pixels in.
+    bool m_ledAtEdge = false;
     QMenu *m_closeMenu = nullptr;
     QMenu *m_rateMenu = nullptr;
+    QList<ContactMenu::Row> m_mailRows;
+    int m_closeRow = RowSeparator1;
+    // A rate the edit dialog wrote back, until the window applies it.
+    std::optional<int> m_editedRate;
     QString m_tearFile;
     QRect m_notedBounds;
     bool changed = false;

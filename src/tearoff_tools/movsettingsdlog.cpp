@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -77,7 +79,8 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_lapseField = new QLabel(lapseText(1), this);
     m_lapseField->setObjectName(QStringLiteral("lapseField"));
     m_lapseField->setGeometry(55, 33, 183, 16);
-    m_lapseField->setFont(geneva);
+    // The widest of the texts fits (the layout was drawn for 72 dpi).
+    m_lapseField->setFont(MacFont::fitted(geneva, {lapseText(30)}, 183));
     m_lapseField->setAlignment(Qt::AlignCenter);
 
     m_lapseSlider = new QSlider(Qt::Horizontal, this);
@@ -117,6 +120,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_fileBut->setGeometry(18, 123, 52, 18);
     m_fileBut->setFont(geneva);
     m_fileBut->setAutoDefault(false);
+    MacFont::fitText(*m_fileBut);
 
     m_filePath = new QLineEdit(this);
     m_filePath->setObjectName(QStringLiteral("filePath"));
@@ -127,7 +131,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_compressBut = new QPushButton(tr("Set Compression Settings…"), this);
     m_compressBut->setObjectName(QStringLiteral("compressBut"));
     m_compressBut->setGeometry(71, 211, 150, 22);
-    m_compressBut->setFont(geneva);
+    m_compressBut->setFont(MacFont::fitted(geneva, {m_compressBut->text()}, 150 - 16));
     m_compressBut->setAutoDefault(false);
     m_compressBut->setEnabled(false);
 
@@ -136,6 +140,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_cancelBut->setGeometry(149, 256, 60, 20);
     m_cancelBut->setFont(system);
     m_cancelBut->setAutoDefault(false);
+    MacFont::fitText(*m_cancelBut);
 
     m_startBut = new QPushButton(tr("Start"), this);
     m_startBut->setObjectName(QStringLiteral("startBut"));
@@ -143,6 +148,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_startBut->setFont(system);
     m_startBut->setDefault(true);
     m_startBut->setEnabled(false);
+    MacFont::fitText(*m_startBut);
 
     connect(m_lapseSlider, &QSlider::valueChanged, this, &movSettingsDlog::lapseSlider_ValueChanged);
     connect(m_fileBut, &QPushButton::clicked, this, &movSettingsDlog::FileBut_Action);
@@ -172,7 +178,10 @@ QString movSettingsDlog::proposedFileName(const QString &name)
     // Room for the extension within the file system's 255 bytes.
     while (proposed.toUtf8().size() > 250)
         proposed.chop(1);
-    if (QFileInfo(proposed).suffix().isEmpty())
+    // A title often ends like its picture's address ("cam.jpg"): the movie would then be
+    // named, and taken by every program, for a picture.
+    static const QStringList movieSuffixes{QStringLiteral("mov"), QStringLiteral("moov"), QStringLiteral("qt")};
+    if (!movieSuffixes.contains(QFileInfo(proposed).suffix(), Qt::CaseInsensitive))
         proposed += QStringLiteral(".mov");
     return proposed;
 }
@@ -245,8 +254,12 @@ void movSettingsDlog::cancelBut_Action()
 void movSettingsDlog::FileBut_Action()
 {
     dropFile();
-    const QString chosen = Runtime::DialogSeam::getSaveFileName(
-        this, tr("Save Movie As"), proposedFileName(movName), tr("QuickTime Movie (*.mov *.moov *.qt)"));
+    // In the user's movies folder, else at home; never wherever the program was started.
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QDir folder = !movies.isEmpty() && QFileInfo(movies).isDir() ? QDir(movies) : QDir::home();
+    const QString chosen =
+        Runtime::DialogSeam::getSaveFileName(this, tr("Save Movie As"), folder.filePath(proposedFileName(movName)),
+                                             tr("QuickTime Movie (*.mov *.moov *.qt)"));
     if (!chosen.isEmpty()) {
         currMovFile = QFileInfo(chosen).absoluteFilePath();
         // A new file starts from the default compression.

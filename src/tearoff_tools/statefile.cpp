@@ -1,5 +1,6 @@
 #include "tearoff_tools/statefile.h"
 
+#include <QFile>
 #include <QObject>
 
 #include <algorithm>
@@ -96,6 +97,19 @@ QString nameProblem(const QString &name)
     if (name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
         return QObject::tr("A windows state cannot be named %1: a name must not be \".\" or \"..\" nor hold \"/\".")
             .arg(u'"' + name + u'"');
+    return {};
+}
+
+QString newNameProblem(const QString &name)
+{
+    if (QString problem = nameProblem(name); !problem.isEmpty())
+        return problem;
+    // A line end or tab would break the menu entry and any listing of the folder.
+    const bool control = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control)
+        return QObject::tr("A windows state cannot be named so: a name must not hold control characters.");
+    if (QFile::encodeName(name).size() > kMaxNameBytes)
+        return QObject::tr("The name %1 is too long for a windows state.").arg(u'"' + name + u'"');
     return {};
 }
 

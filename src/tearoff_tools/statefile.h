@@ -34,5 +34,11 @@ std::optional<QStringList> readLines(const QString &path);
 
 // Why a state name cannot be a file name of the states folder; empty when it can.
 QString nameProblem(const QString &name);
+// Why a name cannot be given to a new state file: as nameProblem, and also control
+// characters or a name longer than a file name may be.
+QString newNameProblem(const QString &name);
+
+// The longest file name, in bytes, that the file system takes.
+inline constexpr int kMaxNameBytes = 255;
 
 } // namespace StateFile

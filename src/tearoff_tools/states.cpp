@@ -46,13 +46,17 @@ QString alreadyExists()
     return QObject::tr("A windows state already exists with that name.");
 }
 
+enum class Use { Existing, New };
+
 // The state's path in the states folder; empty, the user told, for a refused name.
-QString statePath(const QString &name)
+// A name that is to make a file is held to the stricter rule.
+QString statePath(const QString &name, Use use = Use::Existing)
 {
     const App *app = App::instance();
     if (!app || app->statesFolder.isEmpty())
         return {};
-    if (const QString problem = StateFile::nameProblem(name); !problem.isEmpty()) {
+    const QString problem = use == Use::New ? StateFile::newNameProblem(name) : StateFile::nameProblem(name);
+    if (!problem.isEmpty()) {
         stop(problem);
         return {};
     }
@@ -119,6 +123,9 @@ QString SaveState(const QString &name, bool replace)
     const QString path = statePath(name);
     if (path.isEmpty())
         return {};
+    // Only a state that is there already may keep a name no new state could take.
+    if (!(replace && exists(path)) && statePath(name, Use::New).isEmpty())
+        return {};
     if (exists(path) && (!replace || !QFileInfo(path).isFile())) {
         stop(alreadyExists());
         return {};
@@ -166,7 +173,7 @@ bool RenameState(const QString &oldName, const QString &newName)
     const QString from = statePath(oldName);
     if (from.isEmpty())
         return false;
-    const QString to = statePath(newName);
+    const QString to = statePath(newName, Use::New);
     if (to.isEmpty())
         return false;
     if (exists(to)) {

@@ -23,6 +23,7 @@
 #include "browser/libraryfiles.h"
 #include "controls/edgelocks.h"
 #include "controls/listboxextensions.h"
+#include "controls/macfont.h"
 #include "controls/msxbutton.h"
 #include "controls/pictureextensions.h"
 #include "runtime/dialogseam.h"
@@ -84,15 +85,16 @@ void CheckCamsWin::closeForQuit()
     CheckCamsWin *window = g_checkCamsWin;
     if (!window)
         return;
-    window->m_forceClose = true;
     // The run ends, a waiting request included, before the window goes.
-    delete std::exchange(window->aSearch, nullptr);
-    window->m_running = false;
-    window->close();
+    window->m_run->closeForQuit([window] { delete std::exchange(window->aSearch, nullptr); });
 }
 
 CheckCamsWin::CheckCamsWin()
-    : QWidget(nullptr, Qt::Window)
+    : QWidget(nullptr, Qt::Window),
+      m_run(new ToolRun(this,
+                        {QStringLiteral("CheckInProgress"), tr("Check in Progress"),
+                         tr("A check is in progress, please wait until done to close the Check window.")},
+                        [this] { Cancel(); }))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("CheckCamsWin"));
@@ -101,7 +103,6 @@ CheckCamsWin::CheckCamsWin()
     setMinimumSize(kWidth, kHeight);
     setMaximumSize(kWidth, 32000);
     makeControls();
-    qApp->installEventFilter(this);
 }
 
 CheckCamsWin::~CheckCamsWin()
@@ -155,6 +156,7 @@ void CheckCamsWin::makeControls()
 
     StaticText1 = label(tr("Check Cams in"), this, true);
     place(StaticText1, 10, 39, 92, 18);
+    MacFont::fitText(*StaticText1);
 
     folderMenu = new QComboBox(this);
     folderMenu->setObjectName(QStringLiteral("folderMenu"));
@@ -164,6 +166,7 @@ void CheckCamsWin::makeControls()
 
     StaticText2 = label(tr("Status:"), this, true);
     place(StaticText2, 10, 68, 50, 18);
+    MacFont::fitText(*StaticText2);
 
     statusText = label(tr("Idle"), this, false);
     statusText->setObjectName(QStringLiteral("statusText"));
@@ -188,6 +191,7 @@ void CheckCamsWin::makeControls()
 
     StaticText3 = label(tr("Outdated more than"), this, true);
     place(StaticText3, 228, 39, 142, 18);
+    MacFont::fitText(*StaticText3);
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
@@ -233,7 +237,7 @@ void CheckCamsWin::Show()
 void CheckCamsWin::DoFind()
 {
     App *app = App::instance();
-    if (!app || m_running)
+    if (!app || m_run->running)
         return;
     if (folderMenu->currentIndex() == 0)
         searchFolder = app->oculFolder;
@@ -263,7 +267,7 @@ void CheckCamsWin::DoFind()
     connect(aSearch, &CheckThread::progressed, this, &CheckCamsWin::DoProgress);
     connect(aSearch, &CheckThread::completed, this, &CheckCamsWin::runCompleted);
 
-    m_running = true;
+    m_run->running = true;
     findBut->setEnabled(false);
     header.arrows->show();
     header.arrows->repaint();
@@ -305,13 +309,13 @@ void CheckCamsWin::runCompleted(int failed, int handled)
     DoComplete(failed, handled);
     folderMenu->setEnabled(true);
     outDatedMenu->setEnabled(true);
-    m_running = false;
+    m_run->running = false;
     Q_EMIT checkFinished();
 }
 
 void CheckCamsWin::Cancel()
 {
-    if (aSearch && m_running)
+    if (aSearch && m_run->running)
         aSearch->Cancel();
 }
 
@@ -384,28 +388,6 @@ void CheckCamsWin::DoDeleteCams()
     }
 }
 
-bool CheckCamsWin::CancelClose()
-{
-    if (!m_running)
-        return false;
-    if (!m_alertQueued) {
-        m_alertQueued = true;
-        QMetaObject::invokeMethod(this, &CheckCamsWin::tellCheckInProgress, Qt::QueuedConnection);
-    }
-    return true;
-}
-
-void CheckCamsWin::tellCheckInProgress()
-{
-    QMessageBox box(QMessageBox::Critical, tr("Check in Progress"), tr("Check in Progress"), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("CheckInProgress"));
-    box.setInformativeText(tr("A check is in progress, please wait until done to close the Check window."));
-    const QPointer<CheckCamsWin> self(this);
-    Runtime::DialogSeam::showModal(box);
-    if (self)
-        m_alertQueued = false;
-}
-
 void CheckCamsWin::Close()
 {
     if (m_closed)
@@ -416,25 +398,9 @@ void CheckCamsWin::Close()
 
 void CheckCamsWin::closeEvent(QCloseEvent *event)
 {
-    if (!m_forceClose && CancelClose()) {
-        event->ignore();
-        return;
-    }
+    // A close while the check runs never gets here (ToolRun refuses it).
     Close();
     event->accept();
-}
-
-bool CheckCamsWin::eventFilter(QObject *watched, QEvent *event)
-{
-    // Command-period cancels wherever the focus is in this window; the key goes on.
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Period && key->modifiers().testFlag(Qt::ControlModifier) && widget
-            && widget->window() == this)
-            Cancel();
-    }
-    return false;
 }
 
 void CheckCamsWin::EnableMenuItems()

@@ -8,6 +8,7 @@
 #include "app/menuwindow.h"
 #include "tools/checkthread.h"
 #include "tools/toolheader.h"
+#include "tools/toolrun.h"
 
 class MSXButton;
 class QCheckBox;
@@ -46,7 +47,7 @@ public:
     void DoFind();
     void DoProgress(int failed, int handled);
     void DoComplete(int failed, int handled);
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const { return m_run->running; }
     // Stops the running check after the webcam in hand.
     void Cancel();
 
@@ -91,14 +92,12 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CheckCamsWin();
     void makeControls();
-    bool CancelClose();
+    bool CancelClose() { return m_run->refuseClose(); }
     void Close();
-    void tellCheckInProgress();
     void addRows(const std::vector<CheckThread::FailedRow> &rows);
     void runCompleted(int failed, int handled);
     QString rowItem(int row) const;
@@ -119,8 +118,6 @@ private:
 
     bool _FileClose_Action();
 
-    bool m_running = false;
-    bool m_forceClose = false;
-    bool m_alertQueued = false;
+    ToolRun *m_run;
     bool m_closed = false;
 };

@@ -79,17 +79,16 @@ void SearchWin::closeAll()
 {
     const QList<SearchWin *> windows = g_windows;
     for (SearchWin *window : windows) {
-        window->m_forceClose = true;
-        // The walk ends before the window goes, so no row arrives for a window
-        // that is no more.
-        delete std::exchange(window->aSearch, nullptr);
-        window->m_running = false;
-        window->close();
+        window->m_run->closeForQuit([window] { delete std::exchange(window->aSearch, nullptr); });
     }
 }
 
 SearchWin::SearchWin()
-    : QWidget(nullptr, Qt::Tool)
+    : QWidget(nullptr, Qt::Tool),
+      m_run(new ToolRun(this,
+                        {QStringLiteral("SearchInProgress"), tr("Search in Progress"),
+                         tr("A search is in progress, please wait until done to close the Search window.")},
+                        [this] { Cancel(); }))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("SearchWin"));
@@ -98,7 +97,6 @@ SearchWin::SearchWin()
     setMinimumSize(350, 285);
     makeControls();
     g_windows.append(this);
-    qApp->installEventFilter(this);
     // Open: the text field takes the keyboard focus.
     textField->setFocus();
 }
@@ -201,7 +199,7 @@ void SearchWin::DoFind()
 
 void SearchWin::searchStarted()
 {
-    m_running = true;
+    m_run->running = true;
     textField->setEnabled(false);
     findBut->setEnabled(false);
     header.arrows->show();
@@ -231,13 +229,13 @@ void SearchWin::searchDone(int itemCount)
     textField->setFocus();
     Utilidades::EditFieldSelectAll(textField);
     folderMenu->setEnabled(true);
-    m_running = false;
+    m_run->running = false;
     Q_EMIT searchFinished();
 }
 
 void SearchWin::Cancel()
 {
-    if (aSearch && m_running)
+    if (aSearch && m_run->running)
         aSearch->Cancel();
 }
 
@@ -251,28 +249,6 @@ void SearchWin::showLocation(const QString &item, bool switchTab)
     BrowserReach::showLocation(searchFolder, item, switchTab);
 }
 
-bool SearchWin::CancelClose()
-{
-    if (!m_running)
-        return false;
-    if (!m_alertQueued) {
-        m_alertQueued = true;
-        QMetaObject::invokeMethod(this, &SearchWin::tellSearchInProgress, Qt::QueuedConnection);
-    }
-    return true;
-}
-
-void SearchWin::tellSearchInProgress()
-{
-    QMessageBox box(QMessageBox::Critical, tr("Search in Progress"), tr("Search in Progress"), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("SearchInProgress"));
-    box.setInformativeText(tr("A search is in progress, please wait until done to close the Search window."));
-    const QPointer<SearchWin> self(this);
-    Runtime::DialogSeam::showModal(box);
-    if (self)
-        m_alertQueued = false;
-}
-
 void SearchWin::Close()
 {
     if (m_closed)
@@ -283,10 +259,7 @@ void SearchWin::Close()
 
 void SearchWin::closeEvent(QCloseEvent *event)
 {
-    if (!m_forceClose && CancelClose()) {
-        event->ignore();
-        return;
-    }
+    // A close while the search runs never gets here (ToolRun refuses it).
     Close();
     event->accept();
 }
@@ -302,15 +275,6 @@ void SearchWin::keyPressEvent(QKeyEvent *event)
 bool SearchWin::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Command-period cancels wherever the focus is in this window; the key goes on.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Period && key->modifiers().testFlag(Qt::ControlModifier) && widget
-            && widget->window() == this)
-            Cancel();
-        break;
-    }
     case QEvent::FocusIn:
         if (watched == textField)
             FocusEditField = textField;

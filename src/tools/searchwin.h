@@ -9,6 +9,7 @@
 #include "app/menuwindow.h"
 #include "browser/filelistmodel.h"
 #include "tools/toolheader.h"
+#include "tools/toolrun.h"
 
 class CFileList;
 class GradientCanvas;
@@ -51,7 +52,7 @@ public:
     void DoFind();
     void viewCam(const QString &f);
     // Whether a search runs: from DoFind until its result shows.
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const { return m_run->running; }
     // Stops the running search after the item in hand.
     void Cancel();
 
@@ -87,11 +88,8 @@ protected:
 
 private:
     void makeControls();
-    bool CancelClose();
+    bool CancelClose() { return m_run->refuseClose(); }
     void Close();
-    // The stop alert, raised from a queued call so that no signal's sender is on the
-    // stack while it waits.
-    void tellSearchInProgress();
     void showLocation(const QString &item, bool switchTab);
 
     // The run, on the window's side.
@@ -115,8 +113,6 @@ private:
     bool _EditSelectAll_Action();
     bool _FileClose_Action();
 
-    bool m_running = false;
-    bool m_forceClose = false;
-    bool m_alertQueued = false;
+    ToolRun *m_run;
     bool m_closed = false;
 };

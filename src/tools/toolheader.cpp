@@ -10,6 +10,7 @@
 #include "controls/controlresources.h"
 #include "controls/edgelocks.h"
 #include "controls/gradientcanvas.h"
+#include "controls/macfont.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void ToolHeader::make(QWidget *window, int width, const QString &title)
     font.setBold(true);
     titleText->setFont(font);
     titleText->setGeometry(28, 2, width - 60, 22);
+    MacFont::fitText(*titleText);
     EdgeLocks::set(titleText, {true, true, true, false});
 
     arrows = new BusyArrows(CPattern1);

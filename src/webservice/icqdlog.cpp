@@ -27,11 +27,6 @@ QPointer<icqDlog> g_icqDlog;
 
 constexpr const char *kBoundsKey = "SendICQDlog";
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status < 300;
-}
-
 // The dialog's own artwork where the resources have none: a speech bubble, and a
 // dot in the colour of a state.
 QPixmap bubbleIcon()
@@ -321,7 +316,7 @@ void icqDlog::icqSend_PageReceived(int status, const QByteArray &content)
 {
     if (m_closed)
         return;
-    if (!isSuccess(status) || content.toLower().contains("error")) {
+    if (!IcqForm::sent(status, content)) {
         sendFailed();
         return;
     }

@@ -48,6 +48,11 @@ QByteArray body(const QList<std::pair<QString, QString>> &pairs)
     return parts.join('&');
 }
 
+bool sent(int httpStatus, const QByteArray &page)
+{
+    return httpStatus >= 200 && httpStatus < 300 && !page.toLower().contains("error");
+}
+
 std::optional<Status> status(const QImage &picture)
 {
     if (picture.isNull())

@@ -31,6 +31,10 @@ QByteArray escape(const QString &text);
 // key=value pairs joined by "&", in the order given.
 QByteArray body(const QList<std::pair<QString, QString>> &pairs);
 
+// Whether the pager took the message, from its answer: a 2xx status and no "error",
+// in any letter case, in the page.
+bool sent(int httpStatus, const QByteArray &page);
+
 // The contact's state as the status picture shows it at pixel (8, 4): full green
 // is online, else full red offline, else unavailable; a picture too small to have
 // that pixel is unavailable too. None for no picture at all.

@@ -1,5 +1,7 @@
 #include "webservice/maildialog.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include "app/alerta.h"
 #include "app/pictures.h"
 #include "controls/gradientcanvas.h"
+#include "controls/macfont.h"
 #include "shared/serviceaddresses.h"
 #include "webservice/oculs.h"
 
@@ -88,10 +91,13 @@ void MailDialog::layoutLower(int top, const QString &note)
     statusText->setGeometry(10, 22, w - 40, 16);
     ProgressBar1->setGeometry(10, 38, w - 40, 12);
     Canvas1->setGeometry(12, top + 68, 37, 32);
+    const int buttonsTop = height() - 34;
     StaticText5->setText(note);
-    StaticText5->setGeometry(56, top + 64, w - 66, 44);
-    canBut->setGeometry(w - 190, height() - 34, 85, 24);
-    subBut->setGeometry(w - 95, height() - 34, 85, 24);
+    // The note ends above the buttons, in a smaller font where it needs one.
+    StaticText5->setGeometry(56, top + 64, w - 66, std::min(44, buttonsTop - 2 - (top + 64)));
+    StaticText5->setFont(MacFont::fittedWrapped(StaticText5->font(), note, StaticText5->size()));
+    canBut->setGeometry(w - 190, buttonsTop, 85, 24);
+    subBut->setGeometry(w - 95, buttonsTop, 85, 24);
 }
 
 void MailDialog::updateStatus(const QString &text, int step)

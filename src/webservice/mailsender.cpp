@@ -39,11 +39,6 @@ bool validHost(const QString &host)
     return true;
 }
 
-bool isCode(const QByteArray &code)
-{
-    return code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 QByteArray ascii(const QString &text)
 {
     return Runtime::encode(text, Runtime::Encoding::Windows1252);
@@ -118,8 +113,7 @@ bool MailSender::start(const Mail &mail)
     m_mail = mail;
     m_recipients = mail.to.split(u',');
     m_count = 0;
-    m_buffer.clear();
-    m_reply.clear();
+    m_replies.clear();
     m_finished = false;
     m_step = Step::Greeting;
     m_timer->start();
@@ -154,36 +148,26 @@ void MailSender::connected()
 
 void MailSender::readyRead()
 {
-    m_buffer += m_socket->readAll();
+    m_replies.add(m_socket->readAll());
     while (m_step != Step::Idle && m_step != Step::Close) {
-        const qsizetype end = m_buffer.indexOf('\n');
-        if (end < 0)
+        std::optional<SmtpReplies::Reply> next = m_replies.next();
+        if (!next)
             break;
-        QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        m_reply += line + '\r';
-        // "250-" continues a reply; its last line decides.
-        if (line.size() >= 4 && line.at(3) == '-' && isCode(line.left(3)))
-            continue;
-        const QByteArray text = m_reply;
-        m_reply.clear();
-        reply(line.left(3), text);
+        reply(next->code, next->text);
     }
     if (m_step == Step::Idle || m_step == Step::Close) {
-        m_buffer.clear();
+        m_replies.clear();
         return;
     }
-    if (m_buffer.size() + m_reply.size() > kMaxReplyBytes) {
-        const QByteArray garbage = QByteArray(m_reply + m_buffer).left(200);
+    if (m_replies.overflowing()) {
+        const QByteArray garbage = m_replies.garbage();
         refuse(garbage.left(3), garbage);
     }
 }
 
 void MailSender::reply(const QByteArray &code, const QByteArray &text)
 {
-    if (!isCode(code)) {
+    if (!SmtpReplies::isCode(code)) {
         refuse(code, text);
         return;
     }
@@ -251,8 +235,7 @@ void MailSender::refuse(const QByteArray &code, const QByteArray &text)
     QByteArray shown = text;
     shown.replace('\n', QByteArray());
     m_step = Step::Close;
-    m_buffer.clear();
-    m_reply.clear();
+    m_replies.clear();
     write("QUIT");
     Q_EMIT refused(tr("Error: ") + Runtime::decode(code, Runtime::Encoding::Windows1252)
                  + Runtime::decode(shown, Runtime::Encoding::Windows1252));

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "webservice/smtpreplies.h"
+
 class QTcpSocket;
 class QTimer;
 
@@ -27,7 +29,7 @@ public:
     static constexpr quint16 kDefaultPort = 25;
     static constexpr int kStepTimeout = 60000;
     // A reply longer than this is garbage, not a reply.
-    static constexpr qsizetype kMaxReplyBytes = 16 * 1024;
+    static constexpr qsizetype kMaxReplyBytes = SmtpReplies::kMaxReplyBytes;
 
     struct Mail {
         QString host;
@@ -87,7 +89,6 @@ private:
     QStringList m_recipients;
     Step m_step = Step::Idle;
     int m_count = 0;
-    QByteArray m_buffer;
-    QByteArray m_reply; // the lines of a multi-line reply so far
+    SmtpReplies m_replies;
     bool m_finished = false;
 };

@@ -49,7 +49,8 @@ SubmitCam::SubmitCam()
     box->setGeometry(10, 34, 346, 186);
     auto label = [box](const QString &text, int y) {
         auto *label = new QLabel(text, box);
-        label->setGeometry(8, y, 82, 20);
+        // A label of two lines gets the height of two.
+        label->setGeometry(8, y, 82, 20 * int(text.count(u'\n') + 1));
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     };
     label(tr("Name:"), 24);
@@ -107,6 +108,9 @@ void SubmitCam::ShowModal(const CWebCamPtr &cam, const QString &urlText, int rat
         return;
     if (isVisible() || result() == 0)
         done(QDialog::Rejected);
+    // The next command gets a new dialog even before this one is deleted.
+    if (g_submitCam == this)
+        g_submitCam = nullptr;
     deleteLater();
 }
 

@@ -38,6 +38,8 @@ VoteCam::VoteCam()
     preview->setObjectName(QStringLiteral("preview"));
     preview->setGeometry(10, 22, 334, 216);
     preview->SetFitPicture(true);
+    // Opened now: its first showing would otherwise clear the picture fill() gives it.
+    preview->open();
     layoutLower(288, tr("Votes are reviewed on a daily basis. Results for the Top 20 webcams are available under "
                         "the \"TopCams\" menu."));
     subBut->setText(tr("Vote"));
@@ -56,6 +58,10 @@ void VoteCam::ShowModalWithin(QWidget *parent, const CWebCamPtr &cam, const QIma
     if (!self)
         return;
     done(result());
+    // The next vote gets a new dialog even before this one is deleted: a closed one
+    // would send its mail and never end.
+    if (g_voteCam == this)
+        g_voteCam = nullptr;
     deleteLater();
 }
 

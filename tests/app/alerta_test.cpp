@@ -3,11 +3,13 @@
 #include <ostream>
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/alerta.h"
+#include "fixtures/textfit.h"
 #include "scripteddialogs.h"
 
 namespace {
@@ -84,6 +86,45 @@ TEST(Alerta, StopShowsTheStopIconAndOneOkButton)
     EXPECT_EQ(message, u"Not enought memory to tear off the webcam.");
     EXPECT_EQ(alert.reply(), 1);
     EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("Alerta")});
+}
+
+// The message box and buttons keep their places: a long message or caption is drawn smaller
+// and shows whole, a short one keeps the dialog's font.
+TEST(Alerta, LongMessagesAndCaptionsShowWhole)
+{
+    const QString path = QStringLiteral("/home/someone/Oculora/TearOff WebCams/A webcam with a rather long name "
+                                        "over the harbour of a small town.tear");
+    struct Case {
+        const char *name;
+        QString message;
+        QStringList captions;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Delete?"), {"OK", "Cancel", "Don't Save"}, false},
+        {"many lines", QStringLiteral("The file could not be written because the disk is full. ").repeated(8), {"OK", "", ""}, true},
+        {"a path without spaces", QStringLiteral("Could not read /home/someone/") + QString(60, u'x'), {"OK", "", ""}, true},
+        {"a long path", QStringLiteral("Could not write \"%1\": the folder is not writable.").arg(path), {"OK", "", ""}, false},
+        {"long captions", QStringLiteral("Replace?"), {"Replace Every One", "Keep Both Files", "Stop Here"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs dialogs;
+        QStringList cut;
+        bool smaller = false;
+        dialogs.then(ScriptedDialogs::fillAndPress(
+            [&](QDialog &dialog) {
+                cut = TextFit::cutTexts(dialog);
+                for (const QWidget *text : dialog.findChildren<const QWidget *>())
+                    smaller |= text->isVisibleTo(&dialog) && text->font().pixelSize() > 0
+                               && QFontInfo(text->font()).pixelSize() < QFontInfo(dialog.font()).pixelSize();
+            },
+            QStringLiteral("defBut")));
+        Alerta alert;
+        alert.showQuestion(Alerta::Note, c.message, c.captions.at(0), c.captions.at(1), c.captions.at(2));
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        EXPECT_EQ(smaller, c.shrinks);
+    }
 }
 
 TEST(Alerta, IconModesOutsideTheThreeDrawNothing)

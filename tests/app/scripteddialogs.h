@@ -37,6 +37,16 @@ public:
         ++m_colorPicks;
         return m_color;
     }
+    // The file choosers answer these paths in turn, then cancel.
+    void answerFileChoosersWith(const QStringList &paths) { m_files = paths; }
+    QString answerFileChooser(const QString &caption, const QString &folder, bool save) override
+    {
+        Q_UNUSED(folder) Q_UNUSED(save)
+        m_choosers.append(caption);
+        return m_files.isEmpty() ? QString() : m_files.takeFirst();
+    }
+    // The captions of the file choosers shown, in order.
+    QStringList choosers() const { return m_choosers; }
     void beeped() override { ++m_beeps; }
     bool openedUrl(const QUrl &url) override
     {
@@ -68,6 +78,8 @@ private:
     QStringList m_seen;
     QStringList m_urls;
     QStringList m_folders;
+    QStringList m_files;
+    QStringList m_choosers;
     int m_beeps = 0;
     QColor m_color;
     int m_colorPicks = 0;

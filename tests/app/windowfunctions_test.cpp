@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
 #include <QDialog>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +18,7 @@
 #include "app/utilidades.h"
 #include "controls/curllinkbutton.h"
 #include "runtime/dialogseam.h"
+#include "runtime/nativename.h"
 #include "scripteddialogs.h"
 
 namespace {
@@ -81,11 +88,87 @@ TEST(WindowFunctions, FileReferenceOnlyForItemsOnDisk)
 
 TEST(WindowFunctions, RevealWithoutAFileManagerServiceOpensTheFolderThatHoldsTheItem)
 {
-    // No session bus: the file manager cannot be asked to select the item.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    // No bus: the file manager cannot be asked to select the item.
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+    ASSERT_FALSE(none.isConnected());
     ScriptedDialogs dialogs;
-    Utilidades::RevealFileFinder(QStringLiteral("/tmp/Oculora User Cams/Harbour"));
-    EXPECT_EQ(dialogs.folders(), QStringList{QStringLiteral("/tmp/Oculora User Cams")});
+    Utilidades::RevealFileFinder(QStringLiteral("/tmp/Oculora User Cams/Harbour"), none);
+    // A folder whose name is not UTF-8 keeps its bytes.
+    Utilidades::RevealFileFinder(Runtime::NativeName::decode("/tmp/Caf\xe9/Harbour"), none);
+    ASSERT_EQ(dialogs.folders().size(), 2);
+    EXPECT_EQ(dialogs.folders().at(0), QStringLiteral("/tmp/Oculora User Cams"));
+    EXPECT_EQ(Runtime::NativeName::encode(dialogs.folders().at(1)), QByteArray("/tmp/Caf\xe9"));
+}
+
+// The file manager's side of the freedesktop call, on a thread of its own so that it
+// answers while the caller waits.
+class FileManagerStandIn final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList items() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_items;
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId)
+        QMutexLocker lock(&m_mutex);
+        m_items += uris;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_items;
+};
+
+// With a file manager on the session bus, it is asked to show the item itself, named
+// by its bytes, also when they are not UTF-8.
+TEST(WindowFunctions, RevealAsksTheFileManagerForTheItemByItsBytes)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is needed";
+    QTemporaryDir folder;
+    QProcess bus;
+    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                       QStringLiteral("--address=unix:path=") + folder.filePath(QStringLiteral("bus"))});
+    ASSERT_TRUE(bus.waitForStarted());
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QByteArray address = bus.readLine().trimmed();
+
+    QThread thread;
+    FileManagerStandIn fileManager;
+    fileManager.moveToThread(&thread);
+    thread.start();
+    {
+        QDBusConnection service = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("fm"));
+        ASSERT_TRUE(service.isConnected());
+        ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                           QDBusConnection::ExportScriptableSlots));
+        ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+        const QDBusConnection caller =
+            QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("caller"));
+        ASSERT_TRUE(caller.isConnected());
+        ScriptedDialogs dialogs;
+        Utilidades::RevealFileFinder(QStringLiteral("/tmp/Oculora User Cams/Harbour"), caller);
+        Utilidades::RevealFileFinder(Runtime::NativeName::decode("/tmp/Caf\xe9/Vue \xe0 l'est"), caller);
+        EXPECT_TRUE(dialogs.folders().isEmpty());
+        EXPECT_EQ(fileManager.items(), QStringList({"file:///tmp/Oculora%20User%20Cams/Harbour",
+                                                    "file:///tmp/Caf%E9/Vue%20%E0%20l%27est"}));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
+    thread.quit();
+    thread.wait();
+    bus.kill();
+    bus.waitForFinished();
 }
 
 TEST(MovieSupportDialog, TheLinkOpensTheDownloadPageAndContinueCloses)
@@ -110,3 +193,5 @@ TEST(MovieSupportDialog, TheLinkOpensTheDownloadPageAndContinueCloses)
 }
 
 } // namespace
+
+#include "windowfunctions_test.moc"

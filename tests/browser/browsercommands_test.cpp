@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -354,6 +355,36 @@ TEST_F(BrowserCommands, ThePicturesMenuNeedsAPicture)
     browser->WinContextMenu->hide();
     trigger(browser->WinContextMenu, QStringLiteral("Copy Picture"));
     EXPECT_EQ(QGuiApplication::clipboard()->image().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+// Export writes the shown picture where the chooser says; a name the system refuses
+// (too long, in no folder, of no picture kind) is told and nothing is written.
+TEST_F(BrowserCommands, ExportToldWhenTheChosenFileCannotBeWritten)
+{
+    QTemporaryDir target;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    browser->imagen->SetPicture(picture);
+    const struct {
+        const char *name;
+        QString chosen;
+        bool written;
+    } rows[] = {
+        {"TooLong", target.filePath(QString(300, u'x') + u".png"), false},
+        {"NoSuchFolder", target.filePath(QStringLiteral("missing/cam.png")), false},
+        {"NoPictureKind", target.filePath(QStringLiteral("cam")), false},
+        {"Good", target.filePath(QStringLiteral("cam.png")), true},
+    };
+    for (const auto &row : rows) {
+        ScriptedDialogs script;
+        script.answerFileChoosersWith({row.chosen});
+        Q_EMIT browser->imagen->DoContextualClick();
+        browser->WinContextMenu->hide();
+        trigger(browser->WinContextMenu, QStringLiteral("Export Picture..."));
+        EXPECT_EQ(script.seen(), row.written ? QStringList() : QStringList{QStringLiteral("ExportError")}) << row.name;
+        EXPECT_EQ(QImage(row.chosen).pixelColor(0, 0), row.written ? QColor(Qt::blue) : QColor()) << row.name;
+    }
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"cam.png"});
 }
 
 // Every button shows the colour icon its table names, from our own artwork.

@@ -5,7 +5,6 @@
 
 #include "browser/addressdrop.h"
 #include "browser/browsermenurules.h"
-#include "browser/contactmenu.h"
 #include "noparts.h"
 #include "shared/cwebcam.h"
 
@@ -93,42 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "WebCamDelete on", "FileExport off", "FilePrint off", "EditCopy off", "EditSelectAll on",
                   "WebCamEditWebCam off", "sendVote off Vote This Webcam...", "WindowsTearoffWebCam off"}}),
     caseName<MenuCase>);
-
-TEST(ContactMenu, RowsAndChoices)
-{
-    CWebCam cam;
-    EXPECT_TRUE(ContactMenu::rows(cam).isEmpty());
-    cam.wcICQ = QStringLiteral("123");
-    EXPECT_EQ(ContactMenu::rows(cam), QStringList{"ICQ: 123"});
-    cam.wcEmail = QStringLiteral("o@example.org");
-    EXPECT_EQ(ContactMenu::rows(cam), (QStringList{"email: o@example.org", "ICQ: 123"}));
-
-    using Kind = ContactMenu::Choice::Kind;
-    struct Row
-    {
-        const char *row;
-        Kind kind;
-        const char *mailto;
-    };
-    const Row rows[] = {
-        {"email: o@example.org", Kind::Mail, "mailto:o@example.org"},
-        {"email: o@example.org?cc=x@example.org", Kind::BadAddress, ""},
-        {"email: o@example.org&body=hi", Kind::BadAddress, ""},
-        {"email: two words@example.org", Kind::BadAddress, ""},
-        {"email: nobody", Kind::BadAddress, ""},
-        {"email: a@b@c", Kind::BadAddress, ""},
-        {"email: %0d%0a@example.org", Kind::BadAddress, ""},
-        {"ICQ: 123", Kind::Pager, ""},
-        {"www: example.org", Kind::None, ""},
-        {"email", Kind::BadAddress, ""},
-    };
-    for (const Row &row : rows) {
-        const ContactMenu::Choice choice = ContactMenu::choose(QString::fromUtf8(row.row));
-        EXPECT_EQ(choice.kind, row.kind) << row.row;
-        EXPECT_EQ(choice.mailto.toString(QUrl::FullyEncoded), QString::fromUtf8(row.mailto)) << row.row;
-    }
-    EXPECT_EQ(ContactMenu::choose(QStringLiteral("ICQ: 123")).contact, u"123");
-}
 
 TEST(AddressDrop, OneAddressPerDropAndNoFiles)
 {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QStackedWidget>
@@ -25,6 +27,7 @@
 #include "browser/ratemenubutton.h"
 #include "browser/picturedownloadcycle.h"
 #include "controls/cdivisor.h"
+#include "controls/picturefit.h"
 #include "controls/cexpandtext.h"
 #include "controls/cpictscroller.h"
 #include "controls/customtabpaneltabs.h"
@@ -225,6 +228,35 @@ TEST_F(BrowserTest, ADoubleClickedLinkFileShowsItsPictureAndRefreshes)
     EXPECT_EQ(server.requestCount(), requests);
     browser->cycle->updateTimer().start();
     EXPECT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }, 3000));
+}
+
+TEST_F(BrowserTest, APictureFarLargerThanTheViewIsShownSmallAndHandedOnWhole)
+{
+    // Two halves, so that a picture made again whole can be told from a stretched one.
+    QImage picture(3200, 2400, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 1200; y < 2400; ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(picture.scanLine(y)), 3200, qRgb(0, 0, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    server.setDefaultReply(Reply::ok(png));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(pictureShown(browser));
+
+    const QSize shown = browser->imagen->currPicture().size();
+    EXPECT_LE(shown.width(), browser->imagen->width());
+    EXPECT_LE(shown.height(), browser->imagen->height());
+    EXPECT_EQ(browser->imagen->pictureRect().size(),
+              PictureFit::fitSize(3200, 2400, browser->imagen->width(), browser->imagen->height()));
+    browser->MenuAction(QStringLiteral("EditCopy"), 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
+
+    // Shown at its own size, the view takes it whole.
+    browser->fitBut->setChecked(false);
+    EXPECT_EQ(browser->imagen->currPicture().size(), QSize(3200, 2400));
 }
 
 TEST_F(BrowserTest, EveryWebcamPutOnShowJoinsTheRecentList)

@@ -34,6 +34,14 @@ TEST(FolderReader, NamesThatDifferOnlyInCaseKeepOneOrder)
     EXPECT_EQ(names(FolderReader::read(tree.root())), (QStringList{"CAM", "Cam", "cam"}));
 }
 
+TEST(FolderReader, NamesBeyondAsciiSortByTheirFoldedFormToo)
+{
+    // One such name takes the whole folder off the plain-ASCII road: same order rules.
+    LibraryTree tree{"beta", "\u00dcber", "Alpha", "\u00fcber2", "Zeta", "cam", "Cam"};
+    EXPECT_EQ(names(FolderReader::read(tree.root())),
+              (QStringList{"Alpha", "beta", "Cam", "cam", "Zeta", "\u00dcber", "\u00fcber2"}));
+}
+
 TEST(FolderReader, TellsKindsAndLinksWithoutFollowingThem)
 {
     LibraryTree tree{"folder/", "file", "folder/inner"};

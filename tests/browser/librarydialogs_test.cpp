@@ -118,8 +118,13 @@ TEST_F(LibraryDialogs, NamesAreCheckedAtOkAndTheDialogStaysOpenUntilOneIsAccepte
         EXPECT_EQ(script.beeps(), 1);
         QTest::keyClicks(name, QString(40, u'x'));
         EXPECT_EQ(name->text().size(), 31);
-        for (const QString &refused : {QStringLiteral("pasted:colon"), QStringLiteral("../escape"),
-                                       QStringLiteral(".hidden"), QStringLiteral("Harbour")}) {
+        // Pasted, too: no name is ever too long to be a file's.
+        name->setText(QString(300, u'x'));
+        EXPECT_EQ(name->text().size(), 31);
+        for (const QString &refused :
+             {QStringLiteral("pasted:colon"), QStringLiteral("../escape"), QStringLiteral(".hidden"),
+              QStringLiteral("/"), QStringLiteral(".."), QStringLiteral("a\tb"), QStringLiteral("a\nb"),
+              QString(QStringLiteral("a") + QChar(0) + u'b'), QStringLiteral("\x1b[2J"), QStringLiteral("Harbour")}) {
             name->setText(refused);
             clickOk(dialog);
             EXPECT_NE(dialog.result(), QDialog::Accepted) << qPrintable(refused);
@@ -131,7 +136,7 @@ TEST_F(LibraryDialogs, NamesAreCheckedAtOkAndTheDialogStaysOpenUntilOneIsAccepte
     });
     NewCamDlog dialog(context);
     const QString written = dialog.NewWebCam({}, {});
-    EXPECT_EQ(refusals, (QStringList{"NewCamDlog", "NameError", "NameError", "NameError", "FileError"}));
+    EXPECT_EQ(refusals, QStringList{"NewCamDlog"} + QStringList(9, QStringLiteral("NameError")) + QStringList{"FileError"});
     EXPECT_EQ(written, tree.path("harbour"));
     EXPECT_FALSE(QFile::exists(tree.path("pasted:colon")));
     EXPECT_FALSE(QFile::exists(tree.path("../escape")));

@@ -24,6 +24,8 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", root + "/.local/share");
     qputenv("XDG_CACHE_HOME", root + "/.cache");
     qputenv("XDG_STATE_HOME", root + "/.local/state");
+    // Printing tests print to PDF files; no print server is ever asked for printers.
+    qputenv("CUPS_SERVER", root + "/no-print-server");
     QDir().mkpath(home.path() + QStringLiteral("/.config"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

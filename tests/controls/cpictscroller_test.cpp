@@ -219,6 +219,40 @@ INSTANTIATE_TEST_SUITE_P(CPictScroller, StaleScale,
                                            StaleCase{"viewResized", false, {200, 100}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(CPictScroller, APictureShownSmallerIsMadeAgainForLargerViewsAndHandedOnWhole)
+{
+    QList<QSize> asked;
+    Utilidades::PictureSource source;
+    source.size = {800, 400};
+    source.read = [&asked](const QSize &bound) {
+        asked << bound;
+        const int w = bound.isEmpty() ? 800 : std::min(bound.width(), 2 * bound.height());
+        return solidPicture(w, w / 2);
+    };
+    CPictScroller view;
+    view.resize(200, 150);
+    view.SetBackColor(true, QColor(kBack));
+    view.SetFitPicture(true);
+    EXPECT_EQ(view.pictureBound(), QSize(200, 150));
+    view.SetPicture(solidPicture(200, 100), source);
+    EXPECT_EQ(view.pictureRect(), QRect(0, 25, 200, 100));
+    EXPECT_EQ(rgbAt(renderSettled(view), 100, 75), kPicture);
+    EXPECT_TRUE(asked.isEmpty()) << "the picture shown was enough";
+
+    // A larger view gets its picture from the source, off the GUI thread.
+    view.resize(400, 300);
+    EXPECT_EQ(rgbAt(renderSettled(view), 200, 150), kPicture);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), QSize(400, 200));
+    EXPECT_EQ(view.currPicture().size(), QSize(200, 100)) << "what is kept stays small";
+
+    EXPECT_EQ(view.GetPicture().size(), QSize(800, 400));
+    view.SetFitPicture(false);
+    EXPECT_EQ(view.pictureBound(), QSize());
+    EXPECT_EQ(view.currPicture().size(), QSize(800, 400));
+    EXPECT_EQ(view.pictureRect(), QRect(0, 0, 800, 400));
+}
+
 TEST(CPictScroller, FitSizeIsComputedIn64BitsAndSurvivesEmptySizes)
 {
     // 40000 * 100000 does not fit in 32 bits.

@@ -340,6 +340,7 @@ TEST_F(WeftkitImport, UntrustworthyImageElementsAnswerNil)
         {"more pixels than allowed", overCap},
         {"huge table block", imageElement(4, 1, 8, {}, row, 0xFFFFFF00)},
         {"table cut short", imageElement(4, 1, 8, greyTable(), {}).left(500)},
+        {"table block past the end", imageElement(4, 1, 8, greyTable(), row, quint32(greyTable().size()) + 5000)},
         {"pixels cut short", imageElement(4, 2, 8, greyTable(), row)},
         {"header cut short", imageElement(4, 1, 8, {}, row).left(9)},
     };

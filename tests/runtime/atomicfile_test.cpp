@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -36,6 +37,31 @@ TEST(AtomicFile, PrivateFilesAreOwnerOnly)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Rewriting keeps what the user set up: a link still names the file it named, and a
+// file keeps the mode it was given, unless it must be owner-only.
+TEST(AtomicFile, LinksAreFollowedAndModesKept)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real");
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(Runtime::writeFileAtomically(real, "old"));
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+
+    const auto mode = [&real] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(real).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    ASSERT_TRUE(Runtime::writeFileAtomically(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contents(real), "new");
+    EXPECT_EQ(mode(), 0640u);
+    ASSERT_TRUE(Runtime::writeFileAtomically(link, "secret", Runtime::FileAccess::Private));
+    EXPECT_EQ(contents(real), "secret");
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
 TEST(AtomicFile, FailedWriteKeepsTheOldFile)

@@ -184,6 +184,45 @@ TEST(Utilidades, OpenPictureRefusesHugeClaims)
     EXPECT_TRUE(Utilidades::OpenPicture(file).isNull());
 }
 
+TEST(Utilidades, PicturesFarOverTheBoundAreReadSmallerAndMadeWholeAgain)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+
+    const struct
+    {
+        QSize bound;
+        QSize read;
+    } cases[] = {
+        {{100, 100}, {100, 75}},  // far over: the largest size within the bound
+        {{300, 300}, {400, 300}}, // under four times the bound's area: whole
+        {{}, {400, 300}},         // no bound: whole
+    };
+    for (const auto &c : cases) {
+        const QString file = Utilidades::GetNewTempFile();
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(png);
+        }
+        const Utilidades::DownloadedPicture read = Utilidades::ReadDownloadedPicture(file, c.bound);
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(read.picture.size(), c.read) << c.bound.width();
+        EXPECT_EQ(read.source.isNull(), c.read == picture.size()) << c.bound.width();
+        if (read.source.isNull())
+            continue;
+        EXPECT_EQ(read.source.size, picture.size());
+        EXPECT_EQ(read.source.read(QSize()).convertToFormat(QImage::Format_RGB32), picture);
+        EXPECT_EQ(read.source.read(QSize(60, 60)).size(), QSize(60, 45));
+    }
+}
+
 TEST(BlankPictureRetry, TwiceAtOnceThenWaitsForTheRefresh)
 {
     BlankPictureRetry retry;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
+#include <string>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -169,6 +171,58 @@ TEST(MovieWriter, AnAbortedProcessKeepsItsFrames)
     ASSERT_TRUE(facts.opened);
     EXPECT_EQ(facts.packets, 7);
     EXPECT_EQ(facts.size, QSize(96, 64));
+}
+
+// Killed with SIGKILL at a random moment of a recording, for both codecs: the movie
+// opens and holds at least every frame whose append had returned.
+TEST(MovieWriter, AKilledRecordingKeepsEveryAppendedFrame)
+{
+    std::random_device seed;
+    const unsigned firstSeed = seed();
+    std::mt19937 random(firstSeed);
+    std::uniform_int_distribution<int> millis(30, 400);
+    for (const MovieWriter::Codec codec : MovieWriter::availableCodecs()) {
+        for (int round = 0; round < 2; ++round) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("killed.mov"));
+            int appended[2];
+            ASSERT_EQ(pipe(appended), 0);
+            const pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                close(appended[0]);
+                MovieWriter writer;
+                if (!writer.open(path, QSize(160, 120), {10, codec, 60}))
+                    _exit(3);
+                for (int i = 1;; ++i) {
+                    if (!writer.append(picture(QSize(160, 120), qRgb(i % 256, 80, 160))))
+                        _exit(4);
+                    if (write(appended[1], &i, sizeof i) != sizeof i)
+                        _exit(5);
+                }
+            }
+            close(appended[1]);
+            const int delay = millis(random);
+            usleep(useconds_t(delay) * 1000);
+            kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "child exit " << WEXITSTATUS(status);
+            int frames = 0;
+            for (int count = 0; read(appended[0], &count, sizeof count) == sizeof count;)
+                frames = count;
+            close(appended[0]);
+
+            const MovieFacts facts = readMovie(path);
+            const std::string where = "codec " + MovieWriter::codecName(codec).toStdString() + ", killed after "
+                + std::to_string(delay) + " ms (seed " + std::to_string(firstSeed) + ")";
+            if (frames > 0) {
+                ASSERT_TRUE(facts.opened) << where;
+                EXPECT_GE(facts.packets, frames) << where;
+                EXPECT_EQ(facts.size, QSize(160, 120)) << where;
+            }
+        }
+    }
 }
 
 // A movie that cannot be created is a failure with a reason, and leaves no file.

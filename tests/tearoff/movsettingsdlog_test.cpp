@@ -3,6 +3,8 @@
 #include <functional>
 
 #include <QDir>
+#include <QFontMetrics>
+#include <QStandardPaths>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,7 @@ public:
     std::function<int(QDialog &)> onModal;
     QStringList savePaths;
     QStringList modalsSeen;
+    QStringList offered; // the names the save chooser proposed
 
     int answerModal(QDialog &dialog) override
     {
@@ -43,8 +46,9 @@ public:
         dialog.reject();
         return QDialog::Rejected;
     }
-    QString answerFileChooser(const QString &, const QString &, bool) override
+    QString answerFileChooser(const QString &, const QString &folder, bool) override
     {
+        offered.append(folder);
         return savePaths.isEmpty() ? QString() : savePaths.takeFirst();
     }
 
@@ -98,10 +102,15 @@ TEST_F(MovSettingsTest, SliderTextsAndButtons)
         EXPECT_EQ(right->Text, QStringLiteral("Faster"));
         for (const Case &c : cases) {
             slider->setValue(c.value);
-            EXPECT_EQ(child<QLabel>(dialog, "lapseField")->text(), QLatin1String(c.text)) << c.value;
+            auto *lapse = child<QLabel>(dialog, "lapseField");
+            EXPECT_EQ(lapse->text(), QLatin1String(c.text)) << c.value;
+            // Drawn whole at any screen resolution.
+            EXPECT_LE(QFontMetrics(lapse->font()).horizontalAdvance(lapse->text()), lapse->width()) << c.value;
             EXPECT_EQ(left->isEnabled(), c.slowerEnabled) << c.value;
             EXPECT_EQ(right->isEnabled(), c.fasterEnabled) << c.value;
         }
+        auto *compress = child<QPushButton>(dialog, "compressBut");
+        EXPECT_LT(QFontMetrics(compress->font()).horizontalAdvance(compress->text()), compress->width() - 8);
         // The buttons step the slider by one.
         auto &dlog = static_cast<movSettingsDlog &>(dialog);
         slider->setValue(5);
@@ -172,6 +181,12 @@ TEST_F(MovSettingsTest, FilesTheDialogMakesGoOnCancelAndAReplacedOneSurvives)
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.mov")});
     EXPECT_EQ(readAll(path("old.mov")), QByteArray("precious"));
+    // The chooser proposes the name in the user's movies folder, or at home without one,
+    // never in the folder the program was started from.
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString home = QFileInfo(movies).isDir() ? movies : QDir::homePath();
+    ASSERT_FALSE(m_user.offered.isEmpty());
+    EXPECT_EQ(m_user.offered.first(), QDir(home).filePath(QStringLiteral("Cam.mov")));
 
     // Chosen for replacing, then Cancel: still the old file.
     m_user.savePaths = {path("old.mov")};
@@ -225,16 +240,21 @@ TEST_F(MovSettingsTest, StartHandsBackTheRecordingAtTheChosenTimeScale)
 // A movie that cannot be made is told, leaves no file and Start disabled.
 TEST_F(MovSettingsTest, AMovieThatCannotBeMadeIsTold)
 {
-    m_user.savePaths = {path("missing/folder/rec.mov")};
-    m_user.onModal = [&](QDialog &dialog) {
-        static_cast<movSettingsDlog &>(dialog).FileBut_Action();
-        EXPECT_FALSE(child<QPushButton>(dialog, "startBut")->isEnabled());
-        static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
-        return dialog.result();
-    };
-    movSettingsDlog dialog;
-    EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
-    EXPECT_TRUE(m_user.modalsSeen.contains(QStringLiteral("Alerta")));
+    const QString chosen[] = {path("missing/folder/rec.mov"), m_dir.filePath(QString(300, u'x') + u".mov")};
+    for (const QString &file : chosen) {
+        m_user.modalsSeen.clear();
+        m_user.savePaths = {file};
+        m_user.onModal = [&](QDialog &dialog) {
+            static_cast<movSettingsDlog &>(dialog).FileBut_Action();
+            EXPECT_FALSE(child<QPushButton>(dialog, "startBut")->isEnabled());
+            static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
+            return dialog.result();
+        };
+        movSettingsDlog dialog;
+        EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr) << file.size();
+        EXPECT_TRUE(m_user.modalsSeen.contains(QStringLiteral("Alerta"))) << file.size();
+        EXPECT_TRUE(QDir(m_dir.path()).isEmpty()) << file.size();
+    }
 }
 
 TEST(MovSettingsName, ProposedFileNames)
@@ -249,6 +269,9 @@ TEST(MovSettingsName, ProposedFileNames)
         {"..", "Movie.mov"},
         {".hidden", "hidden.mov"},
         {"tab\there", "tab-here.mov"},
+        {"127.0.0.1:8080/cam.jpg", "127.0.0.1:8080-cam.jpg.mov"},
+        {"Clip.QT", "Clip.QT"},
+        {"Night.moov", "Night.moov"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(movSettingsDlog::proposedFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.proposed)) << c.title;

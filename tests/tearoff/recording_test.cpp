@@ -12,6 +12,8 @@
 #include "app/app.h"
 #include "app/fakeappparts.h"
 #include "app/pictures.h"
+#include "fixtures/scriptedserver.h"
+#include "fixtures/testpictures.h"
 #include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 #include "tearoff/tearoffwin.h"
@@ -206,6 +208,83 @@ TEST_F(Recording, TheNewKindTakesTheRecordingOver)
     floating->closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(framesIn(recorder.file), 2);
+}
+
+// Against a server: only a new picture that passes the check adds a frame; an answer
+// with the same Last-Modified, a failed download and a white picture add none.
+TEST_F(Recording, OnlyNewPicturesBecomeFrames)
+{
+    Fixtures::ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    const QByteArray sameDate = "Last-Modified: Mon, 01 Jan 2024 10:00:00 GMT\r\n";
+    server.enqueue(Fixtures::Reply::ok(jpegOf(Qt::green), sameDate));
+    TearOffWinBase *w = window();
+    int shown = 0;
+    QObject::connect(&w->cycle(), &RefreshCycle::pictureReady, [&] { ++shown; });
+    const auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Pier"),
+                                               QString(), QString(), QString());
+    w->ViewWebCam(cam, picture(qRgb(200, 0, 0)), RefreshRate::kStopped);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return shown == 1; }));
+    w->SetRecording(true);
+    ASSERT_TRUE(w->recording);
+
+    struct Step {
+        const char *name;
+        QList<Fixtures::Reply> replies; // a white picture is fetched again at once
+        int newPictures;
+    };
+    const QByteArray white = jpegOf(Qt::white);
+    const Step steps[] = {
+        {"unchanged", {Fixtures::Reply::ok(jpegOf(Qt::green), sameDate)}, 0},
+        {"failed", {Fixtures::Reply::raw("garbage, not HTTP")}, 0},
+        {"white",
+         {Fixtures::Reply::ok(white), Fixtures::Reply::ok(white), Fixtures::Reply::ok(white)},
+         0},
+        {"new", {Fixtures::Reply::ok(jpegOf(Qt::blue), "Last-Modified: Mon, 01 Jan 2024 10:01:00 GMT\r\n")}, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = shown;
+        const int requests = server.requestCount() + int(step.replies.size());
+        for (const Fixtures::Reply &reply : step.replies)
+            server.enqueue(reply);
+        w->cycle().GetURLImage(w->cycle().url());
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == requests && server.allClosed(); }));
+        Fixtures::settle(100);
+        EXPECT_EQ(server.requestCount(), requests);
+        EXPECT_EQ(shown - before, step.newPictures);
+    }
+    w->SetRecording(false);
+    // The picture on show at the start, then the one new picture.
+    EXPECT_EQ(framesIn(recorder.file), 2);
+}
+
+// The light sits left of the mail button, or at the window's width minus 28 when the
+// mail button is hidden; it follows the right edge when the window is resized.
+TEST_F(Recording, TheLightsPlace)
+{
+    struct Case {
+        const char *name;
+        bool mailShown;
+        int fromRight;
+    };
+    const Case cases[] = {{"mail button hidden", false, 28}, {"mail button shown", true, 47}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearOffWinBase *w = window();
+        w->show();
+        w->mailBut->setVisible(c.mailShown);
+        w->setPicture(picture(qRgb(20, 30, 40)));
+        w->SetRecording(true);
+        ASSERT_TRUE(w->recording);
+        const auto left = [w] { return w->recLed->mapTo(w, QPoint(0, 0)).x(); };
+        EXPECT_EQ(left(), w->width() - c.fromRight);
+        w->resize(w->width() + 60, w->height() + 20);
+        EXPECT_EQ(left(), w->width() - c.fromRight);
+        EXPECT_EQ(w->recLed->mapTo(w, QPoint(0, 0)).y(), 5);
+        w->closeWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The normal kind's light alternates its off and on pictures; the floating one flashes.

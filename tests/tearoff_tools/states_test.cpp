@@ -15,48 +15,9 @@
 #include "runtime/keyboard.h"
 #include "tearoff_tools/statefile.h"
 #include "tearoff_tools/states.h"
+#include "statewindow.h"
 
 namespace {
-
-// A torn-off window as the window states see it: a URL, bounds and a shown flag,
-// with a log of the calls it took.
-class StateWindow final : public TornOffWindow
-{
-public:
-    StateWindow(QString url, QRect bounds, bool shown) : m_url(std::move(url)), m_bounds(bounds), m_shown(shown) {}
-
-    void ShowMe() override
-    {
-        m_shown = true;
-        calls.append(QStringLiteral("show"));
-    }
-    void HideMe() override
-    {
-        m_shown = false;
-        calls.append(QStringLiteral("hide"));
-    }
-    bool isShown() const override { return m_shown; }
-    void applyBackColor(bool, const QColor &) override {}
-    QString title() const override { return m_url; }
-    QString url() const override { return m_url; }
-    QRect bounds() const override { return m_bounds; }
-    void setBounds(const QRect &bounds) override { m_bounds = bounds; }
-    QString tearFile() const override { return {}; }
-    bool isFloating() const override { return false; }
-    QImage picture() const override { return {}; }
-    void setPicture(const QImage &) override {}
-    void ViewWebCam(const CWebCamPtr &, const QImage &, int) override {}
-    bool OpenTearFile(const QString &) override { return false; }
-    bool CreateTearFile() override { return true; }
-    void closeWindow() override {}
-
-    QStringList calls;
-
-private:
-    QString m_url;
-    QRect m_bounds;
-    bool m_shown;
-};
 
 // The message of the alert the dialog script answered.
 ScriptedDialogs::Answer noteMessage(QStringList *messages)
@@ -106,16 +67,6 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(data);
     }
-    QStringList menuStates() const
-    {
-        QStringList names;
-        for (int k = 1;; ++k) {
-            MenuItem *item = Menu()->item(QStringLiteral("StateMenu"), k);
-            if (!item)
-                return names;
-            names << item->text();
-        }
-    }
 
     QTemporaryDir m_root;
     FakeAppParts m_parts;
@@ -151,12 +102,18 @@ TEST_F(WindowStates, EmptyStateAndExistingOrRefusedNamesWriteNothing)
     EXPECT_EQ(content(QStringLiteral("Taken")), QByteArray("old^1^2^3^4^\n"));
     EXPECT_EQ(messages.value(0), QStringLiteral("A windows state already exists with that name."));
 
-    for (const QString &bad : {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("x\0y"),
-                               QString()}) {
+    const QString refused[] = {
+        QStringLiteral("."),         QStringLiteral(".."),    QStringLiteral("a/b"),  QStringLiteral("../up"),
+        QStringLiteral("x\0y"),      QString(),               QStringLiteral("line\nend"),
+        QStringLiteral("tab\t"),     QString(300, u'x'),      QString(128, QChar(0x00e9)), // over 255 bytes
+    };
+    for (const QString &bad : refused) {
         dialogs.then(noteMessage(&messages));
         EXPECT_TRUE(States::SaveState(bad).isEmpty()) << bad.toStdString();
+        EXPECT_TRUE(States::SaveState(bad, true).isEmpty()) << bad.toStdString();
     }
-    EXPECT_EQ(messages.size(), 6);
+    EXPECT_EQ(messages.size(), 1 + std::size(refused));
+    EXPECT_EQ(dialogs.seen().size(), 1 + 2 * std::size(refused));
     EXPECT_EQ(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({QStringLiteral("Empty"), QStringLiteral("Taken")}));
 
@@ -310,13 +267,13 @@ TEST_F(WindowStates, RenameRefusesTakenNamesAndTellsFailures)
     }
     EXPECT_EQ(content(QStringLiteral("Uno")), QByteArray("a^1^2^3^4^\n"));
     EXPECT_EQ(content(QStringLiteral("Two")), QByteArray("b^1^2^3^4^\n"));
-    EXPECT_EQ(menuStates(), QStringList({QStringLiteral("Two"), QStringLiteral("Uno")}));
+    EXPECT_EQ(stateMenuNames(), QStringList({QStringLiteral("Two"), QStringLiteral("Uno")}));
 
     ScriptedDialogs dialogs;
     EXPECT_TRUE(States::DeleteState(QStringLiteral("Two")));
     EXPECT_FALSE(States::DeleteState(QStringLiteral("Two")));
     EXPECT_EQ(dialogs.seen().size(), 1);
-    EXPECT_EQ(menuStates(), QStringList{QStringLiteral("Uno")});
+    EXPECT_EQ(stateMenuNames(), QStringList{QStringLiteral("Uno")});
 }
 
 } // namespace

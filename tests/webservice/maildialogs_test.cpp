@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 
 #include "app/alerta.h"
 #include "app/scripteddialogs.h"
+#include "controls/cpictscroller.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/scriptedsmtp.h"
 #include "privateprefs.h"
@@ -175,6 +177,128 @@ TEST_F(MailDialogs, UnusableSettingsStopBeforeConnecting)
     Fixtures::settle(50);
     EXPECT_EQ(server.connections(), 0);
     EXPECT_EQ(record(), "<none>");
+}
+
+// Through the dialog against the scripted server: only a vote the server took joins
+// the record; a refusal (with its message) or Cancel records nothing.
+TEST_F(MailDialogs, OnlyADeliveredVoteIsRecorded)
+{
+    struct Case {
+        const char *name;
+        QByteArray verb;  // the server answers this step with `reply`
+        QByteArray reply; // empty: it says nothing, and the user cancels meanwhile
+        QStringList seen;
+        int result;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"refused recipient", "RCPT", "550 no such user\r\n", {"VoteCam", "Alerta"}, QDialog::Rejected, false},
+        {"refused message", ".", "554 rejected\r\n", {"VoteCam", "Alerta"}, QDialog::Rejected, false},
+        {"cancelled", "DATA", {}, {"VoteCam"}, QDialog::Rejected, false},
+        {"delivered", {}, {}, {"VoteCam"}, QDialog::Accepted, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(VoteRecord::path());
+        Fixtures::ScriptedSmtp server;
+        ASSERT_TRUE(server.listenLocal());
+        REALEasyPrefs::SetPrefString(QStringLiteral("MailServer"),
+                                     QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+        if (!c.verb.isEmpty())
+            server.replies[c.verb] = c.reply;
+        ScriptedDialogs dialogs;
+        dialogs.then([&](QDialog &dialog) {
+            auto &vote = static_cast<VoteCam &>(dialog);
+            bool closed = false;
+            QObject::connect(&vote, &QDialog::finished, [&] { closed = true; });
+            vote.subBut->click();
+            if (c.verb.isEmpty() || !c.reply.isEmpty()) {
+                EXPECT_TRUE(waitUntil([&] { return closed; }));
+                return dialog.result();
+            }
+            EXPECT_TRUE(waitUntil([&] { return server.verbs().contains(c.verb); }));
+            vote.canBut->click();
+            EXPECT_TRUE(closed);
+            return dialog.result();
+        });
+        QPointer<VoteCam> vote(VoteCam::instance());
+        vote->ShowModalWithin(nullptr, harbour(), QImage());
+        Fixtures::settle(50);
+        EXPECT_FALSE(vote);
+        EXPECT_EQ(dialogs.seen(), c.seen);
+        if (c.recorded) {
+            EXPECT_TRUE(record().contains("http://cams.example.org/harbour.jpg")) << record().constData();
+        } else {
+            EXPECT_EQ(record(), "<none>");
+        }
+        if (c.verb == "RCPT") {
+            EXPECT_FALSE(server.verbs().contains("DATA"));
+        }
+    }
+}
+
+// A second vote asked for before the event loop has run again (the first dialog not yet
+// deleted) gets a dialog of its own, and its mail goes.
+TEST_F(MailDialogs, AVoteRightAfterAnotherGetsAFreshDialog)
+{
+    ScriptedDialogs dialogs;
+    QPointer<VoteCam> first(VoteCam::instance());
+    first->ShowModalWithin(nullptr, harbour(), QImage()); // no answer: cancelled
+    ASSERT_TRUE(first);
+    bool closed = false;
+    dialogs.then([&](QDialog &dialog) {
+        EXPECT_NE(&dialog, first.data());
+        auto &vote = static_cast<VoteCam &>(dialog);
+        QObject::connect(&vote, &QDialog::finished, [&] { closed = true; });
+        vote.subBut->click();
+        EXPECT_TRUE(waitUntil([&] { return closed; }));
+        return dialog.result();
+    });
+    VoteCam::instance()->ShowModalWithin(nullptr, harbour(), QImage());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(record().contains("http://cams.example.org/harbour.jpg")) << record().constData();
+
+    // The submission dialog the same way.
+    QPointer<SubmitCam> submission(SubmitCam::instance());
+    submission->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
+    EXPECT_NE(SubmitCam::instance(), submission.data());
+}
+
+// On screen: the vote shows the browser's picture, and both dialogs' notes end above
+// their buttons and are drawn whole.
+TEST_F(MailDialogs, ThePictureAndTheNoteShow)
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ScriptedDialogs dialogs;
+    QList<MailDialog *> seen;
+    const auto look = [&](QDialog &dialog) {
+        dialog.show();
+        auto &mail = static_cast<MailDialog &>(dialog);
+        seen << &mail;
+        const QLabel *note = mail.StaticText5;
+        EXPECT_LT(note->geometry().bottom(), mail.canBut->y()) << qPrintable(dialog.objectName());
+        const QRect needed = QFontMetrics(note->font())
+                                 .boundingRect(QRect(0, 0, note->width(), 1000), Qt::TextWordWrap, note->text());
+        EXPECT_LE(needed.height(), note->height()) << qPrintable(dialog.objectName());
+        // Every field's label is drawn whole.
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->wordWrap() || label->text().isEmpty() || label == mail.titleText)
+                continue;
+            const QSize needed = QFontMetrics(label->font()).size(0, label->text());
+            EXPECT_LE(needed.height(), label->height()) << qPrintable(label->text());
+        }
+        if (auto *vote = qobject_cast<VoteCam *>(&dialog)) {
+            EXPECT_EQ(vote->preview->GetPicture(), picture);
+        }
+        dialog.reject();
+        return dialog.result();
+    };
+    dialogs.then(look);
+    dialogs.then(look);
+    VoteCam::instance()->ShowModalWithin(nullptr, harbour(), picture);
+    SubmitCam::instance()->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
+    EXPECT_EQ(seen.size(), 2);
 }
 
 // The real modal loops: the alerts are answered from a timer while they run, and the

@@ -1,0 +1,122 @@
+// The application object's picture commands: copy, export, print, and the page setup
+// that printing uses.
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include "app/app.h"
+#include "app/printlayout.h"
+#include "runtime/dialogseam.h"
+
+namespace {
+
+QString keptPageSetup()
+{
+    const App *app = App::instance();
+    return app && !app->pageSettings.isEmpty() ? app->pageSettings : PrintLayout::defaultSetting();
+}
+
+void tellFailure(QWidget *parent, const char *objectName, const QString &message, const QString &explanation)
+{
+    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, parent);
+    box.setObjectName(QLatin1String(objectName));
+    box.setInformativeText(explanation);
+    box.setWindowModality(Qt::ApplicationModal);
+    Runtime::DialogSeam::showModal(box);
+}
+
+// The picture kind the name's extension asks for; empty when none can be written.
+QByteArray formatFor(const QString &path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(suffix))
+        return suffix;
+    return {};
+}
+
+} // namespace
+
+void App::CopyWebCam(const QImage &p)
+{
+    if (!p.isNull())
+        QGuiApplication::clipboard()->setImage(p);
+}
+
+bool App::ExportWebCam(const QImage &p, QWidget *parent, const QString &proposedName)
+{
+    if (p.isNull())
+        return false;
+    const QString name = (proposedName.isEmpty() ? tr("WebCam") : proposedName) + QStringLiteral(".png");
+    const QString path = Runtime::DialogSeam::getSaveFileName(
+        parent, tr("Export Picture"), name, tr("Pictures (*.png *.jpg *.jpeg *.bmp *.tif *.tiff);;All Files (*)"));
+    if (path.isEmpty())
+        return false;
+    // Written beside and renamed into place: a failure leaves a file of that name as it was.
+    QSaveFile file(path);
+    QString error;
+    const QByteArray format = formatFor(path);
+    if (format.isEmpty()) {
+        error = tr("its extension names no kind of picture that can be written (such as .png or .jpg).");
+    } else if (file.open(QIODevice::WriteOnly)) {
+        QImageWriter writer(&file, format);
+        if (writer.write(p) && file.commit())
+            return true;
+        error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
+        file.cancelWriting();
+    } else {
+        error = file.errorString();
+    }
+    qWarning("Cannot export the picture to %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+    if (error.isEmpty())
+        error = tr("the file could not be written.");
+    tellFailure(parent, "ExportError", tr("Export Picture"),
+                tr("The picture could not be saved as \"%1\": %2").arg(QFileInfo(path).fileName(), error));
+    return false;
+}
+
+void App::PrintWebCam(const QImage &p, QWidget *parent)
+{
+    if (p.isNull())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(PrintLayout::decode(keptPageSetup()));
+    {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setObjectName(QStringLiteral("PrintDialog"));
+        if (Runtime::DialogSeam::showModal(dialog) != QDialog::Accepted)
+            return;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        qWarning("Cannot print the picture on %s", qUtf8Printable(printer.printerName()));
+        tellFailure(parent, "PrintError", tr("Print"), tr("The picture could not be printed."));
+        return;
+    }
+    // The surface is measured in points; one picture pixel takes one point.
+    const double scale = printer.resolution() / 72.0;
+    painter.scale(scale, scale);
+    const QSizeF surface = printer.pageLayout().paintRect(QPageLayout::Point).size();
+    painter.drawImage(PrintLayout::centredOrigin(surface, p.size()), p);
+    painter.end();
+}
+
+bool App::_FilePageSetup_Action()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(PrintLayout::decode(keptPageSetup()));
+    QPageSetupDialog dialog(&printer);
+    dialog.setObjectName(QStringLiteral("PageSetupDialog"));
+    // A cancelled setup leaves the kept one exactly as it was.
+    if (Runtime::DialogSeam::showModal(dialog) == QDialog::Accepted)
+        pageSettings = PrintLayout::encode(printer.pageLayout());
+    return false;
+}

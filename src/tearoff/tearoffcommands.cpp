@@ -1,0 +1,207 @@
+// The torn-off window's commands that reach other parts of the program: the tool
+// dialogs of its close-button menu (edit, brightness and contrast, transparency, the
+// desktop webcam), the contact button's menu and the picture's own menu.
+
+#include <functional>
+
+#include <QCursor>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "app/app.h"
+#include "app/contactcommand.h"
+#include "controls/cpictscroller.h"
+#include "desktop/deskcamrules.h"
+#include "desktop/setdeskcamdlg.h"
+#include "runtime/dialogseam.h"
+#include "shared/refreshrate.h"
+#include "tearoff/tearoffwinbase.h"
+#include "tearoff_tools/teartools.h"
+
+namespace {
+
+// Presses on a plain label act like a button's.
+class PressFilter final : public QObject
+{
+public:
+    PressFilter(QObject *parent, std::function<void()> pressed) : QObject(parent), m_pressed(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressed();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_pressed;
+};
+
+} // namespace
+
+void TearOffWinBase::setUpCommandMenus()
+{
+    mailMenu = new QMenu(this);
+    mailMenu->setObjectName(QStringLiteral("mailMenu"));
+    mailBut->installEventFilter(new PressFilter(mailBut, [this] { mailMenu->popup(QCursor::pos()); }));
+    mailBut->setCursor(Qt::PointingHandCursor);
+
+    WinContextMenu = new QMenu(this);
+    WinContextMenu->setObjectName(QStringLiteral("WinContextMenu"));
+    connect(WinContextMenu, &QMenu::triggered, this, [this](QAction *row) { WinContextMenu_Action(row->text()); });
+    connect(imagen, &CPictScroller::DoContextualClick, this, &TearOffWinBase::imagen_DoContextualClick);
+}
+
+void TearOffWinBase::setToolTitle(const QString &title)
+{
+    titleText->setText(title);
+    setWindowTitle(title);
+    m_cycle.setName(title);
+}
+
+TearToolFields TearOffWinBase::toolFields() const
+{
+    TearToolFields fields;
+    fields.url = m_cycle.url();
+    fields.currRate = m_editedRate.value_or(m_cycle.currRate());
+    fields.camPass = m_cycle.camPass();
+    fields.camInfo = camInfo;
+    fields.camEmail = camEmail;
+    fields.camICQ = camICQ;
+    fields.camReferer = camReferer;
+    fields.camTransparency = camTransparency;
+    fields.camRmveTrans = camRmveTrans;
+    fields.camBrightness = m_cycle.camBrightness();
+    fields.camContrast = m_cycle.camContrast();
+    return fields;
+}
+
+void TearOffWinBase::setToolFields(const TearToolFields &fields)
+{
+    m_cycle.setUrl(fields.url);
+    // A new rate is applied by the command once the dialog is done with the window.
+    if (fields.currRate != m_cycle.currRate())
+        m_editedRate = fields.currRate;
+    else
+        m_editedRate.reset();
+    m_cycle.setCamPass(fields.camPass);
+    camInfo = fields.camInfo;
+    camEmail = fields.camEmail;
+    camICQ = fields.camICQ;
+    camReferer = fields.camReferer;
+    camTransparency = fields.camTransparency;
+    camRmveTrans = fields.camRmveTrans;
+    m_cycle.setAdjustments(fields.camBrightness, fields.camContrast);
+}
+
+QImage TearOffWinBase::toolUnadjustedPicture() const
+{
+    const QImage unadjusted = m_cycle.lastUnadjusted();
+    return unadjusted.isNull() ? picture() : unadjusted;
+}
+
+void TearOffWinBase::EditMe()
+{
+    QPointer<TearOffWinBase> self(this);
+    const TearTools::EditOutcome outcome = TearTools::edit(*this, m_kind.floating);
+    if (!self)
+        return;
+    const std::optional<int> rate = std::exchange(m_editedRate, std::nullopt);
+    if (!outcome.confirmed)
+        return;
+    // What the dialog wrote reaches the tear file when the window next writes it.
+    WindowChanged();
+    if (outcome.renamed) {
+        if (App *app = App::instance())
+            m_kind.floating ? app->SetupFCamsMenu() : app->SetupCamsMenu();
+    }
+    if (outcome.contactChanged)
+        SetupMailMenu();
+    if (outcome.rateChanged && rate)
+        ChangeRate(*rate);
+    if (outcome.urlChanged)
+        GetURLImage(m_cycle.url());
+}
+
+void TearOffWinBase::SetMyTrasparency()
+{
+    QPointer<TearOffWinBase> self(this);
+    if (TearTools::setTransparency(*this) && self)
+        WindowChanged();
+}
+
+void TearOffWinBase::SetMyBrightnessContrast()
+{
+    QPointer<TearOffWinBase> self(this);
+    if (!TearTools::setBrightnessContrast(*this) || !self)
+        return;
+    WindowChanged();
+    // The new values show at once, also in a stopped window: applied to the picture
+    // as it came, never on top of the old adjustment.
+    const QImage source = toolUnadjustedPicture();
+    if (!source.isNull())
+        imagen->SetPicture(m_cycle.adjusted(source));
+    // A fresh start, so that the next answer is never taken as unchanged.
+    m_cycle.Init(camReferer.isEmpty() ? m_cycle.url() : camReferer);
+    m_cycle.GetURLImage(m_cycle.url());
+}
+
+int TearOffWinBase::desktopRateFor(int rate)
+{
+    if (DeskCamRules::periodMs(rate))
+        return rate;
+    if (rate == RefreshRate::kImmediately)
+        return 0;
+    return DeskCamRules::kStoppedRate;
+}
+
+void TearOffWinBase::SetDesktopWebcam()
+{
+    SetDeskCamDlg::SetupDlg(picture(), m_cycle.url(), desktopRateFor(m_cycle.currRate()));
+}
+
+void TearOffWinBase::SetupMailMenu()
+{
+    m_mailRows = ContactMenu::entries(camEmail, camICQ);
+    if (m_mailRows.isEmpty()) {
+        mailBut->hide();
+        return;
+    }
+    mailMenu->clear();
+    for (const ContactMenu::Row &row : std::as_const(m_mailRows)) {
+        QAction *action = mailMenu->addAction(row.text);
+        // The row keeps its value: what is done never depends on the text read back.
+        connect(action, &QAction::triggered, this, [this, row] { mailMenu_Action(row); }, Qt::QueuedConnection);
+    }
+    mailBut->show();
+}
+
+void TearOffWinBase::mailMenu_Action(const ContactMenu::Row &row)
+{
+    ContactCommand::run(ContactMenu::choose(row), this);
+}
+
+void TearOffWinBase::imagen_DoContextualClick()
+{
+    if (picture().isNull())
+        return;
+    WinContextMenu->clear();
+    WinContextMenu->addAction(tr("Copy Picture"));
+    WinContextMenu->addAction(QStringLiteral("Export Picture..."));
+    WinContextMenu->popup(QCursor::pos());
+}
+
+void TearOffWinBase::WinContextMenu_Action(const QString &item)
+{
+    if (item == tr("Copy Picture"))
+        App::CopyWebCam(picture());
+    else if (item == u"Export Picture...")
+        App::ExportWebCam(picture(), this, title());
+}

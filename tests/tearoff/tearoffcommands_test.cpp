@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/scripteddialogs.h"
+#include "controls/cpictscroller.h"
+#include "shared/pictureeffects.h"
+#include "tornofffixture.h"
+
+namespace {
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList result;
+    for (QAction *action : menu->actions())
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+void trigger(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            action->trigger();
+    }
+    QCoreApplication::processEvents();
+}
+
+template <typename Control>
+Control *child(QDialog &dialog, const char *name)
+{
+    auto *found = dialog.findChild<Control *>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// An answer that does something with the dialog, then presses the named button.
+ScriptedDialogs::Answer doThenPress(std::function<void(QDialog &)> fill, const char *button)
+{
+    return ScriptedDialogs::fillAndPress(std::move(fill), QLatin1String(button));
+}
+
+class Commands : public TornOff
+{
+protected:
+    // A window torn off with its first picture in.
+    TearOffWinBase *withPicture(const CWebCamPtr &webcam, int rate = 2)
+    {
+        TearOffWinBase *window = tearOff(webcam, {}, rate);
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return !window->picture().isNull(); }));
+        return window;
+    }
+};
+
+// Every command leaves the pop-up at its first separator; while one runs, its row is
+// the current one.
+TEST_F(Commands, ThePopUpIsBackAtRowThreeAfterEveryCommand)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")));
+    const struct {
+        const char *name;
+        int row;
+        const char *dialog;
+        const char *button;
+    } rows[] = {
+        {"Edit", TearOffWinBase::RowEdit, "EditTearDlog", "PushButton2"},
+        {"BrightnessContrast", TearOffWinBase::RowBrightnessContrast, "BriConDlog", "canBut"},
+        {"Transparency", TearOffWinBase::RowTransparency, "TrasparencyDlog", "PushButton1"},
+        {"Desktop", TearOffWinBase::RowDesktop, "SetDeskCamDlg", ""},
+        {"LastModified", TearOffWinBase::RowLastModified, nullptr, nullptr},
+        {"Separator", TearOffWinBase::RowSeparator2, nullptr, nullptr},
+    };
+    for (const auto &row : rows) {
+        ScriptedDialogs dialogs;
+        int during = -1;
+        if (row.dialog)
+            dialogs.then(doThenPress([&](QDialog &) { during = window->closeButRow(); }, row.button));
+        window->CloseWindow(row.row);
+        EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1) << row.name;
+        if (row.dialog) {
+            EXPECT_EQ(dialogs.seen(), QStringList{QLatin1String(row.dialog)}) << row.name;
+            EXPECT_EQ(during, row.row) << row.name;
+        }
+    }
+    window->CloseWindow(TearOffWinBase::RowHide);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
+}
+
+// The permanent close asks first, with a sentence more while recording; Return
+// answers Cancel, and the window, its file and the pop-up stay as they were.
+TEST_F(Commands, CloseAsksFirstAndReturnCancels)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")));
+    for (const bool recording : {false, true}) {
+        window->recording = recording;
+        ScriptedDialogs dialogs;
+        QString explanation;
+        dialogs.then([&](QDialog &d) {
+            auto &box = static_cast<QMessageBox &>(d);
+            explanation = box.informativeText();
+            EXPECT_EQ(box.text(), u"Close Webcam");
+            box.defaultButton()->click(); // Return
+            return d.result();
+        });
+        window->CloseWindow(TearOffWinBase::RowClose);
+        const QString asked = QStringLiteral("Are you sure you want to permanently close this torn off webcam ?");
+        EXPECT_EQ(explanation, recording ? asked + " This webcam is being recorded, closing it will stop recording."
+                                         : asked);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(QFile::exists(window->tearFile()));
+        EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
+    }
+    window->recording = false;
+}
+
+// Row 7 flips the choice and its text in both kinds and marks the window changed; the
+// floating kind leaves its status line alone until a download has come in.
+TEST_F(Commands, LastModifiedInBothKinds)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red), "Last-Modified: Sat, 12 Dec 2026 10:00:00 GMT\r\n"));
+    for (const bool floating : {false, true}) {
+        TearFile::Record r = record(true, floating);
+        r.title = floating ? QStringLiteral("Float") : QStringLiteral("Normal");
+        r.rate = 10;
+        TearOffWinBase *window = reopen(writeTearFile(r.title, r));
+        window->statusText->setText(QStringLiteral("before"));
+        window->CloseWindow(TearOffWinBase::RowLastModified);
+        EXPECT_TRUE(window->isChanged());
+        EXPECT_EQ(texts(window->closeBut->menu()).at(7), u"Hide Last Modified");
+        EXPECT_EQ(window->statusLine(), floating ? u"before" : u"Last Modified Date not available") << floating;
+
+        window->ChangeRate(RefreshRate::kUpdateNow);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !window->picture().isNull(); }));
+        EXPECT_TRUE(window->statusLine().contains(u"Last Modified: ")) << qPrintable(window->statusLine());
+        window->CloseWindow(TearOffWinBase::RowLastModified);
+        EXPECT_EQ(texts(window->closeBut->menu()).at(7), u"Show Last Modified");
+        EXPECT_EQ(window->statusLine(), u"");
+        window->CloseWindow(TearOffWinBase::RowLastModified);
+        EXPECT_TRUE(window->statusLine().startsWith(u" Last Modified: ")) << qPrintable(window->statusLine());
+        EXPECT_EQ(window->statusLine().count(u"Last Modified"), 1);
+    }
+}
+
+// A confirmed edit marks the window changed and applies what changed, nothing more.
+TEST_F(Commands, EditAppliesWhatChanged)
+{
+    const struct {
+        const char *name;
+        std::function<void(QDialog &)> edit;
+        const char *button;
+        bool changed;
+        const char *title;
+        QStringList mailRows;
+        int rate;
+        const char *fetched; // the path asked for after the edit, if any
+    } rows[] = {
+        {"Cancel", [](QDialog &d) { child<QLineEdit>(d, "nameField")->setText(QStringLiteral("Other")); },
+         "PushButton2", false, "Pier", {}, 10, nullptr},
+        {"InfoOnly", [](QDialog &d) { child<QPlainTextEdit>(d, "infoField")->setPlainText(QStringLiteral("new")); },
+         "okbut", true, "Pier", {}, 10, nullptr},
+        {"Renamed", [](QDialog &d) { child<QLineEdit>(d, "nameField")->setText(QStringLiteral("Dock")); }, "okbut",
+         true, "Dock", {}, 10, nullptr},
+        {"Contacts",
+         [](QDialog &d) {
+             child<QLineEdit>(d, "emailField")->setText(QStringLiteral("o@example.org"));
+             child<QLineEdit>(d, "icqField")->setText(QStringLiteral("123"));
+         },
+         "okbut", true, "Pier", {"email: o@example.org", "ICQ: 123"}, 10, nullptr},
+        {"Immediately", [](QDialog &d) { child<QComboBox>(d, "rateMenu")->setCurrentIndex(8); }, "okbut", true,
+         "Pier", {}, 8, "/cam.jpg"},
+        {"NewAddress",
+         [this](QDialog &d) {
+             child<QPlainTextEdit>(d, "urlField")->setPlainText(server.url(QStringLiteral("/other.jpg")));
+         },
+         "okbut", true, "Pier", {}, 10, "/other.jpg"},
+    };
+    for (const auto &row : rows) {
+        TearFile::Record r = record();
+        r.rate = 10;
+        const QString file = writeTearFile(QStringLiteral("Pier"), r);
+        TearOffWinBase *window = reopen(file);
+        Fixtures::settle(50);
+        const int before = server.requestCount();
+        ScriptedDialogs dialogs;
+        dialogs.then(doThenPress(row.edit, row.button));
+        window->CloseWindow(TearOffWinBase::RowEdit);
+        EXPECT_EQ(window->isChanged(), row.changed) << row.name;
+        EXPECT_EQ(window->title(), QLatin1String(row.title)) << row.name;
+        EXPECT_EQ(Menu()->item(QStringLiteral("CamsMenu"), 1)->Text(), QLatin1String(row.title)) << row.name;
+        EXPECT_EQ(QFileInfo(window->tearFile()).fileName(), QLatin1String(row.title)) << row.name;
+        EXPECT_EQ(texts(window->mailMenu), row.mailRows) << row.name;
+        EXPECT_EQ(window->mailBut->isVisible(), !row.mailRows.isEmpty()) << row.name;
+        EXPECT_EQ(window->cycle().currRate(), row.rate) << row.name;
+        if (row.fetched) {
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > before; })) << row.name;
+            EXPECT_TRUE(server.requests().constLast().startsWith(QByteArray(QByteArray("GET ") + row.fetched))) << row.name;
+        } else {
+            Fixtures::settle(50);
+            EXPECT_EQ(server.requestCount(), before) << row.name;
+        }
+        // What was confirmed survives the window.
+        window->closeWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::optional<TearFile::Record> back = TearFile::read(folder.filePath(QLatin1String(row.title)));
+        ASSERT_TRUE(back) << row.name;
+        EXPECT_EQ(back->title, QLatin1String(row.title)) << row.name;
+        EXPECT_EQ(back->rate, row.rate) << row.name;
+        QFile::remove(folder.filePath(QLatin1String(row.title)));
+    }
+}
+
+// The edit sheet in its real nested event loop, answered from a timer, while the window
+// keeps refreshing every second and its server goes away: the window comes through and
+// takes the edit.
+TEST_F(Commands, RealEditSheetWhileRefreshingAndTheServerCloses)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")), RefreshRate::kImmediately);
+    window->cycle().setRatePeriods({50, 50, 50, 50, 50, 50, 50, 0, 50});
+    window->ChangeRate(RefreshRate::kImmediately);
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *sheet = window->findChild<QDialog *>(QStringLiteral("EditTearDlog"));
+        if (!sheet || !sheet->isVisible() || answered)
+            return;
+        const int seen = server.requestCount();
+        if (!Fixtures::waitUntil([&] { return server.requestCount() > seen + 1; }, 3000))
+            return; // the window should go on refreshing under the sheet
+        answered = true;
+        server.close();
+        sheet->findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(QStringLiteral("Dock"));
+        sheet->findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+    });
+    answer.start();
+    QPointer<TearOffWinBase> watch(window);
+    window->CloseWindow(TearOffWinBase::RowEdit);
+    answer.stop();
+    Fixtures::settle(200);
+    ASSERT_FALSE(watch.isNull());
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(window->title(), u"Dock");
+    EXPECT_TRUE(window->isChanged());
+    EXPECT_EQ(window->closeButRow(), TearOffWinBase::RowSeparator1);
+}
+
+TEST_F(Commands, TransparencyChangedMarksTheWindowAndSurvives)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")));
+    ASSERT_FALSE(window->isChanged());
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("PushButton1")));
+    window->CloseWindow(TearOffWinBase::RowTransparency);
+    EXPECT_FALSE(window->isChanged()); // nothing changed
+
+    dialogs.then(doThenPress([](QDialog &d) { child<QSlider>(d, "TransSlider")->setValue(45); }, "PushButton1"));
+    window->CloseWindow(TearOffWinBase::RowTransparency);
+    EXPECT_TRUE(window->isChanged());
+    EXPECT_NEAR(window->windowOpacity(), 0.45, 0.01);
+    const QString file = window->tearFile();
+    window->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TearFile::read(file)->camTransparency, 45);
+}
+
+TEST_F(Commands, BrightnessAndContrast)
+{
+    ScriptedDialogs dialogs;
+    // No picture yet: the user is told and nothing opens.
+    TearFile::Record stopped = record();
+    stopped.rate = 10;
+    stopped.title = QStringLiteral("Empty");
+    TearOffWinBase *empty = reopen(writeTearFile(stopped.title, stopped));
+    empty->CloseWindow(TearOffWinBase::RowBrightnessContrast);
+    EXPECT_EQ(dialogs.seen(), QStringList{"NoPicture"});
+
+    // The server answers the same Last-Modified every time.
+    server.setDefaultReply(Reply::ok(jpegOf(QColor(100, 100, 100)), "Last-Modified: Sat, 12 Dec 2026 10:00:00 GMT\r\n"));
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")), 10);
+    const QImage unadjusted = window->toolUnadjustedPicture();
+    Fixtures::settle(50);
+    int before = server.requestCount();
+
+    // Cancelled after moving the sliders, or confirmed unchanged: no new request, the
+    // window as it was.
+    const QRgb shown = window->picture().pixel(5, 5);
+    dialogs.then(doThenPress([](QDialog &d) { child<QSlider>(d, "briSlider")->setValue(70); }, "canBut"));
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("subBut")));
+    for (int k = 0; k < 2; ++k)
+        window->CloseWindow(TearOffWinBase::RowBrightnessContrast);
+    Fixtures::settle(100);
+    EXPECT_EQ(server.requestCount(), before);
+    EXPECT_FALSE(window->isChanged());
+    EXPECT_EQ(window->picture().pixel(5, 5), shown);
+    EXPECT_EQ(window->cycle().camBrightness(), 0);
+
+    // Changed twice: each time the shown picture is the unadjusted one with the new
+    // values, at once, and one new picture is fetched and taken, never "unchanged".
+    for (const auto &[bri, con] : {std::pair{40, -30}, std::pair{-20, 10}}) {
+        dialogs.then(doThenPress(
+            [bri, con](QDialog &d) {
+                child<QSlider>(d, "briSlider")->setValue(bri);
+                child<QSlider>(d, "conSlider")->setValue(con);
+            },
+            "subBut"));
+        before = server.requestCount();
+        window->CloseWindow(TearOffWinBase::RowBrightnessContrast);
+        EXPECT_TRUE(window->isChanged());
+        const QImage expected = PictureEffects::Contrast(PictureEffects::Brightness(unadjusted, bri), con);
+        EXPECT_EQ(window->picture().pixel(5, 5), expected.pixel(5, 5)) << bri;
+        window->setPicture(QImage());
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !window->picture().isNull(); })) << bri;
+        EXPECT_EQ(server.requestCount(), before + 1) << bri;
+        EXPECT_EQ(window->picture().pixel(5, 5), expected.pixel(5, 5)) << bri;
+    }
+    const QString file = window->tearFile();
+    window->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TearFile::read(file)->camBrightness, -20);
+    EXPECT_EQ(TearFile::read(file)->camContrast, 10);
+}
+
+// A window turned into the other kind hands over the picture as it came too, so a
+// later adjustment starts from it.
+TEST_F(Commands, ConversionKeepsTheUnadjustedPicture)
+{
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")), 10);
+    const QImage unadjusted = window->toolUnadjustedPicture();
+    window->cycle().setAdjustments(50, 0);
+    window->setPicture(window->cycle().adjusted(unadjusted));
+    window->CloseWindow(TearOffWinBase::RowConvert);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(app.FCamWins.size(), 2);
+    auto *floating = dynamic_cast<TearOffWinBase *>(app.FCamWins.at(1));
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->toolUnadjustedPicture().pixel(3, 3), unadjusted.pixel(3, 3));
+}
+
+TEST(DesktopRate, TimedRowsStayImmediatelyIsTheFastestAnythingElseStopped)
+{
+    const std::pair<int, int> rows[] = {{0, 0}, {3, 3}, {6, 6}, {7, 8}, {8, 0}, {9, 8}, {10, 8}, {11, 8}, {-1, 8}};
+    for (const auto &[window, desktop] : rows)
+        EXPECT_EQ(TearOffWinBase::desktopRateFor(window), desktop) << window;
+}
+
+TEST_F(Commands, TheDesktopDialogGetsThePictureAddressAndMappedRate)
+{
+    for (const auto &[rate, row] : {std::pair{8, 0}, std::pair{10, 8}, std::pair{4, 4}}) {
+        TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")), rate);
+        ScriptedDialogs dialogs;
+        int shownRow = -1;
+        bool hasPicture = false;
+        dialogs.then([&](QDialog &d) {
+            shownRow = child<QComboBox>(d, "rateMenu")->currentIndex();
+            hasPicture = !child<CPictScroller>(d, "preview")->GetPicture().isNull();
+            d.reject();
+            return d.result();
+        });
+        window->CloseWindow(TearOffWinBase::RowDesktop);
+        EXPECT_EQ(shownRow, row) << rate;
+        EXPECT_TRUE(hasPicture) << rate;
+        window->closeWindow();
+    }
+}
+
+TEST_F(Commands, ContactRowsWriteMailOrOpenThePager)
+{
+    auto webcam = cam(QStringLiteral("Pier"));
+    TearOffWinBase *none = tearOff(webcam);
+    EXPECT_TRUE(none->mailBut->isHidden());
+
+    webcam->wcICQ = QStringLiteral("123456");
+    TearOffWinBase *icqOnly = tearOff(webcam);
+    EXPECT_EQ(texts(icqOnly->mailMenu), QStringList{"ICQ: 123456"});
+    EXPECT_TRUE(icqOnly->mailBut->isVisible());
+
+    webcam->wcEmail = QStringLiteral("owner@example.org");
+    TearOffWinBase *window = tearOff(webcam);
+    EXPECT_EQ(texts(window->mailMenu), (QStringList{"email: owner@example.org", "ICQ: 123456"}));
+    ScriptedDialogs dialogs;
+    trigger(window->mailMenu, QStringLiteral("email: owner@example.org"));
+    trigger(window->mailMenu, QStringLiteral("ICQ: 123456"));
+    EXPECT_EQ(dialogs.urls(), QStringList{"mailto:owner@example.org"});
+    EXPECT_EQ(parts.icqNumbers, QStringList{"123456"});
+
+    // Addresses that would add headers or a body are refused, with a note.
+    for (const char *crafted : {"a@b.example?cc=x@y", "a@b.example&body=x", "a@b.example\r\nBcc: x@y",
+                                "a@b.example%0d%0aBcc:x@y", "a@b.example\nx"}) {
+        window->camEmail = QString::fromLatin1(crafted);
+        window->SetupMailMenu();
+        window->mailMenu->actions().constFirst()->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.urls().size(), 1) << crafted;
+        EXPECT_EQ(dialogs.seen().constLast(), u"MailAddressError") << crafted;
+    }
+    // Both contacts removed: the button goes; one added back: a fresh menu.
+    window->camEmail.clear();
+    window->camICQ.clear();
+    window->SetupMailMenu();
+    EXPECT_TRUE(window->mailBut->isHidden());
+    window->camICQ = QStringLiteral("77");
+    window->SetupMailMenu();
+    EXPECT_EQ(texts(window->mailMenu), QStringList{"ICQ: 77"});
+    EXPECT_TRUE(window->mailBut->isVisible());
+}
+
+TEST_F(Commands, ThePicturesMenuAndTheMenuBarCopyAndExportThePictureOnShow)
+{
+    TearFile::Record r = record();
+    r.rate = 10;
+    TearOffWinBase *waiting = reopen(writeTearFile(r.title, r));
+    waiting->imagen_DoContextualClick();
+    EXPECT_TRUE(waiting->WinContextMenu->isEmpty());
+    EXPECT_FALSE(waiting->WinContextMenu->isVisible());
+
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Harbour")));
+    window->imagen_DoContextualClick();
+    EXPECT_EQ(texts(window->WinContextMenu), (QStringList{"Copy Picture", "Export Picture..."}));
+    window->WinContextMenu->hide();
+    QGuiApplication::clipboard()->clear();
+    trigger(window->WinContextMenu, QStringLiteral("Copy Picture"));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), window->picture().size());
+
+    ScriptedDialogs dialogs;
+    dialogs.answerFileChoosersWith({folder.filePath(QStringLiteral("shot.png"))});
+    trigger(window->WinContextMenu, QStringLiteral("Export Picture..."));
+    EXPECT_EQ(QImage(folder.filePath(QStringLiteral("shot.png"))).size(), window->picture().size());
+
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(window->MenuAction(QStringLiteral("EditCopy"), -1));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), window->picture().size());
+    EXPECT_TRUE(window->MenuAction(QStringLiteral("FilePrint"), -1));
+    EXPECT_EQ(dialogs.seen(), QStringList{"PrintDialog"});
+}
+
+} // namespace
