@@ -39,7 +39,7 @@ cmake --build "$build" --parallel "$(nproc)"
 
 case "$mode" in
   run)
-    exec "$build/src/app/oculora" ;;
+    exec "$build/src/main/oculora" ;;
   test)
     cd "$build"
     # Tests run offscreen; the few that need a real X server find one here.

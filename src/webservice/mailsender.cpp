@@ -72,6 +72,10 @@ QString MailSender::refusal(const Mail &mail)
 {
     if (!validHost(mail.host) || mail.port == 0)
         return tr("No mail server is set up.");
+    // The addresses come from the web service's settings: none until it has answered once.
+    if (mail.from.isEmpty() || mail.to.isEmpty())
+        return tr("The web service has not yet said where to send this mail. "
+                  "Try again once it can be reached.");
     if (!validAddress(mail.from))
         return tr("The sender address \"%1\" is not valid.").arg(mail.from);
     const QStringList recipients = mail.to.split(u',');

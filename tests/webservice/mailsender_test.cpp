@@ -254,6 +254,12 @@ TEST(MailSender, RefusesSettingsThatCouldBendTheDialogue)
         const MailSender::Mail mail{c.host, 25, c.from, c.to, c.subject, QStringLiteral("body")};
         EXPECT_EQ(!MailSender::refusal(mail).isEmpty(), c.refused);
     }
+    // Before the web service has answered there are no addresses: the user is told why.
+    const QString known = QStringLiteral("a@b.org");
+    for (const auto &[from, to] : {std::pair{QString(), known}, std::pair{known, QString()}}) {
+        const QString text = MailSender::refusal({QStringLiteral("127.0.0.1"), 25, from, to, {}, {}});
+        EXPECT_TRUE(text.startsWith(QLatin1String("The web service has not yet said"))) << qPrintable(text);
+    }
     Fixtures::ScriptedSmtp server;
     ASSERT_TRUE(server.listenLocal());
     MailSender sender(QStringLiteral("Sending…"));
