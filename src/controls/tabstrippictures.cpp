@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include <QImageReader>
 #include <QPainter>
 #include <QString>
 
@@ -21,7 +22,11 @@ const QImage &picture(int number)
         return found->second;
     static const bool loaded = (loadTabStripResources(), true);
     Q_UNUSED(loaded);
-    QImage image(QStringLiteral(":/tabstrip/%1").arg(number));
+    // Read as PNG with no guessing: a reader free to guess loads every image-format
+    // plug-in at start-up to ask each whether it knows the file.
+    QImageReader reader(QStringLiteral(":/tabstrip/%1").arg(number), "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
     if (!image.isNull() && !image.isGrayscale())
         image = image.convertToFormat(QImage::Format_RGB32);
     return cache.emplace(number, std::move(image)).first->second;

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include "app/app.h"
 #include "app/pluginloader.h"
@@ -19,8 +21,13 @@ int main(int argc, char **argv)
     // The launcher entry that started us, and the icon the desktop shows for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("oculora"));
     QIcon icon;
-    for (int size : {48, 128, 256})
-        icon.addFile(QStringLiteral(":/desktop/oculora-%1.png").arg(size), QSize(size, size));
+    // Read as PNG with no guessing: QIcon::addFile, and a reader free to guess, load
+    // every image-format plug-in at start-up to ask each whether it knows the file.
+    for (int size : {48, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/desktop/oculora-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QApplication::setWindowIcon(icon);
     // The program lives on while its browser is hidden; it ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
