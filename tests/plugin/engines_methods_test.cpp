@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPicture>
 
-#include "app/pluginloader.h"
+#include "loadedweftkit.h"
 #include "app/pluginruntime.h"
 #include "engines.h"
 #include "methods.h"
@@ -17,21 +17,9 @@ namespace {
 using namespace Weftkit;
 
 // The engine methods on pictures lent by the program's own loader and runtime.
-class WeftkitEngineMethods : public ::testing::Test
+class WeftkitEngineMethods : public LoadedWeftkit
 {
 protected:
-    void SetUp() override
-    {
-        QString error;
-        ASSERT_TRUE(m_loader.attach(&Weftkit::pluginMain, &error)) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        QD::SetGWorld(QD::Port{});
-        Runtime::setHost(nullptr);
-    }
-    PluginRuntime &rt() { return m_loader.runtime(); }
-
     WfPicture picture(int w, int h, const std::vector<QRgb> &rgb)
     {
         QImage image(w, h, QImage::Format_ARGB32);
@@ -57,8 +45,6 @@ protected:
         }
         return rt().addVectorPicture(recording, QSize(w, h));
     }
-
-    PluginLoader m_loader;
 };
 
 TEST_F(WeftkitEngineMethods, AdjustmentsAnswerNewPicturesAndLeaveSelf)

@@ -10,7 +10,7 @@
 #include <QStandardItemModel>
 #include <QWidget>
 
-#include "app/pluginloader.h"
+#include "loadedweftkit.h"
 #include "hostpicture.h"
 #include "ids.h"
 #include "quickdraw.h"
@@ -22,20 +22,9 @@ namespace {
 using namespace Weftkit;
 
 // Pictures and graphics lent by the program's own loader to the plug-in linked in.
-class WeftkitMethods : public ::testing::Test
+class WeftkitMethods : public LoadedWeftkit
 {
 protected:
-    void SetUp() override
-    {
-        QString error;
-        ASSERT_TRUE(m_loader.attach(&Weftkit::pluginMain, &error)) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        QD::SetGWorld(QD::Port{});
-        Runtime::setHost(nullptr);
-    }
-
     template<class F>
     F picture(const char *declaration)
     {
@@ -57,8 +46,6 @@ protected:
         EXPECT_NE(f, nullptr) << declaration;
         return reinterpret_cast<F>(f);
     }
-
-    PluginRuntime &rt() { return m_loader.runtime(); }
 
     WfPicture image32(int w, int h, QRgb fill)
     {
@@ -82,8 +69,6 @@ protected:
         p.end();
         return rt().addVectorPicture(recording, QSize(w, h));
     }
-
-    PluginLoader m_loader;
 };
 
 uint32_t rgbAt(const QImage &image, int x, int y)
