@@ -270,37 +270,12 @@ bool editStates::eventFilter(QObject *watched, QEvent *event)
 
 void editStates::EnableMenuItems()
 {
-    if (MenuItem *item = Menu()->item(QStringLiteral("EditSelectAll")); item && FocusEditField)
-        item->setEnabled(true);
-    if (MenuItem *item = Menu()->item(QStringLiteral("FileClose")))
-        item->setEnabled(true);
+    FieldWindowItems::Enable(FocusEditField);
 }
 
-bool editStates::MenuAction(const QString &name, int index)
+bool editStates::MenuAction(const QString &name, int)
 {
-    Q_UNUSED(index)
-    if (name == u"EditSelectAll") {
-        _EditSelectAll_Action();
-        return true;
-    }
-    if (name == u"FileClose") {
-        _FileClose_Action();
-        return true;
-    }
-    return false;
-}
-
-bool editStates::_EditSelectAll_Action()
-{
-    if (FocusEditField)
-        Utilidades::EditFieldSelectAll(FocusEditField);
-    return false;
-}
-
-bool editStates::_FileClose_Action()
-{
-    close();
-    return false;
+    return FieldWindowItems::Action(name, FocusEditField, this);
 }
 
 void editStates::icono_Open()

@@ -93,6 +93,4 @@ private:
     void newStateBut_Action();
     void Timer2_Action();
 
-    bool _EditSelectAll_Action();
-    bool _FileClose_Action();
 };

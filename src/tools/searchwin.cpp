@@ -291,37 +291,12 @@ bool SearchWin::eventFilter(QObject *watched, QEvent *event)
 
 void SearchWin::EnableMenuItems()
 {
-    if (MenuItem *item = Menu()->item(QStringLiteral("EditSelectAll")); item && FocusEditField)
-        item->setEnabled(true);
-    if (MenuItem *item = Menu()->item(QStringLiteral("FileClose")))
-        item->setEnabled(true);
+    FieldWindowItems::Enable(FocusEditField);
 }
 
-bool SearchWin::MenuAction(const QString &name, int index)
+bool SearchWin::MenuAction(const QString &name, int)
 {
-    Q_UNUSED(index)
-    if (name == u"EditSelectAll") {
-        _EditSelectAll_Action();
-        return true;
-    }
-    if (name == u"FileClose") {
-        _FileClose_Action();
-        return true;
-    }
-    return false;
-}
-
-bool SearchWin::_EditSelectAll_Action()
-{
-    if (FocusEditField)
-        Utilidades::EditFieldSelectAll(FocusEditField);
-    return false;
-}
-
-bool SearchWin::_FileClose_Action()
-{
-    close();
-    return false;
+    return FieldWindowItems::Action(name, FocusEditField, this);
 }
 
 void SearchWin::textField_TextChange(const QString &text)

@@ -110,8 +110,6 @@ private:
     void viewBut_Action();
     void showBut_Action();
 
-    bool _EditSelectAll_Action();
-    bool _FileClose_Action();
 
     ToolRun *m_run;
     bool m_closed = false;
