@@ -311,17 +311,7 @@ TEST_F(CheckWinTest, TheRefusalRunsInARealModalLoopWhileTheCheckGoesOn)
     window->findBut->click();
     QString seen;
     // Answered only once the run has ended under the alert, server connections and all.
-    auto *answer = new QTimer(qApp);
-    answer->setInterval(20);
-    QObject::connect(answer, &QTimer::timeout, answer, [&] {
-        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!modal || done.isEmpty())
-            return;
-        seen = modal->objectName();
-        modal->accept();
-        answer->deleteLater();
-    });
-    answer->start();
+    answerRealModal(QString(), &seen, [&done] { return !done.isEmpty(); });
     EXPECT_FALSE(window->close());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 10000));
     EXPECT_EQ(seen, u"CheckInProgress");

@@ -220,17 +220,7 @@ TEST_F(SearchWinTest, TheRefusalWaitsInARealModalLoopWhileTheSearchEnds)
     window->DoFind();
     QString seen;
     // The alert stays up until the search has ended under it.
-    auto *answer = new QTimer(qApp);
-    answer->setInterval(20);
-    QObject::connect(answer, &QTimer::timeout, answer, [&] {
-        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!modal || done.isEmpty())
-            return;
-        seen = modal->objectName();
-        modal->accept();
-        answer->deleteLater();
-    });
-    answer->start();
+    answerRealModal(QString(), &seen, [&done] { return !done.isEmpty(); });
     EXPECT_FALSE(window->close());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 10000));
     EXPECT_EQ(seen, u"SearchInProgress");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -77,18 +78,19 @@ public:
         return names;
     }
 
-    // Presses the button of that object name in the next modal dialog that the real
-    // event loop shows, from a timer; records the dialog's name.
-    void answerRealModal(const QString &buttonName, QString *seen)
+    // Presses the button of that object name (none: accepts) in the next modal dialog
+    // that the real event loop shows, from a timer, once `when` holds (at once without
+    // it); records the dialog's name.
+    void answerRealModal(const QString &buttonName, QString *seen, std::function<bool()> when = {})
     {
         auto *poll = new QTimer(qApp);
         poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, buttonName, seen] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, buttonName, seen, when] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
+            if (!modal || (when && !when()))
                 return;
             *seen = modal->objectName();
-            if (auto *button = modal->findChild<QPushButton *>(buttonName))
+            if (auto *button = buttonName.isEmpty() ? nullptr : modal->findChild<QPushButton *>(buttonName))
                 button->click();
             else if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->accept();
