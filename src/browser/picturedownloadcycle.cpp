@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/winpassword.h"
+#include "controls/picturefit.h"
 #include "runtime/dialogseam.h"
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
@@ -244,9 +245,14 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     // Decoded off the GUI thread: a small file can hold a picture that takes seconds to
     // decode. Whatever drops the download or the webcam meanwhile makes the result stale.
     const quint64 ticket = ++m_decodeTicket;
-    const QSize bound = m_pictureBound ? m_pictureBound() : QSize();
-    QFuture<Utilidades::DownloadedPicture> decoded =
-        QtConcurrent::run([file, bound] { return Utilidades::ReadDownloadedPicture(file, bound); });
+    // A picture larger than the box it is fitted into is read at its fitted size, so the
+    // view draws it as it comes; the source it comes with gives it whole to any command.
+    const QSize box = m_pictureBound ? m_pictureBound() : QSize();
+    QFuture<Utilidades::DownloadedPicture> decoded = QtConcurrent::run([file, box] {
+        return Utilidades::ReadDownloadedPicture(file, [&box](const QSize &full) {
+            return box.isEmpty() ? QSize() : PictureFit::fitSize(full.width(), full.height(), box.width(), box.height());
+        });
+    });
     Q_EMIT idle();
     // Attached after the idle look, as a decode that has already ended runs it at once.
     decoded.then(this, [this, ticket, httpStatus](const Utilidades::DownloadedPicture &picture) {

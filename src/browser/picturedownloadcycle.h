@@ -58,7 +58,7 @@ public:
     static QString pictureInfo(const CWebCam *cam, const QString &lastModified, int dateFormat);
 
     void setCredentialsPrompt(CredentialsPrompt prompt) { m_prompt = std::move(prompt); }
-    // The size the view needs pictures at most (empty: whole), asked at each download.
+    // The box the view fits pictures into (empty: shown whole), asked at each download.
     void setPictureBound(std::function<QSize()> bound) { m_pictureBound = std::move(bound); }
     // Of the picture last shown: null unless it was read smaller than it is.
     const Utilidades::PictureSource &shownSource() const { return m_shownSource; }

@@ -25,6 +25,11 @@ QImage fastFormat(const QImage &picture)
     return picture.format() == format ? picture : picture.convertToFormat(format);
 }
 
+// A fit scale from a picture of at most this many pixels (a little over 2560 x 1600) is
+// made in the paint that needs it: a few milliseconds, spread by Qt over its painting
+// threads. Larger ones are made off the GUI thread, a bilinear draw standing in meanwhile.
+constexpr qint64 kInlineScalePixels = 4200000;
+
 // Fit scales run on a pool of their own, so that they neither wait behind nor hold up
 // other work on the global pool.
 Q_GLOBAL_STATIC(QThreadPool, scalePool)
@@ -316,6 +321,15 @@ const QImage *CPictScroller::scaledPicture(const QSize &size) const
     return nullptr;
 }
 
+bool CPictScroller::scalesInline(const QSize &size) const
+{
+    // A picture shown smaller than the view needs is made again from its source, off
+    // the GUI thread.
+    const bool covers = m_currPicture.width() >= size.width() && m_currPicture.height() >= size.height();
+    return (m_source.isNull() || covers)
+        && qint64(m_currPicture.width()) * m_currPicture.height() <= kInlineScalePixels;
+}
+
 void CPictScroller::requestScale(const QSize &size)
 {
     const qint64 key = m_currPicture.cacheKey();
@@ -359,7 +373,8 @@ void CPictScroller::scaleFinished()
         m_scaledKey = key;
         update();
         Q_EMIT pictureScaled(m_scaleSize);
-    } else if (m_nextScaleSize.isValid() && m_nextScaleKey == key && m_nextScaleSize == wanted) {
+    } else if (m_nextScaleSize.isValid() && m_nextScaleKey == key && m_nextScaleSize == wanted
+               && !scaledPicture(wanted)) {
         startScale(wanted);
     }
     m_nextScaleSize = QSize();
@@ -379,6 +394,12 @@ void CPictScroller::paintPicture(QPainter &painter)
             painter.drawImage(target.topLeft(), m_drawPicture);
         } else if (const QImage *scaled = scaledPicture(target.size())) {
             painter.drawImage(target.topLeft(), *scaled);
+        } else if (scalesInline(target.size())) {
+            m_scaledCache = fastFormat(
+                m_drawPicture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaledKey = m_currPicture.cacheKey();
+            painter.drawImage(target.topLeft(), m_scaledCache);
+            Q_EMIT pictureScaled(target.size());
         } else {
             // Shown at once, without a full-size copy, until the better scale arrives;
             // that one starts after this draw, which would otherwise share Qt's

@@ -15,9 +15,9 @@ class QPainter;
 // The view in which every window shows a webcam picture. A picture smaller than the
 // view is centred; a larger one is shown at natural size from an offset that the user
 // moves by dragging it (hand scrolling) or with the two scroll bars the view drives.
-// In fit mode the picture is shrunk to the view, keeping its proportions, and centred;
-// until its area-averaged scale, made off the GUI thread, is ready, a bilinear draw of
-// the full picture stands in for it.
+// In fit mode the picture is shrunk to the view, keeping its proportions, and centred,
+// with an area-averaged scale. That of a picture of usual size is made as it is painted;
+// that of a larger one off the GUI thread, a bilinear draw standing in until it is ready.
 class CPictScroller : public QWidget
 {
     Q_OBJECT
@@ -68,13 +68,14 @@ public:
     // The paint handler's drawing, on any painter (the view's own, a render target).
     void paintPicture(QPainter &painter);
 
-    // Whether a fit-mode scale is being made off the GUI thread.
+    // Whether a fit-mode scale of a large picture is being made off the GUI thread.
     bool scalePending() const { return m_scaleBusy; }
 
 Q_SIGNALS:
     void Open();
     void DoContextualClick();
-    // The fit-mode scale at this size has arrived and the view repaints with it.
+    // The fit-mode scale at this size is ready: made in a paint, or arrived from off the
+    // GUI thread, and the view repaints with it.
     void pictureScaled(const QSize &size);
 
 protected:
@@ -108,6 +109,8 @@ private:
     void place();
     // The fit-mode picture at this size, or null while it is being made.
     const QImage *scaledPicture(const QSize &size) const;
+    // Whether the fit scale at this size is made in the paint, not off the GUI thread.
+    bool scalesInline(const QSize &size) const;
     void requestScale(const QSize &size);
     void startScale(const QSize &size);
     void scaleFinished();

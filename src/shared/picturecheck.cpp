@@ -103,6 +103,15 @@ QImage OpenPicture(const QString &file)
 
 PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
 {
+    return ReadPicture(encoded, [&bound](const QSize &full) {
+        if (bound.isEmpty() || qint64(full.width()) * full.height() <= 4 * qint64(bound.width()) * bound.height())
+            return QSize();
+        return full.scaled(bound, Qt::KeepAspectRatio);
+    });
+}
+
+PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor)
+{
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
@@ -110,13 +119,14 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
     reader.setAllocationLimit(kPictureAllocationLimitMiB);
     reader.setAutoTransform(true);
     PictureRead result;
-    QSize stored = reader.size();
+    const QSize stored = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     result.fullSize = turned ? stored.transposed() : stored;
-    if (!bound.isEmpty() && !stored.isEmpty()
-        && qint64(stored.width()) * stored.height() > 4 * qint64(bound.width()) * bound.height()) {
+    const QSize wanted = stored.isEmpty() || !sizeFor ? QSize() : sizeFor(result.fullSize);
+    if (!wanted.isEmpty() && wanted != result.fullSize && wanted.width() <= result.fullSize.width()
+        && wanted.height() <= result.fullSize.height()) {
         // The scaled size is that of the picture as stored, before it is turned.
-        reader.setScaledSize(stored.scaled(turned ? bound.transposed() : bound, Qt::KeepAspectRatio));
+        reader.setScaledSize(turned ? wanted.transposed() : wanted);
         result.picture = reader.read();
         result.reduced = !result.picture.isNull();
         if (result.reduced)
@@ -131,7 +141,9 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
     return result;
 }
 
-DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound)
+namespace {
+
+DownloadedPicture readDownloaded(const QString &file, const std::function<PictureRead(const QByteArray &)> &read)
 {
     QByteArray encoded;
     QFile in(file);
@@ -139,15 +151,27 @@ DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound)
         encoded = in.readAll();
     in.close();
     DeleteTempFile(file);
-    PictureRead read = ReadPicture(encoded, bound);
+    PictureRead picture = read(encoded);
     DownloadedPicture result;
-    result.picture = std::move(read.picture);
-    if (read.reduced) {
+    result.picture = std::move(picture.picture);
+    if (picture.reduced) {
         // The encoded bytes are small beside the picture they make.
-        result.source.size = read.fullSize;
+        result.source.size = picture.fullSize;
         result.source.read = [encoded](const QSize &other) { return ReadPicture(encoded, other).picture; };
     }
     return result;
+}
+
+} // namespace
+
+DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound)
+{
+    return readDownloaded(file, [&bound](const QByteArray &encoded) { return ReadPicture(encoded, bound); });
+}
+
+DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor)
+{
+    return readDownloaded(file, [&sizeFor](const QByteArray &encoded) { return ReadPicture(encoded, sizeFor); });
 }
 
 } // namespace Utilidades

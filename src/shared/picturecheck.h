@@ -50,6 +50,15 @@ struct PictureRead
 // bound, whole. Thread-safe.
 PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound);
 
+// Gives the size a picture of this full size (turned upright) is wanted at; an empty
+// size, or one not smaller, means whole.
+using PictureSizeFor = std::function<QSize(const QSize &full)>;
+
+// The picture in the encoded bytes read at the size sizeFor gives, and reduced says so;
+// the decoder makes it smaller as it reads (a JPEG's DCT scaling), which costs far less
+// than reading it whole and scaling it after. Thread-safe.
+PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor);
+
 // What a view keeps of a picture it shows smaller than it is: the full size and how to
 // make the picture again for any bound (an empty one gives it whole). Thread-safe.
 struct PictureSource
@@ -66,8 +75,10 @@ struct DownloadedPicture
     PictureSource source; // null unless the picture was read smaller than it is
 };
 
-// The picture of a downloaded file, read by ReadPicture for the bound; the file is
-// deleted. Thread-safe.
+// The picture of a downloaded file, read by ReadPicture for the bound, or at the size
+// sizeFor gives; the file is deleted. The source of a reduced picture reads it again
+// for a bound. Thread-safe.
 DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound);
+DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor);
 
 } // namespace Utilidades

@@ -259,6 +259,34 @@ TEST_F(BrowserTest, APictureFarLargerThanTheViewIsShownSmallAndHandedOnWhole)
     EXPECT_EQ(browser->imagen->currPicture().size(), QSize(3200, 2400));
 }
 
+TEST_F(BrowserTest, AWebcamPictureLargerThanTheViewIsReadAtItsFittedSizeAndHandedOnWhole)
+{
+    QImage picture(1280, 720, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x / 5, y / 3, (x + y) / 8));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG", 85));
+    server.setDefaultReply(Reply::ok(jpeg));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(pictureShown(browser));
+
+    // Drawn as it came: no scale of its own to wait for.
+    const QSize fitted = PictureFit::fitSize(1280, 720, browser->imagen->width(), browser->imagen->height());
+    ASSERT_LT(fitted.width(), 1280);
+    EXPECT_EQ(browser->imagen->currPicture().size(), fitted);
+    EXPECT_EQ(browser->imagen->pictureRect().size(), fitted);
+    browser->imagen->grab();
+    EXPECT_FALSE(browser->imagen->scalePending());
+    // Commands get the whole picture, as a decode of the download gives it.
+    browser->MenuAction(QStringLiteral("EditCopy"), 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+              QImage::fromData(jpeg).convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(BrowserTest, EveryWebcamPutOnShowJoinsTheRecentList)
 {
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));

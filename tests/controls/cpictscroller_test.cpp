@@ -16,6 +16,8 @@ namespace {
 
 const QRgb kPicture = 0xC81E1E;
 const QRgb kBack = 0xFFFFFF;
+// A picture large enough for its fit scale to be made off the GUI thread.
+const QSize kLarge(3200, 1600);
 
 // A fit-mode view on the back colour, holding the picture.
 void fitInto(CPictScroller &view, QSize size, const QImage &picture)
@@ -151,10 +153,31 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"tallerOnly", {300, 200}, {100, 260}, {100, 0}, false, true, -1, 60}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(CPictScroller, AUsualPictureIsScaledSmoothlyInItsFirstPaint)
+{
+    QImage picture(800, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, (y * 3) % 256, (x + y) % 256));
+    CPictScroller view;
+    fitInto(view, {400, 300}, picture);
+    QSignalSpy scaled(&view, &CPictScroller::pictureScaled);
+
+    const QImage first = render(&view);
+    EXPECT_FALSE(view.scalePending());
+    ASSERT_EQ(scaled.count(), 1);
+    EXPECT_EQ(scaled.at(0).at(0).toSize(), QSize(400, 200));
+    // Inside the frame, exactly the area-averaged scale.
+    const QImage smooth = picture.scaled(400, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_EQ(first.copy(0, 50, 399, 199), smooth.copy(0, 0, 399, 199).convertToFormat(QImage::Format_RGB32));
+    render(&view);
+    EXPECT_EQ(scaled.count(), 1) << "the scale is kept for the next paints";
+}
+
 TEST(CPictScroller, FirstPaintShowsTheFittedPictureBeforeItsScale)
 {
     CPictScroller view;
-    fitInto(view, {400, 300}, solidPicture(800, 400));
+    fitInto(view, {400, 300}, solidPicture(kLarge.width(), kLarge.height()));
     QSignalSpy scaled(&view, &CPictScroller::pictureScaled);
 
     // No event has run, so the scale cannot have arrived yet.
@@ -193,12 +216,12 @@ TEST_P(StaleScale, ArrivesAndIsDiscarded)
     const StaleCase &c = GetParam();
     const QRgb newColour = 0x1E1EC8;
     CPictScroller view;
-    fitInto(view, {400, 300}, solidPicture(800, 400));
+    fitInto(view, {400, 300}, solidPicture(kLarge.width(), kLarge.height()));
     QSignalSpy scaled(&view, &CPictScroller::pictureScaled);
     render(&view); // starts the scale of the red picture at 400 x 200
     ASSERT_TRUE(view.scalePending());
-    if (c.replacePicture)
-        view.SetPicture(solidPicture(800, 400, QColor(newColour))); // same size, another picture
+    if (c.replacePicture) // same size, another picture
+        view.SetPicture(solidPicture(kLarge.width(), kLarge.height(), QColor(newColour)));
     else
         view.resize(200, 300);
     const QRect r = view.pictureRect();

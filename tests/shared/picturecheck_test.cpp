@@ -223,6 +223,64 @@ TEST(Utilidades, PicturesFarOverTheBoundAreReadSmallerAndMadeWholeAgain)
     }
 }
 
+// A picture read at a smaller size looks as the whole picture scaled smoothly does: the
+// JPEG decoder's own scaling differs from it by resampling noise only.
+TEST(Utilidades, APictureReadAtASmallerSizeLooksAsTheWholeOneScaled)
+{
+    // Gradients and hard edges, as a webcam's view of a street has.
+    QImage picture(1280, 720, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, (x / 80 + y / 80) % 2 ? qRgb(x / 5, y / 3, 255 - x / 6) : qRgb(20, 40 + y / 8, 60));
+    for (const char *format : {"JPEG", "PNG"}) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, format, 90));
+        const QImage whole = Utilidades::ReadPicture(encoded, QSize()).picture;
+        ASSERT_EQ(whole.size(), picture.size());
+
+        QList<QSize> asked;
+        const Utilidades::PictureRead read = Utilidades::ReadPicture(encoded, [&asked](const QSize &full) {
+            asked << full;
+            return QSize(751, 422);
+        });
+        EXPECT_EQ(asked, QList<QSize>{picture.size()}) << format;
+        EXPECT_TRUE(read.reduced) << format;
+        EXPECT_EQ(read.fullSize, picture.size()) << format;
+        ASSERT_EQ(read.picture.size(), QSize(751, 422)) << format;
+        const QImage expected = whole.scaled(751, 422, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage got = read.picture.convertToFormat(QImage::Format_RGB32);
+        qint64 total = 0;
+        int worst = 0;
+        for (int y = 0; y < got.height(); ++y) {
+            for (int x = 0; x < got.width(); ++x) {
+                const QRgb a = got.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                total += d;
+                worst = std::max(worst, d);
+            }
+        }
+        const double mean = double(total) / (got.width() * got.height());
+        EXPECT_LT(mean, 2.0) << format;
+        EXPECT_LT(worst, 48) << format << ": only at hard edges, by a part of a pixel";
+    }
+
+    // Sizes that are no reduction give the picture whole, as an empty one does.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    for (const QSize size : {QSize(), QSize(1280, 720), QSize(1400, 700), QSize(640, 800)}) {
+        const Utilidades::PictureRead read = Utilidades::ReadPicture(png, [size](const QSize &) { return size; });
+        EXPECT_FALSE(read.reduced) << size.width() << "x" << size.height();
+        EXPECT_EQ(read.picture.convertToFormat(QImage::Format_RGB32), picture);
+    }
+}
+
 TEST(BlankPictureRetry, TwiceAtOnceThenWaitsForTheRefresh)
 {
     BlankPictureRetry retry;
