@@ -5,6 +5,7 @@
 
 #include "controls/controlresources.h"
 #include "controls/tabstrippictures.h"
+#include "runtime/pngreader.h"
 
 // The pictures are compiled into this library; naming the resource keeps the linker
 // from dropping it. Q_INIT_RESOURCE must stand outside any namespace.
@@ -91,7 +92,7 @@ QPixmap picture(int number)
         image = TabStripPictures::picture(number);
     } else {
         initPictureResource();
-        image.load(QStringLiteral(":/pictures/%1.png").arg(number));
+        image = Runtime::readPng(QStringLiteral(":/pictures/%1.png").arg(number));
     }
     if (image.isNull())
         return {};
@@ -113,7 +114,7 @@ QImage colorIcon(int number)
     if (found != icons.constEnd())
         return *found;
     initPictureResource();
-    QImage icon(QStringLiteral(":/pictures/cicn%1.png").arg(number));
+    QImage icon = Runtime::readPng(QStringLiteral(":/pictures/cicn%1.png").arg(number));
     if (!icon.isNull())
         icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return *icons.insert(number, icon);

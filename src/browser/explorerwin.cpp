@@ -72,7 +72,7 @@ const QString kWindowTitle = QStringLiteral("Oculora Browser");
 // resources lack.
 QIcon colourIcon(int id, QStyle::StandardPixmap fallback)
 {
-    return ControlResources::colorIconOr(id, QApplication::style()->standardIcon(fallback));
+    return ControlResources::colorIconOr(id, [fallback] { return QApplication::style()->standardIcon(fallback); });
 }
 
 void place(QWidget *control, int left, int top, int width, int height, EdgeLocks::Locks locks = {})
@@ -877,9 +877,12 @@ void ExplorerWin::toolButton_Open(MSXButton *button)
     for (const Look &look : looks) {
         if (look.button != button)
             continue;
-        QIcon icon = look.icon ? colourIcon(look.icon, look.fallback) : QApplication::style()->standardIcon(look.fallback);
-        if (look.icon == 0 || ControlResources::colorIcon(look.icon).isNull())
-            icon = QIcon::fromTheme(QLatin1String(look.themeIcon), icon);
+        // The theme's icon stands in for a missing colour icon, and the style's for both;
+        // each is looked up only when the one before it is missing.
+        const QImage colour = look.icon ? ControlResources::colorIcon(look.icon) : QImage();
+        QIcon icon = colour.isNull() ? QIcon::fromTheme(QLatin1String(look.themeIcon)) : QIcon(QPixmap::fromImage(colour));
+        if (icon.isNull() || icon.availableSizes().isEmpty())
+            icon = QApplication::style()->standardIcon(look.fallback);
         button->setIcon(icon.pixmap(16, 16).toImage());
         button->setCaption(QString());
         button->setTextFont(QStringLiteral("Geneva"));

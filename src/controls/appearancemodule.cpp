@@ -43,13 +43,21 @@ ThemeSource defaultThemeSource()
     ThemeSource s;
     s.version = [] { return std::optional<int>(0x0110); };
     s.font = [](int fontID) -> std::optional<QFont> {
+        // The platform's fonts are fixed for the program's run, and asking for them
+        // costs a font-configuration search each time: every button asks at its opening.
+        static std::optional<QFont> general;
+        static std::optional<QFont> smallest;
         switch (fontID) {
         case 0:
         case 3:
-            return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            if (!general)
+                general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            return general;
         case 1:
         case 2:
-            return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+            if (!smallest)
+                smallest = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+            return smallest;
         default:
             return std::nullopt;
         }

@@ -53,8 +53,13 @@ QImage colorIcon(int id)
 
 QIcon colorIconOr(int id, const QIcon &fallback)
 {
+    return colorIconOr(id, [&fallback] { return fallback; });
+}
+
+QIcon colorIconOr(int id, const std::function<QIcon()> &makeFallback)
+{
     const QImage icon = colorIcon(id);
-    return icon.isNull() ? fallback : QIcon(QPixmap::fromImage(icon));
+    return icon.isNull() ? makeFallback() : QIcon(QPixmap::fromImage(icon));
 }
 
 QImage pixelPattern(int id)

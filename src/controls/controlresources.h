@@ -21,6 +21,9 @@ QImage picture(int id);
 QImage colorIcon(int id);
 // The colour icon as an icon, or the fallback when the resources lack it.
 QIcon colorIconOr(int id, const QIcon &fallback);
+// The same, making the fallback only when it is needed: a style's standard icon can
+// cost an icon-theme search and the loading of every image-format plug-in.
+QIcon colorIconOr(int id, const std::function<QIcon()> &makeFallback);
 QImage pixelPattern(int id);
 
 } // namespace ControlResources

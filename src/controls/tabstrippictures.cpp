@@ -2,9 +2,10 @@
 
 #include <map>
 
-#include <QImageReader>
 #include <QPainter>
 #include <QString>
+
+#include "runtime/pngreader.h"
 
 static void loadTabStripResources()
 {
@@ -22,11 +23,8 @@ const QImage &picture(int number)
         return found->second;
     static const bool loaded = (loadTabStripResources(), true);
     Q_UNUSED(loaded);
-    // Read as PNG with no guessing: a reader free to guess loads every image-format
-    // plug-in at start-up to ask each whether it knows the file.
-    QImageReader reader(QStringLiteral(":/tabstrip/%1").arg(number), "png");
-    reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
+    // The names have no suffix: the reader is told the format.
+    QImage image = Runtime::readPng(QStringLiteral(":/tabstrip/%1").arg(number));
     if (!image.isNull() && !image.isGrayscale())
         image = image.convertToFormat(QImage::Format_RGB32);
     return cache.emplace(number, std::move(image)).first->second;

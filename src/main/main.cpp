@@ -1,13 +1,15 @@
 #include <QApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QPixmap>
+#include <QTimer>
 
 #include "app/app.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
 #include "app/startup.h"
+#include "controls/extensioniconstyle.h"
 #include "programparts.h"
+#include "runtime/pngreader.h"
 
 int main(int argc, char **argv)
 {
@@ -16,18 +18,15 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication qapp(argc, argv);
+    ExtensionIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("Oculora"));
     QApplication::setApplicationVersion(QStringLiteral(OCULORA_VERSION));
     // The launcher entry that started us, and the icon the desktop shows for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("oculora"));
     QIcon icon;
-    // Read as PNG with no guessing: QIcon::addFile, and a reader free to guess, load
-    // every image-format plug-in at start-up to ask each whether it knows the file.
-    for (int size : {48, 128, 256}) {
-        QImageReader reader(QStringLiteral(":/desktop/oculora-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    }
+    // Not QIcon::addFile: it would load every image-format plug-in to guess the format.
+    for (int size : {48, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(Runtime::readPng(QStringLiteral(":/desktop/oculora-%1.png").arg(size))));
     QApplication::setWindowIcon(icon);
     // The program lives on while its browser is hidden; it ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -36,9 +35,10 @@ int main(int argc, char **argv)
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
     Startup::connectQuitSources(*app);
-    // Before the event loop runs the launch, which shows the browser only where there
-    // is no other way back to the program.
-    parts.makeTrayIcon();
+    // After the launch, which has shown the browser by then: asking whether the desktop
+    // has a tray can start a session bus. A launch that leaves the browser hidden asks
+    // for the icon itself, as it shows the browser where there is no other way back.
+    QTimer::singleShot(0, &qapp, [&parts] { parts.makeTrayIcon(); });
 
     const int status = qapp.exec();
     app.reset();

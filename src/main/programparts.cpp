@@ -177,7 +177,7 @@ void ProgramParts::hideBrowser()
     ExplorerWin::instance()->hide();
     // Hidden with nothing else on screen and no tray icon, the program could not be
     // reached again: it stays.
-    if (!m_tray && !anyWindowVisible()) {
+    if (!hasTrayIcon() && !anyWindowVisible()) {
         Runtime::DialogSeam::beep();
         showBrowser();
     }
@@ -188,8 +188,14 @@ void ProgramParts::browserHidden()
     // With nothing of the program on screen and no tray icon there would be no way
     // back to it: that is a quit.
     App *app = App::instance();
-    if (app && !m_tray && !anyWindowVisible() && !app->quit())
+    if (app && !hasTrayIcon() && !anyWindowVisible() && !app->quit())
         showBrowser();
+}
+
+bool ProgramParts::hasTrayIcon()
+{
+    makeTrayIcon();
+    return m_tray != nullptr;
 }
 
 void ProgramParts::makeTrayIcon()

@@ -28,7 +28,7 @@ public:
     void closeAllWindows() override;
     TornOffWindow *newTornOffWindow(bool floating) override;
     bool anyWindowVisible() const override;
-    bool hasTrayIcon() const override { return m_tray != nullptr; }
+    bool hasTrayIcon() override;
 
     void createDesktopGroup() override;
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override;
@@ -54,7 +54,7 @@ public:
 
     // A tray icon whose menu is the program's menus, where the desktop has a tray:
     // the way back to the menus while no window with a menu bar is on screen. Made
-    // before the launch decides whether the browser must show.
+    // after the launch has shown the browser, or when asked for before.
     void makeTrayIcon();
     // The browser was hidden; with no way back to the program, it quits.
     void browserHidden();

@@ -74,7 +74,7 @@ public:
     }
     void closeAllWindows() override { log << QStringLiteral("closeAllWindows"); }
     bool anyWindowVisible() const override { return otherWindowVisible; }
-    bool hasTrayIcon() const override { return tray; }
+    bool hasTrayIcon() override { return tray; }
     void createDesktopGroup() override { log << QStringLiteral("createDesktopGroup"); }
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override;
     void showAbout() override { log << QStringLiteral("showAbout"); }
