@@ -5,6 +5,7 @@ PacedUpdate::PacedUpdate(int periodMs, QObject *parent)
     , m_period(periodMs)
 {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // a coarse one may come a twentieth early
     connect(&m_timer, &QTimer::timeout, this, &PacedUpdate::runHeld);
 }
 
