@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "runtime/credentials.h"
+#include "shared/pacingqueue.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
 #include "shared/realeasyprefs.h"
@@ -13,8 +14,11 @@ RefreshCycle::RefreshCycle(const Behaviour &behaviour, QObject *parent)
     : QObject(parent), m_behaviour(behaviour), m_timeout(behaviour.watchdogLayoutPeriod)
 {
     m_updateTimer.setSingleShot(true);
+    // Exact, so that windows whose refreshes were spread out stay spread: a coarse
+    // timer of a second lands on the nearest half second, with every other window's.
+    m_updateTimer.setTimerType(Qt::PreciseTimer);
     m_updateTimer.setInterval(m_periods[0]);
-    connect(&m_updateTimer, &QTimer::timeout, this, &RefreshCycle::timer_Action);
+    connect(&m_updateTimer, &QTimer::timeout, this, &RefreshCycle::refreshDue);
     connect(&m_timeout, &QTimer::timeout, this, &RefreshCycle::timer_Action);
 
     connect(&m_conexion, &CAMSocket::Connected, this, &RefreshCycle::conexion_Connected);
@@ -101,6 +105,8 @@ void RefreshCycle::armRefresh()
 
 void RefreshCycle::dropDownload()
 {
+    if (PacingQueue *starts = PacingQueue::downloadStarts())
+        starts->drop(this);
     ++m_decodeTicket;
     m_conexion.Purge();
     m_conexion.Close();
@@ -400,6 +406,16 @@ void RefreshCycle::conexion_Cancelled()
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
     armRefresh();
+}
+
+void RefreshCycle::refreshDue()
+{
+    // Windows opened together would otherwise refresh together for good, and their
+    // answers would keep the event loop busy for a long stretch every time.
+    if (PacingQueue *starts = PacingQueue::downloadStarts())
+        starts->run(this, [this] { timer_Action(); });
+    else
+        timer_Action();
 }
 
 void RefreshCycle::timer_Action()

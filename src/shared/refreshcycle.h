@@ -133,6 +133,8 @@ private:
     void askCredentials();
     void askAfterRefusal();
     void timer_Action();
+    // The refresh timer fired: the download starts in its turn among the windows.
+    void refreshDue();
     QString quotedName() const;
 
     Behaviour m_behaviour;

@@ -22,6 +22,7 @@
 #include "controls/cpictscroller.h"
 #include "controls/macfont.h"
 #include "runtime/dialogseam.h"
+#include "shared/pacingqueue.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
 #include "shared/tearoffmotion.h"
@@ -174,6 +175,8 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
 TearOffWinBase::~TearOffWinBase()
 {
     m_cycle.Stop();
+    if (PacingQueue *paints = PacingQueue::paints())
+        paints->drop(this);
     // Either list may still hold the window when it goes without its close.
     if (App *app = App::instance()) {
         app->CamWins.removeAll(this);
@@ -450,6 +453,24 @@ void TearOffWinBase::resizeEvent(QResizeEvent *event)
     layOut();
     if (isVisible() && geometry() != m_notedBounds)
         WindowChanged();
+}
+
+bool TearOffWinBase::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QWidget::event(event);
+    // Many windows refreshed at once would paint back to back; each paints in its turn
+    // instead, everything that changed meanwhile in one go.
+    PacingQueue *paints = PacingQueue::paints();
+    if (!paints)
+        return QWidget::event(event);
+    if (!paints->isWaiting(this)) {
+        paints->run(this, [this] {
+            QEvent request(QEvent::UpdateRequest);
+            QWidget::event(&request);
+        });
+    }
+    return true;
 }
 
 void TearOffWinBase::changeEvent(QEvent *event)

@@ -176,6 +176,7 @@ public:
 protected:
     explicit TearOffWinBase(const TearOffKind &kind, QWidget *parent = nullptr);
 
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "controls/cpictscroller.h"
 #include "tornofffixture.h"
 #include "fixtures/testpictures.h"
+#include "shared/pacingqueue.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
 #include "tearoff/tearoffwin.h"
@@ -136,6 +138,57 @@ TEST_F(TornOff, AHiddenWindowFetchesNothingUntilShown)
     EXPECT_FALSE(window->cycle().conexion().isBusy());
     EXPECT_FALSE(window->cycle().updateTimer().isActive());
     EXPECT_FALSE(window->cycle().timeout().isActive());
+}
+
+// Windows whose pictures change together paint in turns, a few between two goes of
+// the event loop; each still paints its own picture, and one closed while its paint
+// waits is passed over.
+TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
+{
+    // Each paint takes a while, so that a few fill a turn.
+    struct SlowPaints : QObject
+    {
+        QSet<QObject *> painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                painted.insert(watched);
+                QElapsedTimer clock;
+                clock.start();
+                while (clock.elapsed() < 2) {
+                }
+            }
+            return false;
+        }
+    } paints;
+    QList<QPointer<TearOffWinBase>> windows;
+    for (int i = 0; i < 8; ++i) {
+        windows << tearOff(cam(QStringLiteral("Cam %1").arg(i)), {}, RefreshRate::kStopped);
+        windows.last()->imagen->installEventFilter(&paints);
+    }
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size(); }));
+    Fixtures::settle(50);
+    paints.painted.clear();
+
+    for (int i = 0; i < windows.size(); ++i)
+        windows[i]->setPicture(QImage(64 + i, 48, QImage::Format_RGB32));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    PacingQueue *queue = PacingQueue::paints();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_GT(paints.painted.size(), 0);
+    EXPECT_LT(paints.painted.size(), windows.size());
+    TearOffWinBase *closed = windows.last();
+    ASSERT_TRUE(queue->isWaiting(closed));
+    closed->imagen->removeEventFilter(&paints);
+    closed->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(windows.last().isNull());
+    windows.removeLast();
+
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size(); }));
+    for (const QPointer<TearOffWinBase> &window : windows)
+        EXPECT_TRUE(paints.painted.contains(window->imagen));
+    EXPECT_EQ(queue->waitingCount(), 0);
 }
 
 TEST_F(TornOff, ReopenedWindowsTakeTheirFile)
