@@ -2,15 +2,18 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 
 #include "app/app.h"
+#include "app/pictures.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
+#include "controls/tabstrippictures.h"
 #include "programparts.h"
 #include "runtime/pngreader.h"
 #include "shared/filekind.h"
@@ -18,16 +21,31 @@
 namespace {
 
 // Work the browser's first showing waits for, done on threads of its own while the
-// start-up goes on: the window icon's pictures, the font database, the MIME name
-// patterns of the first folder read, and the icon theme's index, which Qt parses at
-// the first theme icon (the browser's new-folder and trash buttons ask for theirs).
-// Nothing on the GUI thread touches the icon theme before finish(), which the launch
-// runs after; the others are safe to share across threads.
+// start-up goes on: the program's pictures, the font database and the font's
+// fallbacks, the MIME name patterns of the first folder read, and the icon theme's
+// index, which Qt parses at the first theme icon (the browser's new-folder and trash
+// buttons ask for theirs). Nothing on the GUI thread touches the icon theme before
+// finish(), which the launch runs after; the others are safe to share across threads.
 class StartupWork
 {
 public:
     StartupWork()
-        : m_iconPictures(std::async(std::launch::async,
+        : m_iconTheme(std::async(std::launch::async,
+                                 [] {
+                                     for (const char *name : {"folder-new", "user-trash"})
+                                         (void)QIcon::fromTheme(QLatin1String(name)).isNull();
+                                 }))
+        , m_fonts(std::async(std::launch::async,
+                             [] {
+                                 // The fonts, then the fallbacks of the program's font, plain
+                                 // and italic, which the database keeps for every thread.
+                                 QFontDatabase::families();
+                                 QFont font = QGuiApplication::font();
+                                 (void)QFontMetrics(font).height();
+                                 font.setItalic(true);
+                                 (void)QFontMetrics(font).height();
+                             }))
+        , m_iconPictures(std::async(std::launch::async,
                                     [] {
                                         QList<QImage> pictures;
                                         for (int size : {48, 128, 256})
@@ -35,13 +53,10 @@ public:
                                                 QStringLiteral(":/desktop/oculora-%1.png").arg(size));
                                         return pictures;
                                     }))
-        , m_fonts(std::async(std::launch::async, [] { QFontDatabase::families(); }))
         , m_fileKinds(std::async(std::launch::async, &FileKind::prepare))
-        , m_iconTheme(std::async(std::launch::async, [] {
-            for (const char *name : {"folder-new", "user-trash"})
-                (void)QIcon::fromTheme(QLatin1String(name)).isNull();
-        }))
     {
+        Pictures::preload();
+        TabStripPictures::preload();
     }
 
     // Waits for the icon theme and gives the window icon.
@@ -56,10 +71,10 @@ public:
     }
 
 private:
-    std::future<QList<QImage>> m_iconPictures;
-    std::future<void> m_fonts;
-    std::future<void> m_fileKinds;
     std::future<void> m_iconTheme;
+    std::future<void> m_fonts;
+    std::future<QList<QImage>> m_iconPictures;
+    std::future<void> m_fileKinds;
 };
 
 } // namespace
