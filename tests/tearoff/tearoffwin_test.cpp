@@ -191,6 +191,37 @@ TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
     EXPECT_EQ(queue->waitingCount(), 0);
 }
 
+// A window paints at most once a display frame: what changes right after a paint comes
+// in the next one, together.
+TEST_F(TornOff, ChangesRightAfterAPaintComeInTheNextFrame)
+{
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Quay")), {}, RefreshRate::kStopped);
+    window->imagen->installEventFilter(&paints);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count > 0; }));
+    Fixtures::settle(50);
+    paints.count = 0;
+
+    window->setPicture(QImage(64, 48, QImage::Format_RGB32));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_EQ(paints.count, 1);
+    window->setPicture(QImage(65, 48, QImage::Format_RGB32));
+    window->imagen->update(0, 0, 5, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_EQ(paints.count, 1);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count == 2; }));
+    Fixtures::settle(50);
+    EXPECT_EQ(paints.count, 2);
+}
+
 TEST_F(TornOff, ReopenedWindowsTakeTheirFile)
 {
     TearFile::Record r = record(true, true);
