@@ -463,13 +463,14 @@ bool TearOffWinBase::event(QEvent *event)
 {
     if (event->type() != QEvent::UpdateRequest)
         return QWidget::event(event);
-    constexpr int kFrameMs = 16;
-    if (m_lastPaint.isValid() && m_lastPaint.elapsed() < kFrameMs) {
-        if (!m_paintTimer->isActive())
-            m_paintTimer->start(int(kFrameMs - m_lastPaint.elapsed()));
+    // A change is painted a little later, at most once a display frame: the status
+    // texts of a quick download and its picture then come in one paint, not five.
+    constexpr qint64 kFrameMs = 16;
+    constexpr qint64 kSettleMs = 8;
+    if (m_paintTimer->isActive())
         return true;
-    }
-    paintInTurn();
+    const qint64 sinceLast = m_lastPaint.isValid() ? m_lastPaint.elapsed() : kFrameMs;
+    m_paintTimer->start(int(std::max(kSettleMs, kFrameMs - sinceLast)));
     return true;
 }
 

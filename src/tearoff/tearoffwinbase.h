@@ -221,8 +221,7 @@ private:
     bool winActive = false;
     bool m_closing = false;
     bool m_registered = false;
-    // A window paints at most once a display frame: the texts of a quick download
-    // and its picture come in one paint.
+    // When the window last painted, and the timer of its next paint.
     QElapsedTimer m_lastPaint;
     QTimer *m_paintTimer = nullptr;
     // The press that moves or resizes the window: 1 move, 2 resize, 0 none.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -172,18 +173,20 @@ TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
 
     for (int i = 0; i < windows.size(); ++i)
         windows[i]->setPicture(QImage(64 + i, 48, QImage::Format_RGB32));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     PacingQueue *queue = PacingQueue::paints();
     ASSERT_NE(queue, nullptr);
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [&] { return queue->waitingCount() > 0 || paints.painted.size() == windows.size(); }));
     EXPECT_GT(paints.painted.size(), 0);
-    EXPECT_LT(paints.painted.size(), windows.size());
-    TearOffWinBase *closed = windows.last();
-    ASSERT_TRUE(queue->isWaiting(closed));
+    ASSERT_GT(queue->waitingCount(), 0);
+    auto waiting = std::find_if(windows.begin(), windows.end(), [&](const auto &w) { return queue->isWaiting(w); });
+    ASSERT_NE(waiting, windows.end());
+    QPointer<TearOffWinBase> closed = *waiting;
+    windows.erase(waiting);
     closed->imagen->removeEventFilter(&paints);
     closed->closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(windows.last().isNull());
-    windows.removeLast();
+    EXPECT_TRUE(closed.isNull());
 
     ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size(); }));
     for (const QPointer<TearOffWinBase> &window : windows)
@@ -191,9 +194,9 @@ TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
     EXPECT_EQ(queue->waitingCount(), 0);
 }
 
-// A window paints at most once a display frame: what changes right after a paint comes
-// in the next one, together.
-TEST_F(TornOff, ChangesRightAfterAPaintComeInTheNextFrame)
+// A window paints a change a little later, at most once a display frame: changes that
+// come close together come in one paint.
+TEST_F(TornOff, ChangesCloseTogetherComeInOnePaint)
 {
     struct Paints : QObject
     {
@@ -212,14 +215,13 @@ TEST_F(TornOff, ChangesRightAfterAPaintComeInTheNextFrame)
 
     window->setPicture(QImage(64, 48, QImage::Format_RGB32));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    EXPECT_EQ(paints.count, 1);
+    window->statusText->setText(QStringLiteral("connected"));
     window->setPicture(QImage(65, 48, QImage::Format_RGB32));
-    window->imagen->update(0, 0, 5, 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    EXPECT_EQ(paints.count, 1);
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count == 2; }));
+    EXPECT_EQ(paints.count, 0);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count == 1; }));
     Fixtures::settle(50);
-    EXPECT_EQ(paints.count, 2);
+    EXPECT_EQ(paints.count, 1);
 }
 
 TEST_F(TornOff, ReopenedWindowsTakeTheirFile)
