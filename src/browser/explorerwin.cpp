@@ -57,6 +57,7 @@
 #include "desktop/setdeskcamdlg.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
+#include "shared/pacedupdate.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
 #include "shared/webcamlistrecord.h"
@@ -234,14 +235,21 @@ void ExplorerWin::makeControls()
     cycle = new PictureDownloadCycle(this);
     connect(cycle, &PictureDownloadCycle::fetching, this, &ExplorerWin::setFetchingLook);
     connect(cycle, &PictureDownloadCycle::idle, this, &ExplorerWin::setIdleLook);
-    connect(cycle, &PictureDownloadCycle::statusChanged, statusText, &QLabel::setText);
+    // A download's progress is shown at the pace of the screen, not of its chunks.
+    statusPace = new PacedUpdate(PacedUpdate::kFrameMs, this);
+    progressPace = new PacedUpdate(PacedUpdate::kFrameMs, this);
+    connect(cycle, &PictureDownloadCycle::statusChanged, this, [this](const QString &text) {
+        statusPace->post([this, text] { statusText->setText(text); });
+    });
     connect(cycle, &PictureDownloadCycle::progressChanged, this, [this](int maximum, int value) {
-        progBar->setRange(0, maximum);
-        progBar->setValue(value);
+        progressPace->post([this, maximum, value] {
+            progBar->setRange(0, maximum);
+            progBar->setValue(value);
+        });
     });
     connect(cycle, &PictureDownloadCycle::pictureShown, this, &ExplorerWin::Conexion_PictureShown);
-    // A picture far larger than the view is read at the view's size; commands that
-    // hand it on read it whole again.
+    // In fit mode a picture larger than the view is read at its fitted size; commands
+    // that hand it on read it whole again.
     cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
     connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
@@ -475,6 +483,8 @@ void ExplorerWin::storeLists()
 
 void ExplorerWin::setIdleLook()
 {
+    statusPace->reset();
+    progressPace->reset();
     getBut->setText(tr("View"));
     progBar->hide();
     statusText->hide();
@@ -484,6 +494,8 @@ void ExplorerWin::setIdleLook()
 
 void ExplorerWin::setFetchingLook(const QString &url)
 {
+    statusPace->reset();
+    progressPace->reset();
     getBut->setText(tr("Stop"));
     progBar->setRange(0, 0);
     progBar->setValue(0);

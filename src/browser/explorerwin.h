@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class PacedUpdate;
 class QToolButton;
 
 // The browser window, the program's main window: the two webcam libraries on the
@@ -122,6 +123,8 @@ public:
     CDivisor *divider;
     MSXButton *voteBut;
     QTimer *openTimer;
+    PacedUpdate *statusPace; // statusText's changes
+    PacedUpdate *progressPace; // progBar's changes
     MSXButton *dragBut;
     QMenu *WinContextMenu;
     CFileList *userCamsList;

@@ -1,4 +1,7 @@
+#include <future>
+
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
@@ -10,6 +13,56 @@
 #include "controls/extensioniconstyle.h"
 #include "programparts.h"
 #include "runtime/pngreader.h"
+#include "shared/filekind.h"
+
+namespace {
+
+// Work the browser's first showing waits for, done on threads of its own while the
+// start-up goes on: the window icon's pictures, the font database, the MIME name
+// patterns of the first folder read, and the icon theme's index, which Qt parses at
+// the first theme icon (the browser's new-folder and trash buttons ask for theirs).
+// Nothing on the GUI thread touches the icon theme before finish(), which the launch
+// runs after; the others are safe to share across threads.
+class StartupWork
+{
+public:
+    StartupWork()
+        : m_iconPictures(std::async(std::launch::async,
+                                    [] {
+                                        QList<QImage> pictures;
+                                        for (int size : {48, 128, 256})
+                                            pictures << Runtime::readPng(
+                                                QStringLiteral(":/desktop/oculora-%1.png").arg(size));
+                                        return pictures;
+                                    }))
+        , m_fonts(std::async(std::launch::async, [] { QFontDatabase::families(); }))
+        , m_fileKinds(std::async(std::launch::async, &FileKind::prepare))
+        , m_iconTheme(std::async(std::launch::async, [] {
+            for (const char *name : {"folder-new", "user-trash"})
+                (void)QIcon::fromTheme(QLatin1String(name)).isNull();
+        }))
+    {
+    }
+
+    // Waits for the icon theme and gives the window icon.
+    QIcon finish()
+    {
+        m_iconTheme.wait();
+        QIcon icon;
+        // Not QIcon::addFile: it would load every image-format plug-in to guess the format.
+        for (const QImage &picture : m_iconPictures.get())
+            icon.addPixmap(QPixmap::fromImage(picture));
+        return icon;
+    }
+
+private:
+    std::future<QList<QImage>> m_iconPictures;
+    std::future<void> m_fonts;
+    std::future<void> m_fileKinds;
+    std::future<void> m_iconTheme;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,16 +71,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication qapp(argc, argv);
+    // Work the browser's first showing waits for and that needs no window, started now
+    // on threads of its own and awaited before the launch (below).
+    StartupWork work;
     ExtensionIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("Oculora"));
     QApplication::setApplicationVersion(QStringLiteral(OCULORA_VERSION));
     // The launcher entry that started us, and the icon the desktop shows for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("oculora"));
-    QIcon icon;
-    // Not QIcon::addFile: it would load every image-format plug-in to guess the format.
-    for (int size : {48, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(Runtime::readPng(QStringLiteral(":/desktop/oculora-%1.png").arg(size))));
-    QApplication::setWindowIcon(icon);
+    // Before the launch, which shows the browser.
+    QTimer::singleShot(0, &qapp, [&work] { QApplication::setWindowIcon(work.finish()); });
     // The program lives on while its browser is hidden; it ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 

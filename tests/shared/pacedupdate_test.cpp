@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include "fixtures/scriptedserver.h"
+#include "shared/pacedupdate.h"
+
+namespace {
+
+TEST(PacedUpdate, RunsAtOnceThenOnlyTheLatestOncePerPeriod)
+{
+    // A long period, so that a busy machine cannot let one pass unseen.
+    const int period = 400;
+    PacedUpdate pace(period);
+    QStringList shown;
+    const auto show = [&](const QString &text) { pace.post([&shown, text] { shown << text; }); };
+    QElapsedTimer clock;
+    clock.start();
+
+    show(QStringLiteral("connected"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("connected")}) << "the first change runs at once";
+    show(QStringLiteral("1 K"));
+    show(QStringLiteral("2 K"));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_TRUE(pace.holding());
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return shown.size() == 2; }));
+    EXPECT_GE(clock.elapsed(), period - 5);
+    EXPECT_EQ(shown.last(), u"2 K") << "a held change gives way to a later one";
+    EXPECT_FALSE(pace.holding());
+
+    // A held change is dropped by reset, and the next runs at once.
+    show(QStringLiteral("3 K"));
+    EXPECT_TRUE(pace.holding());
+    pace.reset();
+    show(QStringLiteral("4 K"));
+    EXPECT_FALSE(pace.holding());
+    // A period after the last change, the next runs at once too.
+    Fixtures::settle(period + 50);
+    show(QStringLiteral("5 K"));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("connected"), QStringLiteral("2 K"), QStringLiteral("4 K"),
+                                  QStringLiteral("5 K")}));
+}
+
+} // namespace
