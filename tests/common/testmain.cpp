@@ -27,10 +27,12 @@ int main(int argc, char **argv)
     // Printing tests print to PDF files; no print server is ever asked for printers.
     qputenv("CUPS_SERVER", root + "/no-print-server");
     QDir().mkpath(home.path() + QStringLiteral("/.config"));
-    // Temporary files too: a test that counts what it left there must not count
-    // another test process's.
-    qputenv("TMPDIR", root + "/tmp");
-    QDir().mkpath(home.path() + QStringLiteral("/tmp"));
+    // Temporary files too, beside the home: a test that counts what it left there must
+    // not count another test process's.
+    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/oculora-tmp-XXXXXX"));
+    if (!temporary.isValid())
+        return 2;
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
