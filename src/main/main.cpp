@@ -13,6 +13,7 @@
 #include "app/programfolders.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
+#include "controls/iconthemewarmup.h"
 #include "controls/tabstrippictures.h"
 #include "programparts.h"
 #include "runtime/pngreader.h"
@@ -21,21 +22,14 @@
 namespace {
 
 // Work the browser's first showing waits for, done on threads of its own while the
-// start-up goes on: the program's pictures, the font database and the font's
-// fallbacks, the MIME name patterns of the first folder read, and the icon theme's
-// index, which Qt parses at the first theme icon (the browser's new-folder and trash
-// buttons ask for theirs). Nothing on the GUI thread touches the icon theme before
-// finish(), which the launch runs after; the others are safe to share across threads.
+// start-up goes on: the icon theme's index (see IconThemeWarmUp), the program's
+// pictures, the font database and the font's fallbacks, and the MIME name patterns of
+// the first folder read.
 class StartupWork
 {
 public:
     StartupWork()
-        : m_iconTheme(std::async(std::launch::async,
-                                 [] {
-                                     for (const char *name : {"folder-new", "user-trash"})
-                                         (void)QIcon::fromTheme(QLatin1String(name)).isNull();
-                                 }))
-        , m_fonts(std::async(std::launch::async,
+        : m_fonts(std::async(std::launch::async,
                              [] {
                                  // The fonts, then the fallbacks of the program's font, plain
                                  // and italic, which the database keeps for every thread.
@@ -59,10 +53,9 @@ public:
         TabStripPictures::preload();
     }
 
-    // Waits for the icon theme and gives the window icon.
+    // The window icon.
     QIcon finish()
     {
-        m_iconTheme.wait();
         QIcon icon;
         // Not QIcon::addFile: it would load every image-format plug-in to guess the format.
         for (const QImage &picture : m_iconPictures.get())
@@ -71,7 +64,6 @@ public:
     }
 
 private:
-    std::future<void> m_iconTheme;
     std::future<void> m_fonts;
     std::future<QList<QImage>> m_iconPictures;
     std::future<void> m_fileKinds;
@@ -88,6 +80,7 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     // Work the browser's first showing waits for and that needs no window, started now
     // on threads of its own and awaited before the launch (below).
+    IconThemeWarmUp::start({QStringLiteral("folder-new"), QStringLiteral("user-trash")}); // the browser's first
     StartupWork work;
     ExtensionIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("Oculora"));

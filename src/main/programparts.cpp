@@ -14,6 +14,7 @@
 #include "browser/explorerwin.h"
 #include "browser/ratemenubutton.h"
 #include "controls/cpictscroller.h"
+#include "controls/iconthemewarmup.h"
 #include "desktop/deskcams.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
@@ -35,6 +36,7 @@ void ProgramParts::makeDefaultView()
 
 void ProgramParts::openDefaultView()
 {
+    IconThemeWarmUp::ready();
     Oculs::instance()->Open();
 }
 
@@ -122,6 +124,7 @@ void ProgramParts::closeAllWindows()
 
 TornOffWindow *ProgramParts::newTornOffWindow(bool floating)
 {
+    IconThemeWarmUp::ready();
     if (floating)
         return new TearOffWinFloat;
     return new TearOffWin;
@@ -200,6 +203,7 @@ bool ProgramParts::hasTrayIcon()
 
 void ProgramParts::makeTrayIcon()
 {
+    IconThemeWarmUp::ready();
     if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_tray = std::make_unique<QSystemTrayIcon>(QIcon(Pictures::mincam()));
