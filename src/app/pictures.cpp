@@ -107,6 +107,12 @@ QPixmap picture(int number)
     return *cache().insert(number, QPixmap::fromImage(image));
 }
 
+void preload()
+{
+    initPictureResource();
+    Runtime::preloadPngFolders({QStringLiteral(":/pictures")});
+}
+
 QImage colorIcon(int number)
 {
     static QHash<int, QImage> icons;

@@ -10,10 +10,20 @@
 static void loadTabStripResources()
 {
     // The resource lives in a static library: nothing would pull it in otherwise.
-    Q_INIT_RESOURCE(tabstrip);
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(tabstrip);
+        return true;
+    }();
+    Q_UNUSED(loaded);
 }
 
 namespace TabStripPictures {
+
+void preload()
+{
+    loadTabStripResources();
+    Runtime::preloadPngFolders({QStringLiteral(":/tabstrip")});
+}
 
 const QImage &picture(int number)
 {
@@ -21,8 +31,7 @@ const QImage &picture(int number)
     auto found = cache.find(number);
     if (found != cache.end())
         return found->second;
-    static const bool loaded = (loadTabStripResources(), true);
-    Q_UNUSED(loaded);
+    loadTabStripResources();
     // The names have no suffix: the reader is told the format.
     QImage image = Runtime::readPng(QStringLiteral(":/tabstrip/%1").arg(number));
     if (!image.isNull() && !image.isGrayscale())

@@ -1,15 +1,83 @@
+#include <future>
+
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 
 #include "app/app.h"
+#include "app/pictures.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
+#include "controls/tabstrippictures.h"
 #include "programparts.h"
 #include "runtime/pngreader.h"
+#include "shared/filekind.h"
+
+namespace {
+
+// Work the browser's first showing waits for, done on threads of its own while the
+// start-up goes on: the program's pictures, the font database and the font's
+// fallbacks, the MIME name patterns of the first folder read, and the icon theme's
+// index, which Qt parses at the first theme icon (the browser's new-folder and trash
+// buttons ask for theirs). Nothing on the GUI thread touches the icon theme before
+// finish(), which the launch runs after; the others are safe to share across threads.
+class StartupWork
+{
+public:
+    StartupWork()
+        : m_iconTheme(std::async(std::launch::async,
+                                 [] {
+                                     for (const char *name : {"folder-new", "user-trash"})
+                                         (void)QIcon::fromTheme(QLatin1String(name)).isNull();
+                                 }))
+        , m_fonts(std::async(std::launch::async,
+                             [] {
+                                 // The fonts, then the fallbacks of the program's font, plain
+                                 // and italic, which the database keeps for every thread.
+                                 QFontDatabase::families();
+                                 QFont font = QGuiApplication::font();
+                                 (void)QFontMetrics(font).height();
+                                 font.setItalic(true);
+                                 (void)QFontMetrics(font).height();
+                             }))
+        , m_iconPictures(std::async(std::launch::async,
+                                    [] {
+                                        QList<QImage> pictures;
+                                        for (int size : {48, 128, 256})
+                                            pictures << Runtime::readPng(
+                                                QStringLiteral(":/desktop/oculora-%1.png").arg(size));
+                                        return pictures;
+                                    }))
+        , m_fileKinds(std::async(std::launch::async, &FileKind::prepare))
+    {
+        Pictures::preload();
+        TabStripPictures::preload();
+    }
+
+    // Waits for the icon theme and gives the window icon.
+    QIcon finish()
+    {
+        m_iconTheme.wait();
+        QIcon icon;
+        // Not QIcon::addFile: it would load every image-format plug-in to guess the format.
+        for (const QImage &picture : m_iconPictures.get())
+            icon.addPixmap(QPixmap::fromImage(picture));
+        return icon;
+    }
+
+private:
+    std::future<void> m_iconTheme;
+    std::future<void> m_fonts;
+    std::future<QList<QImage>> m_iconPictures;
+    std::future<void> m_fileKinds;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,16 +86,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication qapp(argc, argv);
+    // Work the browser's first showing waits for and that needs no window, started now
+    // on threads of its own and awaited before the launch (below).
+    StartupWork work;
     ExtensionIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("Oculora"));
     QApplication::setApplicationVersion(QStringLiteral(OCULORA_VERSION));
     // The launcher entry that started us, and the icon the desktop shows for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("oculora"));
-    QIcon icon;
-    // Not QIcon::addFile: it would load every image-format plug-in to guess the format.
-    for (int size : {48, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(Runtime::readPng(QStringLiteral(":/desktop/oculora-%1.png").arg(size))));
-    QApplication::setWindowIcon(icon);
+    // Before the launch, which shows the browser.
+    QTimer::singleShot(0, &qapp, [&work] { QApplication::setWindowIcon(work.finish()); });
     // The program lives on while its browser is hidden; it ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -261,6 +261,11 @@ QString typeOfName(const QString &fileName, const QList<Declared> &declared)
     return QStringLiteral("text");
 }
 
+void prepare()
+{
+    namePatterns();
+}
+
 QMimeType mimeTypeOfName(const QString &fileName)
 {
     static const QMimeDatabase mimeDatabase;

@@ -26,4 +26,9 @@ QString typeOfName(const QString &fileName, const QList<Declared> &declared);
 // pattern of the database matches. Thread-safe.
 QMimeType mimeTypeOfName(const QString &fileName);
 
+// Gathers the MIME database's name patterns now, which the first question above would
+// otherwise do (a few milliseconds): called on a worker at start-up, the first folder
+// read does not wait for it, or waits only for the rest. Thread-safe.
+void prepare();
+
 } // namespace FileKind

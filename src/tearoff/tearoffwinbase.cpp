@@ -149,6 +149,10 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     // A picture far larger than the window is read at the window's size; a recording
     // window takes them whole.
     m_cycle.setPictureBound([this] { return recording ? QSize() : imagen->pictureBound(); });
+    m_paintTimer = new QTimer(this);
+    m_paintTimer->setSingleShot(true);
+    m_paintTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_paintTimer, &QTimer::timeout, this, &TearOffWinBase::paintInTurn);
     recLedTimer = new QTimer(this);
     recLedTimer->setObjectName(QStringLiteral("recLedTimer"));
     recLedTimer->setInterval(1000);
@@ -459,18 +463,31 @@ bool TearOffWinBase::event(QEvent *event)
 {
     if (event->type() != QEvent::UpdateRequest)
         return QWidget::event(event);
+    // A change is painted a little later, at most once a display frame: the status
+    // texts of a quick download and its picture then come in one paint, not five.
+    constexpr qint64 kFrameMs = 16;
+    constexpr qint64 kSettleMs = 8;
+    if (m_paintTimer->isActive())
+        return true;
+    const qint64 sinceLast = m_lastPaint.isValid() ? m_lastPaint.elapsed() : kFrameMs;
+    m_paintTimer->start(int(std::max(kSettleMs, kFrameMs - sinceLast)));
+    return true;
+}
+
+void TearOffWinBase::paintInTurn()
+{
+    const auto paint = [this] {
+        m_lastPaint.start();
+        QEvent request(QEvent::UpdateRequest);
+        QWidget::event(&request);
+    };
     // Many windows refreshed at once would paint back to back; each paints in its turn
     // instead, everything that changed meanwhile in one go.
     PacingQueue *paints = PacingQueue::paints();
     if (!paints)
-        return QWidget::event(event);
-    if (!paints->isWaiting(this)) {
-        paints->run(this, [this] {
-            QEvent request(QEvent::UpdateRequest);
-            QWidget::event(&request);
-        });
-    }
-    return true;
+        paint();
+    else if (!paints->isWaiting(this))
+        paints->run(this, paint);
 }
 
 void TearOffWinBase::changeEvent(QEvent *event)

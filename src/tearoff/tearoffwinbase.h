@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -198,6 +199,8 @@ private:
     void noteBounds();
     void appendFrame(const QImage &picture);
     void showRecordingLight();
+    // Paints what changed, in the window's turn among the windows that want to paint.
+    void paintInTurn();
 
     const TearOffKind &m_kind;
     RefreshCycle m_cycle;
@@ -218,6 +221,9 @@ private:
     bool winActive = false;
     bool m_closing = false;
     bool m_registered = false;
+    // When the window last painted, and the timer of its next paint.
+    QElapsedTimer m_lastPaint;
+    QTimer *m_paintTimer = nullptr;
     // The press that moves or resizes the window: 1 move, 2 resize, 0 none.
     int dragMode = 0;
 

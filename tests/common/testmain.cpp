@@ -13,8 +13,8 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
-    // Every test process gets its own HOME and XDG folders, so nothing is written
-    // outside them and tests never see each other's files.
+    // Every test process gets its own HOME, XDG and temporary folders, so nothing is
+    // written outside them and tests never see each other's files.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/oculora-test-XXXXXX"));
     if (!home.isValid())
         return 2;
@@ -27,6 +27,12 @@ int main(int argc, char **argv)
     // Printing tests print to PDF files; no print server is ever asked for printers.
     qputenv("CUPS_SERVER", root + "/no-print-server");
     QDir().mkpath(home.path() + QStringLiteral("/.config"));
+    // Temporary files too, beside the home: a test that counts what it left there must
+    // not count another test process's.
+    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/oculora-tmp-XXXXXX"));
+    if (!temporary.isValid())
+        return 2;
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -172,23 +173,55 @@ TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
 
     for (int i = 0; i < windows.size(); ++i)
         windows[i]->setPicture(QImage(64 + i, 48, QImage::Format_RGB32));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     PacingQueue *queue = PacingQueue::paints();
     ASSERT_NE(queue, nullptr);
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [&] { return queue->waitingCount() > 0 || paints.painted.size() == windows.size(); }));
     EXPECT_GT(paints.painted.size(), 0);
-    EXPECT_LT(paints.painted.size(), windows.size());
-    TearOffWinBase *closed = windows.last();
-    ASSERT_TRUE(queue->isWaiting(closed));
+    ASSERT_GT(queue->waitingCount(), 0);
+    auto waiting = std::find_if(windows.begin(), windows.end(), [&](const auto &w) { return queue->isWaiting(w); });
+    ASSERT_NE(waiting, windows.end());
+    QPointer<TearOffWinBase> closed = *waiting;
+    windows.erase(waiting);
     closed->imagen->removeEventFilter(&paints);
     closed->closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(windows.last().isNull());
-    windows.removeLast();
+    EXPECT_TRUE(closed.isNull());
 
     ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size(); }));
     for (const QPointer<TearOffWinBase> &window : windows)
         EXPECT_TRUE(paints.painted.contains(window->imagen));
     EXPECT_EQ(queue->waitingCount(), 0);
+}
+
+// A window paints a change a little later, at most once a display frame: changes that
+// come close together come in one paint.
+TEST_F(TornOff, ChangesCloseTogetherComeInOnePaint)
+{
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Quay")), {}, RefreshRate::kStopped);
+    window->imagen->installEventFilter(&paints);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count > 0; }));
+    Fixtures::settle(50);
+    paints.count = 0;
+
+    window->setPicture(QImage(64, 48, QImage::Format_RGB32));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    window->statusText->setText(QStringLiteral("connected"));
+    window->setPicture(QImage(65, 48, QImage::Format_RGB32));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_EQ(paints.count, 0);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count == 1; }));
+    Fixtures::settle(50);
+    EXPECT_EQ(paints.count, 1);
 }
 
 TEST_F(TornOff, ReopenedWindowsTakeTheirFile)
