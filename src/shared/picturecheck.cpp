@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Utilidades {
 
@@ -72,8 +73,10 @@ QString GetNewTempFile()
     static std::unique_ptr<QTemporaryDir> folder;
     const QMutexLocker lock(&mutex);
     if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir()) {
+        // Tidying up after other runs reads the whole temporary folder: the first picture
+        // of a run does not wait for it.
         if (!folder)
-            RemoveTempFoldersOfEndedRuns(QDir::tempPath());
+            (void)QtConcurrent::run([] { RemoveTempFoldersOfEndedRuns(QDir::tempPath()); });
         folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kRunFolderPrefix
                                                  + QString::number(QCoreApplication::applicationPid())
                                                  + QStringLiteral("-XXXXXX"));

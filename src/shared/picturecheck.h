@@ -27,7 +27,7 @@ QString GetNewTempFile();
 // Removes the folders of temporary files that earlier runs of this user left in the
 // temporary folder when they ended without tidying up (killed, crashed). Each run's
 // folder carries its process number; folders of running processes stay. The first
-// GetNewTempFile of a run does this by itself.
+// GetNewTempFile of a run starts this, off the calling thread.
 void RemoveTempFoldersOfEndedRuns(const QString &temporaryFolder);
 
 // Deletes the file when there is one; nothing is reported.
