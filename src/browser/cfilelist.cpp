@@ -9,7 +9,6 @@
 
 #include "browser/cexplorethread.h"
 #include "app/filetypes.h"
-#include "controls/iconthemewarmup.h"
 #include "shared/filekind.h"
 #include "browser/filelistdelegate.h"
 
@@ -222,7 +221,6 @@ QIcon CFileList::ownIcon(const QString &name, bool folder, bool link) const
     if (cached != m_ownIcons.constEnd())
         return *cached;
 
-    IconThemeWarmUp::ready();
     QStyle *s = style();
     QIcon icon;
     if (folder && link)

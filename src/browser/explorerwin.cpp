@@ -47,7 +47,6 @@
 #include "controls/cdivisor.h"
 #include "controls/cexpandtext.h"
 #include "controls/controlresources.h"
-#include "controls/iconthemewarmup.h"
 #include "controls/cpictscroller.h"
 #include "controls/picturedrag.h"
 #include "controls/customtab.h"
@@ -881,7 +880,6 @@ void ExplorerWin::toolButton_Open(MSXButton *button)
         // The theme's icon stands in for a missing colour icon, and the style's for both;
         // each is looked up only when the one before it is missing.
         const QImage colour = look.icon ? ControlResources::colorIcon(look.icon) : QImage();
-        IconThemeWarmUp::ready();
         QIcon icon = colour.isNull() ? QIcon::fromTheme(QLatin1String(look.themeIcon)) : QIcon(QPixmap::fromImage(colour));
         if (icon.isNull() || icon.availableSizes().isEmpty())
             icon = QApplication::style()->standardIcon(look.fallback);

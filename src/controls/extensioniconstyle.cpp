@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QStyleOption>
 
-#include "controls/iconthemewarmup.h"
 #include "runtime/pngreader.h"
 
 namespace {
@@ -98,8 +97,6 @@ QIcon fusionIcon(QStyle::StandardPixmap standardIcon, const QStyleOption *option
     const std::optional<Pictures> pictures = picturesOf(standardIcon, option);
     if (!pictures)
         return QIcon();
-    if (pictures->themeName)
-        IconThemeWarmUp::ready();
     if (pictures->themeName && QGuiApplication::desktopSettingsAware() && !QIcon::themeName().isEmpty()) {
         const QIcon themed = QIcon::fromTheme(QLatin1String(pictures->themeName));
         if (!themed.isNull())
@@ -128,8 +125,6 @@ QIcon ExtensionIconStyle::standardIcon(StandardPixmap standardIcon, const QStyle
         if (!icon.isNull())
             return icon;
     }
-    // Fusion's own icons may come from the theme.
-    IconThemeWarmUp::ready();
     return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 

@@ -5,7 +5,6 @@
 #include <QScreen>
 
 #include "app/app.h"
-#include "controls/iconthemewarmup.h"
 #include "desktop/deskcaminfo.h"
 #include "desktop/deskwindow.h"
 
@@ -45,7 +44,6 @@ void RestoreMonitors()
         const QString file = DeskCamInfo::infoPath(app->monitorsFolder, n);
         if (!QFileInfo(file).isFile())
             continue;
-        IconThemeWarmUp::ready();
         auto *window = new deskWindow;
         if (!window->OpenMonitorFile(file, n))
             delete window;

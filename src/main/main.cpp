@@ -1,6 +1,7 @@
 #include <future>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QIcon>
@@ -13,7 +14,6 @@
 #include "app/programfolders.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
-#include "controls/iconthemewarmup.h"
 #include "controls/tabstrippictures.h"
 #include "programparts.h"
 #include "runtime/pngreader.h"
@@ -22,9 +22,8 @@
 namespace {
 
 // Work the browser's first showing waits for, done on threads of its own while the
-// start-up goes on: the icon theme's index (see IconThemeWarmUp), the program's
-// pictures, the font database and the font's fallbacks, and the MIME name patterns of
-// the first folder read.
+// start-up goes on: the program's pictures, the font database and the font's
+// fallbacks, and the MIME name patterns of the first folder read.
 class StartupWork
 {
 public:
@@ -78,9 +77,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication qapp(argc, argv);
+    // Qt's accessibility connects to the session bus as the event loop starts, before
+    // the launch: that is started now on a thread of its own, and the icon theme's index
+    // read meanwhile (below).
+    std::future<void> sessionBus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     // Work the browser's first showing waits for and that needs no window, started now
-    // on threads of its own and awaited before the launch (below).
-    IconThemeWarmUp::start({QStringLiteral("folder-new"), QStringLiteral("user-trash")}); // the browser's first
+    // on threads of its own and awaited before the launch.
     StartupWork work;
     ExtensionIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("Oculora"));
@@ -92,6 +94,11 @@ int main(int argc, char **argv)
     // The program lives on while its browser is hidden; it ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Qt reads the icon theme's index (thousands of lines) at the first theme icon; the
+    // browser's new-folder and trash buttons ask for theirs. Qt's icon loader belongs to
+    // this thread.
+    for (const char *name : {"folder-new", "user-trash"})
+        (void)QIcon::fromTheme(QLatin1String(name)).isNull();
     PluginLoader loader;
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());

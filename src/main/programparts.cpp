@@ -14,7 +14,6 @@
 #include "browser/explorerwin.h"
 #include "browser/ratemenubutton.h"
 #include "controls/cpictscroller.h"
-#include "controls/iconthemewarmup.h"
 #include "desktop/deskcams.h"
 #include "desktop/deskcamssettings.h"
 #include "runtime/dialogseam.h"
@@ -36,7 +35,6 @@ void ProgramParts::makeDefaultView()
 
 void ProgramParts::openDefaultView()
 {
-    IconThemeWarmUp::ready();
     Oculs::instance()->Open();
 }
 
@@ -124,7 +122,6 @@ void ProgramParts::closeAllWindows()
 
 TornOffWindow *ProgramParts::newTornOffWindow(bool floating)
 {
-    IconThemeWarmUp::ready();
     if (floating)
         return new TearOffWinFloat;
     return new TearOffWin;
@@ -203,7 +200,6 @@ bool ProgramParts::hasTrayIcon()
 
 void ProgramParts::makeTrayIcon()
 {
-    IconThemeWarmUp::ready();
     if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_tray = std::make_unique<QSystemTrayIcon>(QIcon(Pictures::mincam()));
