@@ -2,16 +2,14 @@
 
 #include <memory>
 
-#include <QDir>
 #include <QIcon>
 #include <QImage>
-#include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QTemporaryDir>
 
 #include "controls/extensioniconstyle.h"
+#include "testhelpers.h"
 
 namespace {
 
@@ -69,29 +67,15 @@ TEST(ExtensionIconStyle, MakesFusionsOwnIcons)
 // style, and the link emblem Fusion draws over the folder is left to Fusion.
 TEST(ExtensionIconStyle, PrefersTheThemesIconsAsFusionDoes)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QDir themes(home.path());
-    ASSERT_TRUE(themes.mkpath(QStringLiteral("probe/16x16/places")));
-    QFile index(themes.filePath(QStringLiteral("probe/index.theme")));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=probe\nDirectories=16x16/places\n\n[16x16/places]\nSize=16\nType=Fixed\n");
-    index.close();
+    QList<QPair<QString, QColor>> icons;
     int shade = 0;
     for (const char *name : {"user-trash", "folder-new", "folder", "text-x-generic", "emblem-symbolic-link"}) {
-        QImage picture(16, 16, QImage::Format_ARGB32);
         ++shade;
-        picture.fill(QColor(40 * shade, 0, 255 - 40 * shade));
-        ASSERT_TRUE(picture.save(themes.filePath(QStringLiteral("probe/16x16/places/%1.png").arg(QLatin1String(name)))));
+        icons << qMakePair(QLatin1String(name), QColor(40 * shade, 0, 255 - 40 * shade));
     }
-
-    const QStringList savedPaths = QIcon::themeSearchPaths();
-    const QString savedTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({home.path()});
-    QIcon::setThemeName(QStringLiteral("probe"));
+    const TemporaryIconTheme theme(icons);
+    ASSERT_TRUE(theme.isValid());
     expectFusionsIcons();
-    QIcon::setThemeSearchPaths(savedPaths);
-    QIcon::setThemeName(savedTheme);
 }
 
 // Any other style answers for itself.

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include "controls/iconthemewarmup.h"
+#include "testhelpers.h"
 
 namespace {
 
@@ -14,34 +12,18 @@ namespace {
 // the theme answers on the GUI thread as before, for those names and others.
 TEST(IconThemeWarmUp, LooksUpOnItsThreadAndLeavesTheThemeAsItWas)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QDir themes(home.path());
-    ASSERT_TRUE(themes.mkpath(QStringLiteral("warm/16x16/places")));
-    QFile index(themes.filePath(QStringLiteral("warm/index.theme")));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=warm\nDirectories=16x16/places\n\n[16x16/places]\nSize=16\nType=Fixed\n");
-    index.close();
-    QImage trash(16, 16, QImage::Format_ARGB32);
-    trash.fill(qRgba(10, 120, 30, 255));
-    ASSERT_TRUE(trash.save(themes.filePath(QStringLiteral("warm/16x16/places/user-trash.png"))));
-
-    const QStringList savedPaths = QIcon::themeSearchPaths();
-    const QString savedTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({home.path()});
-    QIcon::setThemeName(QStringLiteral("warm"));
+    const QColor green(10, 120, 30);
+    const TemporaryIconTheme theme({{QStringLiteral("user-trash"), green}});
+    ASSERT_TRUE(theme.isValid());
 
     IconThemeWarmUp::start({QStringLiteral("user-trash"), QStringLiteral("folder-new")});
     IconThemeWarmUp::ready();
     IconThemeWarmUp::ready(); // at once the second time
     const QIcon found = QIcon::fromTheme(QStringLiteral("user-trash"));
     ASSERT_FALSE(found.isNull());
-    EXPECT_EQ(found.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), trash);
+    EXPECT_EQ(found.pixmap(16, 16).toImage().pixelColor(8, 8), green);
     EXPECT_TRUE(QIcon::fromTheme(QStringLiteral("folder-new")).isNull());
     EXPECT_TRUE(QIcon::fromTheme(QStringLiteral("edit-copy")).isNull());
-
-    QIcon::setThemeSearchPaths(savedPaths);
-    QIcon::setThemeName(savedTheme);
 }
 
 } // namespace
