@@ -82,9 +82,12 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
             break;
         }
         browser->imagen->repaint();
-        while (browser->imagen->scalePending())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        browser->imagen->repaint();
+        // A scale made off the GUI thread brings a second draw; one made in the paint does not.
+        if (browser->imagen->scalePending()) {
+            while (browser->imagen->scalePending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            browser->imagen->repaint();
+        }
         takeOnNs += takenOn;
         downloadNs += inView - takenOn;
         drawNs += clock.nsecsElapsed() - inView;
