@@ -69,12 +69,15 @@ TEST(PacingQueue, EveryOwnerIsServedInOrderAFewATurn)
 // A turn ends when its jobs have used the time it allows; the next turn takes the rest.
 TEST(PacingQueue, ATurnEndsOnceItsTimeIsUsed)
 {
-    PacingQueue queue({0, 5000us, 0ms});
+    // The first job is quick and the second alone outlasts the turn, so what fits does
+    // not hang on how long a loaded machine stretches a busy wait.
+    PacingQueue queue({0, 20000us, 0ms});
     QObject owner;
     QList<int> ran;
     for (int i = 0; i < 3; ++i)
         queue.run(&owner, [&, i] {
-            busyFor(3ms);
+            if (i == 1)
+                busyFor(25ms);
             ran << i;
         });
     EXPECT_EQ(ran, (QList<int>{0, 1}));
