@@ -74,6 +74,9 @@ protected:
     void TearDown() override
     {
         cycle.Stop();
+        // A download stopped while its picture is decoded on a worker is deleted when the
+        // worker is done with it: what matters is that none stays.
+        Fixtures::waitUntil([] { return picturesLeft() == 0; }, 2000);
         EXPECT_EQ(picturesLeft(), 0) << "a temporary picture was left behind";
         REALEasyPrefs::ResetForTests();
     }
