@@ -25,6 +25,14 @@ QImage fastFormat(const QImage &picture)
     return picture.format() == format ? picture : picture.convertToFormat(format);
 }
 
+// The picture smoothly scaled to the size, in the format drawn fastest.
+QImage smoothScaled(const QImage &picture, const QSize &size)
+{
+    if (picture.size() == size)
+        return fastFormat(picture);
+    return fastFormat(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
 // A fit scale from a picture of at most this many pixels (a little over 2560 x 1600) is
 // made in the paint that needs it: a few milliseconds, spread by Qt over its painting
 // threads. Larger ones are made off the GUI thread, a bilinear draw standing in meanwhile.
@@ -356,9 +364,7 @@ void CPictScroller::startScale(const QSize &size)
         QImage base = read ? read(size) : picture;
         if (base.isNull())
             base = picture;
-        if (base.size() == size)
-            return fastFormat(base);
-        return fastFormat(base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        return smoothScaled(base, size);
     }));
 }
 
@@ -395,8 +401,7 @@ void CPictScroller::paintPicture(QPainter &painter)
         } else if (const QImage *scaled = scaledPicture(target.size())) {
             painter.drawImage(target.topLeft(), *scaled);
         } else if (scalesInline(target.size())) {
-            m_scaledCache = fastFormat(
-                m_drawPicture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaledCache = smoothScaled(m_drawPicture, target.size());
             m_scaledKey = m_currPicture.cacheKey();
             painter.drawImage(target.topLeft(), m_scaledCache);
             Q_EMIT pictureScaled(target.size());
