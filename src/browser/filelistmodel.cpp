@@ -120,7 +120,9 @@ FileListRow FileListModel::makeRow(const QString &parentFolder, const FolderEntr
     row.folder = entry.kind == FolderEntry::Kind::Folder;
     row.link = entry.link;
     row.typeName = typeName;
-    row.path = parentFolder + entry.name;
+    // Made at its full length at once: one allocation per row.
+    row.path.reserve(parentFolder.size() + entry.name.size() + 1);
+    row.path.append(parentFolder).append(entry.name);
     if (row.folder)
         row.path += u'/';
     return row;

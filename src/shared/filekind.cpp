@@ -242,16 +242,77 @@ const MimeNamePatterns &namePatterns()
 
 } // namespace
 
-QString typeOfName(const QString &fileName, const QList<Declared> &declared)
+namespace {
+
+// fileName.endsWith(ending, Qt::CaseInsensitive), told mostly by plain ASCII compared from
+// the end, where nearly every ending fails at once. Qt folds case one position at a time,
+// so two ASCII characters that differ lowered differ folded too; a position holding any
+// other character is left to Qt's full folding.
+bool endsWithNoCase(QStringView name, QStringView ending)
+{
+    if (ending.size() > name.size())
+        return false;
+    const QChar *a = name.data() + name.size();
+    const QChar *b = ending.data() + ending.size();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    for (qsizetype i = 1; i <= ending.size(); ++i) {
+        const char16_t x = a[-i].unicode();
+        const char16_t y = b[-i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return name.endsWith(ending, Qt::CaseInsensitive);
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DeclaredKinds::DeclaredKinds(const QList<Declared> &declared)
+    : m_declared(declared)
+{
+    for (qsizetype k = 0; k < m_declared.size(); ++k) {
+        const QStringList &extensions = m_declared[k].extensions;
+        for (qsizetype e = 0; e < extensions.size(); ++e) {
+            const QString &extension = extensions[e];
+            const char16_t last = extension.isEmpty() ? 0x80 : extension.back().unicode();
+            if (last >= 0x80) {
+                m_asciiExtensions = false;
+                continue;
+            }
+            const char16_t lowered = last >= u'A' && last <= u'Z' ? char16_t(last + (u'a' - u'A')) : last;
+            m_byLastChar[lowered].emplace_back(k, e);
+        }
+    }
+}
+
+const QString *DeclaredKinds::declaredKindOf(const QString &fileName) const
+{
+    const char16_t last = fileName.back().unicode();
+    if (m_asciiExtensions && last < 0x80) {
+        // Only an extension ending with the name's last character, folded, can match.
+        const char16_t lowered = last >= u'A' && last <= u'Z' ? char16_t(last + (u'a' - u'A')) : last;
+        for (const auto &[k, e] : m_byLastChar[lowered]) {
+            if (endsWithNoCase(fileName, m_declared[k].extensions[e]))
+                return &m_declared[k].name;
+        }
+        return nullptr;
+    }
+    for (const Declared &kind : m_declared) {
+        for (const QString &extension : kind.extensions) {
+            if (endsWithNoCase(fileName, extension))
+                return &kind.name;
+        }
+    }
+    return nullptr;
+}
+
+QString DeclaredKinds::typeOfName(const QString &fileName) const
 {
     if (fileName.isEmpty() || fileName.startsWith(u'.'))
         return {};
-    for (const Declared &kind : declared) {
-        for (const QString &extension : kind.extensions) {
-            if (fileName.endsWith(extension, Qt::CaseInsensitive))
-                return kind.name;
-        }
-    }
+    if (const QString *kind = declaredKindOf(fileName))
+        return *kind;
     // A name no pattern matches has the default type, which is plain text here.
     if (namePatterns().mayMatch(fileName)) {
         const QMimeType mime = mimeTypeOfName(fileName);
