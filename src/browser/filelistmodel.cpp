@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringBuilder>
 
 #include "runtime/nativename.h"
 #include "app/filetypes.h"
@@ -120,11 +121,8 @@ FileListRow FileListModel::makeRow(const QString &parentFolder, const FolderEntr
     row.folder = entry.kind == FolderEntry::Kind::Folder;
     row.link = entry.link;
     row.typeName = typeName;
-    // Made at its full length at once: one allocation per row.
-    row.path.reserve(parentFolder.size() + entry.name.size() + 1);
-    row.path.append(parentFolder).append(entry.name);
-    if (row.folder)
-        row.path += u'/';
+    // Built at its full length at once: one allocation per row.
+    row.path = row.folder ? QString(parentFolder % entry.name % u'/') : QString(parentFolder % entry.name);
     return row;
 }
 

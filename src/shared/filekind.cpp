@@ -81,6 +81,7 @@ public:
             m_others.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
             m_others.optimize();
         }
+        m_haveOthers = m_others.isValid() && !m_others.pattern().isEmpty();
     }
 
     // False when no pattern of the database can match the name.
@@ -112,7 +113,7 @@ public:
             if (lower.substr(0, beginning.size()) == beginning)
                 return true;
         }
-        if (!m_others.isValid() || m_others.pattern().isEmpty())
+        if (!m_haveOthers)
             return false;
         bool worthTrying = m_alwaysTry;
         for (size_t i = 0; !worthTrying && i < m_asciiNeeded.size(); ++i)
@@ -164,7 +165,7 @@ private:
             if (lower.startsWith(beginning))
                 return true;
         }
-        if (!m_others.isValid() || m_others.pattern().isEmpty())
+        if (!m_haveOthers)
             return false;
         bool worthTrying = m_alwaysTry;
         for (qsizetype i = 0; !worthTrying && i < m_needed.size(); ++i)
@@ -228,6 +229,7 @@ private:
     QStringList m_needed;
     bool m_alwaysTry = false;
     QRegularExpression m_others;
+    bool m_haveOthers = false;
 };
 
 } // namespace
