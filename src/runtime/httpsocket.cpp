@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTemporaryFile>
@@ -678,7 +679,16 @@ void HTTPSocket::finish()
     dropConnection();
     m_state = State::Finishing;
     const quint64 current = m_generation;
-    QtConcurrent::run(fileThread(), [body = m_out] {
+    // A watcher of this socket's own hears the end always from the event loop, and
+    // goes with the socket.
+    auto *watcher = new QFutureWatcher<FileResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, current] {
+        // Not with the socket from here on: a handler of the end may delete it.
+        watcher->setParent(nullptr);
+        watcher->deleteLater();
+        fileFinished(current, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(fileThread(), [body = m_out] {
         FileResult result;
         if (body->dropped)
             return result;
@@ -688,11 +698,7 @@ void HTTPSocket::finish()
         result.error = body->failed ? body->error : body->file->errorString();
         body->file->close();
         return result;
-    }).then(this, [this, current](const FileResult &result) {
-        // Always from the event loop, also when the file was closed before this was attached.
-        QMetaObject::invokeMethod(
-            this, [this, current, result] { fileFinished(current, result); }, Qt::QueuedConnection);
-    });
+    }));
 }
 
 void HTTPSocket::fileFinished(quint64 generation, const FileResult &result)

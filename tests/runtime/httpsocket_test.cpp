@@ -529,9 +529,11 @@ TEST(HTTPSocket, StoppedWhileItsFileIsWrittenEndsWithoutASignal)
         const char *name;
         QByteArray before; // "<none>": no file before
         QByteArray after;  // "<missing>": no file after
+        bool deleted;      // the socket is deleted rather than disconnected
     };
-    for (const Case &c : {Case{"NewFile", "<none>", "<missing>"}, Case{"Placeholder", "", "<missing>"},
-                          Case{"OldFile", "old picture", "old picture"}}) {
+    for (const Case &c : {Case{"NewFile", "<none>", "<missing>", false}, Case{"Placeholder", "", "<missing>", false},
+                          Case{"OldFile", "old picture", "old picture", false},
+                          Case{"SocketDeleted", "", "<missing>", true}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pic"));
@@ -539,24 +541,27 @@ TEST(HTTPSocket, StoppedWhileItsFileIsWrittenEndsWithoutASignal)
         ScriptedServer server;
         ASSERT_TRUE(server.listenLocal());
         server.enqueue(Reply::ok(QByteArray(200000, 'x')));
-        HTTPSocket socket;
-        Events events(socket);
+        QPointer<HTTPSocket> socket = new HTTPSocket;
+        Events events(*socket);
         bool busyWhenStopped = false;
         bool stopped = false;
         // Queued from the last piece: it runs after the body is all in and its file is
         // being finished, before the download can complete.
-        QObject::connect(&socket, &HTTPSocket::ReceiveProgress, [&](qint64 received, qint64 total, const QByteArray &) {
+        QObject::connect(socket, &HTTPSocket::ReceiveProgress, [&](qint64 received, qint64 total, const QByteArray &) {
             if (received == total)
                 QMetaObject::invokeMethod(
-                    &socket,
+                    socket,
                     [&] {
-                        busyWhenStopped = socket.isBusy();
-                        socket.Disconnect();
+                        busyWhenStopped = socket->isBusy();
+                        if (c.deleted)
+                            delete socket;
+                        else
+                            socket->Disconnect();
                         stopped = true;
                     },
                     Qt::QueuedConnection);
         });
-        socket.Get(server.url(), path);
+        socket->Get(server.url(), path);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return stopped; }));
         EXPECT_TRUE(busyWhenStopped);
         EXPECT_EQ(fileContents(path), c.after);
@@ -564,7 +569,23 @@ TEST(HTTPSocket, StoppedWhileItsFileIsWrittenEndsWithoutASignal)
         EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200"}));
         EXPECT_EQ(fileContents(path), c.after);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.after == "<missing>" ? 0 : 1);
+        delete socket;
     }
+}
+
+TEST(HTTPSocket, DeletedFromItsDownloadCompleteHandler)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic"));
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.enqueue(Reply::ok("picture"));
+    QPointer<HTTPSocket> socket = new HTTPSocket;
+    QObject::connect(socket, &HTTPSocket::DownloadComplete, [&] { delete socket; });
+    socket->Get(server.url(), path);
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return socket.isNull(); }));
+    Fixtures::settle(50);
+    EXPECT_EQ(fileContents(path), QByteArray("picture"));
 }
 
 // ---------------------------------------------------------------------------
