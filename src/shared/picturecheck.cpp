@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "shared/plainjpeg.h"
 
 namespace Utilidades {
 
@@ -115,21 +118,42 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
 
 PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor)
 {
+    const auto reduces = [](const QSize &wanted, const QSize &full) {
+        return !wanted.isEmpty() && wanted != full && wanted.width() <= full.width() && wanted.height() <= full.height();
+    };
+    PictureRead result;
+    std::optional<QSize> wanted;
+    {
+        // Webcams' JPEG pictures, the most read by far, skip Qt's reader.
+        PlainJpeg jpeg(encoded, qint64(kPictureAllocationLimitMiB) * 1024 * 1024);
+        if (jpeg.isPlain()) {
+            result.fullSize = jpeg.size();
+            wanted = sizeFor ? sizeFor(result.fullSize) : QSize();
+            const bool reduced = reduces(*wanted, result.fullSize);
+            QImage picture = jpeg.read(reduced ? *wanted : QSize());
+            if (!picture.isNull()) {
+                if (reduced && picture.size() != *wanted)
+                    picture = picture.scaled(*wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                result.picture = std::move(picture);
+                result.reduced = reduced;
+                return result;
+            }
+        }
+    }
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kPictureAllocationLimitMiB);
     reader.setAutoTransform(true);
-    PictureRead result;
     const QSize stored = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     result.fullSize = turned ? stored.transposed() : stored;
-    const QSize wanted = stored.isEmpty() || !sizeFor ? QSize() : sizeFor(result.fullSize);
-    if (!wanted.isEmpty() && wanted != result.fullSize && wanted.width() <= result.fullSize.width()
-        && wanted.height() <= result.fullSize.height()) {
+    if (!wanted)
+        wanted = stored.isEmpty() || !sizeFor ? QSize() : sizeFor(result.fullSize);
+    if (reduces(*wanted, result.fullSize)) {
         // The scaled size is that of the picture as stored, before it is turned.
-        reader.setScaledSize(turned ? wanted.transposed() : wanted);
+        reader.setScaledSize(turned ? wanted->transposed() : *wanted);
         result.picture = reader.read();
         result.reduced = !result.picture.isNull();
         if (result.reduced)
