@@ -170,14 +170,8 @@ PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor
 
 namespace {
 
-DownloadedPicture readDownloaded(const QString &file, const std::function<PictureRead(const QByteArray &)> &read)
+DownloadedPicture readDownloaded(const QByteArray &encoded, const std::function<PictureRead(const QByteArray &)> &read)
 {
-    QByteArray encoded;
-    QFile in(file);
-    if (in.open(QIODevice::ReadOnly))
-        encoded = in.readAll();
-    in.close();
-    DeleteTempFile(file);
     PictureRead picture = read(encoded);
     DownloadedPicture result;
     result.picture = std::move(picture.picture);
@@ -189,16 +183,45 @@ DownloadedPicture readDownloaded(const QString &file, const std::function<Pictur
     return result;
 }
 
+QByteArray takeFile(const QString &file)
+{
+    QByteArray encoded;
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly))
+        encoded = in.readAll();
+    in.close();
+    DeleteTempFile(file);
+    return encoded;
+}
+
 } // namespace
 
 DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound)
 {
-    return readDownloaded(file, [&bound](const QByteArray &encoded) { return ReadPicture(encoded, bound); });
+    return readDownloaded(takeFile(file), [&bound](const QByteArray &encoded) { return ReadPicture(encoded, bound); });
 }
 
 DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor)
 {
-    return readDownloaded(file, [&sizeFor](const QByteArray &encoded) { return ReadPicture(encoded, sizeFor); });
+    return ReadDownloadedPicture(takeFile(file), sizeFor);
+}
+
+DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor)
+{
+    return readDownloaded(encoded, [&sizeFor](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor); });
+}
+
+std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxBytes)
+{
+    if (QFileInfo(file).size() > maxBytes)
+        return std::nullopt;
+    return takeFile(file);
+}
+
+bool QuickToRead(const QByteArray &encoded)
+{
+    const PlainJpeg jpeg(encoded, qint64(kPictureAllocationLimitMiB) * 1024 * 1024);
+    return jpeg.isPlain() && qint64(jpeg.size().width()) * jpeg.size().height() <= kQuickReadPixels;
 }
 
 } // namespace Utilidades

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QColor>
@@ -80,5 +81,17 @@ struct DownloadedPicture
 // for a bound. Thread-safe.
 DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound);
 DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor);
+DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor);
+
+// A downloaded file's bytes when it is no larger than maxBytes, and the file deleted;
+// otherwise nothing, and the file left as it is.
+std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxBytes);
+
+// The pixels of a webcam's usual picture: one this large or smaller, a JPEG of the
+// usual kind, reads in a few milliseconds.
+constexpr qint64 kQuickReadPixels = 1280 * 1024;
+
+// True when the encoded bytes hold a picture that reads in a few milliseconds.
+bool QuickToRead(const QByteArray &encoded);
 
 } // namespace Utilidades

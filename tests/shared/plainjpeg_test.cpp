@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -179,6 +180,41 @@ TEST(PlainJpeg, ReadsSmallerThroughTheDecodersHalvings)
         }
         EXPECT_LT(double(total) / (3.0 * wanted.width() * wanted.height()), 2.0) << wanted.width();
     }
+}
+
+// Only a webcam's usual picture is read on the spot; a downloaded file over the size
+// asked is left where it is for a worker to read.
+TEST(PlainJpeg, QuickToReadAndTakenFiles)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    street(64, 48).save(&buffer, "PNG");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool quick;
+    } cases[] = {
+        {"usual JPEG", encode(street(1280, 720)), true},
+        {"JPEG at the bound", encode(street(1280, 1024)), true},
+        {"JPEG over it", encode(street(1280, 1025)), false},
+        {"PNG", png, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Utilidades::QuickToRead(c.bytes), c.quick) << c.name;
+
+    const QByteArray bytes = encode(street(64, 48));
+    const QString file = Utilidades::GetNewTempFile();
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    EXPECT_FALSE(Utilidades::TakeDownloadedFile(file, bytes.size() - 1));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(Utilidades::TakeDownloadedFile(file, bytes.size()), bytes);
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 } // namespace
