@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include "benchpictureserver.h"
 #include "browser/explorerwin.h"
@@ -47,6 +50,28 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
 }
 BENCHMARK(BM_CamSocketFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Calls back at each paint of the widget (before it is made; the caller looks once the
+// event has been handled).
+class PaintWatch final : public QObject
+{
+public:
+    PaintWatch(QWidget *widget, std::function<void()> painted)
+        : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
 // Opening a webcam in the browser until its first picture is drawn with its fit scale:
 // taking the record on, the looks, the download, the check, the picture view and the
 // scale, all on the clock.
@@ -57,10 +82,13 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
     browser->show();
     QEventLoop loop;
     bool shown = false;
+    bool paintedSinceShown = false;
     QObject::connect(browser->cycle, &PictureDownloadCycle::pictureShown, &loop, [&] {
         shown = true;
+        paintedSinceShown = false;
         loop.quit();
     });
+    PaintWatch paints(browser->imagen, [&] { paintedSinceShown = shown; });
     QObject::connect(browser->cycle, &PictureDownloadCycle::cancelled, &loop, [&] { loop.quit(); });
     QObject::connect(browser->cycle, &PictureDownloadCycle::lost, &loop, [&] { loop.quit(); });
     // Where the time goes, in ns summed over the iterations.
@@ -81,7 +109,10 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
             state.SkipWithError("no picture");
             break;
         }
-        browser->imagen->repaint();
+        // The picture is drawn by the paint the window makes, or by one made here when the
+        // loop ended before that paint came.
+        if (!paintedSinceShown)
+            browser->imagen->repaint();
         // A scale made off the GUI thread brings a second draw; one made in the paint does not.
         if (browser->imagen->scalePending()) {
             while (browser->imagen->scalePending())
