@@ -1,6 +1,9 @@
 #include "browser/picturedownloadcycle.h"
 
+#include <algorithm>
+
 #include <QPointer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/winpassword.h"
@@ -15,6 +18,9 @@ namespace {
 // A downloaded file this small is read on the GUI thread to see whether its picture is
 // quick to decode; a larger one goes to the worker unread.
 constexpr qint64 kQuickReadBytes = 1024 * 1024;
+
+// Parts of a first picture decoded side by side: the GUI thread waits for the slowest.
+constexpr int kDecodeBands = 4;
 
 } // namespace
 
@@ -76,6 +82,7 @@ void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
     m_conexion.Init(Utilidades::WithoutUserInfo(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer));
     m_loginGivenUp = false;
     m_fetchAgainNow = false;
+    m_waitingForFirstPicture = true;
 }
 
 void PictureDownloadCycle::Forget()
@@ -263,11 +270,14 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     // read on a worker, as a small file can hold a picture that takes seconds to decode.
     std::optional<QByteArray> encoded = Utilidades::TakeDownloadedFile(file, kQuickReadBytes);
     if (encoded && Utilidades::QuickToRead(*encoded)) {
+        // The first picture of a webcam is decoded in parts side by side, as someone is
+        // waiting to see it; a refresh, on the GUI thread alone, for the least work.
+        const int bands = m_waitingForFirstPicture ? std::min(kDecodeBands, QThread::idealThreadCount()) : 1;
         QMetaObject::invokeMethod(
             this,
-            [this, ticket, httpStatus, bytes = std::move(*encoded), sizeFor] {
+            [this, ticket, httpStatus, bytes = std::move(*encoded), sizeFor, bands] {
                 if (ticket == m_decodeTicket)
-                    pictureDecoded(httpStatus, Utilidades::ReadDownloadedPicture(bytes, sizeFor));
+                    pictureDecoded(httpStatus, Utilidades::ReadDownloadedPicture(bytes, sizeFor, bands));
             },
             Qt::QueuedConnection);
         Q_EMIT idle();
@@ -308,6 +318,7 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
         const int dateFormat = REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0);
         const QString lastModified = m_conexion.GetHeaderVal(QStringLiteral("Last-Modified"));
         m_shownSource = decoded.source;
+        m_waitingForFirstPicture = false;
         Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
     } else if (httpStatus != 200) {
         Q_EMIT notSending();

@@ -116,7 +116,7 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
     });
 }
 
-PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor)
+PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands)
 {
     const auto reduces = [](const QSize &wanted, const QSize &full) {
         return !wanted.isEmpty() && wanted != full && wanted.width() <= full.width() && wanted.height() <= full.height();
@@ -130,7 +130,7 @@ PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor
             result.fullSize = jpeg.size();
             wanted = sizeFor ? sizeFor(result.fullSize) : QSize();
             const bool reduced = reduces(*wanted, result.fullSize);
-            QImage picture = jpeg.read(reduced ? *wanted : QSize());
+            QImage picture = jpeg.read(reduced ? *wanted : QSize(), bands);
             if (!picture.isNull()) {
                 if (reduced && picture.size() != *wanted)
                     picture = picture.scaled(*wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -206,9 +206,10 @@ DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFo
     return ReadDownloadedPicture(takeFile(file), sizeFor);
 }
 
-DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor)
+DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands)
 {
-    return readDownloaded(encoded, [&sizeFor](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor); });
+    return readDownloaded(encoded,
+                          [&sizeFor, bands](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor, bands); });
 }
 
 std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxBytes)

@@ -1,7 +1,11 @@
 #include "shared/plainjpeg.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
-#include <cstdio>
+
+#include <QList>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <jpeglib.h>
 
@@ -46,22 +50,78 @@ bool outputSize(jpeg_decompress_struct *info, ErrorManager *errors, unsigned den
     return true;
 }
 
-bool decodeInto(jpeg_decompress_struct *info, ErrorManager *errors, uchar *bits, qsizetype bytesPerLine)
+// Rows [first, end) of the picture at 1/denominator, into bits, by a decoder of its own.
+// Rows above are skipped: their codes are still read, but neither transformed, upsampled
+// nor converted, so bands of a picture decode side by side.
+bool decodeRows(jpeg_decompress_struct *info, ErrorManager *errors, const QByteArray &encoded, unsigned denominator,
+                uchar *bits, qsizetype bytesPerLine, JDIMENSION first, JDIMENSION end)
 {
     if (setjmp(errors->jump))
         return false;
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(encoded.constData()),
+                 static_cast<unsigned long>(encoded.size()));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    // The settings Qt's reader decodes with at its default quality.
+    info->out_color_space = JCS_EXT_BGRX;
+    info->dct_method = JDCT_ISLOW;
+    info->do_fancy_upsampling = TRUE;
+    info->scale_num = 1;
+    info->scale_denom = denominator;
     jpeg_start_decompress(info);
+    if (info->output_components != 4 || end > info->output_height)
+        return false;
+    if (first > 0 && jpeg_skip_scanlines(info, first) != first)
+        return false;
     JSAMPROW rows[16];
-    while (info->output_scanline < info->output_height) {
-        const JDIMENSION first = info->output_scanline;
-        const JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
+    while (info->output_scanline < end) {
+        const JDIMENSION at = info->output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, end - at);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = bits + (first + i) * bytesPerLine;
+            rows[i] = bits + qsizetype(at - first + i) * bytesPerLine;
         if (jpeg_read_scanlines(info, rows, count) == 0)
             return false;
     }
-    jpeg_finish_decompress(info);
+    // Only the last band reads to the end, and so sees a cut-off or damaged tail.
+    if (end == info->output_height)
+        jpeg_finish_decompress(info);
+    else
+        jpeg_abort_decompress(info);
     return errors->manager.num_warnings == 0;
+}
+
+bool decodeBand(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine,
+                JDIMENSION first, JDIMENSION end)
+{
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = errorExit;
+    errors.manager.output_message = outputMessage;
+    jpeg_create_decompress(&info);
+    const bool decoded = decodeRows(&info, &errors, encoded, denominator, bits + qsizetype(first) * bytesPerLine,
+                                    bytesPerLine, first, end);
+    jpeg_destroy_decompress(&info);
+    return decoded;
+}
+
+// A skipped row costs about this part of a decoded one: its codes are read all the same,
+// and in a webcam's noisy picture they are half the work.
+constexpr double kSkippedRowCost = 0.55;
+
+// Where each band starts, rows of units, so that every band takes about as long: a band
+// that skips more rows first makes fewer.
+QList<JDIMENSION> bandStarts(JDIMENSION height, JDIMENSION unit, int bands)
+{
+    QList<JDIMENSION> starts{0};
+    const double keep = 1.0 - kSkippedRowCost;
+    const double whole = 1.0 - std::pow(keep, bands);
+    for (int band = 1; band < bands; ++band) {
+        const double row = height * (1.0 - std::pow(keep, band)) / whole;
+        starts << std::clamp<JDIMENSION>(JDIMENSION(row / unit) * unit, starts.back(), height);
+    }
+    starts << height;
+    return starts;
 }
 
 } // namespace
@@ -82,6 +142,7 @@ struct PlainJpeg::Decoder
 
 PlainJpeg::PlainJpeg(const QByteArray &encoded, qint64 allocationLimitBytes)
     : m_decoder(std::make_unique<Decoder>())
+    , m_encoded(encoded)
     , m_allocationLimit(allocationLimitBytes)
 {
 #if defined(JCS_EXTENSIONS) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -104,10 +165,6 @@ PlainJpeg::PlainJpeg(const QByteArray &encoded, qint64 allocationLimitBytes)
     if (d.info.jpeg_color_space != JCS_YCbCr || d.info.num_components != 3 || d.info.image_width == 0
         || d.info.image_height == 0)
         return;
-    // The settings Qt's reader decodes with at its default quality.
-    d.info.out_color_space = JCS_EXT_BGRX;
-    d.info.dct_method = JDCT_ISLOW;
-    d.info.do_fancy_upsampling = TRUE;
     m_size = QSize(int(d.info.image_width), int(d.info.image_height));
     m_plain = true;
 #else
@@ -117,7 +174,7 @@ PlainJpeg::PlainJpeg(const QByteArray &encoded, qint64 allocationLimitBytes)
 
 PlainJpeg::~PlainJpeg() = default;
 
-QImage PlainJpeg::read(const QSize &atLeast)
+QImage PlainJpeg::read(const QSize &atLeast, int bands)
 {
     Decoder &d = *m_decoder;
     if (!m_plain || d.used)
@@ -139,12 +196,32 @@ QImage PlainJpeg::read(const QSize &atLeast)
     if (!outputSize(&d.info, &d.errors, denominator))
         return {};
     const qint64 bytes = qint64(d.info.output_width) * d.info.output_height * 4;
-    if (bytes > m_allocationLimit || d.info.output_components != 4)
+    if (bytes > m_allocationLimit)
         return {};
     QImage picture(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
     if (picture.isNull())
         return {};
-    if (!decodeInto(&d.info, &d.errors, picture.bits(), picture.bytesPerLine()))
+    // A picture of many scans is read whole before its first row comes: one band.
+    const JDIMENSION height = d.info.output_height;
+    const JDIMENSION unit = std::max<JDIMENSION>(
+        JDIMENSION(d.info.max_v_samp_factor) * JDIMENSION(d.info.min_DCT_scaled_size), 1);
+    const int count = d.info.progressive_mode
+                          ? 1
+                          : std::clamp(int(std::min<JDIMENSION>(JDIMENSION(bands), height / (unit * 4))), 1, 16);
+    const QList<JDIMENSION> starts = bandStarts(height, unit, count);
+    uchar *bits = picture.bits();
+    const qsizetype bytesPerLine = picture.bytesPerLine();
+    QList<QFuture<bool>> others;
+    for (int band = 1; band < count; ++band) {
+        others << QtConcurrent::run([&encoded = m_encoded, denominator, bits, bytesPerLine, first = starts[band],
+                                     end = starts[band + 1]] {
+            return decodeBand(encoded, denominator, bits, bytesPerLine, first, end);
+        });
+    }
+    bool decoded = decodeBand(m_encoded, denominator, bits, bytesPerLine, starts[0], starts[1]);
+    for (QFuture<bool> &other : others)
+        decoded = other.result() && decoded;
+    if (!decoded)
         return {};
     // JFIF's density, as Qt's reader takes it.
     if (d.info.density_unit == 1) {

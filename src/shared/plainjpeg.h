@@ -23,13 +23,16 @@ public:
     QSize size() const { return m_size; }
 
     // The picture at the smallest of the full size and its halvings (to an eighth) that
-    // is at least atLeast both ways; an empty atLeast means whole. Null on any error or
-    // warning from the decoder (a cut-off or damaged file), and after a first read.
-    QImage read(const QSize &atLeast = QSize());
+    // is at least atLeast both ways; an empty atLeast means whole. Up to bands parts of
+    // it are decoded side by side, one on the calling thread and the rest on Qt's thread
+    // pool (so not from a pool thread). Null on any error or warning from the decoder (a
+    // cut-off or damaged file), and after a first read.
+    QImage read(const QSize &atLeast = QSize(), int bands = 1);
 
 private:
     struct Decoder;
     std::unique_ptr<Decoder> m_decoder;
+    const QByteArray &m_encoded;
     bool m_plain = false;
     QSize m_size;
     qint64 m_allocationLimit = 0;

@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <jpeglib.h>
+
 #include "shared/picturecheck.h"
 #include "shared/plainjpeg.h"
 
@@ -179,6 +181,89 @@ TEST(PlainJpeg, ReadsSmallerThroughTheDecodersHalvings)
             }
         }
         EXPECT_LT(double(total) / (3.0 * wanted.width() * wanted.height()), 2.0) << wanted.width();
+    }
+}
+
+// A JPEG written with the chroma sampling asked for (each component's horizontal and
+// vertical factors for luma; chroma stays 1x1).
+QByteArray encodeSampled(const QImage &picture, int h, int v)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    info.comp_info[0].h_samp_factor = h;
+    info.comp_info[0].v_samp_factor = v;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+    free(out);
+    return bytes;
+}
+
+QImage qtReadAt(const QByteArray &bytes, const QSize &size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setScaledSize(size);
+    return reader.read();
+}
+
+// Decoded in bands side by side, a picture is the one read in one go, to the pixel,
+// whatever its chroma sampling, size or reduction.
+TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
+{
+    const struct
+    {
+        int h;
+        int v;
+    } samplings[] = {{1, 1}, {2, 1}, {2, 2}};
+    for (const QSize size : {QSize(333, 211), QSize(1280, 720)}) {
+        for (const auto &sampling : samplings) {
+            const QByteArray bytes = encodeSampled(street(size.width(), size.height()), sampling.h, sampling.v);
+            for (const QSize atLeast : {QSize(), size / 2}) {
+                // Halved, the one band's read is Qt's where the size halves evenly.
+                const QImage expected = atLeast.isEmpty()
+                                            ? qtRead(bytes)
+                                            : PlainJpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20)
+                                                  .read(atLeast);
+                ASSERT_FALSE(expected.isNull());
+                if (!atLeast.isEmpty() && size.width() % 2 == 0 && size.height() % 2 == 0)
+                    EXPECT_TRUE(expected == qtReadAt(bytes, size / 2).convertToFormat(QImage::Format_RGB32));
+                for (const int bands : {1, 2, 3, 4, 7}) {
+                    SCOPED_TRACE(testing::Message() << size.width() << " sampling " << sampling.h << "x" << sampling.v
+                                                    << " at least " << atLeast.width() << " bands " << bands);
+                    PlainJpeg jpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+                    ASSERT_TRUE(jpeg.isPlain());
+                    const QImage got = jpeg.read(atLeast, bands);
+                    EXPECT_EQ(got.size(), expected.size());
+                    EXPECT_TRUE(got == expected.convertToFormat(QImage::Format_RGB32));
+                }
+            }
+        }
+    }
+    // A cut-off file is seen whichever band reaches its end.
+    const QByteArray whole = encodeSampled(street(1280, 720), 2, 2);
+    for (const qsizetype cut : {whole.size() / 5, whole.size() / 2, whole.size() - 10}) {
+        PlainJpeg jpeg(whole.left(cut), qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+        EXPECT_TRUE(jpeg.read({}, 4).isNull()) << cut;
     }
 }
 
