@@ -32,7 +32,7 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
     });
     QObject::connect(&socket, &CAMSocket::Error, &loop, [&] { loop.quit(); });
     QObject::connect(&socket, &CAMSocket::Cancelled, &loop, [&] { loop.quit(); });
-    for (auto _ : state) {
+    const auto fetchAndDecode = [&] {
         ok = false;
         socket.Init(server.url);
         const QString file = Utilidades::GetNewTempFile();
@@ -40,11 +40,16 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
         loop.exec();
         const QImage picture = Utilidades::OpenPicture(file);
         Utilidades::DeleteTempFile(file);
-        if (!ok || picture.isNull()) {
+        benchmark::DoNotOptimize(picture.constBits());
+        return ok && !picture.isNull();
+    };
+    // As the browser's opening is, measured after a first one off the clock.
+    fetchAndDecode();
+    for (auto _ : state) {
+        if (!fetchAndDecode()) {
             state.SkipWithError("download failed");
             break;
         }
-        benchmark::DoNotOptimize(picture.constBits());
     }
     state.counters["jpeg_bytes"] = double(server.jpeg.size());
 }
@@ -91,6 +96,16 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
     PaintWatch paints(browser->imagen, [&] { paintedSinceShown = shown; });
     QObject::connect(browser->cycle, &PictureDownloadCycle::cancelled, &loop, [&] { loop.quit(); });
     QObject::connect(browser->cycle, &PictureDownloadCycle::lost, &loop, [&] { loop.quit(); });
+    const auto cam = [&server] {
+        return std::make_shared<CWebCam>(server.url, 0, QStringLiteral("Bench"),
+                                         QStringLiteral("A picture on this machine"), QString(), QString());
+    };
+    // A webcam is opened in a browser already on screen: its first showing and painting,
+    // and a first opening, are made before the clock starts.
+    browser->GetNewWebCam(cam());
+    loop.exec();
+    browser->Stop();
+    QCoreApplication::processEvents();
     // Where the time goes, in ns summed over the iterations.
     QElapsedTimer clock;
     qint64 takeOnNs = 0;
@@ -99,9 +114,7 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
     for (auto _ : state) {
         shown = false;
         clock.start();
-        browser->GetNewWebCam(std::make_shared<CWebCam>(server.url, 0, QStringLiteral("Bench"),
-                                                        QStringLiteral("A picture on this machine"), QString(),
-                                                        QString()));
+        browser->GetNewWebCam(cam());
         const qint64 takenOn = clock.nsecsElapsed();
         loop.exec();
         const qint64 inView = clock.nsecsElapsed();
