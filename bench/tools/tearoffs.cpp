@@ -3,7 +3,8 @@
 //
 //   oculora_bench_tearoffs <url> <seconds>
 //
-// Opens the windows, waits until each shows its first picture, then for <seconds>
+// Opens the windows, waits until each shows its first picture, prints "measuring", then
+// for <seconds>
 // counts the refreshes (every answer handled: a new picture or an unchanged one) and
 // the CPU time they took and watches a 1 ms timer for the
 // longest stretch the event loop could not run it. Prints "refreshes <n> cpu_ms <ms>
@@ -92,6 +93,8 @@ int main(int argc, char **argv)
                 measuring = true;
                 cpuStart = Bench::cpuMs();
                 gaps.start();
+                std::printf("measuring\n");
+                std::fflush(stdout);
                 QTimer::singleShot(seconds * 1000, [&] {
                     gaps.stop();
                     const double cpu = Bench::cpuMs() - cpuStart;

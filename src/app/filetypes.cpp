@@ -49,13 +49,13 @@ bool isInitialized()
 
 QString typeOfName(const QString &fileName)
 {
-    static const QList<FileKind::Declared> extensions = [] {
-        QList<FileKind::Declared> kinds;
+    static const FileKind::DeclaredKinds kinds = [] {
+        QList<FileKind::Declared> table;
         for (const FileType &type : declared())
-            kinds.append({type.Name, type.Extensions});
-        return kinds;
+            table.append({type.Name, type.Extensions});
+        return FileKind::DeclaredKinds(table);
     }();
-    return FileKind::typeOfName(fileName, extensions);
+    return kinds.typeOfName(fileName);
 }
 
 QString typeOf(const QString &path)

@@ -1,7 +1,9 @@
 #include "browser/folderreader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -62,7 +64,7 @@ QList<FolderEntry> FolderReader::read(const QString &folderPath, bool *ok)
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         FolderEntry entry;
-        entry.name = Runtime::NativeName::decode(QByteArray(name));
+        entry.name = Runtime::NativeName::decode(QByteArray::fromRawData(name, qsizetype(std::strlen(name))));
         switch (d->d_type) {
         case DT_REG:
             entry.kind = FolderEntry::Kind::File;
@@ -104,21 +106,27 @@ std::optional<FolderEntry> FolderReader::entryFor(const QString &path)
 namespace {
 
 // Names of plain ASCII (nearly all of them) fold to lower case byte by byte, and their
-// folded keys then compare as bytes, in the order the general form gives them.
-bool asciiKeys(const QList<FolderEntry> &entries, std::vector<std::string> &keys)
+// folded keys then compare as bytes, in the order the general form gives them. The keys
+// share one buffer rather than taking an allocation each.
+bool asciiKeys(const QList<FolderEntry> &entries, std::string &buffer, std::vector<std::string_view> &keys)
 {
+    size_t total = 0;
+    for (const FolderEntry &entry : entries)
+        total += size_t(entry.name.size());
+    buffer.resize(total);
     keys.reserve(size_t(entries.size()));
+    char *key = buffer.data();
     for (const FolderEntry &entry : entries) {
-        std::string key;
-        key.resize(size_t(entry.name.size()));
         const QChar *name = entry.name.constData();
-        for (qsizetype i = 0; i < entry.name.size(); ++i) {
+        const qsizetype size = entry.name.size();
+        for (qsizetype i = 0; i < size; ++i) {
             const char16_t c = name[i].unicode();
             if (c >= 0x80)
                 return false;
-            key[size_t(i)] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+            key[i] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
         }
-        keys.push_back(std::move(key));
+        keys.emplace_back(key, size_t(size));
+        key += size;
     }
     return true;
 }
@@ -147,8 +155,9 @@ void sortByKeys(QList<FolderEntry> &entries, std::vector<Key> &keys)
 void FolderReader::sortEntries(QList<FolderEntry> &entries)
 {
     // Keys made once per name, not once per comparison.
-    std::vector<std::string> ascii;
-    if (asciiKeys(entries, ascii)) {
+    std::string buffer;
+    std::vector<std::string_view> ascii;
+    if (asciiKeys(entries, buffer, ascii)) {
         sortByKeys(entries, ascii);
         return;
     }

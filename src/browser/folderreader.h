@@ -17,6 +17,8 @@ struct FolderEntry
     // to a folder.
     bool link = false;
 };
+// Moved as bytes when a list of them grows.
+Q_DECLARE_TYPEINFO(FolderEntry, Q_RELOCATABLE_TYPE);
 
 // Reads folders fast: one readdir pass, a stat only for links and for file systems
 // that do not give the kind with the name. Thread-safe.

@@ -14,7 +14,9 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Runtime {
 
@@ -55,7 +57,36 @@ QString shownAddress(const QString &url)
     return at < 0 ? url : url.mid(at + 1);
 }
 
+// The thread that writes downloaded bodies into their files, off the thread of the
+// sockets: a write or close can wait on the disk for many milliseconds. One thread,
+// so that the pieces of every file are written in the order they arrived.
+class FileThread : public QThreadPool
+{
+public:
+    FileThread() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(FileThread, theFileThread)
+
+QThreadPool *fileThread()
+{
+    return theFileThread();
+}
+
 } // namespace
+
+struct HTTPSocket::BodyFile
+{
+    std::unique_ptr<QFile> file; // touched on the file thread only, once handed over
+    std::atomic<bool> dropped{false};
+    bool failed = false; // these two on the file thread only
+    QString error;
+};
+
+struct HTTPSocket::FileResult
+{
+    bool written = false;
+    QString error;
+};
 
 HTTPSocket::HTTPSocket(QObject *parent)
     : QObject(parent)
@@ -462,27 +493,33 @@ bool HTTPSocket::beginBody()
     if (!m_file.isEmpty()) {
         const QFileInfo target(m_file);
         bool opened = false;
+        std::unique_ptr<QFile> out;
         if (m_removeFileOnFailure) {
             // Nothing to keep: write straight into the (empty) file. Not truncating
             // spares the file system the flush it does when a file is emptied.
-            auto file = std::make_unique<QFile>(m_file);
-            opened = target.exists() ? file->open(QIODevice::ReadWrite)
-                                     : file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            m_out = std::move(file);
+            out = std::make_unique<QFile>(m_file);
+            opened = target.exists() ? out->open(QIODevice::ReadWrite)
+                                     : out->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } else {
             // The body goes into a file beside the target that replaces it once complete.
-            auto file = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.")
+            auto part = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.")
                                                          + target.fileName() + QStringLiteral(".part-XXXXXX"));
-            opened = file->open();
-            if (opened)
-                file->setPermissions(target.permissions());
-            m_out = std::move(file);
+            opened = part->open();
+            if (opened) {
+                part->setPermissions(target.permissions());
+                // Removed here when the download does not complete, not where it is written.
+                part->setAutoRemove(false);
+                m_partFile = part->fileName();
+            }
+            out = std::move(part);
         }
         if (!opened) {
-            fail(FileError, tr("Cannot write %1: %2").arg(m_file, m_out->errorString()));
+            fail(FileError, tr("Cannot write %1: %2").arg(m_file, out->errorString()));
             return false;
         }
+        m_out = std::make_shared<BodyFile>();
+        m_out->file = std::move(out);
     } else if (m_contentLength > 0) {
         m_page.reserve(m_contentLength);
     }
@@ -498,10 +535,15 @@ bool HTTPSocket::takeBody(QByteArray data)
         return false;
     }
     if (m_out) {
-        if (m_out->write(data) != data.size()) {
-            fail(FileError, tr("Cannot write %1: %2").arg(m_file, m_out->errorString()));
-            return false;
-        }
+        // A failed write is told when the body is complete.
+        (void)QtConcurrent::run(fileThread(), [body = m_out, data] {
+            if (body->failed || body->dropped)
+                return;
+            if (body->file->write(data) != data.size()) {
+                body->failed = true;
+                body->error = body->file->errorString();
+            }
+        });
     } else {
         m_page += data;
     }
@@ -571,7 +613,7 @@ void HTTPSocket::answerRefusal(quint64 current, const InternetHeaders &headers, 
     handleHeaders(headers, 401);
     if (!stillAsking())
         return;
-    m_out.reset();
+    discardBody();
     m_page.clear();
     finish();
 }
@@ -627,24 +669,53 @@ void HTTPSocket::onDisconnected()
 
 void HTTPSocket::finish()
 {
-    if (m_out) {
+    if (!m_out) {
+        complete();
+        return;
+    }
+    // The connection is done with. The file is flushed and closed on the file thread,
+    // after the last of its pieces, and the download completes once it is whole.
+    dropConnection();
+    m_state = State::Finishing;
+    const quint64 current = m_generation;
+    QtConcurrent::run(fileThread(), [body = m_out] {
+        FileResult result;
+        if (body->dropped)
+            return result;
         // No sync to disk: a picture is fetched again at the next refresh anyway,
         // and a sync per picture would cost more than the transfer.
-        bool written = m_out->flush();
-        m_out->close();
-        if (written && !m_removeFileOnFailure) {
-            written = std::rename(QFile::encodeName(m_out->fileName()).constData(),
-                                  QFile::encodeName(m_file).constData())
-                == 0;
-            if (written)
-                static_cast<QTemporaryFile *>(m_out.get())->setAutoRemove(false);
-        }
-        if (!written) {
-            fail(FileError, tr("Cannot write %1").arg(m_file));
-            return;
-        }
-        m_out.reset();
+        result.written = !body->failed && body->file->flush();
+        result.error = body->failed ? body->error : body->file->errorString();
+        body->file->close();
+        return result;
+    }).then(this, [this, current](const FileResult &result) {
+        // Always from the event loop, also when the file was closed before this was attached.
+        QMetaObject::invokeMethod(
+            this, [this, current, result] { fileFinished(current, result); }, Qt::QueuedConnection);
+    });
+}
+
+void HTTPSocket::fileFinished(quint64 generation, const FileResult &result)
+{
+    if (!isCurrent(generation) || m_state != State::Finishing)
+        return;
+    bool written = result.written;
+    if (written && !m_partFile.isEmpty()) {
+        written = std::rename(QFile::encodeName(m_partFile).constData(), QFile::encodeName(m_file).constData()) == 0;
+        if (written)
+            m_partFile.clear();
     }
+    if (!written) {
+        fail(FileError, result.error.isEmpty() ? tr("Cannot write %1").arg(m_file)
+                                               : tr("Cannot write %1: %2").arg(m_file, result.error));
+        return;
+    }
+    m_out.reset();
+    complete();
+}
+
+void HTTPSocket::complete()
+{
     const QString url = m_urlText;
     const QString file = m_file;
     const int status = m_status;
@@ -689,13 +760,26 @@ void HTTPSocket::failLater(int code, const QString &message)
 void HTTPSocket::abandon()
 {
     const bool active = m_state != State::Idle;
-    m_out.reset();
+    discardBody();
     dropConnection();
     m_state = State::Idle;
     if (active && !m_file.isEmpty() && m_removeFileOnFailure)
         QFile::remove(m_file);
     m_file.clear();
     m_page.clear();
+}
+
+// Lets go of the body's file: what is still waiting to be written is not, and the
+// file is closed on the file thread. A temporary file beside the target goes now.
+void HTTPSocket::discardBody()
+{
+    if (m_out) {
+        m_out->dropped = true;
+        (void)QtConcurrent::run(fileThread(), [body = std::move(m_out)] { body->file.reset(); });
+        m_out.reset();
+    }
+    if (!m_partFile.isEmpty())
+        QFile::remove(std::exchange(m_partFile, QString()));
 }
 
 void HTTPSocket::dropConnection()

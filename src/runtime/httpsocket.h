@@ -144,7 +144,10 @@ protected:
     quint64 generation() const { return m_generation; }
 
 private:
-    enum class State { Idle, Connecting, Tunnelling, Sending, Headers, Body, AwaitingCredentials };
+    // Finishing: the body is all in, and its file is being closed on the file thread.
+    enum class State { Idle, Connecting, Tunnelling, Sending, Headers, Body, AwaitingCredentials, Finishing };
+    struct BodyFile;
+    struct FileResult;
     enum class Method { Get, Head, Post };
 
     void start(Method method, const QString &url, const QString &file, bool intoFile);
@@ -162,6 +165,9 @@ private:
     bool beginBody();
     bool takeBody(QByteArray data);
     void finish();
+    void fileFinished(quint64 generation, const FileResult &result);
+    void complete();
+    void discardBody();
     void fail(int code, const QString &message);
     void failLater(int code, const QString &message);
     void dropConnection();
@@ -202,7 +208,10 @@ private:
     qint64 m_contentLength = -1;
     qint64 m_received = 0;
     QByteArray m_page;
-    std::unique_ptr<QFile> m_out; // the target itself, or a temporary file that replaces it
+    // The file the body goes into: the target itself, or a temporary file (m_partFile)
+    // that replaces it once complete. Written on the file thread, in order.
+    std::shared_ptr<BodyFile> m_out;
+    QString m_partFile;
 
     qint64 m_maxBody = kPictureBodyLimit;
     int m_lastError = 0;

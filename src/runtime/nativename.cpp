@@ -57,6 +57,13 @@ qsizetype validSequence(const QByteArray &bytes, qsizetype i)
 
 QString decode(const QByteArray &bytes)
 {
+    // Plain ASCII, nearly every name, is valid UTF-8 and decodes byte for byte.
+    const char *data = bytes.constData();
+    qsizetype ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(data[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == bytes.size() && ascii > 0)
+        return QString::fromLatin1(bytes);
     QString name;
     name.reserve(bytes.size());
     qsizetype i = 0;

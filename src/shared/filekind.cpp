@@ -16,6 +16,21 @@ namespace FileKind {
 
 namespace {
 
+// A set of ASCII characters.
+class CharSet
+{
+public:
+    void add(char c) { m_bits[uchar(c) >> 6] |= quint64(1) << (uchar(c) & 63); }
+    bool holds(char c) const { return m_bits[uchar(c) >> 6] & (quint64(1) << (uchar(c) & 63)); }
+    bool holdsAll(const CharSet &other) const
+    {
+        return (other.m_bits[0] & ~m_bits[0]) == 0 && (other.m_bits[1] & ~m_bits[1]) == 0;
+    }
+
+private:
+    quint64 m_bits[2] = {0, 0};
+};
+
 // Every name pattern of the MIME database, gathered once so that most names can be
 // told apart from all of them without asking the database, which costs tens of
 // microseconds a name. A name that matches here is then asked about for real; one
@@ -73,14 +88,20 @@ public:
                 m_asciiBeginnings.push_back(beginning.toStdString());
         }
         for (const QString &needed : std::as_const(m_needed)) {
-            if (isAscii(needed))
+            if (isAscii(needed)) {
                 m_asciiNeeded.push_back(needed.toStdString());
+                CharSet chars;
+                for (const char c : m_asciiNeeded.back())
+                    chars.add(c);
+                m_asciiNeededChars.push_back(chars);
+            }
         }
         if (!expressions.isEmpty()) {
             m_others.setPattern(QStringLiteral("^(?:") + expressions.join(u'|') + QStringLiteral(")$"));
             m_others.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
             m_others.optimize();
         }
+        m_haveOthers = m_others.isValid() && !m_others.pattern().isEmpty();
     }
 
     // False when no pattern of the database can match the name.
@@ -90,16 +111,21 @@ public:
         // tested with byte comparisons.
         QVarLengthArray<char, 256> bytes(name.size());
         const QChar *chars = name.constData();
+        // The characters the name holds: a piece of text holding one it lacks is not looked for.
+        CharSet present;
         for (qsizetype i = 0; i < name.size(); ++i) {
             const char16_t c = chars[i].unicode();
             if (c >= 0x80)
                 return mayMatchLowered(name.toLower());
-            bytes[i] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+            const char lowered = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+            bytes[i] = lowered;
+            present.add(lowered);
         }
         const std::string_view lower(bytes.constData(), size_t(bytes.size()));
         if (!lower.empty() && m_literalKeys.contains(literalKey(name)) && m_literals.contains(name.toLower()))
             return true;
-        for (size_t dot = lower.find('.'); dot != std::string_view::npos; dot = lower.find('.', dot + 1)) {
+        const size_t firstDot = present.holds('.') ? lower.find('.') : std::string_view::npos;
+        for (size_t dot = firstDot; dot != std::string_view::npos; dot = lower.find('.', dot + 1)) {
             const std::string_view suffix = lower.substr(dot + 1);
             if (m_suffixes.contains(QString::fromLatin1(suffix.data(), qsizetype(suffix.size()))))
                 return true;
@@ -112,11 +138,13 @@ public:
             if (lower.substr(0, beginning.size()) == beginning)
                 return true;
         }
-        if (!m_others.isValid() || m_others.pattern().isEmpty())
+        if (!m_haveOthers)
             return false;
         bool worthTrying = m_alwaysTry;
-        for (size_t i = 0; !worthTrying && i < m_asciiNeeded.size(); ++i)
-            worthTrying = lower.find(m_asciiNeeded[i]) != std::string_view::npos;
+        for (size_t i = 0; !worthTrying && i < m_asciiNeeded.size(); ++i) {
+            worthTrying = present.holdsAll(m_asciiNeededChars[i])
+                          && lower.find(m_asciiNeeded[i]) != std::string_view::npos;
+        }
         return worthTrying && m_others.match(name).hasMatch();
     }
 
@@ -164,7 +192,7 @@ private:
             if (lower.startsWith(beginning))
                 return true;
         }
-        if (!m_others.isValid() || m_others.pattern().isEmpty())
+        if (!m_haveOthers)
             return false;
         bool worthTrying = m_alwaysTry;
         for (qsizetype i = 0; !worthTrying && i < m_needed.size(); ++i)
@@ -222,12 +250,14 @@ private:
     std::vector<std::string> m_asciiEndings;
     std::vector<std::string> m_asciiBeginnings;
     std::vector<std::string> m_asciiNeeded;
+    std::vector<CharSet> m_asciiNeededChars;
     QSet<QString> m_suffixes;
     QSet<QString> m_endings;    // "*text"
     QSet<QString> m_beginnings; // "text*"
     QStringList m_needed;
     bool m_alwaysTry = false;
     QRegularExpression m_others;
+    bool m_haveOthers = false;
 };
 
 } // namespace
@@ -242,16 +272,77 @@ const MimeNamePatterns &namePatterns()
 
 } // namespace
 
-QString typeOfName(const QString &fileName, const QList<Declared> &declared)
+namespace {
+
+// fileName.endsWith(ending, Qt::CaseInsensitive), told mostly by plain ASCII compared from
+// the end, where nearly every ending fails at once. Qt folds case one position at a time,
+// so two ASCII characters that differ lowered differ folded too; a position holding any
+// other character is left to Qt's full folding.
+bool endsWithNoCase(QStringView name, QStringView ending)
+{
+    if (ending.size() > name.size())
+        return false;
+    const QChar *a = name.data() + name.size();
+    const QChar *b = ending.data() + ending.size();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    for (qsizetype i = 1; i <= ending.size(); ++i) {
+        const char16_t x = a[-i].unicode();
+        const char16_t y = b[-i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return name.endsWith(ending, Qt::CaseInsensitive);
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DeclaredKinds::DeclaredKinds(const QList<Declared> &declared)
+    : m_declared(declared)
+{
+    for (qsizetype k = 0; k < m_declared.size(); ++k) {
+        const QStringList &extensions = m_declared[k].extensions;
+        for (qsizetype e = 0; e < extensions.size(); ++e) {
+            const QString &extension = extensions[e];
+            const char16_t last = extension.isEmpty() ? 0x80 : extension.back().unicode();
+            if (last >= 0x80) {
+                m_asciiExtensions = false;
+                continue;
+            }
+            const char16_t lowered = last >= u'A' && last <= u'Z' ? char16_t(last + (u'a' - u'A')) : last;
+            m_byLastChar[lowered].emplace_back(k, e);
+        }
+    }
+}
+
+const QString *DeclaredKinds::declaredKindOf(const QString &fileName) const
+{
+    const char16_t last = fileName.back().unicode();
+    if (m_asciiExtensions && last < 0x80) {
+        // Only an extension ending with the name's last character, folded, can match.
+        const char16_t lowered = last >= u'A' && last <= u'Z' ? char16_t(last + (u'a' - u'A')) : last;
+        for (const auto &[k, e] : m_byLastChar[lowered]) {
+            if (endsWithNoCase(fileName, m_declared[k].extensions[e]))
+                return &m_declared[k].name;
+        }
+        return nullptr;
+    }
+    for (const Declared &kind : m_declared) {
+        for (const QString &extension : kind.extensions) {
+            if (endsWithNoCase(fileName, extension))
+                return &kind.name;
+        }
+    }
+    return nullptr;
+}
+
+QString DeclaredKinds::typeOfName(const QString &fileName) const
 {
     if (fileName.isEmpty() || fileName.startsWith(u'.'))
         return {};
-    for (const Declared &kind : declared) {
-        for (const QString &extension : kind.extensions) {
-            if (fileName.endsWith(extension, Qt::CaseInsensitive))
-                return kind.name;
-        }
-    }
+    if (const QString *kind = declaredKindOf(fileName))
+        return *kind;
     // A name no pattern matches has the default type, which is plain text here.
     if (namePatterns().mayMatch(fileName)) {
         const QMimeType mime = mimeTypeOfName(fileName);

@@ -110,4 +110,52 @@ TEST(FileKind, AgreesWithTheMimeDatabaseForEveryPatternItKnows)
     EXPECT_GT(compared, 100);
 }
 
+// The table's answer, told the slow way: every kind in order, every extension, with
+// Qt's own comparison without regard to case.
+QString declaredTheSlowWay(const QList<FileKind::Declared> &table, const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(u'.'))
+        return {};
+    for (const FileKind::Declared &kind : table) {
+        for (const QString &extension : kind.extensions) {
+            if (name.endsWith(extension, Qt::CaseInsensitive))
+                return kind.name;
+        }
+    }
+    return FileKind::DeclaredKinds({}).typeOfName(name);
+}
+
+// Names are matched by their last character first: the first kind of the table still
+// wins, and characters beyond ASCII that fold to ASCII letters still match.
+TEST(FileKind, DeclaredKindsAnswerAsEveryExtensionTriedInOrder)
+{
+    const QList<QList<FileKind::Declared>> tables = {
+        {{QStringLiteral("archive"), {QStringLiteral(".Tar.GZ"), QStringLiteral(".k")}},
+         {QStringLiteral("zipped"), {QStringLiteral(".gz"), QStringLiteral("Z")}},
+         {QStringLiteral("sound"), {QStringLiteral(".s")}}},
+        // An extension beyond ASCII, and one that every name ends with.
+        {{QStringLiteral("photo"), {QStringLiteral(".\u00e9t\u00e9")}},
+         {QStringLiteral("any"), {QString()}}},
+    };
+    const QStringList names = {
+        QStringLiteral("x.tar.gz"), QStringLiteral("X.TAR.GZ"), QStringLiteral("y.gz"), QStringLiteral("buzz"),
+        QStringLiteral("quiz.Z"), QStringLiteral("plain name"), QStringLiteral("k"), QStringLiteral("a.K"),
+        QStringLiteral("a.\u212a"),        // Kelvin sign: folds to k
+        QStringLiteral("a.\u017f"),        // long s: folds to s
+        QStringLiteral("a.tar.g\u017a"),   // z with acute: no fold to z
+        QStringLiteral("Summer.\u00c9T\u00c9"), QStringLiteral("summer.ete"), QStringLiteral("\U0001F4F7.s"),
+        QStringLiteral("cam \U0001F4F7"), QStringLiteral(".hidden.gz"), QString(),
+    };
+    for (const QList<FileKind::Declared> &table : tables) {
+        const FileKind::DeclaredKinds kinds(table);
+        for (const QString &name : names)
+            EXPECT_EQ(kinds.typeOfName(name), declaredTheSlowWay(table, name)) << qPrintable(name);
+    }
+    const FileKind::DeclaredKinds first(tables[0]);
+    EXPECT_EQ(first.typeOfName(QStringLiteral("x.tar.gz")), u"archive");
+    EXPECT_EQ(first.typeOfName(QStringLiteral("y.GZ")), u"zipped");
+    EXPECT_EQ(first.typeOfName(QStringLiteral("a.\u212a")), u"archive");
+    EXPECT_EQ(FileKind::DeclaredKinds(tables[1]).typeOfName(QStringLiteral("Summer.\u00c9T\u00c9")), u"photo");
+}
+
 } // namespace

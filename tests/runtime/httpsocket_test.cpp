@@ -78,6 +78,15 @@ QByteArray withPort(const char *text, quint16 port)
     return QByteArray(text).replace("PORT", QByteArray::number(port));
 }
 
+// Puts the contents a file has before a download; "<none>" leaves no file.
+bool placeFile(const QString &path, const QByteArray &before)
+{
+    if (before == "<none>")
+        return !QFile::exists(path) || QFile::remove(path);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(before) == before.size();
+}
+
 QByteArray fileContents(const QString &path)
 {
     QFile f(path);
@@ -426,11 +435,7 @@ TEST_P(FileDownload, ReplacesTheFileOnlyWhenComplete)
     const FileCase &c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pic"));
-    if (c.before != "<none>") {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.before);
-    }
+    ASSERT_TRUE(placeFile(path, c.before));
     ScriptedServer server;
     ASSERT_TRUE(server.listenLocal());
     server.enqueue(c.reply());
@@ -481,6 +486,85 @@ TEST(HTTPSocket, AbandonedDownloadRemovesItsPlaceholder)
     EXPECT_TRUE(Fixtures::waitUntil([&] { return server.allClosed(); }));
     Fixtures::settle(50);
     EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200"}));
+}
+
+// The body is written into its file off the socket's thread: the download completes
+// only once the file holds all of it and is closed, and one stopped while its file is
+// still being written ends as any stopped download does.
+TEST(HTTPSocket, ALargeBodyIsWholeInItsFileWhenTheDownloadCompletes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic"));
+    QByteArray body;
+    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
+        body += QByteArray::number(i) + ' ';
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < body.size(); at += 100000)
+        pieces << body.mid(at, 100000);
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    Reply reply;
+    reply.chunks = {"HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"};
+    reply.chunks += pieces;
+    for (const QByteArray &before : {QByteArray("<none>"), QByteArray("old picture")}) {
+        SCOPED_TRACE(before.toStdString());
+        ASSERT_TRUE(placeFile(path, before));
+        server.enqueue(reply);
+        HTTPSocket socket;
+        Events events(socket);
+        QByteArray atCompletion;
+        QObject::connect(&socket, &HTTPSocket::DownloadComplete, [&] { atCompletion = fileContents(path); });
+        socket.Get(server.url(), path);
+        ASSERT_TRUE(events.waitForEnd());
+        EXPECT_EQ(events.last(), QStringLiteral("Download 200"));
+        EXPECT_TRUE(atCompletion == body) << atCompletion.size() << " of " << body.size() << " bytes";
+        EXPECT_FALSE(socket.isBusy());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic"});
+    }
+}
+
+TEST(HTTPSocket, StoppedWhileItsFileIsWrittenEndsWithoutASignal)
+{
+    struct Case {
+        const char *name;
+        QByteArray before; // "<none>": no file before
+        QByteArray after;  // "<missing>": no file after
+    };
+    for (const Case &c : {Case{"NewFile", "<none>", "<missing>"}, Case{"Placeholder", "", "<missing>"},
+                          Case{"OldFile", "old picture", "old picture"}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pic"));
+        ASSERT_TRUE(placeFile(path, c.before));
+        ScriptedServer server;
+        ASSERT_TRUE(server.listenLocal());
+        server.enqueue(Reply::ok(QByteArray(200000, 'x')));
+        HTTPSocket socket;
+        Events events(socket);
+        bool busyWhenStopped = false;
+        bool stopped = false;
+        // Queued from the last piece: it runs after the body is all in and its file is
+        // being finished, before the download can complete.
+        QObject::connect(&socket, &HTTPSocket::ReceiveProgress, [&](qint64 received, qint64 total, const QByteArray &) {
+            if (received == total)
+                QMetaObject::invokeMethod(
+                    &socket,
+                    [&] {
+                        busyWhenStopped = socket.isBusy();
+                        socket.Disconnect();
+                        stopped = true;
+                    },
+                    Qt::QueuedConnection);
+        });
+        socket.Get(server.url(), path);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return stopped; }));
+        EXPECT_TRUE(busyWhenStopped);
+        EXPECT_EQ(fileContents(path), c.after);
+        Fixtures::settle(100);
+        EXPECT_EQ(events.log, QStringList({"Connected", "Headers 200"}));
+        EXPECT_EQ(fileContents(path), c.after);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.after == "<missing>" ? 0 : 1);
+    }
 }
 
 // ---------------------------------------------------------------------------
