@@ -19,6 +19,7 @@ packages=(
   imagemagick
   libxcb1-dev
   libsane-dev libsane1 sane-utils qt6-image-formats-plugins
+  libjpeg62-turbo-dev
   dbus-daemon
 )
 missing=()

@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include "benchpictureserver.h"
 #include "browser/explorerwin.h"
@@ -29,7 +32,7 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
     });
     QObject::connect(&socket, &CAMSocket::Error, &loop, [&] { loop.quit(); });
     QObject::connect(&socket, &CAMSocket::Cancelled, &loop, [&] { loop.quit(); });
-    for (auto _ : state) {
+    const auto fetchAndDecode = [&] {
         ok = false;
         socket.Init(server.url);
         const QString file = Utilidades::GetNewTempFile();
@@ -37,15 +40,42 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
         loop.exec();
         const QImage picture = Utilidades::OpenPicture(file);
         Utilidades::DeleteTempFile(file);
-        if (!ok || picture.isNull()) {
+        benchmark::DoNotOptimize(picture.constBits());
+        return ok && !picture.isNull();
+    };
+    // As the browser's opening is, measured after a first one off the clock.
+    fetchAndDecode();
+    for (auto _ : state) {
+        if (!fetchAndDecode()) {
             state.SkipWithError("download failed");
             break;
         }
-        benchmark::DoNotOptimize(picture.constBits());
     }
     state.counters["jpeg_bytes"] = double(server.jpeg.size());
 }
 BENCHMARK(BM_CamSocketFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Calls back at each paint of the widget (before it is made; the caller looks once the
+// event has been handled).
+class PaintWatch final : public QObject
+{
+public:
+    PaintWatch(QWidget *widget, std::function<void()> painted)
+        : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 // Opening a webcam in the browser until its first picture is drawn with its fit scale:
 // taking the record on, the looks, the download, the check, the picture view and the
@@ -57,12 +87,25 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
     browser->show();
     QEventLoop loop;
     bool shown = false;
+    bool paintedSinceShown = false;
     QObject::connect(browser->cycle, &PictureDownloadCycle::pictureShown, &loop, [&] {
         shown = true;
+        paintedSinceShown = false;
         loop.quit();
     });
+    PaintWatch paints(browser->imagen, [&] { paintedSinceShown = shown; });
     QObject::connect(browser->cycle, &PictureDownloadCycle::cancelled, &loop, [&] { loop.quit(); });
     QObject::connect(browser->cycle, &PictureDownloadCycle::lost, &loop, [&] { loop.quit(); });
+    const auto cam = [&server] {
+        return std::make_shared<CWebCam>(server.url, 0, QStringLiteral("Bench"),
+                                         QStringLiteral("A picture on this machine"), QString(), QString());
+    };
+    // A webcam is opened in a browser already on screen: its first showing and painting,
+    // and a first opening, are made before the clock starts.
+    browser->GetNewWebCam(cam());
+    loop.exec();
+    browser->Stop();
+    QCoreApplication::processEvents();
     // Where the time goes, in ns summed over the iterations.
     QElapsedTimer clock;
     qint64 takeOnNs = 0;
@@ -71,9 +114,7 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
     for (auto _ : state) {
         shown = false;
         clock.start();
-        browser->GetNewWebCam(std::make_shared<CWebCam>(server.url, 0, QStringLiteral("Bench"),
-                                                        QStringLiteral("A picture on this machine"), QString(),
-                                                        QString()));
+        browser->GetNewWebCam(cam());
         const qint64 takenOn = clock.nsecsElapsed();
         loop.exec();
         const qint64 inView = clock.nsecsElapsed();
@@ -81,7 +122,10 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
             state.SkipWithError("no picture");
             break;
         }
-        browser->imagen->repaint();
+        // The picture is drawn by the paint the window makes, or by one made here when the
+        // loop ended before that paint came.
+        if (!paintedSinceShown)
+            browser->imagen->repaint();
         // A scale made off the GUI thread brings a second draw; one made in the paint does not.
         if (browser->imagen->scalePending()) {
             while (browser->imagen->scalePending())

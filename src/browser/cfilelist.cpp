@@ -97,7 +97,7 @@ void CFileList::OpenFolderItem(const QString &item)
         prefix += fields[k] + u'/';
         const bool last = k + 2 == fields.size();
         for (int r = 0; r < m_model->rows(); ++r) {
-            if (m_model->row(r).path != prefix)
+            if (!m_model->row(r).hasPath(prefix))
                 continue;
             if (last)
                 m_model->setExpanded(r, false);

@@ -7,6 +7,22 @@
 #include "runtime/nativename.h"
 #include "app/filetypes.h"
 
+QString FileListRow::fullPath() const
+{
+    if (!path.isEmpty() || within.isEmpty())
+        return path;
+    return folder ? QString(within % name % u'/') : QString(within % name);
+}
+
+bool FileListRow::hasPath(const QString &candidate) const
+{
+    if (!path.isEmpty() || within.isEmpty())
+        return path == candidate;
+    const QStringView view(candidate);
+    return view.size() == within.size() + name.size() + (folder ? 1 : 0) && view.startsWith(within)
+           && view.sliced(within.size(), name.size()) == name && (!folder || view.back() == u'/');
+}
+
 FileListModel::FileListModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -33,7 +49,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         if (index.column() == NameColumn)
             return Runtime::NativeName::shown(r.name);
         if (index.column() == PathColumn)
-            return r.path;
+            return r.fullPath();
         return QString();
     case Qt::DecorationRole:
         if (index.column() == NameColumn && m_iconProvider)
@@ -121,8 +137,12 @@ FileListRow FileListModel::makeRow(const QString &parentFolder, const FolderEntr
     row.folder = entry.kind == FolderEntry::Kind::Folder;
     row.link = entry.link;
     row.typeName = typeName;
-    // Built at its full length at once: one allocation per row.
-    row.path = row.folder ? QString(parentFolder % entry.name % u'/') : QString(parentFolder % entry.name);
+    // The path is made when asked for: a folder of many items is listed without a
+    // string made for each.
+    if (parentFolder.isEmpty())
+        row.path = row.folder ? entry.name + u'/' : entry.name;
+    else
+        row.within = parentFolder;
     return row;
 }
 
@@ -207,7 +227,7 @@ void FileListModel::setExpanded(int r, bool expanded)
         return;
     if (expanded) {
         row.expanded = true;
-        std::vector<FileListRow> children = readChildren(row.path, row.depth + 1);
+        std::vector<FileListRow> children = readChildren(row.fullPath(), row.depth + 1);
         if (!children.empty()) {
             beginInsertRows(QModelIndex(), r + 1, r + int(children.size()));
             m_rows.insert(m_rows.begin() + r + 1, std::make_move_iterator(children.begin()),
@@ -240,7 +260,7 @@ void FileListModel::removeItemRow(int r)
 int FileListModel::findRow(const QString &path, int from) const
 {
     for (int r = std::max(from, 0); r < int(m_rows.size()); ++r) {
-        if (m_rows[size_t(r)].path == path)
+        if (m_rows[size_t(r)].hasPath(path))
             return r;
     }
     return -1;

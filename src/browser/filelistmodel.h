@@ -14,8 +14,12 @@
 struct FileListRow
 {
     QString name;
-    // Absolute path; a folder's ends with "/".
+    // Absolute path; a folder's ends with "/". Rows made by FileListModel::makeRow leave it
+    // empty and keep their folder's path in within instead, one string that all the rows
+    // of a folder share: read the path with fullPath().
     QString path;
+    // The path of the folder that holds the item, ending with "/", where path is empty.
+    QString within;
     int depth = 0;
     // A folder row can be opened; files and volumes are plain rows.
     bool folder = false;
@@ -27,6 +31,11 @@ struct FileListRow
     bool plain = false;
     // The file's declared kind; empty for folders.
     QString typeName;
+
+    // The absolute path; a folder's ends with "/".
+    QString fullPath() const;
+    // Whether fullPath() is the given path, told without making it.
+    bool hasPath(const QString &candidate) const;
 };
 
 // The rows of a CFileList as a table of three columns: the name, an empty column and

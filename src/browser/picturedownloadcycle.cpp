@@ -1,6 +1,9 @@
 #include "browser/picturedownloadcycle.h"
 
+#include <algorithm>
+
 #include <QPointer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/winpassword.h"
@@ -9,6 +12,17 @@
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
+
+namespace {
+
+// A downloaded file this small is read on the GUI thread to see whether its picture is
+// quick to decode; a larger one goes to the worker unread.
+constexpr qint64 kQuickReadBytes = 1024 * 1024;
+
+// Parts of a first picture decoded side by side: the GUI thread waits for the slowest.
+constexpr int kDecodeBands = 4;
+
+} // namespace
 
 const QString &PictureDownloadCycle::notSendingText()
 {
@@ -68,6 +82,7 @@ void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
     m_conexion.Init(Utilidades::WithoutUserInfo(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer));
     m_loginGivenUp = false;
     m_fetchAgainNow = false;
+    m_waitingForFirstPicture = true;
 }
 
 void PictureDownloadCycle::Forget()
@@ -242,17 +257,37 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     m_timeout.Stop();
     if (file == m_file)
         m_file.clear();
-    // Decoded off the GUI thread: a small file can hold a picture that takes seconds to
-    // decode. Whatever drops the download or the webcam meanwhile makes the result stale.
+    // Whatever drops the download or the webcam meanwhile makes the result stale.
     const quint64 ticket = ++m_decodeTicket;
     // A picture larger than the box it is fitted into is read at its fitted size, so the
     // view draws it as it comes; the source it comes with gives it whole to any command.
     const QSize box = m_pictureBound ? m_pictureBound() : QSize();
-    QFuture<Utilidades::DownloadedPicture> decoded = QtConcurrent::run([file, box] {
-        return Utilidades::ReadDownloadedPicture(file, [&box](const QSize &full) {
-            return box.isEmpty() ? QSize() : PictureFit::fitSize(full.width(), full.height(), box.width(), box.height());
-        });
-    });
+    const auto sizeFor = [box](const QSize &full) {
+        return box.isEmpty() ? QSize() : PictureFit::fitSize(full.width(), full.height(), box.width(), box.height());
+    };
+    // A webcam's usual picture reads in a few milliseconds: here, once the socket's signal
+    // has returned, and ahead of the idle look's paint, so both come in one. Any other is
+    // read on a worker, as a small file can hold a picture that takes seconds to decode.
+    std::optional<QByteArray> encoded = Utilidades::TakeDownloadedFile(file, kQuickReadBytes);
+    if (encoded && Utilidades::QuickToRead(*encoded)) {
+        // The first picture of a webcam is decoded in parts side by side, as someone is
+        // waiting to see it; a refresh, on the GUI thread alone, for the least work.
+        const int bands = m_waitingForFirstPicture ? std::min(kDecodeBands, QThread::idealThreadCount()) : 1;
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, httpStatus, bytes = std::move(*encoded), sizeFor, bands] {
+                if (ticket == m_decodeTicket)
+                    pictureDecoded(httpStatus, Utilidades::ReadDownloadedPicture(bytes, sizeFor, bands));
+            },
+            Qt::QueuedConnection);
+        Q_EMIT idle();
+        return;
+    }
+    QFuture<Utilidades::DownloadedPicture> decoded
+        = encoded ? QtConcurrent::run([bytes = std::move(*encoded), sizeFor] {
+              return Utilidades::ReadDownloadedPicture(bytes, sizeFor);
+          })
+                  : QtConcurrent::run([file, sizeFor] { return Utilidades::ReadDownloadedPicture(file, sizeFor); });
     Q_EMIT idle();
     // Attached after the idle look, as a decode that has already ended runs it at once.
     decoded.then(this, [this, ticket, httpStatus](const Utilidades::DownloadedPicture &picture) {
@@ -283,6 +318,7 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
         const int dateFormat = REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0);
         const QString lastModified = m_conexion.GetHeaderVal(QStringLiteral("Last-Modified"));
         m_shownSource = decoded.source;
+        m_waitingForFirstPicture = false;
         Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
     } else if (httpStatus != 200) {
         Q_EMIT notSending();

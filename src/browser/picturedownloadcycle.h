@@ -114,6 +114,7 @@ private:
     CredentialsPrompt m_prompt;
     bool m_loginGivenUp = false;
     bool m_fetchAgainNow = false;
+    bool m_waitingForFirstPicture = false; // a webcam just taken on: someone waits to see it
     std::function<QSize()> m_pictureBound;
     Utilidades::PictureSource m_shownSource;
     quint64 m_decodeTicket = 0; // the decode whose result counts; others are stale

@@ -16,6 +16,21 @@ namespace FileKind {
 
 namespace {
 
+// A set of ASCII characters.
+class CharSet
+{
+public:
+    void add(char c) { m_bits[uchar(c) >> 6] |= quint64(1) << (uchar(c) & 63); }
+    bool holds(char c) const { return m_bits[uchar(c) >> 6] & (quint64(1) << (uchar(c) & 63)); }
+    bool holdsAll(const CharSet &other) const
+    {
+        return (other.m_bits[0] & ~m_bits[0]) == 0 && (other.m_bits[1] & ~m_bits[1]) == 0;
+    }
+
+private:
+    quint64 m_bits[2] = {0, 0};
+};
+
 // Every name pattern of the MIME database, gathered once so that most names can be
 // told apart from all of them without asking the database, which costs tens of
 // microseconds a name. A name that matches here is then asked about for real; one
@@ -73,8 +88,13 @@ public:
                 m_asciiBeginnings.push_back(beginning.toStdString());
         }
         for (const QString &needed : std::as_const(m_needed)) {
-            if (isAscii(needed))
+            if (isAscii(needed)) {
                 m_asciiNeeded.push_back(needed.toStdString());
+                CharSet chars;
+                for (const char c : m_asciiNeeded.back())
+                    chars.add(c);
+                m_asciiNeededChars.push_back(chars);
+            }
         }
         if (!expressions.isEmpty()) {
             m_others.setPattern(QStringLiteral("^(?:") + expressions.join(u'|') + QStringLiteral(")$"));
@@ -91,16 +111,21 @@ public:
         // tested with byte comparisons.
         QVarLengthArray<char, 256> bytes(name.size());
         const QChar *chars = name.constData();
+        // The characters the name holds: a piece of text holding one it lacks is not looked for.
+        CharSet present;
         for (qsizetype i = 0; i < name.size(); ++i) {
             const char16_t c = chars[i].unicode();
             if (c >= 0x80)
                 return mayMatchLowered(name.toLower());
-            bytes[i] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+            const char lowered = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+            bytes[i] = lowered;
+            present.add(lowered);
         }
         const std::string_view lower(bytes.constData(), size_t(bytes.size()));
         if (!lower.empty() && m_literalKeys.contains(literalKey(name)) && m_literals.contains(name.toLower()))
             return true;
-        for (size_t dot = lower.find('.'); dot != std::string_view::npos; dot = lower.find('.', dot + 1)) {
+        const size_t firstDot = present.holds('.') ? lower.find('.') : std::string_view::npos;
+        for (size_t dot = firstDot; dot != std::string_view::npos; dot = lower.find('.', dot + 1)) {
             const std::string_view suffix = lower.substr(dot + 1);
             if (m_suffixes.contains(QString::fromLatin1(suffix.data(), qsizetype(suffix.size()))))
                 return true;
@@ -116,8 +141,10 @@ public:
         if (!m_haveOthers)
             return false;
         bool worthTrying = m_alwaysTry;
-        for (size_t i = 0; !worthTrying && i < m_asciiNeeded.size(); ++i)
-            worthTrying = lower.find(m_asciiNeeded[i]) != std::string_view::npos;
+        for (size_t i = 0; !worthTrying && i < m_asciiNeeded.size(); ++i) {
+            worthTrying = present.holdsAll(m_asciiNeededChars[i])
+                          && lower.find(m_asciiNeeded[i]) != std::string_view::npos;
+        }
         return worthTrying && m_others.match(name).hasMatch();
     }
 
@@ -223,6 +250,7 @@ private:
     std::vector<std::string> m_asciiEndings;
     std::vector<std::string> m_asciiBeginnings;
     std::vector<std::string> m_asciiNeeded;
+    std::vector<CharSet> m_asciiNeededChars;
     QSet<QString> m_suffixes;
     QSet<QString> m_endings;    // "*text"
     QSet<QString> m_beginnings; // "text*"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "shared/plainjpeg.h"
 
 namespace Utilidades {
 
@@ -113,23 +116,44 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
     });
 }
 
-PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor)
+PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands)
 {
+    const auto reduces = [](const QSize &wanted, const QSize &full) {
+        return !wanted.isEmpty() && wanted != full && wanted.width() <= full.width() && wanted.height() <= full.height();
+    };
+    PictureRead result;
+    std::optional<QSize> wanted;
+    {
+        // Webcams' JPEG pictures, the most read by far, skip Qt's reader.
+        PlainJpeg jpeg(encoded, qint64(kPictureAllocationLimitMiB) * 1024 * 1024);
+        if (jpeg.isPlain()) {
+            result.fullSize = jpeg.size();
+            wanted = sizeFor ? sizeFor(result.fullSize) : QSize();
+            const bool reduced = reduces(*wanted, result.fullSize);
+            QImage picture = jpeg.read(reduced ? *wanted : QSize(), bands);
+            if (!picture.isNull()) {
+                if (reduced && picture.size() != *wanted)
+                    picture = picture.scaled(*wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                result.picture = std::move(picture);
+                result.reduced = reduced;
+                return result;
+            }
+        }
+    }
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kPictureAllocationLimitMiB);
     reader.setAutoTransform(true);
-    PictureRead result;
     const QSize stored = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     result.fullSize = turned ? stored.transposed() : stored;
-    const QSize wanted = stored.isEmpty() || !sizeFor ? QSize() : sizeFor(result.fullSize);
-    if (!wanted.isEmpty() && wanted != result.fullSize && wanted.width() <= result.fullSize.width()
-        && wanted.height() <= result.fullSize.height()) {
+    if (!wanted)
+        wanted = stored.isEmpty() || !sizeFor ? QSize() : sizeFor(result.fullSize);
+    if (reduces(*wanted, result.fullSize)) {
         // The scaled size is that of the picture as stored, before it is turned.
-        reader.setScaledSize(turned ? wanted.transposed() : wanted);
+        reader.setScaledSize(turned ? wanted->transposed() : *wanted);
         result.picture = reader.read();
         result.reduced = !result.picture.isNull();
         if (result.reduced)
@@ -146,14 +170,8 @@ PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor
 
 namespace {
 
-DownloadedPicture readDownloaded(const QString &file, const std::function<PictureRead(const QByteArray &)> &read)
+DownloadedPicture readDownloaded(const QByteArray &encoded, const std::function<PictureRead(const QByteArray &)> &read)
 {
-    QByteArray encoded;
-    QFile in(file);
-    if (in.open(QIODevice::ReadOnly))
-        encoded = in.readAll();
-    in.close();
-    DeleteTempFile(file);
     PictureRead picture = read(encoded);
     DownloadedPicture result;
     result.picture = std::move(picture.picture);
@@ -165,16 +183,46 @@ DownloadedPicture readDownloaded(const QString &file, const std::function<Pictur
     return result;
 }
 
+QByteArray takeFile(const QString &file)
+{
+    QByteArray encoded;
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly))
+        encoded = in.readAll();
+    in.close();
+    DeleteTempFile(file);
+    return encoded;
+}
+
 } // namespace
 
 DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound)
 {
-    return readDownloaded(file, [&bound](const QByteArray &encoded) { return ReadPicture(encoded, bound); });
+    return readDownloaded(takeFile(file), [&bound](const QByteArray &encoded) { return ReadPicture(encoded, bound); });
 }
 
 DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor)
 {
-    return readDownloaded(file, [&sizeFor](const QByteArray &encoded) { return ReadPicture(encoded, sizeFor); });
+    return ReadDownloadedPicture(takeFile(file), sizeFor);
+}
+
+DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands)
+{
+    return readDownloaded(encoded,
+                          [&sizeFor, bands](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor, bands); });
+}
+
+std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxBytes)
+{
+    if (QFileInfo(file).size() > maxBytes)
+        return std::nullopt;
+    return takeFile(file);
+}
+
+bool QuickToRead(const QByteArray &encoded)
+{
+    const PlainJpeg jpeg(encoded, qint64(kPictureAllocationLimitMiB) * 1024 * 1024);
+    return jpeg.isPlain() && qint64(jpeg.size().width()) * jpeg.size().height() <= kQuickReadPixels;
 }
 
 } // namespace Utilidades

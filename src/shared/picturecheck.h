@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QColor>
@@ -56,8 +57,10 @@ using PictureSizeFor = std::function<QSize(const QSize &full)>;
 
 // The picture in the encoded bytes read at the size sizeFor gives, and reduced says so;
 // the decoder makes it smaller as it reads (a JPEG's DCT scaling), which costs far less
-// than reading it whole and scaling it after. Thread-safe.
-PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor);
+// than reading it whole and scaling it after. Thread-safe. A JPEG of the usual kind is
+// decoded in up to bands parts side by side, on Qt's thread pool (so more than one only
+// from a thread outside it).
+PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands = 1);
 
 // What a view keeps of a picture it shows smaller than it is: the full size and how to
 // make the picture again for any bound (an empty one gives it whole). Thread-safe.
@@ -80,5 +83,17 @@ struct DownloadedPicture
 // for a bound. Thread-safe.
 DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound);
 DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor);
+DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands = 1);
+
+// A downloaded file's bytes when it is no larger than maxBytes, and the file deleted;
+// otherwise nothing, and the file left as it is.
+std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxBytes);
+
+// The pixels of a webcam's usual picture: one this large or smaller, a JPEG of the
+// usual kind, reads in a few milliseconds.
+constexpr qint64 kQuickReadPixels = 1280 * 1024;
+
+// True when the encoded bytes hold a picture that reads in a few milliseconds.
+bool QuickToRead(const QByteArray &encoded);
 
 } // namespace Utilidades

@@ -582,14 +582,16 @@ TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
 
 // The picture is decoded off the GUI thread; a webcam dropped or taken over before the
 // decode ends never gets the stale picture, and its file still goes.
+// Whether the picture is read at once (a webcam's usual JPEG) or on a worker (any other).
 TEST_F(CycleTest, APictureDecodedAfterTheWebCamWasDroppedIsNeverShown)
 {
-    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
     const QList<std::function<void()>> drops = {[this] { cycle.Stop(); },
                                                 [this] { cycle.TakeOn(camAt(QStringLiteral("/other.jpg"))); },
                                                 [this] { cycle.UpdateCurrentWebCam(); }};
-    for (qsizetype i = 0; i < drops.size(); ++i) {
-        SCOPED_TRACE(i);
+    for (qsizetype k = 0; k < drops.size() * 2; ++k) {
+        const qsizetype i = k % drops.size();
+        server.setDefaultReply(Reply::ok(k < drops.size() ? jpegOf(Qt::red) : pictureOf(Qt::red, {64, 48}, "PNG")));
+        SCOPED_TRACE(k);
         log.clear();
         bool dropped = false;
         const QMetaObject::Connection once = QObject::connect(&cycle, &PictureDownloadCycle::idle, [&] {

@@ -1,0 +1,41 @@
+// Any bytes as a downloaded picture: the picture read is the one Qt's reader gives,
+// whether the fast JPEG road takes it or leaves it, in one band or several, whole or
+// read smaller.
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "fuzzfile.h"
+#include "shared/picturecheck.h"
+#include "shared/plainjpeg.h"
+
+using FuzzFile::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = FuzzFile::bytes(data, size);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(Utilidades::kPictureAllocationLimitMiB);
+    reader.setAutoTransform(true);
+    const QImage expected = reader.read();
+
+    const QImage whole = Utilidades::ReadPicture(bytes, QSize()).picture;
+    require(whole.format() == expected.format() && whole == expected);
+
+    // Decoded in bands side by side, a picture the fast road takes is the same.
+    PlainJpeg jpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+    if (jpeg.isPlain()) {
+        const QImage banded = jpeg.read(QSize(), 3);
+        if (!banded.isNull())
+            require(banded == expected);
+    }
+
+    const Utilidades::PictureRead smaller
+        = Utilidades::ReadPicture(bytes, [](const QSize &full) { return full / 3; });
+    if (smaller.reduced)
+        require(smaller.picture.size() == smaller.fullSize / 3);
+    return 0;
+}

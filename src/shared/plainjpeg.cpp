@@ -1,0 +1,235 @@
+#include "shared/plainjpeg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+
+#include <QList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void errorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
+}
+
+// Warnings are counted, not printed: a picture with any is left to Qt's reader, which
+// says what it makes of them.
+void outputMessage(j_common_ptr) {}
+
+// The steps that may end in the decoder's error exit keep to plain locals, as a long
+// jump skips destructors.
+bool readHeader(jpeg_decompress_struct *info, ErrorManager *errors, const QByteArray &encoded)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(encoded.constData()),
+                 static_cast<unsigned long>(encoded.size()));
+    jpeg_save_markers(info, JPEG_COM, 16);
+    jpeg_save_markers(info, JPEG_APP0 + 1, 16);
+    jpeg_save_markers(info, JPEG_APP0 + 2, 16);
+    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool outputSize(jpeg_decompress_struct *info, ErrorManager *errors, unsigned denominator)
+{
+    if (setjmp(errors->jump))
+        return false;
+    info->scale_num = 1;
+    info->scale_denom = denominator;
+    jpeg_calc_output_dimensions(info);
+    return true;
+}
+
+// Rows [first, end) of the picture at 1/denominator, into bits, by a decoder of its own.
+// Rows above are skipped: their codes are still read, but neither transformed, upsampled
+// nor converted, so bands of a picture decode side by side.
+bool decodeRows(jpeg_decompress_struct *info, ErrorManager *errors, const QByteArray &encoded, unsigned denominator,
+                uchar *bits, qsizetype bytesPerLine, JDIMENSION first, JDIMENSION end)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(encoded.constData()),
+                 static_cast<unsigned long>(encoded.size()));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    // The settings Qt's reader decodes with at its default quality.
+    info->out_color_space = JCS_EXT_BGRX;
+    info->dct_method = JDCT_ISLOW;
+    info->do_fancy_upsampling = TRUE;
+    info->scale_num = 1;
+    info->scale_denom = denominator;
+    jpeg_start_decompress(info);
+    if (info->output_components != 4 || end > info->output_height)
+        return false;
+    if (first > 0 && jpeg_skip_scanlines(info, first) != first)
+        return false;
+    JSAMPROW rows[16];
+    while (info->output_scanline < end) {
+        const JDIMENSION at = info->output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, end - at);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = bits + qsizetype(at - first + i) * bytesPerLine;
+        if (jpeg_read_scanlines(info, rows, count) == 0)
+            return false;
+    }
+    // Only the last band reads to the end, and so sees a cut-off or damaged tail.
+    if (end == info->output_height)
+        jpeg_finish_decompress(info);
+    else
+        jpeg_abort_decompress(info);
+    return errors->manager.num_warnings == 0;
+}
+
+bool decodeBand(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine,
+                JDIMENSION first, JDIMENSION end)
+{
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = errorExit;
+    errors.manager.output_message = outputMessage;
+    jpeg_create_decompress(&info);
+    const bool decoded = decodeRows(&info, &errors, encoded, denominator, bits + qsizetype(first) * bytesPerLine,
+                                    bytesPerLine, first, end);
+    jpeg_destroy_decompress(&info);
+    return decoded;
+}
+
+// A skipped row costs about this part of a decoded one: its codes are read all the same,
+// and in a webcam's noisy picture they are half the work.
+constexpr double kSkippedRowCost = 0.55;
+
+// Where each band starts, rows of units, so that every band takes about as long: a band
+// that skips more rows first makes fewer.
+QList<JDIMENSION> bandStarts(JDIMENSION height, JDIMENSION unit, int bands)
+{
+    QList<JDIMENSION> starts{0};
+    const double keep = 1.0 - kSkippedRowCost;
+    const double whole = 1.0 - std::pow(keep, bands);
+    for (int band = 1; band < bands; ++band) {
+        const double row = height * (1.0 - std::pow(keep, band)) / whole;
+        starts << std::clamp<JDIMENSION>(JDIMENSION(row / unit) * unit, starts.back(), height);
+    }
+    starts << height;
+    return starts;
+}
+
+} // namespace
+
+struct PlainJpeg::Decoder
+{
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    bool created = false;
+    bool used = false;
+
+    ~Decoder()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+};
+
+PlainJpeg::PlainJpeg(const QByteArray &encoded, qint64 allocationLimitBytes)
+    : m_decoder(std::make_unique<Decoder>())
+    , m_encoded(encoded)
+    , m_allocationLimit(allocationLimitBytes)
+{
+#if defined(JCS_EXTENSIONS) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (encoded.size() < 4 || !encoded.startsWith("\xff\xd8\xff"))
+        return;
+    Decoder &d = *m_decoder;
+    d.info.err = jpeg_std_error(&d.errors.manager);
+    d.errors.manager.error_exit = errorExit;
+    d.errors.manager.output_message = outputMessage;
+    jpeg_create_decompress(&d.info);
+    d.created = true;
+    if (!readHeader(&d.info, &d.errors, encoded) || d.errors.manager.num_warnings != 0)
+        return;
+    // Qt's reader turns a picture by its Exif orientation, keeps its colour profile and
+    // comment: pictures carrying any of them are its to read.
+    for (jpeg_saved_marker_ptr marker = d.info.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_COM || marker->marker == JPEG_APP0 + 1 || marker->marker == JPEG_APP0 + 2)
+            return;
+    }
+    if (d.info.jpeg_color_space != JCS_YCbCr || d.info.num_components != 3 || d.info.image_width == 0
+        || d.info.image_height == 0)
+        return;
+    m_size = QSize(int(d.info.image_width), int(d.info.image_height));
+    m_plain = true;
+#else
+    Q_UNUSED(encoded);
+#endif
+}
+
+PlainJpeg::~PlainJpeg() = default;
+
+QImage PlainJpeg::read(const QSize &atLeast, int bands)
+{
+    Decoder &d = *m_decoder;
+    if (!m_plain || d.used)
+        return {};
+    d.used = true;
+    // Halving, quartering and eighthing are the decoder's fast reductions; other
+    // fractions cost as much as the whole picture.
+    unsigned denominator = 1;
+    if (!atLeast.isEmpty()) {
+        for (const unsigned candidate : {8u, 4u, 2u}) {
+            const qint64 width = (qint64(m_size.width()) + candidate - 1) / candidate;
+            const qint64 height = (qint64(m_size.height()) + candidate - 1) / candidate;
+            if (width >= atLeast.width() && height >= atLeast.height()) {
+                denominator = candidate;
+                break;
+            }
+        }
+    }
+    if (!outputSize(&d.info, &d.errors, denominator))
+        return {};
+    const qint64 bytes = qint64(d.info.output_width) * d.info.output_height * 4;
+    if (bytes > m_allocationLimit)
+        return {};
+    QImage picture(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
+    if (picture.isNull())
+        return {};
+    // A picture of many scans is read whole before its first row comes: one band.
+    const JDIMENSION height = d.info.output_height;
+    const JDIMENSION unit = std::max<JDIMENSION>(
+        JDIMENSION(d.info.max_v_samp_factor) * JDIMENSION(d.info.min_DCT_scaled_size), 1);
+    const int count = d.info.progressive_mode
+                          ? 1
+                          : std::clamp(int(std::min<JDIMENSION>(JDIMENSION(bands), height / (unit * 4))), 1, 16);
+    const QList<JDIMENSION> starts = bandStarts(height, unit, count);
+    uchar *bits = picture.bits();
+    const qsizetype bytesPerLine = picture.bytesPerLine();
+    QList<QFuture<bool>> others;
+    for (int band = 1; band < count; ++band) {
+        others << QtConcurrent::run([&encoded = m_encoded, denominator, bits, bytesPerLine, first = starts[band],
+                                     end = starts[band + 1]] {
+            return decodeBand(encoded, denominator, bits, bytesPerLine, first, end);
+        });
+    }
+    bool decoded = decodeBand(m_encoded, denominator, bits, bytesPerLine, starts[0], starts[1]);
+    for (QFuture<bool> &other : others)
+        decoded = other.result() && decoded;
+    if (!decoded)
+        return {};
+    // JFIF's density, as Qt's reader takes it.
+    if (d.info.density_unit == 1) {
+        picture.setDotsPerMeterX(int(100. * d.info.X_density / 2.54));
+        picture.setDotsPerMeterY(int(100. * d.info.Y_density / 2.54));
+    } else if (d.info.density_unit == 2) {
+        picture.setDotsPerMeterX(int(100. * d.info.X_density));
+        picture.setDotsPerMeterY(int(100. * d.info.Y_density));
+    }
+    return picture;
+}

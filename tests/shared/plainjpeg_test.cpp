@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <jpeglib.h>
+
+#include "shared/picturecheck.h"
+#include "shared/plainjpeg.h"
+
+namespace {
+
+// Gradients, hard edges and a little noise, as a webcam's view of a street has.
+QImage street(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y,
+                             (x / 40 + y / 40) % 2 ? qRgb(x / 5 % 256, y / 3 % 256, (255 - x / 6 + (x * y) % 7) & 0xff)
+                                                   : qRgb(20, (40 + y / 8) % 256, 60 + (x ^ y) % 9));
+    return picture;
+}
+
+QByteArray encode(const QImage &picture, const std::function<void(QImageWriter &)> &setUp = {})
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(80);
+    if (setUp)
+        setUp(writer);
+    EXPECT_TRUE(writer.write(picture)) << qPrintable(writer.errorString());
+    return bytes;
+}
+
+QImage qtRead(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(Utilidades::kPictureAllocationLimitMiB);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+// The JFIF header's density unit and values, as a camera may write them.
+QByteArray withDensity(QByteArray bytes, char unit, int x, int y)
+{
+    const qsizetype jfif = bytes.indexOf(QByteArray("JFIF\0", 5));
+    EXPECT_GT(jfif, 0);
+    bytes[jfif + 7] = unit;
+    bytes[jfif + 8] = char(x >> 8);
+    bytes[jfif + 9] = char(x & 0xff);
+    bytes[jfif + 10] = char(y >> 8);
+    bytes[jfif + 11] = char(y & 0xff);
+    return bytes;
+}
+
+// The frame header's size, as a lying file may claim it.
+QByteArray withSize(QByteArray bytes, int width, int height)
+{
+    const qsizetype frame = bytes.indexOf("\xff\xc0");
+    EXPECT_GT(frame, 0);
+    bytes[frame + 5] = char(height >> 8);
+    bytes[frame + 6] = char(height & 0xff);
+    bytes[frame + 7] = char(width >> 8);
+    bytes[frame + 8] = char(width & 0xff);
+    return bytes;
+}
+
+// An Exif block after the JFIF header that says how the camera was turned.
+QByteArray withExifOrientation(QByteArray bytes, int orientation)
+{
+    const QByteArray exif = QByteArray("\xff\xe1\x00\x22" "Exif\0\0" "MM\0\x2a\0\0\0\x08" "\0\x01"
+                                       "\x01\x12\0\x03\0\0\0\x01\0",
+                                       29)
+        + char(orientation) + QByteArray(6, '\0');
+    const int jfifEnd = 4 + ((uchar(bytes[4]) << 8) | uchar(bytes[5]));
+    return bytes.insert(jfifEnd, exif);
+}
+
+struct JpegCase
+{
+    const char *name;
+    QByteArray bytes;
+    bool plain; // read without Qt's reader
+};
+
+// Whatever kind of JPEG it is, a downloaded picture is the one Qt's reader gives,
+// pixel for pixel, with its format, density and texts.
+TEST(PlainJpeg, ReadsWhatQtsReaderReadsOrLeavesItToIt)
+{
+    const QImage picture = street(333, 211);
+    QImage printed = picture;
+    printed.setDotsPerMeterX(11811); // 300 dpi
+    printed.setDotsPerMeterY(5906);
+    const QByteArray plain = encode(picture);
+    const JpegCase cases[] = {
+        {"baseline", plain, true},
+        {"full quality", encode(picture, [](QImageWriter &w) { w.setQuality(100); }), true},
+        {"progressive", encode(picture, [](QImageWriter &w) { w.setProgressiveScanWrite(true); }), true},
+        {"optimised tables", encode(picture, [](QImageWriter &w) { w.setOptimizedWrite(true); }), true},
+        {"dots per inch", encode(printed), true},
+        {"dots per centimetre", withDensity(plain, 2, 118, 59), true},
+        {"a comment", encode(picture, [](QImageWriter &w) { w.setText("Description", "A street"); }), false},
+        {"turned by Exif", withExifOrientation(plain, 6), false},
+        {"grey", encode(picture.convertToFormat(QImage::Format_Grayscale8)), false},
+        {"cut off", plain.left(plain.size() / 2), true},
+        {"damaged scan", [&] {
+             QByteArray bytes = plain;
+             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+                 bytes[i] = char(0xff);
+             return bytes;
+         }(), true},
+        {"over the allocation limit", withSize(plain, 60000, 60000), true},
+        {"not a JPEG", QByteArray("\xff\xd8\xff<html>Not found</html>"), false},
+    };
+    for (const JpegCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlainJpeg(c.bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20).isPlain(), c.plain);
+        const QImage expected = qtRead(c.bytes);
+        const QImage got = Utilidades::ReadPicture(c.bytes, QSize()).picture;
+        EXPECT_EQ(got.isNull(), expected.isNull());
+        EXPECT_EQ(got.format(), expected.format());
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        EXPECT_EQ(got.dotsPerMeterX(), expected.dotsPerMeterX());
+        EXPECT_EQ(got.dotsPerMeterY(), expected.dotsPerMeterY());
+        EXPECT_EQ(got.textKeys(), expected.textKeys());
+    }
+    EXPECT_EQ(Utilidades::ReadPicture(withExifOrientation(plain, 6), QSize()).picture.size(), QSize(211, 333));
+}
+
+// Read smaller, a picture looks as the whole one scaled smoothly does, whichever of the
+// decoder's reductions it starts from; one reader reads once.
+TEST(PlainJpeg, ReadsSmallerThroughTheDecodersHalvings)
+{
+    const QByteArray bytes = encode(street(1280, 720));
+    const QImage whole = qtRead(bytes);
+    const struct
+    {
+        QSize atLeast;
+        QSize read;
+    } cases[] = {
+        {{}, {1280, 720}},
+        {{1000, 560}, {1280, 720}}, // past a half: whole
+        {{640, 360}, {640, 360}},
+        {{400, 200}, {640, 360}},
+        {{320, 180}, {320, 180}},
+        {{100, 30}, {160, 90}},
+    };
+    for (const auto &c : cases) {
+        PlainJpeg jpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+        ASSERT_TRUE(jpeg.isPlain());
+        EXPECT_EQ(jpeg.size(), QSize(1280, 720));
+        const QImage read = jpeg.read(c.atLeast);
+        EXPECT_EQ(read.size(), c.read) << c.atLeast.width();
+        EXPECT_TRUE(jpeg.read(c.atLeast).isNull());
+    }
+    for (const QSize wanted : {QSize(751, 422), QSize(300, 169)}) {
+        const Utilidades::PictureRead read
+            = Utilidades::ReadPicture(bytes, [wanted](const QSize &) { return wanted; });
+        EXPECT_TRUE(read.reduced);
+        EXPECT_EQ(read.fullSize, QSize(1280, 720));
+        ASSERT_EQ(read.picture.size(), wanted);
+        const QImage expected = whole.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 total = 0;
+        for (int y = 0; y < wanted.height(); ++y) {
+            for (int x = 0; x < wanted.width(); ++x) {
+                const QRgb a = read.picture.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        EXPECT_LT(double(total) / (3.0 * wanted.width() * wanted.height()), 2.0) << wanted.width();
+    }
+}
+
+// A JPEG written with the chroma sampling asked for (each component's horizontal and
+// vertical factors for luma; chroma stays 1x1).
+QByteArray encodeSampled(const QImage &picture, int h, int v)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    info.comp_info[0].h_samp_factor = h;
+    info.comp_info[0].v_samp_factor = v;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+    free(out);
+    return bytes;
+}
+
+QImage qtReadAt(const QByteArray &bytes, const QSize &size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setScaledSize(size);
+    return reader.read();
+}
+
+// Decoded in bands side by side, a picture is the one read in one go, to the pixel,
+// whatever its chroma sampling, size or reduction.
+TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
+{
+    const struct
+    {
+        int h;
+        int v;
+    } samplings[] = {{1, 1}, {2, 1}, {2, 2}};
+    for (const QSize size : {QSize(333, 211), QSize(1280, 720)}) {
+        for (const auto &sampling : samplings) {
+            const QByteArray bytes = encodeSampled(street(size.width(), size.height()), sampling.h, sampling.v);
+            for (const QSize atLeast : {QSize(), size / 2}) {
+                // Halved, the one band's read is Qt's where the size halves evenly.
+                const QImage expected = atLeast.isEmpty()
+                                            ? qtRead(bytes)
+                                            : PlainJpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20)
+                                                  .read(atLeast);
+                ASSERT_FALSE(expected.isNull());
+                if (!atLeast.isEmpty() && size.width() % 2 == 0 && size.height() % 2 == 0)
+                    EXPECT_TRUE(expected == qtReadAt(bytes, size / 2).convertToFormat(QImage::Format_RGB32));
+                for (const int bands : {1, 2, 3, 4, 7}) {
+                    SCOPED_TRACE(testing::Message() << size.width() << " sampling " << sampling.h << "x" << sampling.v
+                                                    << " at least " << atLeast.width() << " bands " << bands);
+                    PlainJpeg jpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+                    ASSERT_TRUE(jpeg.isPlain());
+                    const QImage got = jpeg.read(atLeast, bands);
+                    EXPECT_EQ(got.size(), expected.size());
+                    EXPECT_TRUE(got == expected.convertToFormat(QImage::Format_RGB32));
+                }
+            }
+        }
+    }
+    // A cut-off file is seen whichever band reaches its end.
+    const QByteArray whole = encodeSampled(street(1280, 720), 2, 2);
+    for (const qsizetype cut : {whole.size() / 5, whole.size() / 2, whole.size() - 10}) {
+        PlainJpeg jpeg(whole.left(cut), qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+        EXPECT_TRUE(jpeg.read({}, 4).isNull()) << cut;
+    }
+}
+
+// Only a webcam's usual picture is read on the spot; a downloaded file over the size
+// asked is left where it is for a worker to read.
+TEST(PlainJpeg, QuickToReadAndTakenFiles)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    street(64, 48).save(&buffer, "PNG");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool quick;
+    } cases[] = {
+        {"usual JPEG", encode(street(1280, 720)), true},
+        {"JPEG at the bound", encode(street(1280, 1024)), true},
+        {"JPEG over it", encode(street(1280, 1025)), false},
+        {"PNG", png, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Utilidades::QuickToRead(c.bytes), c.quick) << c.name;
+
+    const QByteArray bytes = encode(street(64, 48));
+    const QString file = Utilidades::GetNewTempFile();
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    EXPECT_FALSE(Utilidades::TakeDownloadedFile(file, bytes.size() - 1));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(Utilidades::TakeDownloadedFile(file, bytes.size()), bytes);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+} // namespace
