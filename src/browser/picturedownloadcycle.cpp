@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -288,12 +289,17 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
               return Utilidades::ReadDownloadedPicture(bytes, sizeFor);
           })
                   : QtConcurrent::run([file, sizeFor] { return Utilidades::ReadDownloadedPicture(file, sizeFor); });
-    Q_EMIT idle();
-    // Attached after the idle look, as a decode that has already ended runs it at once.
-    decoded.then(this, [this, ticket, httpStatus](const Utilidades::DownloadedPicture &picture) {
+    // A watcher of the cycle's own hears the result on the GUI thread, after the idle
+    // look, and goes with the cycle, so a closed browser is never reached.
+    auto *watcher = new QFutureWatcher<Utilidades::DownloadedPicture>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, httpStatus] {
+        const Utilidades::DownloadedPicture picture = watcher->result();
+        watcher->deleteLater();
         if (ticket == m_decodeTicket)
             pictureDecoded(httpStatus, picture);
     });
+    watcher->setFuture(decoded);
+    Q_EMIT idle();
 }
 
 void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded)

@@ -1,5 +1,6 @@
 #include "shared/refreshcycle.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -350,10 +351,16 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
         }
         return result;
     });
-    decoded.then(this, [this, ticket, address](const DecodedPicture &result) {
+    // A watcher of the cycle's own hears the result on the GUI thread and goes with the
+    // cycle, so a window closed while its picture decodes is never reached.
+    auto *watcher = new QFutureWatcher<DecodedPicture>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, address] {
+        const DecodedPicture result = watcher->result();
+        watcher->deleteLater();
         if (ticket == m_decodeTicket)
             pictureDecoded(address, result.picture, result.source, result.blank);
     });
+    watcher->setFuture(decoded);
 }
 
 void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,

@@ -612,4 +612,23 @@ TEST_F(CycleTest, APictureDecodedAfterTheWebCamWasDroppedIsNeverShown)
     }
 }
 
+// A browser closed while its picture decodes on a worker is never reached by the result.
+TEST_F(CycleTest, ACycleDeletedWhileItsPictureDecodesIsNeverReached)
+{
+    server.setDefaultReply(Reply::ok(pictureOf(Qt::red, {2000, 2000}, "PNG")));
+    for (int i = 0; i < 5; ++i) {
+        auto *other = new PictureDownloadCycle;
+        bool decoding = false;
+        bool shown = false;
+        QObject::connect(other, &PictureDownloadCycle::idle, [&decoding] { decoding = true; });
+        QObject::connect(other, &PictureDownloadCycle::pictureShown, [&shown] { shown = true; });
+        other->TakeOn(camAt(QStringLiteral("/cam.png")));
+        other->UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return decoding; }));
+        delete other;
+        Fixtures::settle(200);
+        EXPECT_FALSE(shown);
+    }
+}
+
 } // namespace

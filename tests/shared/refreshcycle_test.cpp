@@ -441,4 +441,25 @@ TEST_P(ProgressTexts, ShowSizeAndShare)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ProgressTexts, ::testing::ValuesIn(kProgress), SharedTests::CaseName());
 
+// A window closed while its picture decodes on a worker is never reached by the result.
+TEST_F(RefreshCycleTest, ACycleDeletedWhileItsPictureDecodesIsNeverReached)
+{
+    server.setDefaultReply(Reply::ok(pictureOf(Qt::red, {2000, 2000}, "PNG")));
+    for (int i = 0; i < 5; ++i) {
+        auto *other = new RefreshCycle(RefreshCycle::Behaviour{});
+        bool decoding = false;
+        bool shown = false;
+        // Connected after the cycle's own handler, which starts the decode.
+        QObject::connect(&other->conexion(), &CAMSocket::DownloadComplete, [&decoding] { decoding = true; });
+        QObject::connect(other, &RefreshCycle::pictureReady, [&shown] { shown = true; });
+        other->setUrl(server.url(QStringLiteral("/cam.png")));
+        other->Init(other->url());
+        other->ChangeRate(0);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return decoding; }));
+        delete other;
+        Fixtures::settle(200);
+        EXPECT_FALSE(shown);
+    }
+}
+
 } // namespace
