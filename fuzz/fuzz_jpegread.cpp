@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(whole.format() == expected.format() && whole == expected);
 
     // Decoded in bands side by side, a picture the fast road takes is the same.
-    PlainJpeg jpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+    PlainJpeg jpeg(bytes, Utilidades::kPictureAllocationLimitBytes);
     if (jpeg.isPlain()) {
         const QImage banded = jpeg.read(QSize(), 3);
         if (!banded.isNull())

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -10,6 +9,7 @@
 #include "app/winpassword.h"
 #include "controls/picturefit.h"
 #include "runtime/dialogseam.h"
+#include "runtime/whenfinished.h"
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
@@ -289,16 +289,11 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
               return Utilidades::ReadDownloadedPicture(bytes, sizeFor);
           })
                   : QtConcurrent::run([file, sizeFor] { return Utilidades::ReadDownloadedPicture(file, sizeFor); });
-    // A watcher of the cycle's own hears the result on the GUI thread, after the idle
-    // look, and goes with the cycle, so a closed browser is never reached.
-    auto *watcher = new QFutureWatcher<Utilidades::DownloadedPicture>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, httpStatus] {
-        const Utilidades::DownloadedPicture picture = watcher->result();
-        watcher->deleteLater();
+    // Heard after the idle look, and never by a closed browser.
+    Runtime::whenFinished(this, decoded, [this, ticket, httpStatus](const Utilidades::DownloadedPicture &picture) {
         if (ticket == m_decodeTicket)
             pictureDecoded(httpStatus, picture);
     });
-    watcher->setFuture(decoded);
     Q_EMIT idle();
 }
 

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTemporaryFile>
@@ -18,6 +17,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "runtime/whenfinished.h"
 
 namespace Runtime {
 
@@ -679,16 +680,8 @@ void HTTPSocket::finish()
     dropConnection();
     m_state = State::Finishing;
     const quint64 current = m_generation;
-    // A watcher of this socket's own hears the end always from the event loop, and
-    // goes with the socket.
-    auto *watcher = new QFutureWatcher<FileResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, current] {
-        // Not with the socket from here on: a handler of the end may delete it.
-        watcher->setParent(nullptr);
-        watcher->deleteLater();
-        fileFinished(current, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(fileThread(), [body = m_out] {
+    // Heard from the event loop, and not once the socket is gone.
+    const QFuture<FileResult> closed = QtConcurrent::run(fileThread(), [body = m_out] {
         FileResult result;
         if (body->dropped)
             return result;
@@ -698,7 +691,8 @@ void HTTPSocket::finish()
         result.error = body->failed ? body->error : body->file->errorString();
         body->file->close();
         return result;
-    }));
+    });
+    Runtime::whenFinished(this, closed, [this, current](const FileResult &result) { fileFinished(current, result); });
 }
 
 void HTTPSocket::fileFinished(quint64 generation, const FileResult &result)

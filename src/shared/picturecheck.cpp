@@ -125,7 +125,7 @@ PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor
     std::optional<QSize> wanted;
     {
         // Webcams' JPEG pictures, the most read by far, skip Qt's reader.
-        PlainJpeg jpeg(encoded, qint64(kPictureAllocationLimitMiB) * 1024 * 1024);
+        PlainJpeg jpeg(encoded, kPictureAllocationLimitBytes);
         if (jpeg.isPlain()) {
             result.fullSize = jpeg.size();
             wanted = sizeFor ? sizeFor(result.fullSize) : QSize();
@@ -221,7 +221,7 @@ std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxByte
 
 bool QuickToRead(const QByteArray &encoded)
 {
-    const PlainJpeg jpeg(encoded, qint64(kPictureAllocationLimitMiB) * 1024 * 1024);
+    const PlainJpeg jpeg(encoded, kPictureAllocationLimitBytes);
     return jpeg.isPlain() && qint64(jpeg.size().width()) * jpeg.size().height() <= kQuickReadPixels;
 }
 

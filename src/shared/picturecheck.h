@@ -15,6 +15,7 @@ namespace Utilidades {
 // Decoding a picture may take at most this much memory, so a small file that
 // claims a huge size cannot exhaust it.
 constexpr int kPictureAllocationLimitMiB = 256;
+constexpr qint64 kPictureAllocationLimitBytes = qint64(kPictureAllocationLimitMiB) * 1024 * 1024;
 
 // False when ten pixels picked at random are all pure white.
 bool CheckPicture(const QImage &picture);

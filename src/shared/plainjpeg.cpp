@@ -26,6 +26,14 @@ struct ErrorManager
 // says what it makes of them.
 void outputMessage(j_common_ptr) {}
 
+void createDecoder(jpeg_decompress_struct *info, ErrorManager *errors)
+{
+    info->err = jpeg_std_error(&errors->manager);
+    errors->manager.error_exit = errorExit;
+    errors->manager.output_message = outputMessage;
+    jpeg_create_decompress(info);
+}
+
 // The steps that may end in the decoder's error exit keep to plain locals, as a long
 // jump skips destructors.
 bool readHeader(jpeg_decompress_struct *info, ErrorManager *errors, const QByteArray &encoded)
@@ -95,10 +103,7 @@ bool decodeBand(const QByteArray &encoded, unsigned denominator, uchar *bits, qs
 {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = errorExit;
-    errors.manager.output_message = outputMessage;
-    jpeg_create_decompress(&info);
+    createDecoder(&info, &errors);
     const bool decoded = decodeRows(&info, &errors, encoded, denominator, bits + qsizetype(first) * bytesPerLine,
                                     bytesPerLine, first, end);
     jpeg_destroy_decompress(&info);
@@ -109,7 +114,7 @@ bool decodeBand(const QByteArray &encoded, unsigned denominator, uchar *bits, qs
 // and in a webcam's noisy picture they are half the work.
 constexpr double kSkippedRowCost = 0.55;
 
-// Where each band starts, rows of units, so that every band takes about as long: a band
+// Where each band starts, in whole units of rows, so that every band takes about as long: a band
 // that skips more rows first makes fewer.
 QList<JDIMENSION> bandStarts(JDIMENSION height, JDIMENSION unit, int bands)
 {
@@ -149,10 +154,7 @@ PlainJpeg::PlainJpeg(const QByteArray &encoded, qint64 allocationLimitBytes)
     if (encoded.size() < 4 || !encoded.startsWith("\xff\xd8\xff"))
         return;
     Decoder &d = *m_decoder;
-    d.info.err = jpeg_std_error(&d.errors.manager);
-    d.errors.manager.error_exit = errorExit;
-    d.errors.manager.output_message = outputMessage;
-    jpeg_create_decompress(&d.info);
+    createDecoder(&d.info, &d.errors);
     d.created = true;
     if (!readHeader(&d.info, &d.errors, encoded) || d.errors.manager.num_warnings != 0)
         return;

@@ -1,10 +1,10 @@
 #include "shared/refreshcycle.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "runtime/credentials.h"
+#include "runtime/whenfinished.h"
 #include "shared/pacingqueue.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
@@ -351,16 +351,11 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
         }
         return result;
     });
-    // A watcher of the cycle's own hears the result on the GUI thread and goes with the
-    // cycle, so a window closed while its picture decodes is never reached.
-    auto *watcher = new QFutureWatcher<DecodedPicture>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, address] {
-        const DecodedPicture result = watcher->result();
-        watcher->deleteLater();
+    // A window closed while its picture decodes is never reached.
+    Runtime::whenFinished(this, decoded, [this, ticket, address](const DecodedPicture &result) {
         if (ticket == m_decodeTicket)
             pictureDecoded(address, result.picture, result.source, result.blank);
     });
-    watcher->setFuture(decoded);
 }
 
 void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,

@@ -531,7 +531,7 @@ TEST(HTTPSocket, StoppedWhileItsFileIsWrittenEndsWithoutASignal)
         QByteArray after;  // "<missing>": no file after
         bool deleted;      // the socket is deleted rather than disconnected
     };
-    for (const Case &c : {Case{"NewFile", "<none>", "<missing>", false}, Case{"Placeholder", "", "<missing>", false},
+    for (const Case &c : {Case{"NewFile", "<none>", "<missing>", false}, Case{"EmptyTarget", "", "<missing>", false},
                           Case{"OldFile", "old picture", "old picture", false},
                           Case{"SocketDeleted", "", "<missing>", true}}) {
         SCOPED_TRACE(c.name);

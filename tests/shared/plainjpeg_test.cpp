@@ -125,7 +125,7 @@ TEST(PlainJpeg, ReadsWhatQtsReaderReadsOrLeavesItToIt)
     };
     for (const JpegCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlainJpeg(c.bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20).isPlain(), c.plain);
+        EXPECT_EQ(PlainJpeg(c.bytes, Utilidades::kPictureAllocationLimitBytes).isPlain(), c.plain);
         const QImage expected = qtRead(c.bytes);
         const QImage got = Utilidades::ReadPicture(c.bytes, QSize()).picture;
         EXPECT_EQ(got.isNull(), expected.isNull());
@@ -158,7 +158,7 @@ TEST(PlainJpeg, ReadsSmallerThroughTheDecodersHalvings)
         {{100, 30}, {160, 90}},
     };
     for (const auto &c : cases) {
-        PlainJpeg jpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+        PlainJpeg jpeg(bytes, Utilidades::kPictureAllocationLimitBytes);
         ASSERT_TRUE(jpeg.isPlain());
         EXPECT_EQ(jpeg.size(), QSize(1280, 720));
         const QImage read = jpeg.read(c.atLeast);
@@ -242,7 +242,7 @@ TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
                 // Halved, the one band's read is Qt's where the size halves evenly.
                 const QImage expected = atLeast.isEmpty()
                                             ? qtRead(bytes)
-                                            : PlainJpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20)
+                                            : PlainJpeg(bytes, Utilidades::kPictureAllocationLimitBytes)
                                                   .read(atLeast);
                 ASSERT_FALSE(expected.isNull());
                 if (!atLeast.isEmpty() && size.width() % 2 == 0 && size.height() % 2 == 0)
@@ -250,7 +250,7 @@ TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
                 for (const int bands : {1, 2, 3, 4, 7}) {
                     SCOPED_TRACE(testing::Message() << size.width() << " sampling " << sampling.h << "x" << sampling.v
                                                     << " at least " << atLeast.width() << " bands " << bands);
-                    PlainJpeg jpeg(bytes, qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+                    PlainJpeg jpeg(bytes, Utilidades::kPictureAllocationLimitBytes);
                     ASSERT_TRUE(jpeg.isPlain());
                     const QImage got = jpeg.read(atLeast, bands);
                     EXPECT_EQ(got.size(), expected.size());
@@ -262,7 +262,7 @@ TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
     // A cut-off file is seen whichever band reaches its end.
     const QByteArray whole = encodeSampled(street(1280, 720), 2, 2);
     for (const qsizetype cut : {whole.size() / 5, whole.size() / 2, whole.size() - 10}) {
-        PlainJpeg jpeg(whole.left(cut), qint64(Utilidades::kPictureAllocationLimitMiB) << 20);
+        PlainJpeg jpeg(whole.left(cut), Utilidades::kPictureAllocationLimitBytes);
         EXPECT_TRUE(jpeg.read({}, 4).isNull()) << cut;
     }
 }
