@@ -32,7 +32,8 @@ namespace {
 
 // ---------------------------------------------------------------------------------
 // The host. Its steps come from the folder it is given: "steps" holds one kind a line
-// ("scan", "acquire" or "forget-callback"), step i's test.conf is "<i>.conf". It writes
+// ("scan", "acquire", "forget-callback", or "scan-closed-by-callback", whose callback
+// closes the source as soon as it is ready), step i's test.conf is "<i>.conf". It writes
 // "report" (a key and a value a line, flushed as it goes) and "<i>.rgb", the pixels of
 // a scanned picture as red, green, blue bytes.
 
@@ -42,6 +43,7 @@ const unsigned char kOculora[] = "\x07Oculora";
 
 std::string g_messages;               // what the scanner callback heard
 QPainter *g_canvasPainter = nullptr; // the port kCanvas draws with
+int16_t (*g_closeSource)() = nullptr; // set while the callback closes the source itself
 
 int32_t chooseDevice(void *, const char *const *, int32_t count)
 {
@@ -54,6 +56,8 @@ void *selectGraphics(void *, WfGraphics graphics)
 void onScanMessage(int32_t refCon, uint16_t message)
 {
     g_messages += (g_messages.empty() ? "" : ",") + std::to_string(message) + ":" + std::to_string(refCon);
+    if (g_closeSource && message == WF_SCAN_TRANSFER_READY)
+        g_closeSource();
 }
 
 int runHost(const QString &folder)
@@ -79,13 +83,14 @@ int runHost(const QString &folder)
     const auto registerCallback = host.method<int16_t (*)(WfScanCallback, int32_t)>(
         nullptr, "TWRegisterCallback(procPtr as Ptr,refCon as integer) as int16");
     const auto acquire = host.method<int16_t (*)(int32_t *)>(nullptr, "TWAcquire(ByRef picture as integer) as int16");
+    const auto closeSource = host.method<int16_t (*)()>(nullptr, "TWCloseDS() as int16");
     const auto pictureInfo = host.method<void (*)(intptr_t, int32_t *, int32_t *, int32_t *)>(
         nullptr,
         "WfGetPicHandleInfo(thePic as ptr,ByRef width as integer,ByRef height as integer,ByRef res as integer)");
     const auto selectGraphics = host.method<void (*)(WfGraphics)>(nullptr, "WfSelectGraphics(g as graphics)");
     const auto drawPicture = host.method<void (*)(intptr_t, int32_t, int32_t, int32_t, int32_t)>(
         nullptr, "WfDrawPicture(thePicture as ptr,posx as integer,posy as integer,width as integer,height as integer)");
-    if (!init || !select || !scan || !registerCallback || !acquire || !pictureInfo || !selectGraphics || !drawPicture) {
+    if (!init || !select || !scan || !registerCallback || !acquire || !closeSource || !pictureInfo || !selectGraphics || !drawPicture) {
         put("error", "a method is not registered");
         return 1;
     }
@@ -115,6 +120,7 @@ int runHost(const QString &folder)
             return 1;
         }
         g_messages.clear();
+        g_closeSource = steps[i] == QLatin1String("scan-closed-by-callback") ? closeSource : nullptr;
         int32_t picture = 0, resolution = -1;
         const auto start = std::chrono::steady_clock::now();
         if (steps[i] == QLatin1String("acquire"))
@@ -456,6 +462,17 @@ INSTANTIATE_TEST_SUITE_P(Backend, HostScanShape, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<Shape> &info) { return std::string(info.param.name); });
 
 // ---- The callback.
+
+TEST_F(HostScan, ACallbackThatClosesTheSourceEndsTheScanWithNothing)
+{
+    const Report report =
+        runHost({{QStringLiteral("scan-closed-by-callback"), {}}, {QStringLiteral("scan"), {}}});
+    EXPECT_LT(report.milliseconds("0.ms"), 5000);
+    EXPECT_EQ(report["0.picture"], "0");
+    EXPECT_EQ(report["0.messages"], "257:4711");
+    EXPECT_NE(report["1.picture"], "0");
+    expectScanimagePicture(report, 1, {});
+}
 
 TEST_F(HostScan, ACallbackTakenAwayHearsNothingMore)
 {
