@@ -14,6 +14,7 @@
 
 #include "app/moviesupport.h"
 #include "app/screenplacement.h"
+#include "app/sessionbus.h"
 #include "runtime/dialogseam.h"
 #include "runtime/nativename.h"
 
@@ -47,7 +48,9 @@ bool IsQTInstalled()
 
 void RevealFileFinder(const QString &path)
 {
-    RevealFileFinder(path, QDBusConnection::sessionBus());
+    // Without a session bus there is no file manager to ask: the folder opens instead.
+    RevealFileFinder(path, SessionBus::available() ? QDBusConnection::sessionBus()
+                                                    : QDBusConnection(QStringLiteral("no session bus")));
 }
 
 void RevealFileFinder(const QString &path, const QDBusConnection &bus)
