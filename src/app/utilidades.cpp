@@ -4,10 +4,8 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTextEdit>
 #include <QUrl>
 #include <QWidget>
@@ -78,14 +76,7 @@ void SetWindowOnScreen(QWidget *window)
 {
     if (!window || !window->isVisible())
         return;
-    QList<QRect> screens;
-    if (QScreen *primary = QGuiApplication::primaryScreen())
-        screens.append(primary->availableGeometry());
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen())
-            screens.append(screen->availableGeometry());
-    }
-    const QRect placed = placeOnScreen(window->geometry(), window->minimumSize(), screens);
+    const QRect placed = placeOnScreen(window->geometry(), window->minimumSize());
     if (placed != window->geometry())
         window->setGeometry(placed);
 }
