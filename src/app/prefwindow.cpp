@@ -19,7 +19,8 @@ constexpr char kBroughtTo[] = "_oculora_broughtTo";
 
 void GetPrefWindow(const QString &name, QWidget *window)
 {
-    if (!window)
+    // Without a stored place the window keeps its own.
+    if (!window || GetPrefString(name, QString()).isNull())
         return;
     const QRect current = window->geometry();
     QRect stored = GetPrefBounds(name, current);
