@@ -135,6 +135,8 @@ TEST_F(AboutDlogTest, EscapeAndCloseWindowCloseIt)
              Menu()->choose(close);
          }},
     };
+    // The menu bar hears every key, as in the program.
+    ASSERT_NE(Menu(), nullptr);
     for (const auto &row : rows) {
         QPointer<AboutDlog> about(AboutDlog::present());
         about->activateWindow();
