@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include "picturebytes.h"
 #include "world.h"
 
 namespace Weftkit::ImageFiles {
@@ -34,11 +36,25 @@ int resolutionOf(const QImage &image)
     return int(std::lround(dpm * 0.0254));
 }
 
+// The file's bytes when a decoder may have them; a file larger than the largest world
+// could come from is not read at all.
+std::optional<PictureBytes::Decodable> decodableBytes(QIODevice *device)
+{
+    if (!device || device->size() > qint64(kAllocationLimitMiB) << 20)
+        return std::nullopt;
+    return PictureBytes::decodable(device->readAll());
+}
+
 std::optional<QImage> readImage(QIODevice *device)
 {
-    if (!device)
+    const auto decodable = decodableBytes(device);
+    if (!decodable)
         return std::nullopt;
-    QImageReader reader(device);
+    QBuffer buffer;
+    buffer.setData(decodable->bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, decodable->format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kAllocationLimitMiB);
     reader.setAutoTransform(false);
     if (!reader.canRead())
