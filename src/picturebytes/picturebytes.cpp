@@ -69,14 +69,22 @@ std::optional<Decodable> png(const QByteArray &encoded)
     qsizetype keptUpTo = 0; // end of the bytes already copied, or to copy as they are
     bool header = false;
     while (true) {
-        if (header && at == size)
-            break; // no end chunk: the decoder says what it makes of that
+        // A file cut short in its pixel data, or between chunks, is its decoder's to
+        // judge: libpng reads pixel data in small pieces, whatever length it declares.
+        if (header && size - at < kFrame) {
+            at = size;
+            break;
+        }
         if (size - at < kFrame)
             return std::nullopt;
         const quint32 length = bigEndian32(data + at);
+        const QByteArray type(data + at + 4, 4);
+        if (header && type == "IDAT" && length > quint32(size - at - kFrame)) {
+            at = size;
+            break;
+        }
         if (length > quint32(size - at - kFrame))
             return std::nullopt;
-        const QByteArray type(data + at + 4, 4);
         const qsizetype end = at + kFrame + qsizetype(length);
         if (!header) {
             if (type != "IHDR" || length != 13

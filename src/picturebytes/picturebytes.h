@@ -23,7 +23,8 @@ struct Decodable
 // The bytes of an encoded picture as a decoder may have them, with the format to read
 // them in (a reader must not guess another); nothing when they are no JPEG, PNG, GIF,
 // BMP, WebP or TIFF, or declare what they cannot hold: a PNG chunk that runs past the
-// end, or more pixels than the bytes can make at the best compression of their format.
+// end (pixel data aside: a picture cut short is its decoder's to judge), or more pixels
+// than the bytes can make at the best compression of their format.
 // Chunks of a PNG that no reader here uses (text, time, unknown ones) are left out, so
 // what they declare is never allocated.
 std::optional<Decodable> decodable(const QByteArray &encoded);

@@ -71,10 +71,12 @@ const BytesCase kBytesCases[] = {
     {"WebP", QByteArray("RIFF\x04\0\0\0WEBPVP8L", 16), "webp"},
     // Declared past the end.
     {"PngTextChunkOf1GB", textBombPng(), nullptr},
-    {"PngCutInItsData", kPng.left(kPng.size() - 20), nullptr},
-    {"PngWithoutItsEnd", kPng.left(kPng.size() - 12), "png"}, // its decoder's to judge
-    {"PngWithAPieceOfAChunkHeader", kPng.left(kPng.size() - 6), nullptr},
+    {"PngTextCutShort", kPng.left(8 + 25) + pngChunk("tEXt", QByteArray("Comment\0a few words", 19), 1000), nullptr},
     {"PngSignatureAlone", kPng.left(8), nullptr},
+    // Cut short in the pixel data or between chunks: the decoder's to judge.
+    {"PngCutInItsData", kPng.left(kPng.size() - 20), "png"},
+    {"PngWithoutItsEnd", kPng.left(kPng.size() - 12), "png"},
+    {"PngWithAPieceOfAChunkHeader", kPng.left(kPng.size() - 6), "png"},
     // More pixels than the bytes can make.
     {"Png60000Square", withIhdrSize(kPng, 60000, 60000), nullptr},
     {"PngWidthPastItsFormat", withIhdrSize(kPng, 0x80000000u, 1), nullptr},
