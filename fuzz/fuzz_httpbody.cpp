@@ -6,9 +6,12 @@
 // held before when it fails. The first input byte picks GET into a new file, GET over
 // a file with something in it, or HEAD; the rest are FuzzFile::pieces.
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -36,30 +39,40 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Sends the pieces one turn of the event loop apart, then closes.
-void answer(QTcpSocket *peer, const QByteArray &bytes, const QList<qsizetype> &sizes)
+struct Answer {
+    QByteArray bytes;
+    QList<qsizetype> sizes;
+    qsizetype at = 0;
+    qsizetype piece = 0;
+};
+
+// Sends the next piece, and the one after at the next turn of the event loop; closes
+// after the last.
+void sendNext(QTcpSocket *peer, const std::shared_ptr<Answer> &answer)
 {
-    auto at = std::make_shared<qsizetype>(0);
-    auto piece = std::make_shared<qsizetype>(0);
-    auto send = std::make_shared<std::function<void()>>();
-    *send = [=] {
-        if (*at >= bytes.size()) {
-            peer->disconnectFromHost();
-            return;
-        }
-        const qsizetype take =
-            std::min(sizes.isEmpty() ? bytes.size() : sizes[(*piece)++ % sizes.size()], bytes.size() - *at);
-        peer->write(bytes.mid(*at, take));
-        *at += take;
-        QTimer::singleShot(0, peer, *send);
-    };
-    // The request first, so the answer never meets a socket that is still writing.
+    if (answer->at >= answer->bytes.size()) {
+        peer->disconnectFromHost();
+        return;
+    }
+    const qsizetype left = answer->bytes.size() - answer->at;
+    const qsizetype take =
+        std::min(answer->sizes.isEmpty() ? left : answer->sizes[answer->piece++ % answer->sizes.size()], left);
+    peer->write(answer->bytes.mid(answer->at, take));
+    answer->at += take;
+    QTimer::singleShot(0, peer, [peer, answer] { sendNext(peer, answer); });
+}
+
+// Answers once the whole request is in, so the answer never meets a socket that is
+// still writing.
+void answerAfterRequest(QTcpSocket *peer, const QByteArray &bytes, const QList<qsizetype> &sizes)
+{
+    auto answer = std::make_shared<Answer>(Answer{bytes, sizes});
     auto request = std::make_shared<QByteArray>();
-    QObject::connect(peer, &QTcpSocket::readyRead, peer, [=] {
+    QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, answer, request] {
         const bool started = request->contains("\r\n\r\n");
         *request += peer->readAll();
         if (!started && request->contains("\r\n\r\n"))
-            (*send)();
+            sendNext(peer, answer);
     });
 }
 
@@ -85,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString file = FuzzFile::put(QStringLiteral("body"), filled ? QByteArray("what was there") : QByteArray());
     const QByteArray before = fileBytes(file);
 
+    QList<QPointer<QTcpSocket>> peers;
     QObject::connect(&server(), &QTcpServer::newConnection, &server(), [&] {
         while (QTcpSocket *peer = server().nextPendingConnection()) {
-            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            answer(peer, bytes, sizes);
+            peers.append(peer);
+            answerAfterRequest(peer, bytes, sizes);
         }
     });
 
@@ -128,6 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     loop.exec();
     QObject::disconnect(&server(), &QTcpServer::newConnection, nullptr, nullptr);
     socket.Disconnect();
+    for (const QPointer<QTcpSocket> &peer : std::as_const(peers)) {
+        if (peer) {
+            peer->abort();
+            delete peer.data();
+        }
+    }
 
     // What the answer says, read whole.
     QByteArray buffer = bytes;
