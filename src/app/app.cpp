@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include "app/alerta.h"
 #include "app/appparts.h"
@@ -20,6 +21,7 @@
 #include "app/qtdlog.h"
 #include "app/tornoffwindow.h"
 #include "app/utilidades.h"
+#include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
@@ -171,6 +173,7 @@ void App::Open()
     wcFolder = oculFolder;
     monitorsFolder = makeFolder(prefFolder, QStringLiteral("monitors"));
     statesFolder = makeFolder(prefFolder, QStringLiteral("States"));
+    removeLeftovers();
     SetupStatesMenu();
     RecentList = m_parts.newRecentList(prefFolder);
     CreateDesktopGroup();
@@ -187,6 +190,21 @@ void App::Open()
         Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
     Menu()->setText(QStringLiteral("FileQuit"), tr("Quit Oculora"));
     Menu()->updateMenus();
+}
+
+void App::removeLeftovers()
+{
+    // A run killed while it rewrote a file leaves its complete temporary copy beside
+    // it, owner-only and maybe holding a password. The program's own folders hold
+    // nothing else of that name; in the config folder that other programs share only
+    // the vote record's go, and in the user's library only owner-only ones, walked
+    // apart from the launch.
+    Runtime::removeLeftovers(REALEasyPrefs::prefFolder(), Runtime::Leftovers::Any);
+    Runtime::removeLeftoversOf(VoteRecord::path());
+    if (!userFolder.isEmpty()) {
+        QThreadPool::globalInstance()->start(
+            [folder = userFolder] { Runtime::removeLeftovers(folder, Runtime::Leftovers::PrivateOnly); });
+    }
 }
 
 void App::userCamsFolderNotice()
@@ -538,6 +556,21 @@ void App::SetupStatesMenu()
         element->setText(name);
         element->setVisible(true);
     }
+}
+
+void App::AddStandardCams()
+{
+    hasStandardCams(ProgramFolders::standardCams());
+}
+
+bool App::hasStandardCams(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    Runtime::DialogSeam::beep();
+    qWarning("Oculora: the standard webcams are missing from %s; install the program again to have them back",
+             qUtf8Printable(folder));
+    return false;
 }
 
 void App::CreateDesktopGroup()

@@ -114,9 +114,10 @@ void LibraryCommands::EditWebCam()
         removeRowOf(currList(), listPath, row);
     } else {
         qWarning("Cannot remove the renamed link file %s: %s", qPrintable(oldPath), qPrintable(error));
-        LibraryDialog::showNote(m_window, QStringLiteral("RemoveError"), tr("File Error"),
-                                tr("The webcam was saved as '%1', but its old file '%2' could not be removed.")
-                                    .arg(LibraryFiles::itemName(file), LibraryFiles::itemName(oldPath)));
+        LibraryDialog::showFailure(m_window, QStringLiteral("RemoveError"), tr("File Error"),
+                                   tr("The webcam was saved as '%1', but its old file '%2' could not be removed.")
+                                       .arg(LibraryFiles::itemName(file), LibraryFiles::itemName(oldPath)),
+                                   error);
     }
     place(currList(), file);
 }
