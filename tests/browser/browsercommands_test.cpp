@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QApplication>
 
 #include <fcntl.h>
@@ -337,11 +339,16 @@ TEST_F(BrowserCommands, TheStandardLibraryIsCopiedFromButNeverChanged)
     EXPECT_EQ(browser->currList, browser->camsList);
     EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Space/Sun"));
 
-    QString refusal;
-    dialogs.then(readBox(&refusal));
+    QString refusal, reason;
+    dialogs.then([&](QDialog &dialog) {
+        refusal = static_cast<QMessageBox &>(dialog).text();
+        reason = static_cast<QMessageBox &>(dialog).informativeText();
+        return 0;
+    });
     browser->MoveToUsers();
     EXPECT_EQ(refusal, u"A problem ocurred while copying the 'Sun' file or folder. Probably already exists a "
                        u"item with the same name in the 'User Cams' folder.");
+    EXPECT_EQ(reason, qt_error_string(EEXIST));
     EXPECT_EQ(rowsOf(browser->userCamsList).size(), userRows.size() + 1);
 }
 
