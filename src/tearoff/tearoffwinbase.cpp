@@ -155,6 +155,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     // window takes them whole.
     m_cycle.setPictureBound([this] { return recording ? QSize() : imagen->pictureBound(); });
     m_paintTimer = new QTimer(this);
+    m_paintTimer->setObjectName(QStringLiteral("paintTimer"));
     m_paintTimer->setSingleShot(true);
     m_paintTimer->setTimerType(Qt::PreciseTimer);
     connect(m_paintTimer, &QTimer::timeout, this, &TearOffWinBase::paintInTurn);

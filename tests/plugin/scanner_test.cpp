@@ -23,7 +23,7 @@ public:
     enum Mode { Modal, Modeless, UserCloses, Cancels, FailsToOpen };
     explicit FakeManager(Mode mode, int *calls) : m_mode(mode), m_calls(calls) {}
 
-    int16_t entry(const Identity &origin, Identity *dest, uint32_t group, uint16_t type, uint16_t message,
+    int16_t entry(const Identity &origin, Identity *dest, uint32_t, uint16_t type, uint16_t message,
                   void *data) override
     {
         ++*m_calls;

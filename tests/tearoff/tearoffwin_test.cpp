@@ -182,7 +182,8 @@ TEST_F(TornOff, AHiddenWindowFetchesNothingUntilShown)
 // waits is passed over.
 TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
 {
-    // Each paint takes a while, so that a few fill a turn.
+    // Each paint takes at least 2 ms, so that at most two fit the 4 ms of a turn however
+    // fast or busy the machine is.
     struct SlowPaints : QObject
     {
         QSet<QObject *> painted;
@@ -203,18 +204,32 @@ TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
         windows << tearOff(cam(QStringLiteral("Cam %1").arg(i)), {}, RefreshRate::kStopped);
         windows.last()->imagen->installEventFilter(&paints);
     }
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size(); }));
-    Fixtures::settle(50);
-    paints.painted.clear();
-
-    for (int i = 0; i < windows.size(); ++i)
-        windows[i]->setPicture(QImage(64 + i, 48, QImage::Format_RGB32));
     PacingQueue *queue = PacingQueue::paints();
     ASSERT_NE(queue, nullptr);
-    ASSERT_TRUE(Fixtures::waitUntil(
-        [&] { return queue->waitingCount() > 0 || paints.painted.size() == windows.size(); }));
-    EXPECT_GT(paints.painted.size(), 0);
-    ASSERT_GT(queue->waitingCount(), 0);
+    const auto paintTimer = [](TearOffWinBase *window) { return window->findChild<QTimer *>(QStringLiteral("paintTimer")); };
+    const auto quiet = [&] {
+        return queue->waitingCount() == 0
+            && std::none_of(windows.begin(), windows.end(), [&](const auto &w) { return paintTimer(w)->isActive(); });
+    };
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size() && quiet(); }));
+    paints.painted.clear();
+
+    // All change at once; their paints fall due together and ask for their turns in one
+    // go of the event loop.
+    for (int i = 0; i < windows.size(); ++i)
+        windows[i]->setPicture(QImage(64 + i, 48, QImage::Format_RGB32));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    for (const QPointer<TearOffWinBase> &window : windows) {
+        QTimer *timer = paintTimer(window);
+        ASSERT_TRUE(timer->isActive() || queue->isWaiting(window));
+        if (timer->isActive()) {
+            timer->stop();
+            ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+        }
+    }
+    EXPECT_LE(paints.painted.size(), 2);
+    ASSERT_GE(queue->waitingCount(), windows.size() - 2);
+
     auto waiting = std::find_if(windows.begin(), windows.end(), [&](const auto &w) { return queue->isWaiting(w); });
     ASSERT_NE(waiting, windows.end());
     QPointer<TearOffWinBase> closed = *waiting;
@@ -224,10 +239,9 @@ TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
 
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size(); }));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size() && quiet(); }));
     for (const QPointer<TearOffWinBase> &window : windows)
         EXPECT_TRUE(paints.painted.contains(window->imagen));
-    EXPECT_EQ(queue->waitingCount(), 0);
 }
 
 // A window paints a change a little later, at most once a display frame: changes that

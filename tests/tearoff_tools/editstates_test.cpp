@@ -262,8 +262,9 @@ TEST_F(EditStatesTest, ANewStateIsListedAndSelectedAfterTheTimerAndRefusedNamesW
         // Not before the timer: the list still shows what it showed.
         EXPECT_TRUE(editor->Timer2->isActive()) << c.typed.toStdString();
         EXPECT_EQ(editor->Timer2->interval(), 300);
-        if (c.saved)
+        if (c.saved) {
             EXPECT_FALSE(rows().contains(c.typed)) << c.typed.toStdString();
+        }
         ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->Timer2->isActive(); }, 3000));
         EXPECT_GE(clock.elapsed(), 250);
 
@@ -277,8 +278,9 @@ TEST_F(EditStatesTest, ANewStateIsListedAndSelectedAfterTheTimerAndRefusedNamesW
         else
             EXPECT_EQ(onDisk(), before) << c.typed.toStdString();
         ASSERT_EQ(messages.size(), c.message.isEmpty() ? 0 : 1) << c.typed.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_TRUE(messages.first().contains(c.message)) << messages.first().toStdString();
+        }
         // The menu is rebuilt from the folder every time.
         EXPECT_EQ(stateMenuNames(), QStringList({QStringLiteral(" Desk 1 "), QStringLiteral("Taken")}));
     }
@@ -427,7 +429,7 @@ TEST_F(EditStatesTest, ClosingKeepsTheBoundsAndReopeningStartsAfresh)
     editor->newStateField->setText(QStringLiteral("typed"));
     editor->nameField->setText(QStringLiteral("changed"));
     EXPECT_TRUE(editor->MenuAction(QStringLiteral("FileClose"), -1));
-    QTest::qWaitFor([this] { return m_editor.isNull(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_editor.isNull(); }, 2000));
     ASSERT_TRUE(m_editor.isNull());
     EXPECT_FALSE(editStates::exists());
     EXPECT_EQ(REALEasyPrefs::GetPrefString(QStringLiteral("StatesWin"), {}), u"40,50,420,360");
