@@ -21,7 +21,7 @@ namespace Utilidades {
 
 void EditFieldSelectAll(QLineEdit *field)
 {
-    if (field)
+    if (field && !RefusesSelectAll(field))
         field->setSelection(0, int(qMin<qsizetype>(field->text().size(), 32000)));
 }
 
@@ -33,6 +33,21 @@ void EditFieldSelectAll(QTextEdit *field)
     cursor.setPosition(0);
     cursor.setPosition(qMin(field->document()->characterCount() - 1, 32000), QTextCursor::KeepAnchor);
     field->setTextCursor(cursor);
+}
+
+namespace {
+constexpr const char *kRefusesSelectAll = "oculoraRefusesSelectAll";
+}
+
+bool RefusesSelectAll(const QWidget *widget)
+{
+    const auto *line = qobject_cast<const QLineEdit *>(widget);
+    return line && (line->echoMode() != QLineEdit::Normal || line->property(kRefusesSelectAll).toBool());
+}
+
+void SetRefusesSelectAll(QLineEdit *field)
+{
+    field->setProperty(kRefusesSelectAll, true);
 }
 
 int GetSysVersion()

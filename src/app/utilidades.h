@@ -10,9 +10,14 @@ class QWidget;
 // System, window and file functions that several windows share.
 namespace Utilidades {
 
-// Selects the first 32000 characters of the field.
+// Selects the first 32000 characters of the field; one that refuses Select All is left
+// as it is.
 void EditFieldSelectAll(QLineEdit *field);
 void EditFieldSelectAll(QTextEdit *field);
+// A field that offers no Select All in any form (menu item, key, context menu): one
+// whose typed characters are masked, or one marked with SetRefusesSelectAll.
+bool RefusesSelectAll(const QWidget *widget);
+void SetRefusesSelectAll(QLineEdit *field);
 
 // The system version as the program compares it: always a current system, so the
 // program takes its current-system paths.
