@@ -18,6 +18,7 @@
 #include "app/alerta.h"
 #include "app/app.h"
 #include "app/menubar.h"
+#include "app/screenplacement.h"
 #include "app/utilidades.h"
 #include "app/winpassword.h"
 #include "controls/controlresources.h"
@@ -301,7 +302,8 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     m_cycle.setName(record->title);
     m_cycle.setUrl(record->url);
     m_cycle.setCamPass(record->camPass);
-    setGeometry(record->bounds);
+    // Brought within reach before it shows, hidden or not; the file keeps the stored place.
+    setGeometry(Utilidades::placeOnScreen(record->bounds, minimumSize()));
     camInfo = record->camInfo;
     camEmail = record->camEmail;
     camICQ = record->camICQ;
@@ -314,10 +316,8 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     m_cycle.Init(camReferer.isEmpty() ? record->url : camReferer);
     SetupMenu();
     SetupMailMenu();
-    if (record->visible) {
+    if (record->visible)
         show();
-        Utilidades::SetWindowOnScreen(this);
-    }
     noteBounds();
     if (App *app = App::instance()) {
         m_kind.floating ? app->AddCamFloatWin(this) : app->AddCamWin(this);
