@@ -14,6 +14,7 @@
 #include "app/alerta.h"
 #include "app/appparts.h"
 #include "app/filetree.h"
+#include "app/linkopener.h"
 #include "app/menubar.h"
 #include "app/moviesupport.h"
 #include "app/programfolders.h"
@@ -476,7 +477,7 @@ bool App::_LinkMenus_Action(int index)
     const QString scheme = url.scheme().toLower();
     // The address comes from the server: only web pages are opened.
     if (url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https")) {
-        Runtime::DialogSeam::openUrl(url);
+        LinkOpener::open(url);
         return false;
     }
     QMessageBox refused(QMessageBox::Warning, tr("Links"), tr("This link cannot be opened."), QMessageBox::Ok);
