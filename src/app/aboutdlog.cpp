@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -9,10 +10,10 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "app/linkopener.h"
 #include "app/pictures.h"
 #include "controls/curllinkbutton.h"
 #include "controls/macfont.h"
-#include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 
 namespace {
@@ -92,14 +93,14 @@ AboutDlog::AboutDlog()
     Canvas2 = new CURLLinkButton(this);
     Canvas2->setObjectName(QStringLiteral("Canvas2"));
     Canvas2->setGeometry(kLinkLeft, 300, kLinkWidth, 17);
-    Canvas2->setUrlOpener(&Runtime::DialogSeam::openUrl);
+    Canvas2->setUrlOpener([this](const QUrl &url) { return LinkOpener::open(url, this); });
     connect(Canvas2, &CURLLinkButton::Open, this, &AboutDlog::Canvas2_Open);
     Canvas2->open();
 
     Canvas3 = new CURLLinkButton(this);
     Canvas3->setObjectName(QStringLiteral("Canvas3"));
     Canvas3->setGeometry(kLinkLeft, 283, kLinkWidth, 17);
-    Canvas3->setUrlOpener(&Runtime::DialogSeam::openUrl);
+    Canvas3->setUrlOpener([this](const QUrl &url) { return LinkOpener::open(url, this); });
     connect(Canvas3, &CURLLinkButton::Open, this, &AboutDlog::Canvas3_Open);
     Canvas3->open();
 
@@ -143,6 +144,28 @@ AboutDlog::AboutDlog()
 }
 
 AboutDlog::~AboutDlog() = default;
+
+// Close Window closes it; its credits are no field of the window's own.
+void AboutDlog::EnableMenuItems()
+{
+    FieldWindowItems::Enable(nullptr);
+}
+
+bool AboutDlog::MenuAction(const QString &name, int index)
+{
+    Q_UNUSED(index)
+    return FieldWindowItems::Action(name, nullptr, this);
+}
+
+void AboutDlog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the about box as it closes the program's dialogs.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void AboutDlog::StaticText5_Open()
 {

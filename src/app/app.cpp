@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include "app/alerta.h"
 #include "app/appparts.h"
 #include "app/filetree.h"
+#include "app/linkopener.h"
 #include "app/menubar.h"
 #include "app/moviesupport.h"
 #include "app/programfolders.h"
@@ -20,6 +23,7 @@
 #include "app/qtdlog.h"
 #include "app/tornoffwindow.h"
 #include "app/utilidades.h"
+#include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
@@ -171,6 +175,7 @@ void App::Open()
     wcFolder = oculFolder;
     monitorsFolder = makeFolder(prefFolder, QStringLiteral("monitors"));
     statesFolder = makeFolder(prefFolder, QStringLiteral("States"));
+    removeLeftovers();
     SetupStatesMenu();
     RecentList = m_parts.newRecentList(prefFolder);
     CreateDesktopGroup();
@@ -187,6 +192,21 @@ void App::Open()
         Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
     Menu()->setText(QStringLiteral("FileQuit"), tr("Quit Oculora"));
     Menu()->updateMenus();
+}
+
+void App::removeLeftovers()
+{
+    // A run killed while it rewrote a file leaves its complete temporary copy beside
+    // it, owner-only and maybe holding a password. The program's own folders hold
+    // nothing else of that name; in the config folder that other programs share only
+    // the vote record's go, and in the user's library only owner-only ones, walked
+    // apart from the launch.
+    Runtime::removeLeftovers(REALEasyPrefs::prefFolder(), Runtime::Leftovers::Any);
+    Runtime::removeLeftoversOf(VoteRecord::path());
+    if (!userFolder.isEmpty()) {
+        QThreadPool::globalInstance()->start(
+            [folder = userFolder] { Runtime::removeLeftovers(folder, Runtime::Leftovers::PrivateOnly); });
+    }
 }
 
 void App::userCamsFolderNotice()
@@ -249,6 +269,13 @@ bool App::quit()
 {
     if (m_closed)
         return true;
+    // A dialog, chooser or menu still up is answered as cancelled first; the quit then
+    // goes on, asking as usual, once the code that opened it has returned.
+    if (Runtime::DialogSeam::endModalLoops([app = QPointer<App>(this)] {
+            if (app)
+                app->quit();
+        }))
+        return true;
     if (!m_parts.toolsMayClose())
         return false;
     m_quitting = true;
@@ -257,7 +284,7 @@ bool App::quit()
         return false;
     }
     Close();
-    QCoreApplication::quit();
+    endEventLoop();
     return true;
 }
 
@@ -266,9 +293,24 @@ void App::quitWithoutAsking()
     if (m_closed)
         return;
     m_mayAsk = false;
+    m_quitting = true;
+    // No window may close under a modal loop that is still running: they all end
+    // first, as cancelled, and the quit goes on from the event loop.
+    if (Runtime::DialogSeam::endModalLoops([app = QPointer<App>(this)] {
+            if (app)
+                app->quitWithoutAsking();
+        }))
+        return;
     _FileQuit_Action();
     Close();
-    QCoreApplication::quit();
+    endEventLoop();
+}
+
+void App::endEventLoop()
+{
+    // Everything is written and closed: no window may hold the program back now, as
+    // QCoreApplication::quit would let one that refuses to close do.
+    QCoreApplication::exit(0);
 }
 
 bool App::_FileQuit_Action()
@@ -435,7 +477,7 @@ bool App::_LinkMenus_Action(int index)
     const QString scheme = url.scheme().toLower();
     // The address comes from the server: only web pages are opened.
     if (url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https")) {
-        Runtime::DialogSeam::openUrl(url);
+        LinkOpener::open(url);
         return false;
     }
     QMessageBox refused(QMessageBox::Warning, tr("Links"), tr("This link cannot be opened."), QMessageBox::Ok);
@@ -538,6 +580,21 @@ void App::SetupStatesMenu()
         element->setText(name);
         element->setVisible(true);
     }
+}
+
+void App::AddStandardCams()
+{
+    hasStandardCams(ProgramFolders::standardCams());
+}
+
+bool App::hasStandardCams(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    Runtime::DialogSeam::beep();
+    qWarning("Oculora: the standard webcams are missing from %s; install the program again to have them back",
+             qUtf8Printable(folder));
+    return false;
 }
 
 void App::CreateDesktopGroup()

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <ostream>
 
 #include <QAction>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/alerta.h"
 #include "app/app.h"
 #include "app/appparts.h"
 #include "app/filetypes.h"
@@ -16,6 +22,9 @@
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
 #include "app/startup.h"
+#include "app/winpassword.h"
+#include "modalrun.h"
+#include "runtime/dialogseam.h"
 #include "scripteddialogs.h"
 #include "shared/realeasyprefs.h"
 
@@ -288,6 +297,56 @@ TEST_F(AppLaunch, QuitEmptiesTemporaryWithoutFollowingLinksOutOfIt)
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("precious"))));
 }
 
+// Complete temporary copies that a kill left beside the files they were to replace go
+// at the next launch, in the program's own folders; nothing else does.
+TEST_F(AppLaunch, TheLaunchDeletesWhatKilledWritesLeftAndNothingElse)
+{
+    const QString documents = m_home.filePath(QStringLiteral("Documents/Oculora User Cams"));
+    const QString outside = m_home.filePath(QStringLiteral("Documents/Other"));
+    const auto put = [](const QString &path, int mode) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("http://127.0.0.1/cam.jpg\n0\nUserID\nuser:secret\n");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions(mode)));
+    };
+    const int ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const int shared = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+    const QStringList gone{config(QStringLiteral(".Oculora Prefs..AbCdEf")),
+                           config(QStringLiteral("TearOff WebCams/.Harbour.x1Y2z3")),
+                           config(QStringLiteral("States/.Morning.Zz9Yy8")),
+                           m_home.filePath(QStringLiteral(".config/.ivt.q1w2e3")),
+                           documents + QStringLiteral("/Europe/.Harbour.AbCdEf")};
+    const QStringList kept{m_home.filePath(QStringLiteral(".config/.other.q1w2e3")),
+                           documents + QStringLiteral("/.notes.Shared"),
+                           documents + QStringLiteral("/.Harbour.AbCdEfG"),
+                           outside + QStringLiteral("/.Harbour.AbCdEf")};
+    for (const QString &path : gone)
+        put(path, path.contains(u"States") ? shared : ownerOnly);
+    for (const QString &path : kept)
+        put(path, path.contains(u"Shared") ? shared : ownerOnly);
+
+    ScriptedDialogs dialogs;
+    launch();
+    for (const QString &path : gone)
+        EXPECT_TRUE(QTest::qWaitFor([&path] { return !QFile::exists(path); }, 5000)) << qPrintable(path);
+    for (const QString &path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
+}
+
+TEST(App, AMissingStandardCamsTreeBeepsAndIsNotMade)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(App::hasStandardCams(dir.path()));
+    EXPECT_EQ(dialogs.beeps(), 0);
+    const QString missing = dir.filePath(QStringLiteral("WebCams"));
+    EXPECT_FALSE(App::hasStandardCams(missing));
+    EXPECT_EQ(dialogs.beeps(), 1);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 TEST_F(AppLaunch, MissingMovieSupportIsToldAndTheLaunchGoesOn)
 {
     ScriptedDialogs dialogs;
@@ -384,5 +443,66 @@ TEST(AppGetQuoted, PutsTheTextBetweenStraightQuotesAsItIs)
     for (const auto &row : cases)
         EXPECT_EQ(App::GetQuoted(row.in), row.out) << qPrintable(row.in);
 }
+
+using ModalRun::Kind;
+using ModalRun::modalIs;
+
+class TerminationWhileModal : public AppLaunch, public ::testing::WithParamInterface<Kind>
+{};
+
+// SIGTERM while a modal waits in its own nested loop: the modal comes back as
+// cancelled first, then the program closes as Quit does, writes its files and leaves
+// its event loop.
+TEST_P(TerminationWhileModal, TheModalEndsAsCancelledAndTheProgramEndsWithItsFilesWritten)
+{
+    const Kind &kind = GetParam();
+    {
+        ScriptedDialogs launchNotices;
+        launch();
+    }
+    Startup::connectQuitSources(*m_app);
+    m_parts->browserShown = true;
+    m_parts->log.clear();
+    const int code = ModalRun::run(
+        [&] { m_parts->log << (kind.runCancelled() ? QStringLiteral("cancelled") : QStringLiteral("answered")); },
+        kind.up, &ModalRun::terminate);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_EQ(m_parts->log.join(u", "), u"cancelled, closeAllWindows, closeSearch, closeBrowser, saveRecentList");
+    EXPECT_TRUE(readAll(config(QStringLiteral("Oculora Prefs."))).contains("OculWin\ntrue"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TerminationWhileModal,
+    ::testing::Values(
+        Kind{"Alert",
+                  [] {
+                      Alerta alert;
+                      return alert.showQuestion(Alerta::Caution, QStringLiteral("\"Harbour\" webcam authentication failed."),
+                                                QStringLiteral("Retry"), QStringLiteral("Cancel"), QString())
+                             != 1;
+                  },
+                  modalIs<Alerta>},
+        Kind{"PasswordPrompt",
+                  [] {
+                      winPassword prompt;
+                      return prompt.AskPassword(QString(), QStringLiteral("kept:as-is")) == u"kept:as-is";
+                  },
+                  modalIs<winPassword>},
+        Kind{"FileChooser",
+                  [] { return Runtime::DialogSeam::getSaveFileName(nullptr, QStringLiteral("Save Picture")).isEmpty(); },
+                  modalIs<QFileDialog>},
+        Kind{"ColourPicker",
+                  [] { return !Runtime::DialogSeam::getColor(Qt::blue, nullptr).isValid(); },
+                  modalIs<QColorDialog>},
+        Kind{"PopUpMenu",
+                  [] {
+                      QMenu menu;
+                      menu.addAction(QStringLiteral("Edit..."));
+                      return Runtime::DialogSeam::execMenu(menu, QPoint(30, 30)) == nullptr;
+                  },
+                  [] { return QApplication::activePopupWidget() != nullptr; }}),
+    ModalRun::kindName);
 
 } // namespace

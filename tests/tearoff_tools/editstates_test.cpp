@@ -15,10 +15,13 @@
 #include <memory>
 
 #include "../app/fakeappparts.h"
+#include "../app/modalrun.h"
 #include "../app/scripteddialogs.h"
+#include "app/alerta.h"
 #include "app/app.h"
 #include "app/menubar.h"
 #include "app/menuitem.h"
+#include "app/startup.h"
 #include "browser/cfilelist.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
@@ -441,6 +444,30 @@ TEST_F(EditStatesTest, ClosingKeepsTheBoundsAndReopeningStartsAfresh)
     EXPECT_TRUE(editor->nameField->text().isEmpty());
     EXPECT_EQ(enabled(), QString());
     EXPECT_EQ(rows(), QStringList({QStringLiteral("Desk"), QStringLiteral("Later")}));
+}
+
+// SIGTERM while the editor asks whether to modify a state, in the alert's own nested
+// loop: the question ends as Cancel, the state stays as it was, and the program
+// closes with its preferences written and leaves its event loop.
+TEST_F(EditStatesTest, TerminationWhileAskingToModifyKeepsTheStateAndEndsTheProgram)
+{
+    add(QStringLiteral("http://cam/now.jpg"), QRect(10, 20, 300, 200), true);
+    put(QStringLiteral("Desk"), "http://cam/old.jpg^1^2^3^4^\n");
+    editStates *editor = open();
+    select(QStringLiteral("Desk"));
+    Startup::connectQuitSources(*m_app);
+    QFile::remove(REALEasyPrefs::prefFile());
+
+    const int code = ModalRun::run([editor] { editor->modifyBut->click(); },
+                                   [] { return qobject_cast<Alerta *>(QApplication::activeModalWidget()) != nullptr; },
+                                   &ModalRun::terminate);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_EQ(content(QStringLiteral("Desk")), QByteArray("http://cam/old.jpg^1^2^3^4^\n"));
+    QFile prefs(REALEasyPrefs::prefFile());
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(prefs.readAll().contains("OculWin"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include <QColor>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/faketornoffwindow.h"
+#include "app/modalrun.h"
 #include "app/scripteddialogs.h"
 #include "controls/curllinkbutton.h"
 #include "linkfixture.h"
@@ -180,6 +183,46 @@ TEST_F(OculsTest, OnlyTwoHundredsCountAndOversizedListsChangeNothing)
     EXPECT_EQ(help.requestCount(), 1);
 }
 
+// The cap counts lines the same way in every list: a final line end ends the last
+// entry and adds none.
+TEST_F(OculsTest, EveryListTakesAsManyEntriesAsTheCapWhateverItsLastLineEnd)
+{
+    ScriptedDialogs dialogs;
+    QByteArray full;
+    for (int i = 0; i < ServerLists::kMaxEntries; ++i)
+        full += "Cam" + QByteArray::number(i) + ",1,http://c/\r\n";
+    const struct {
+        const char *name;
+        QByteArray page;
+        bool taken;
+    } cases[] = {
+        {"CR LF after the last line", full, true},
+        {"LF after the last line", QByteArray(full).replace("\r\n", "\n"), true},
+        {"no line end after the last line", full.chopped(2), true},
+        {"one line more", full + "Cam,1,http://c/\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(oculs->SetupNewCamsMenu(c.page), c.taken);
+        EXPECT_EQ(oculs->SetupTopCamsMenu(c.page), c.taken);
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(m_app->NewCamStr.size(), 1 + ServerLists::kMaxEntries);
+        EXPECT_EQ(m_app->NewCamStr.last(), u"Cam999,1,http://c/");
+        EXPECT_EQ(m_app->TopCamsStr.size(), 1 + ServerLists::kMaxEntries);
+        EXPECT_EQ(texts("NewCamsMenu").size(), ServerLists::kMaxEntries);
+    }
+    // What the cache keeps reads back as the same entries at the next launch; the
+    // refused list left it as it was.
+    const QStringList taken = m_app->NewCamStr;
+    m_app->NewCamStr = QStringList{QString()};
+    delete Oculs::instance();
+    oculs = Oculs::instance();
+    site.close();
+    oculs->Open();
+    EXPECT_EQ(m_app->NewCamStr, taken);
+}
+
 TEST_F(OculsTest, PollsAnnounceOnlyNewEntriesAndAChangedRankingBeforeTheRebuild)
 {
     ScriptedDialogs dialogs;
@@ -288,6 +331,29 @@ TEST_F(OculsTest, TheUpdateNoticeIsBuiltAfreshForEveryNewerRelease)
     EXPECT_EQ(shown, (QStringList{"Your Version is: 2.0.0", "Updated Version is: 2.0.1", address,
                                   "Your Version is: 2.0.0", "Updated Version is: 1.2.3", address}));
     EXPECT_EQ(dialogs.beeps(), 2);
+}
+
+// Escape closes the notice as it closes the program's other dialogs; so does Return.
+// The key goes where the user's would, to the notice's focus, in its real modal loop.
+TEST_F(OculsTest, EscapeOrReturnClosesTheUpdateNotice)
+{
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QPointer<updateDlog> notice;
+        const int code = ModalRun::run(
+            [&] {
+                notice = updateDlog::instance();
+                notice->ShowModal();
+                QCoreApplication::exit(0);
+            },
+            [] { return qobject_cast<updateDlog *>(QApplication::activeModalWidget()) != nullptr; },
+            [&] {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : notice.data(), key);
+            });
+        EXPECT_EQ(code, 0) << key;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(notice.isNull()) << key;
+    }
 }
 
 // The notice runs the real nested event loop: a Start and a closing server while it
