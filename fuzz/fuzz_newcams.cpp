@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList entries = ServerLists::decode(lines);
 
     // What the cache holds reads back as the list, or every entry is new next time.
-    const QByteArray written = lines.join('\n') + '\n';
+    const QByteArray written = ServerLists::page(lines);
     require(ServerLists::decode(Runtime::splitLines(written)) == entries);
     require(!ServerLists::newCamsNotice(entries, entries).wanted());
 

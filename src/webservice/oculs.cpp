@@ -331,7 +331,7 @@ bool Oculs::SetupNewCamsMenu(const QByteArray &page)
         if (!self)
             return true;
     }
-    writeCache(kNewCamsCache, lines.join('\n') + '\n');
+    writeCache(kNewCamsCache, ServerLists::page(lines));
     return true;
 }
 

@@ -18,6 +18,14 @@ QList<QByteArray> lines(const QByteArray &page)
     return result;
 }
 
+QByteArray page(const QList<QByteArray> &lines)
+{
+    QByteArray result;
+    for (const QByteArray &line : lines)
+        result += line + '\n';
+    return result;
+}
+
 QString decode(const QByteArray &bytes)
 {
     return Runtime::fromMacRoman(bytes);

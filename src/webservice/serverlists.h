@@ -24,6 +24,8 @@ inline constexpr int kMaxEntries = 1000;
 // A final LF ends the last line and starts no other, in every list; an empty line
 // stands only where two LFs meet. A page whose lines end in CR alone is one line.
 QList<QByteArray> lines(const QByteArray &page);
+// The page that lines() reads back as these lines: each ended by LF, nothing for none.
+QByteArray page(const QList<QByteArray> &lines);
 // Decoded as the lists and their caches are, MacRoman.
 QString decode(const QByteArray &bytes);
 QStringList decode(const QList<QByteArray> &lines);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/linereader.h"
 #include "webservice/serverlists.h"
 
 namespace {
@@ -19,6 +20,16 @@ TEST(ServerLists, LinesSplitAtLfAndLoseEveryCr)
     EXPECT_EQ(lines("\n"), (QList<QByteArray>{""}));
     EXPECT_EQ(lines("a\rb\rc"), (QList<QByteArray>{"abc"}));
     EXPECT_EQ(lines(""), (QList<QByteArray>{}));
+}
+
+// What the cache keeps of a list reads back as the same lines, an empty list included.
+TEST(ServerLists, APageOfLinesReadsBackAsTheSameLines)
+{
+    const QList<QList<QByteArray>> rows = {{}, {""}, {"a"}, {"a", ""}, {"", "b"}, {"a", "b", "c"}};
+    for (const QList<QByteArray> &row : rows) {
+        EXPECT_EQ(lines(page(row)), row) << page(row).toStdString();
+        EXPECT_EQ(Runtime::splitLines(page(row)), row) << page(row).toStdString();
+    }
 }
 
 TEST(ServerLists, RankedEntriesStopAtTheFirstEmptyLineAndAtTheCap)
