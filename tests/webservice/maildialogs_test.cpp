@@ -55,6 +55,9 @@ TEST(CamMail, TheSubmissionKeepsEachFieldOnItsLineAndTheRecordWhole)
          {QStringLiteral("A,B"), 2, QStringLiteral("http://x/a,b.jpg"), QStringLiteral("sun, sea\r\nsand"),
           QStringLiteral("a,b@c"), QStringLiteral("1,2")},
          QStringLiteral("AB,2,http://x/ab.jpg,sun") + QChar(0xFC) + QStringLiteral(" sea sand,ab@c,12")},
+        {"login in the address",
+         {QStringLiteral("Cam"), 0, QStringLiteral("http://alice:s3cret@x/a.jpg"), {}, {}, {}},
+         "Cam,0,http://x/a.jpg,,,"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,6 +65,7 @@ TEST(CamMail, TheSubmissionKeepsEachFieldOnItsLineAndTheRecordWhole)
         const QStringList lines = CamMail::submissionBody(c.fields, QStringLiteral("1.0")).split(kCr);
         ASSERT_EQ(lines.size(), 9);
         EXPECT_EQ(lines.at(1), QString::number(c.fields.rate));
+        EXPECT_FALSE(lines.join(u' ').contains(u"s3cret"));
         EXPECT_FALSE(lines.at(3).contains(u'\n'));
         EXPECT_EQ(lines.at(6), u"*****New Format*****");
         EXPECT_EQ(lines.at(7), c.record);
@@ -78,6 +82,12 @@ TEST(CamMail, TheVoteNamesTheWebcam)
                                   QStringLiteral("Harbour,8,http://cams.example.org/harbour.jpg,Boats") + QChar(0xFC)
                                       + QStringLiteral(" gulls and the pier,ann@example.org,12345"),
                                   "Oculora MacX Version: 2.0"}));
+
+    CWebCam withLogin = *harbour();
+    withLogin.wcURL = QStringLiteral("http://alice:s3cret@cams.example.org/harbour.jpg");
+    const QString body = CamMail::voteBody(withLogin, QStringLiteral("2.0"));
+    EXPECT_FALSE(body.contains(u"s3cret"));
+    EXPECT_TRUE(body.contains(u"VURL:http://cams.example.org/harbour.jpg"));
 }
 
 class MailDialogs : public ::testing::Test
