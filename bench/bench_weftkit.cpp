@@ -1,9 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <QImageReader>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include "app/pluginloader.h"
 #include "benchpicture.h"
 #include "quickdraw.h"
+#include "registration.h"
 #include "transcolor.h"
 #include "world.h"
 
@@ -78,5 +82,59 @@ void BM_MaskedDrawReference(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MaskedDrawReference)->Unit(benchmark::kMillisecond);
+
+// The largest picture under the plug-in's cap, 8192 x 8192 pixels, of one colour at
+// 300 dpi: a PNG of a few hundred KB that decodes to 256 MB. Written once per process.
+const QString &largestPng()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("largest.png"));
+        QImage image(8192, 8192, QImage::Format_RGB32);
+        image.fill(qRgb(40, 90, 160));
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        image.save(file, "PNG");
+        return file;
+    }();
+    return path;
+}
+
+// WfGetImageFileInfo of that file, called as the program's loader binds it.
+void BM_WeftkitImageFileInfo(benchmark::State &state)
+{
+    static PluginLoader loader;
+    if (!loader.isLoaded() && !loader.attach(&Weftkit::pluginMain)) {
+        state.SkipWithError("the plug-in did not start");
+        return;
+    }
+    auto info = reinterpret_cast<void (*)(WfFolderItem, int32_t *, int32_t *, int32_t *)>(loader.lookup(
+        QStringLiteral("FolderItem"),
+        QStringLiteral("WfGetImageFileInfo(ByRef width as integer,ByRef height as integer,ByRef res as integer)")));
+    const WfFolderItem item = loader.runtime().addFolderItem(largestPng());
+    int32_t width = 0, height = 0, res = 0;
+    for (auto _ : state) {
+        info(item, &width, &height, &res);
+        benchmark::DoNotOptimize(width);
+    }
+    if (width != 8192 || height != 8192 || res != 300)
+        state.SkipWithError("the file was not measured");
+}
+BENCHMARK(BM_WeftkitImageFileInfo)->Unit(benchmark::kMillisecond);
+
+// The reference: the same file decoded whole, as the size was told before.
+void BM_ImageFileFullDecode(benchmark::State &state)
+{
+    const QString &path = largestPng();
+    for (auto _ : state) {
+        QImageReader reader(path);
+        reader.setAllocationLimit(1024);
+        const QImage image = reader.read();
+        benchmark::DoNotOptimize(image.constBits());
+        if (image.size() != QSize(8192, 8192))
+            state.SkipWithError("the file did not decode");
+    }
+}
+BENCHMARK(BM_ImageFileFullDecode)->Unit(benchmark::kMillisecond);
 
 } // namespace

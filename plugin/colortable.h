@@ -5,17 +5,16 @@
 
 #include <QByteArray>
 
+#include "ids.h"
 #include "world.h"
 
 namespace Weftkit {
 
 // A colour table as a resource or a document stores it, every field big-endian:
 // seed (4), flags (2), size = entries - 1 (2), then entries of value, red, green,
-// blue (2 each). The bytes are kept as stored; readers never swap them in place.
-struct ColorTableHandle
-{
-    QByteArray bytes;
-};
+// blue (2 each), in a handle of plain bytes. The bytes are kept as stored; readers
+// never swap them in place.
+using ColorTableHandle = DataHandle;
 
 namespace ColorTable {
 

@@ -7,15 +7,25 @@
 #include <QByteArray>
 #include <QRegion>
 
+#include "weftkit_plugin.h"
+
 // The plug-in's own handle table: picture handles, regions, colour tables, data
 // handles and text records reach runtime code as integer ids, never as pointers.
 // An id names one object of one type; a forged, stale or other-typed id finds
-// nothing. Ids are never reused within a process.
+// nothing. Ids are never reused within a process. Whoever receives an id ends it
+// with release(), which the host reaches through WfPluginHandles.
 namespace Weftkit::Handles {
 
 int32_t addObject(std::type_index type, std::shared_ptr<void> object);
 void *findObject(std::type_index type, intptr_t id);
 bool disposeObject(std::type_index type, intptr_t id);
+// Ends the id whatever its type; false when the table does not hold it.
+bool release(intptr_t id);
+// A new data handle of a copy of the bytes; 0 for a negative length, null bytes with a
+// length, or more bytes than the largest world holds.
+int32_t newDataHandle(const void *bytes, int32_t length);
+// The routines handed to the host.
+const WfPluginHandles *hostRoutines();
 // How many objects the table holds (for tests of ownership).
 int count();
 
@@ -42,7 +52,8 @@ bool dispose(intptr_t id)
 
 namespace Weftkit {
 
-// A Memory Manager handle of plain bytes.
+// A Memory Manager handle of plain bytes. Colour tables and style scraps are such
+// handles too, read in their stored layouts.
 struct DataHandle
 {
     QByteArray bytes;

@@ -1,10 +1,14 @@
 #include "imagefiles.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
 
 #include "world.h"
 
@@ -25,13 +29,158 @@ bool withinCaps(const QSize &size)
 
 // Dots per inch from dots per metre; 72 when the file carried none, which leaves the
 // reader's default behind.
-int resolutionOf(const QImage &image)
+int resolutionOfDpm(int dpm)
 {
     static const int defaultDpm = QImage(1, 1, QImage::Format_ARGB32).dotsPerMeterX();
-    const int dpm = image.dotsPerMeterX();
     if (dpm <= 0 || dpm == defaultDpm)
         return 72;
     return int(std::lround(dpm * 0.0254));
+}
+
+int resolutionOf(const QImage &image)
+{
+    return resolutionOfDpm(image.dotsPerMeterX());
+}
+
+// ---- The resolution a file's header names, in dots per metre as Qt's readers set it
+// when they decode (0 for none), read without decoding. Every length and offset is
+// checked against what was read; a walk stops after a bounded number of steps.
+
+constexpr int kMaxHeaderSteps = 4096;
+
+QByteArray bytesAt(QIODevice *device, qint64 offset, int length)
+{
+    if (offset < 0 || !device->seek(offset))
+        return {};
+    return device->read(length);
+}
+
+// PNG: the pHYs chunk before the first IDAT, counted in metres.
+int pngDpm(QIODevice *device, qint64 start)
+{
+    qint64 pos = start + 8;
+    for (int step = 0; step < kMaxHeaderSteps; ++step) {
+        const QByteArray head = bytesAt(device, pos, 8);
+        if (head.size() < 8)
+            return 0;
+        const quint32 length = qFromBigEndian<quint32>(head.constData());
+        const QByteArray type = head.mid(4, 4);
+        if (length > 0x7FFFFFFFu || type == "IDAT" || type == "IEND")
+            return 0;
+        if (type == "pHYs") {
+            const QByteArray data = bytesAt(device, pos + 8, 9);
+            if (length != 9 || data.size() < 9 || data.at(8) != 1)
+                return 0;
+            const quint32 x = qFromBigEndian<quint32>(data.constData());
+            return x > quint32(INT_MAX) ? 0 : int(x);
+        }
+        pos += 12 + qint64(length);
+    }
+    return 0;
+}
+
+// JPEG: the density of a JFIF segment before the first scan, per inch or per cm.
+int jpegDpm(QIODevice *device, qint64 start)
+{
+    qint64 pos = start + 2;
+    for (int step = 0; step < kMaxHeaderSteps; ++step) {
+        QByteArray head = bytesAt(device, pos, 2);
+        if (head.size() < 2 || uchar(head.at(0)) != 0xFF)
+            return 0;
+        const uchar marker = uchar(head.at(1));
+        if (marker == 0xFF) { // fill byte before a marker
+            ++pos;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return 0;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        head = bytesAt(device, pos + 2, 2);
+        if (head.size() < 2)
+            return 0;
+        const int length = qFromBigEndian<quint16>(head.constData());
+        if (length < 2)
+            return 0;
+        if (marker == 0xE0 && length >= 16) {
+            const QByteArray app = bytesAt(device, pos + 4, 14);
+            if (app.size() == 14 && app.startsWith(QByteArrayView("JFIF\0", 5))) {
+                const int unit = uchar(app.at(7));
+                const int x = qFromBigEndian<quint16>(app.constData() + 8);
+                if (unit == 1)
+                    return int(100. * x / 2.54);
+                return unit == 2 ? 100 * x : 0;
+            }
+        }
+        pos += 2 + length;
+    }
+    return 0;
+}
+
+// BMP: the pixels per metre of an info header (not the oldest, 12-byte one).
+int bmpDpm(QIODevice *device, qint64 start)
+{
+    const QByteArray head = bytesAt(device, start, 42);
+    if (head.size() < 42 || qFromLittleEndian<quint32>(head.constData() + 14) < 40)
+        return 0;
+    return qFromLittleEndian<qint32>(head.constData() + 38);
+}
+
+// TIFF: XResolution and YResolution of the first directory, in the unit it names
+// (inches unless it says centimetres; none at all for "no unit").
+int tiffDpm(QIODevice *device, qint64 start)
+{
+    const QByteArray head = bytesAt(device, start, 8);
+    if (head.size() < 8 || (!head.startsWith("II") && !head.startsWith("MM")))
+        return 0;
+    const bool little = head.startsWith("II");
+    auto u16 = [little](const char *p) { return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p); };
+    auto u32 = [little](const char *p) { return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p); };
+    const qint64 directory = start + u32(head.constData() + 4);
+    const QByteArray countBytes = bytesAt(device, directory, 2);
+    if (countBytes.size() < 2)
+        return 0;
+    const int count = std::min<int>(u16(countBytes.constData()), kMaxHeaderSteps);
+    const QByteArray entries = bytesAt(device, directory + 2, count * 12);
+    std::optional<double> resX;
+    bool haveY = false;
+    int unit = 2;
+    for (qsizetype i = 0; i < entries.size() / 12; ++i) {
+        const char *e = entries.constData() + i * 12;
+        const quint16 tag = u16(e), type = u16(e + 2);
+        if (tag == 296 && type == 3)
+            unit = u16(e + 8);
+        if ((tag == 282 || tag == 283) && type == 5) {
+            const QByteArray rational = bytesAt(device, start + u32(e + 8), 8);
+            if (rational.size() < 8 || u32(rational.constData() + 4) == 0)
+                continue;
+            if (tag == 283) {
+                haveY = true;
+                continue;
+            }
+            resX = double(float(u32(rational.constData())) / float(u32(rational.constData() + 4)));
+        }
+    }
+    if (!resX || !haveY || *resX * 100 > INT_MAX)
+        return 0;
+    if (unit == 3)
+        return int(std::lround(*resX * 100));
+    return unit == 2 ? int(std::lround(*resX * (100 / 2.54))) : 0;
+}
+
+int headerDpm(QIODevice *device, qint64 start, const QByteArray &format)
+{
+    if (format == "png")
+        return pngDpm(device, start);
+    if (format == "jpeg" || format == "jpg")
+        return jpegDpm(device, start);
+    if (format == "bmp")
+        return bmpDpm(device, start);
+    if (format == "tiff" || format == "tif")
+        return tiffDpm(device, start);
+    return 0; // the other readers set no resolution
 }
 
 std::optional<QImage> readImage(QIODevice *device)
@@ -55,12 +204,38 @@ std::optional<QImage> readImage(QIODevice *device)
 
 } // namespace
 
+// The size and resolution from the header alone; only a reader that cannot tell a size
+// before decoding has its picture decoded (within the caps).
 std::optional<ImageFileInfo> info(QIODevice *device)
 {
-    const auto image = readImage(device);
-    if (!image)
+    if (!device)
         return std::nullopt;
-    return ImageFileInfo{image->size(), resolutionOf(*image)};
+    if (device->isSequential()) {
+        const auto image = readImage(device);
+        return image ? std::optional(ImageFileInfo{image->size(), resolutionOf(*image)}) : std::nullopt;
+    }
+    const qint64 start = device->pos();
+    QSize size;
+    QByteArray format;
+    {
+        QImageReader reader(device);
+        reader.setAutoTransform(false);
+        if (!reader.canRead())
+            return std::nullopt;
+        size = reader.size();
+        format = reader.format();
+    }
+    if (!size.isValid()) {
+        if (!device->seek(start))
+            return std::nullopt;
+        const auto image = readImage(device);
+        if (!image)
+            return std::nullopt;
+        return ImageFileInfo{image->size(), resolutionOf(*image)};
+    }
+    if (!withinCaps(size))
+        return std::nullopt;
+    return ImageFileInfo{size, resolutionOfDpm(headerDpm(device, start, format))};
 }
 
 std::optional<ImageFileInfo> info(const QString &path)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ids.h"
 #include "methods.h"
 #include "runtime.h"
 
@@ -209,6 +210,7 @@ int pluginMain(const WfHost *host)
         return 1;
     Runtime::setHost(host);
     Runtime::RegisterPluginVersion(WF_PLUGIN_VERSION);
+    Runtime::RegisterHandles(Handles::hostRoutines());
     PluginEntry();
     return 0;
 }

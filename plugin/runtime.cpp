@@ -22,6 +22,7 @@ struct EntrySlot
 
 enum Entry {
     kRegisterPluginVersion,
+    kRegisterHandles,
     kGetRBVersion,
     kRegisterModule,
     kRegisterStructure,
@@ -50,6 +51,7 @@ enum Entry {
 
 EntrySlot g_entries[kEntryCount] = {
     {"RegisterPluginVersion"},
+    {"PluginRegisterHandles"},
     {"REALGetRBVersion"},
     {"PluginRegisterModule"},
     {"PluginRegisterStructure"},
@@ -114,6 +116,12 @@ void RegisterPluginVersion(int32_t version)
 {
     if (auto f = entry<WfRegisterPluginVersionEntry>(kRegisterPluginVersion))
         f(context(), version);
+}
+
+void RegisterHandles(const WfPluginHandles *handles)
+{
+    if (auto f = entry<WfRegisterHandlesEntry>(kRegisterHandles))
+        f(context(), handles);
 }
 
 double REALGetRBVersion()

@@ -27,6 +27,7 @@ const WfHost *host();
 WfFunction resolve(const char *name);
 
 void RegisterPluginVersion(int32_t version);          // nothing
+void RegisterHandles(const WfPluginHandles *handles); // nothing
 double REALGetRBVersion();                            // 0
 void REALRegisterModule(const REALmoduleDefinition *module);        // nothing
 void REALRegisterStructure(const REALstructure *structure);         // nothing

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFont>
 
+#include "ids.h"
 #include "world.h"
 
 // Styled text records and style scraps: the plug-in's own types in its handle table.
@@ -55,12 +56,9 @@ struct TextRecord
     StyleRecord style;
 };
 
-// A style scrap as the clipboard carries it: a 16-bit count, then 20-byte elements,
-// big-endian.
-struct StyleScrap
-{
-    QByteArray bytes;
-};
+// A style scrap as the clipboard carries it, in a handle of plain bytes: a 16-bit
+// count, then 20-byte elements, big-endian.
+using StyleScrap = DataHandle;
 
 inline constexpr int kScrapElementSize = 20;
 

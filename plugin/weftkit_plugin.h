@@ -15,6 +15,7 @@
  *     them at every entry; a wrong or stale id gets the entry's failure result.
  *   - picture handles, regions, colour tables, data handles and text records are ids
  *     in the plug-in's own table, passed as integers; the plug-in checks them.
+ *   Who owns each id and how it ends is under "Ids: owners and ends" below.
  *   - rectangles and colours passed "as ptr" point to a WfQDRect or WfRGBColor that the
  *     callee reads at once (null means absent); callbacks are function pointers (null
  *     is ignored); colours "as Color" are 0x00RRGGBB.
@@ -40,7 +41,7 @@ extern "C" {
 
 /* Raised when anything in this header changes in a way the other side cannot follow.
  * The plug-in checks it first and refuses to register under any other value. */
-#define WF_PLUGIN_INTERFACE_VERSION 2
+#define WF_PLUGIN_INTERFACE_VERSION 3
 
 /* The plug-in's version, reported through "RegisterPluginVersion". */
 #define WF_PLUGIN_VERSION 9
@@ -230,6 +231,57 @@ typedef int32_t (*WfReadOpenFileEntry)(void *context, int16_t refNum, int64_t of
 /* "REALChooseScanDevice": the index of the device the user picks among count
  * descriptions (UTF-8, NUL-terminated), -1 when the user cancels. */
 typedef int32_t (*WfChooseDeviceEntry)(void *context, const char *const *descriptions, int32_t count);
+
+/* ---- Ids: owners and ends. ----
+ *
+ * Host ids live in the host's tables and are made and ended by the host. A picture or
+ * string that a method returns is a new one of the host's (made through
+ * "REALBuildPictureFromGWorld", "newPicture" or "REALBuildString") and belongs to the
+ * code that called the method, which lets it go in the host's own table. The plug-in
+ * keeps no host id past the call that handed it over.
+ *
+ * Plug-in ids live in the plug-in's table. Each belongs to the code that received it,
+ * which ends it with one call of WfPluginHandles.release once it is done with it:
+ *
+ *   picture handles  from WfGetPicHandle, WfScanTWAIN and TWAcquire; read by
+ *                    WfDrawPicture, WfGetPicHandleInfo and WfAddPDFToClipboard
+ *   regions          from WfGetAutoSelection; read by WfDoColorSearchProc (maskRgn)
+ *   colour tables    from WfGetCTable, which finds none here (Linux files have no
+ *                    resource fork), or any data handle holding a table as stored
+ *   style records    from WfTEGetStyleHandleCopy
+ *   data handles     from WfPluginHandles.newHandle, the stand-in for the Memory
+ *                    Manager's handles of the old platform. A data handle is taken
+ *                    wherever a routine reads a handle of plain bytes: the pixel rows
+ *                    of WfSetPixelsData, the colour table of WfGetTableColor (seed,
+ *                    flags, size, entries, big-endian as stored) and the style scrap of
+ *                    WfGetStyleScrapHandleTotal and WfGetStyleScrapElement (a 16-bit
+ *                    count, then 20-byte elements, big-endian).
+ *
+ * A released id is stale: every routine answers it as it answers an id that was never
+ * made, and releasing it again does nothing. Ids are not reused while the library is
+ * loaded; whatever is still held goes with the library when it is unloaded.
+ *
+ * Text records (hTE of WfTEScaleFonts, WfTEGetStyleHandleCopy, WfTEGetRealHeight and
+ * WfTEGetMaxLineWidth) were the old platform's Text Edit records behind its edit
+ * fields. Nothing on this side makes one, so those four answer their failure values
+ * (nothing, 0) for every id a host can hold.
+ */
+typedef struct WfPluginHandles
+{
+    /* sizeof(WfPluginHandles) as the plug-in was built. */
+    uint32_t size;
+    /* A new data handle holding a copy of length bytes (null bytes only with length 0);
+     * 0 when length is negative or the plug-in cannot hold that much. */
+    int32_t (*newHandle)(const void *bytes, int32_t length);
+    /* Ends a plug-in id of any kind; false for one the table does not hold (never made,
+     * already released, or 0). */
+    bool (*release)(int32_t id);
+} WfPluginHandles;
+
+/* "PluginRegisterHandles": the plug-in hands the host its handle routines once, before
+ * it registers its records. The record is static: the host may keep the pointer while
+ * the library is loaded. A host without this entry cannot end plug-in ids. */
+typedef void (*WfRegisterHandlesEntry)(void *context, const WfPluginHandles *handles);
 
 typedef struct WfHost
 {

@@ -106,6 +106,8 @@ void PluginLoader::forgetRecords()
 
 void PluginLoader::unload()
 {
+    // Ids still held go back while the plug-in's code is there to take them.
+    m_runtime.setPluginHandles(nullptr);
     forgetRecords();
     m_attached = false;
     if (m_handle) {
@@ -194,6 +196,7 @@ WfFunction PluginLoader::resolveEntry(void *context, const char *name)
         WfFunction function;
     } kRegistration[] = {
         {"RegisterPluginVersion", reinterpret_cast<WfFunction>(&PluginLoader::registerPluginVersion)},
+        {"PluginRegisterHandles", reinterpret_cast<WfFunction>(&PluginLoader::registerHandles)},
         {"REALGetRBVersion", reinterpret_cast<WfFunction>(&PluginLoader::getRBVersion)},
         {"PluginRegisterModule", reinterpret_cast<WfFunction>(&PluginLoader::registerModule)},
         {"PluginRegisterStructure", reinterpret_cast<WfFunction>(&PluginLoader::registerStructure)},
@@ -209,6 +212,11 @@ WfFunction PluginLoader::resolveEntry(void *context, const char *name)
 void PluginLoader::registerPluginVersion(void *context, int32_t version)
 {
     loaderOf(context)->m_pluginVersion = version;
+}
+
+void PluginLoader::registerHandles(void *context, const WfPluginHandles *handles)
+{
+    loaderOf(context)->m_runtime.setPluginHandles(handles);
 }
 
 double PluginLoader::getRBVersion(void *context)

@@ -92,6 +92,7 @@ public:
 private:
     static WfFunction resolveEntry(void *context, const char *name);
     static void registerPluginVersion(void *context, int32_t version);
+    static void registerHandles(void *context, const WfPluginHandles *handles);
     static double getRBVersion(void *context);
     static void registerModule(void *context, const REALmoduleDefinition *module);
     static void registerStructure(void *context, const REALstructure *structure);

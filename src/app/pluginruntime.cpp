@@ -1,6 +1,8 @@
 #include "app/pluginruntime.h"
 
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "runtime/dialogseam.h"
 
@@ -165,7 +167,40 @@ const NamedEntry kEntries[] = {
 } // namespace
 
 PluginRuntime::PluginRuntime() = default;
-PluginRuntime::~PluginRuntime() = default;
+
+PluginRuntime::~PluginRuntime()
+{
+    setPluginHandles(nullptr);
+}
+
+void PluginRuntime::setPluginHandles(const WfPluginHandles *handles)
+{
+    if (handles && (handles->size < sizeof(WfPluginHandles) || !handles->newHandle || !handles->release))
+        handles = nullptr;
+    if (const WfPluginHandles *routines = m_held->routines)
+        for (int32_t id : std::as_const(m_held->ids))
+            routines->release(id);
+    m_held->ids.clear();
+    m_held->routines = nullptr;
+    // Handles of the last load keep their old record, which now holds nothing.
+    m_held = std::make_shared<PluginHeldIds>();
+    m_held->routines = handles;
+}
+
+PluginHandle PluginRuntime::adopt(int32_t id)
+{
+    if (id == 0 || !m_held->routines)
+        return {};
+    m_held->ids.insert(id);
+    return PluginHandle(m_held, id);
+}
+
+PluginHandle PluginRuntime::newDataHandle(const QByteArray &bytes)
+{
+    if (!m_held->routines || bytes.size() > INT32_MAX)
+        return {};
+    return adopt(m_held->routines->newHandle(bytes.isEmpty() ? nullptr : bytes.constData(), int32_t(bytes.size())));
+}
 
 WfFunction PluginRuntime::entry(const char *name)
 {

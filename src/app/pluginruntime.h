@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVector>
 
+#include "app/pluginhandle.h"
 #include "weftkit_plugin.h"
 
 class QPainter;
@@ -27,6 +28,7 @@ class PluginRuntime final
 {
 public:
     PluginRuntime();
+    // Gives back the plug-in ids still held.
     ~PluginRuntime();
     PluginRuntime(const PluginRuntime &) = delete;
     PluginRuntime &operator=(const PluginRuntime &) = delete;
@@ -67,6 +69,16 @@ public:
     // A string the plug-in built, handed over (and forgotten); empty for a bad id.
     QByteArray takeString(WfString id);
     bool hasString(WfString id) const { return m_strings.contains(id); }
+
+    // The plug-in's handle routines while it is loaded. Null at unload gives every id
+    // still held back to the plug-in first, and leaves the handles that held them 0.
+    void setPluginHandles(const WfPluginHandles *handles);
+    bool hasPluginHandles() const { return m_held->routines != nullptr; }
+    // Takes over an id of the plug-in's table that a method returned (0 stays empty).
+    PluginHandle adopt(int32_t id);
+    // A new data handle of the plug-in's holding a copy of the bytes; empty when the
+    // plug-in has no handle routines or refuses the size.
+    PluginHandle newDataHandle(const QByteArray &bytes);
 
     // Entry bodies, reached through the static entries.
     void lockPicture(WfPicture id, REALpictureDescription *d);
@@ -111,4 +123,5 @@ private:
     QHash<int16_t, std::shared_ptr<QFile>> m_files;
     int16_t m_nextFile = 1;
     std::function<int(const QStringList &)> m_deviceChooser;
+    std::shared_ptr<PluginHeldIds> m_held = std::make_shared<PluginHeldIds>();
 };

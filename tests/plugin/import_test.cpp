@@ -89,11 +89,33 @@ TEST_F(WeftkitImport, FilesAreMeasuredAndImportedWithTheirResolution)
         const char *name;
         const char *format;
         int dpi;
+        QByteArray (*patch)(QByteArray) = nullptr;
     };
-    for (const Case &c : {Case{"a.png", "PNG", 300}, Case{"b.jpg", "JPEG", 300}, Case{"c.png", "PNG", 72},
-                          Case{"d.bmp", "BMP", 150}}) {
+    const Case cases[] = {
+        {"a.png", "PNG", 300},
+        {"b.jpg", "JPEG", 300},
+        {"c.png", "PNG", 72},
+        {"d.bmp", "BMP", 150},
+        {"e.tif", "TIFF", 200},
+        // The JFIF segment behind another one, its density per centimetre: 118 per cm
+        // is 299.72 per inch.
+        {"f.jpg", "JPEG", 300, [](QByteArray b) -> QByteArray {
+             EXPECT_EQ(b.mid(6, 5), QByteArray("JFIF\0", 5));
+             b[13] = 2;
+             qToBigEndian<quint16>(118, b.data() + 14);
+             qToBigEndian<quint16>(118, b.data() + 16);
+             return b.left(2) + QByteArray("\xFF\xE1\x00\x06" "abcd", 8) + b.mid(2);
+         }},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const WfFolderItem item = rt().addFolderItem(saved(QLatin1String(c.name), 7, 5, c.dpi, c.format));
+        QString path = saved(QLatin1String(c.name), 7, 5, c.dpi, c.format);
+        if (c.patch) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            path = written(QLatin1String(c.name), c.patch(f.readAll()));
+        }
+        const WfFolderItem item = rt().addFolderItem(path);
         int32_t w = -1, h = -1, res = -1;
         info(item, &w, &h, &res);
         EXPECT_EQ(w, 7);
@@ -131,7 +153,6 @@ TEST_F(WeftkitImport, UnreadableFilesLeaveTheOutputsUntouched)
     const WfFolderItem items[] = {
         rt().addFolderItem(written(QStringLiteral("text.png"), "just some words")),
         rt().addFolderItem(written(QStringLiteral("empty.jpg"), {})),
-        rt().addFolderItem(written(QStringLiteral("cut.png"), pngBytes.left(pngBytes.size() / 2))),
         rt().addFolderItem(written(QStringLiteral("huge.bmp"), huge)),
         rt().addFolderItem(m_dir.filePath(QStringLiteral("missing.png"))),
         rt().addFolderItem(m_dir.path()),
@@ -147,6 +168,14 @@ TEST_F(WeftkitImport, UnreadableFilesLeaveTheOutputsUntouched)
         EXPECT_EQ(import(item, &res), 0);
         EXPECT_EQ(res, -9);
     }
+    // Cut short after its header: measured from the header alone, as nothing is
+    // decoded to tell the size, and not imported.
+    const WfFolderItem cut = rt().addFolderItem(written(QStringLiteral("cut.png"), pngBytes.left(pngBytes.size() / 2)));
+    int32_t w = -7, h = -8, res = -9;
+    info(cut, &w, &h, &res);
+    EXPECT_EQ(w, 20);
+    EXPECT_EQ(h, 20);
+    EXPECT_EQ(import(cut, &res), 0);
     // Null outputs are skipped, not written.
     info(rt().addFolderItem(png), nullptr, nullptr, nullptr);
     EXPECT_NE(import(rt().addFolderItem(png), nullptr), 0);
@@ -212,7 +241,7 @@ TEST_F(WeftkitImport, TableColoursAreReadWithoutChangingTheTable)
     EXPECT_EQ(tableColor(table, -1), 0u);
     EXPECT_EQ(tableColor(overclaiming, 1), 0u);
     EXPECT_EQ(tableColor(overclaiming, 0), 0x010203u);
-    EXPECT_EQ(tableColor(Handles::add(std::make_unique<DataHandle>(DataHandle{bytes})), 0), 0u);
+    EXPECT_EQ(tableColor(Handles::add(std::make_unique<Region>(Region{QRegion(0, 0, 2, 2)})), 0), 0u);
     EXPECT_EQ(tableColor(0, 0), 0u);
 }
 

@@ -217,8 +217,9 @@ int main(int argc, char **argv)
         pic, rt.addPicture(ramp), canvasPic, &srcRect, &srcRect, &dstRect, 0, &half);
     save(canvasPic, "graphics_and_deepmask.png");
 
-    const int32_t handle = method<int32_t (*)(WfPicture)>(loader, "Picture", "WfGetPicHandle() as integer")(pic);
-    method<void (*)(int32_t)>(loader, nullptr, "WfAddPDFToClipboard(pic as integer)")(handle);
+    const PluginHandle handle =
+        rt.adopt(method<int32_t (*)(WfPicture)>(loader, "Picture", "WfGetPicHandle() as integer")(pic));
+    method<void (*)(int32_t)>(loader, nullptr, "WfAddPDFToClipboard(pic as integer)")(handle.id());
     const QByteArray pdf = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("application/pdf"));
     QFile file(out.filePath(QStringLiteral("clipboard.pdf")));
     if (file.open(QIODevice::WriteOnly))
