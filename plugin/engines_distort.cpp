@@ -46,7 +46,11 @@ void fillPolygon(GWorld &world, const QDPoint (&pts)[4], QRgb color)
                 continue;
             xs[n++] = a.h + (cy - a.v) * double(b.h - a.h) / double(b.v - a.v);
         }
-        std::sort(xs, xs + n);
+        // At most four crossings: an insertion sort, which also keeps GCC from seeing
+        // std::sort's 16-element threshold run past the array.
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && xs[j] < xs[j - 1]; --j)
+                std::swap(xs[j], xs[j - 1]);
         auto *row = reinterpret_cast<QRgb *>(world.image().scanLine(y));
         for (int i = 0; i + 1 < n; i += 2) {
             const int from = std::max(0, int(std::ceil(xs[i] - 0.5)));

@@ -1,9 +1,13 @@
-// The scanner link over SANE: opening the manager is sane_init, choosing a source is
-// the host's question among sane_get_devices, and a native transfer is one scan
-// (sane_start, sane_read) into a picture handle with its resolution.
+// The scanner link over SANE: choosing a source is the host's question among
+// sane_get_devices, and a native transfer is one scan (sane_start, sane_read) into a
+// picture handle with its resolution. SANE runs from a selection or an open until the
+// source closes, so each session starts with backends that read their configuration
+// afresh and nothing of a failed scan is left in them.
+#include <cerrno>
 #include <cstring>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <sane/sane.h>
 
@@ -36,7 +40,7 @@ struct SaneLibrary
 {
 #define WEFTKIT_SANE_FUNCTIONS(X)                                                                                  \
     X(init) X(exit) X(get_devices) X(open) X(close) X(get_option_descriptor) X(control_option) X(get_parameters)   \
-        X(start) X(read) X(cancel)
+        X(start) X(read) X(cancel) X(set_io_mode) X(get_select_fd)
 #define WEFTKIT_SANE_POINTER(name) decltype(&::sane_##name) name = nullptr;
     WEFTKIT_SANE_FUNCTIONS(WEFTKIT_SANE_POINTER)
 #undef WEFTKIT_SANE_POINTER
@@ -65,12 +69,7 @@ struct SaneLibrary
 class SaneManager final : public SourceManager
 {
 public:
-    ~SaneManager() override
-    {
-        closeDevice();
-        if (m_initialized)
-            m_sane->exit();
-    }
+    ~SaneManager() override { endSession(); }
 
     int16_t entry(const Identity &, Identity *dest, uint32_t group, uint16_t type, uint16_t message,
                   void *data) override
@@ -83,10 +82,10 @@ public:
         case key(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS):
             return openSource(static_cast<Identity *>(data));
         case key(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS):
-            closeDevice();
+            endSession();
             return TWRC_SUCCESS;
         case key(DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK):
-            return TWRC_SUCCESS;
+            return registerCallback(static_cast<const Callback *>(data));
         default:
             break;
         }
@@ -96,15 +95,15 @@ public:
         case key(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS):
             // No window of its own: the scan runs at once, as a modal source would.
             static_cast<UserInterface *>(data)->modalUI = true;
-            m_ready = true;
+            post(MSG_XFERREADY);
             return TWRC_SUCCESS;
         case key(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS):
-            m_ready = false;
+            m_posted = MSG_NULL;
             return TWRC_SUCCESS;
         case key(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT): {
             auto *event = static_cast<Event *>(data);
-            event->message = m_ready ? MSG_XFERREADY : MSG_NULL;
-            m_ready = false;
+            event->message = m_posted;
+            m_posted = MSG_NULL;
             return event->message ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
         }
         case key(DG_IMAGE, DAT_IMAGEINFO, MSG_GET):
@@ -115,26 +114,48 @@ public:
         case key(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER):
             static_cast<PendingXfers *>(data)->count = 0;
             return TWRC_SUCCESS;
-        case key(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET):
-            return transfer(static_cast<int32_t *>(data));
+        case key(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET): {
+            const int16_t rc = transfer(static_cast<int32_t *>(data));
+            // One image a session: whatever came of it, the source has nothing more to
+            // give and asks to be closed, so no caller waits on it.
+            post(MSG_CLOSEDSREQ);
+            return rc;
+        }
         default:
             return TWRC_FAILURE;
         }
     }
 
 private:
-    int16_t openManager()
+    int16_t openManager() { return startSane() ? TWRC_SUCCESS : TWRC_FAILURE; }
+
+    bool startSane()
     {
         if (m_initialized)
-            return TWRC_SUCCESS;
-        m_sane = SaneLibrary::get();
+            return true;
         if (!m_sane)
-            return TWRC_FAILURE;
+            m_sane = SaneLibrary::get();
         SANE_Int version = 0;
-        if (m_sane->init(&version, nullptr) != SANE_STATUS_GOOD)
+        m_initialized = m_sane && m_sane->init(&version, nullptr) == SANE_STATUS_GOOD;
+        return m_initialized;
+    }
+
+    int16_t registerCallback(const Callback *callback)
+    {
+        if (!callback)
             return TWRC_FAILURE;
-        m_initialized = true;
+        // A null procedure takes the callback away.
+        m_callback = *callback;
         return TWRC_SUCCESS;
+    }
+
+    // What the source has to tell its application: answered to the next event, and
+    // told at once to the registered callback.
+    void post(uint16_t message)
+    {
+        m_posted = message;
+        if (m_callback.procedure)
+            reinterpret_cast<WfScanCallback>(m_callback.procedure)(m_callback.refCon, message);
     }
 
     QList<QByteArray> deviceNames(QStringList *descriptions)
@@ -156,7 +177,7 @@ private:
 
     int16_t userSelect(Identity *chosen)
     {
-        if (!m_initialized || !chosen)
+        if (!chosen || !startSane())
             return TWRC_FAILURE;
         QStringList descriptions;
         const QList<QByteArray> names = deviceNames(&descriptions);
@@ -173,7 +194,7 @@ private:
 
     int16_t openSource(Identity *source)
     {
-        if (!m_initialized || !source)
+        if (!source || !startSane())
             return TWRC_FAILURE;
         closeDevice();
         QByteArray name = source->productName;
@@ -198,7 +219,15 @@ private:
         if (m_device)
             m_sane->close(m_device);
         m_device = nullptr;
-        m_ready = false;
+        m_posted = MSG_NULL;
+    }
+
+    void endSession()
+    {
+        closeDevice();
+        if (m_initialized)
+            m_sane->exit();
+        m_initialized = false;
     }
 
     double resolution()
@@ -234,13 +263,48 @@ private:
         return TWRC_SUCCESS;
     }
 
+    // The frame's bytes up to cap, or the status that ended it early. A backend that
+    // offers a descriptor is waited on there, outside the backend, until data is ready.
+    SANE_Status readFrame(qint64 cap, QByteArray *bytes)
+    {
+        SANE_Int fd = -1;
+        const bool waitable = m_sane->set_io_mode(m_device, SANE_TRUE) == SANE_STATUS_GOOD
+                              && m_sane->get_select_fd(m_device, &fd) == SANE_STATUS_GOOD && fd >= 0;
+        if (!waitable)
+            m_sane->set_io_mode(m_device, SANE_FALSE);
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        while (bytes->size() < cap) {
+            if (waitable) {
+                pollfd ready{fd, POLLIN, 0};
+                if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+                    return SANE_STATUS_IO_ERROR;
+            }
+            SANE_Int got = 0;
+            const SANE_Status status =
+                m_sane->read(m_device, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()), &got);
+            if (status != SANE_STATUS_GOOD)
+                return status;
+            if (got > 0)
+                bytes->append(chunk.constData(), std::min<qint64>(got, cap - bytes->size()));
+        }
+        return SANE_STATUS_GOOD;
+    }
+
+    static int16_t failureOf(SANE_Status status)
+    {
+        return status == SANE_STATUS_CANCELLED ? TWRC_CANCEL : TWRC_FAILURE;
+    }
+
     int16_t transfer(int32_t *picture)
     {
         const int dpi = int(resolution());
         ScanFrames frames;
         for (;;) {
-            if (m_sane->start(m_device) != SANE_STATUS_GOOD)
-                return TWRC_FAILURE;
+            const SANE_Status started = m_sane->start(m_device);
+            if (started != SANE_STATUS_GOOD) {
+                m_sane->cancel(m_device);
+                return failureOf(started);
+            }
             SANE_Parameters sp{};
             if (m_sane->get_parameters(m_device, &sp) != SANE_STATUS_GOOD) {
                 m_sane->cancel(m_device);
@@ -254,20 +318,10 @@ private:
                 return TWRC_FAILURE;
             }
             QByteArray bytes;
-            QByteArray chunk(64 * 1024, Qt::Uninitialized);
-            SANE_Status status = SANE_STATUS_GOOD;
-            while (status == SANE_STATUS_GOOD) {
-                SANE_Int got = 0;
-                status = m_sane->read(m_device, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()),
-                                   &got);
-                if (status == SANE_STATUS_GOOD && got > 0)
-                    bytes.append(chunk.constData(), std::min<qint64>(got, cap - bytes.size()));
-                if (bytes.size() >= cap)
-                    break;
-            }
+            const SANE_Status status = readFrame(cap, &bytes);
             if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF) {
                 m_sane->cancel(m_device);
-                return status == SANE_STATUS_CANCELLED ? TWRC_CANCEL : TWRC_FAILURE;
+                return failureOf(status);
             }
             if (!frames.add(p, bytes)) {
                 m_sane->cancel(m_device);
@@ -291,7 +345,8 @@ private:
     const SaneLibrary *m_sane = nullptr;
     bool m_initialized = false;
     SANE_Handle m_device = nullptr;
-    bool m_ready = false;
+    uint16_t m_posted = MSG_NULL;
+    Callback m_callback;
 };
 
 } // namespace

@@ -1,5 +1,10 @@
 // Scanning: the methods over the scanner glue.
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "methods.h"
 #include "twain.h"
@@ -18,10 +23,19 @@ int32_t WfSelectTWAINSource()
 
 int32_t WfScanTWAIN(int32_t *resolution)
 {
-    // The host keeps its own events while a source without a window of its own runs.
-    return Twain::glue().scan(resolution, [] {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // While a source works on its own, the host keeps its events, and the source is
+    // asked again after each of them or after a short wait, never in a busy loop.
+    static constexpr int kAskAgainMs = 10;
+    std::unique_ptr<QTimer> askAgain;
+    if (QCoreApplication::instance()) {
+        askAgain = std::make_unique<QTimer>();
+        askAgain->start(kAskAgainMs);
+    }
+    return Twain::glue().scan(resolution, [&askAgain] {
+        if (askAgain)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(kAskAgainMs));
     });
 }
 

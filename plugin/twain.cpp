@@ -200,14 +200,18 @@ int16_t Glue::acquire(int32_t *picture)
         return enabled;
     uint16_t message = MSG_NULL;
     eventDS(nullptr, &message);
+    int16_t transferred = TWRC_SUCCESS;
     if (message == MSG_XFERREADY) {
-        transferImage(picture);
+        transferred = transferImage(picture);
         message = MSG_NULL;
         Event record;
         toSource(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &record);
         message = record.message;
     }
-    return processMessage(message);
+    const int16_t handled = processMessage(message);
+    // A transfer that failed is the answer, not the close that followed it: the caller
+    // then ends the session itself instead of waiting for a source that has finished.
+    return transferred == TWRC_SUCCESS ? handled : transferred;
 }
 
 int16_t Glue::selectSource()
@@ -225,8 +229,9 @@ int32_t Glue::scan(int32_t *resolution, const std::function<void()> &pumpHostEve
     m_transferredThisCall = false;
     const int16_t rc = acquire(&picture);
     if (rc == TWRC_SUCCESS && picture == 0) {
-        // The host's own events go to the host; the source is asked with no event.
-        while (m_dsEnabled) {
+        // The host's own events go to the host; the source is asked with no event. A
+        // source closed meanwhile (by a host's callback, say) has nothing more to say.
+        while (m_dsEnabled && m_dsOpen) {
             if (pumpHostEvents)
                 pumpHostEvents();
             uint16_t message = MSG_NULL;

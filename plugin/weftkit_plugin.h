@@ -65,6 +65,15 @@ typedef void (*WfFunction)(void);
 typedef uint8_t (*WfForEachPixelProc)(uint32_t *pixel, uint32_t *scratch);
 typedef bool (*WfPixelFunction)(uint32_t *color, int32_t *position);
 
+/* The procedure TWRegisterCallback takes "as Ptr" (null takes it away again). The
+ * scanner source calls it, inside the scanning routine that is running, with the
+ * reference constant given at registration and each message it posts: transfer
+ * ready, then, once its image is transferred or has failed, a request to be closed.
+ * It tells the host only; the routine goes on by itself, and the procedure calls no
+ * scanner routine. */
+enum { WF_SCAN_TRANSFER_READY = 0x101, WF_SCAN_CLOSE_REQUEST = 0x102 };
+typedef void (*WfScanCallback)(int32_t refCon, uint16_t message);
+
 /* Ids in the host's handle tables; 0 is nil. */
 typedef int32_t WfPicture;
 typedef int32_t WfGraphics;

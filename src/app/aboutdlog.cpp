@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -143,6 +144,28 @@ AboutDlog::AboutDlog()
 }
 
 AboutDlog::~AboutDlog() = default;
+
+// Close Window closes it; its credits are no field of the window's own.
+void AboutDlog::EnableMenuItems()
+{
+    FieldWindowItems::Enable(nullptr);
+}
+
+bool AboutDlog::MenuAction(const QString &name, int index)
+{
+    Q_UNUSED(index)
+    return FieldWindowItems::Action(name, nullptr, this);
+}
+
+void AboutDlog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the about box as it closes the program's dialogs.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void AboutDlog::StaticText5_Open()
 {

@@ -2,14 +2,17 @@
 
 #include <QWidget>
 
+#include "app/menuwindow.h"
+
 class CURLLinkButton;
 class QLabel;
 class QTextEdit;
 
 // The about box: the program's picture, its name and version, the credits and links
 // to the product's web site and its support address. Not modal; the user closes it
-// with its close box. At most one is open, reached through instance().
-class AboutDlog final : public QWidget
+// with its close box, Close Window or Escape. At most one is open, reached through
+// instance().
+class AboutDlog final : public QWidget, public MenuWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AboutDlog)
@@ -30,6 +33,12 @@ public:
 
     static QString webSite();
     static QString supportEmail();
+
+    void EnableMenuItems() override;
+    bool MenuAction(const QString &name, int index) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     AboutDlog();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QStandardPaths>
@@ -249,6 +250,13 @@ bool App::quit()
 {
     if (m_closed)
         return true;
+    // A dialog, chooser or menu still up is answered as cancelled first; the quit then
+    // goes on, asking as usual, once the code that opened it has returned.
+    if (Runtime::DialogSeam::endModalLoops([app = QPointer<App>(this)] {
+            if (app)
+                app->quit();
+        }))
+        return true;
     if (!m_parts.toolsMayClose())
         return false;
     m_quitting = true;
@@ -257,7 +265,7 @@ bool App::quit()
         return false;
     }
     Close();
-    QCoreApplication::quit();
+    endEventLoop();
     return true;
 }
 
@@ -266,9 +274,24 @@ void App::quitWithoutAsking()
     if (m_closed)
         return;
     m_mayAsk = false;
+    m_quitting = true;
+    // No window may close under a modal loop that is still running: they all end
+    // first, as cancelled, and the quit goes on from the event loop.
+    if (Runtime::DialogSeam::endModalLoops([app = QPointer<App>(this)] {
+            if (app)
+                app->quitWithoutAsking();
+        }))
+        return;
     _FileQuit_Action();
     Close();
-    QCoreApplication::quit();
+    endEventLoop();
+}
+
+void App::endEventLoop()
+{
+    // Everything is written and closed: no window may hold the program back now, as
+    // QCoreApplication::quit would let one that refuses to close do.
+    QCoreApplication::exit(0);
 }
 
 bool App::_FileQuit_Action()

@@ -56,6 +56,8 @@ public:
 
     // The quit the user asks for: the default window's close check (which may ask),
     // then Close, then the event loop ends. False when the quit was refused.
+    // A modal loop running then is ended first (answered as cancelled) and the quit
+    // goes on from the event loop once it has returned; true then.
     bool quit();
     // The same without any question, for a termination signal or a session that
     // ends without letting the program ask.
@@ -174,6 +176,7 @@ Q_SIGNALS:
 
 private:
     void userCamsFolderNotice();
+    static void endEventLoop();
 
     AppParts &m_parts;
     std::function<bool()> m_movieSupportCheck;

@@ -1,7 +1,9 @@
 #include "app/menubar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/menuwindow.h"
+#include "app/utilidades.h"
 
 namespace {
 
@@ -112,6 +115,40 @@ bool textEdit(QWidget *field, const QString &name, bool act)
             text ? text->selectAll() : plain->selectAll();
     }
     return can;
+}
+
+// The own Select All of a field that refuses it (its key and its context menu's row) is
+// refused here, as the menu's item is: a password is never selected as a whole.
+bool refuseFieldSelectAll(QObject *watched, QEvent *event)
+{
+    auto *field = qobject_cast<QLineEdit *>(watched);
+    if (!field || !Utilidades::RefusesSelectAll(field))
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->matches(QKeySequence::SelectAll))
+            return false;
+        key->accept();
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        // Shown as the field shows its own: without waiting for the choice.
+        QMenu *menu = field->createStandardContextMenu();
+        // Qt's row, known by its text in Qt's own translation, with the key after a tab.
+        const QString selectAll = QLineEdit::tr("Select All");
+        for (QAction *action : menu->actions()) {
+            if (action->text().section(u'\t', 0, 0) == selectAll)
+                menu->removeAction(action);
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 MenuWindow *frontMenuWindow()
@@ -357,6 +394,11 @@ void MenuBar::updateMenus()
         if (item->AutoEnable && hasAppHandler(item->Name()))
             item->setEnabled(true);
     }
+    // Whatever a window enabled, a field that refuses Select All has none.
+    if (Utilidades::RefusesSelectAll(QApplication::focusWidget())) {
+        if (MenuItem *selectAll = item(QStringLiteral("EditSelectAll")))
+            selectAll->setEnabled(false);
+    }
 }
 
 void MenuBar::choose(MenuItem *item)
@@ -368,6 +410,8 @@ void MenuBar::choose(MenuItem *item)
     const MenuItem::Kind kind = item->kind();
 
     if (isEditItem(name)) {
+        if (name == u"EditSelectAll" && Utilidades::RefusesSelectAll(QApplication::focusWidget()))
+            return;
         if (QWidget *field = focusedTextField(); field && textEdit(field, name, true))
             return;
     }
@@ -402,6 +446,8 @@ MenuItem *MenuBar::shortcutItem(const QKeyEvent &event) const
 
 bool MenuBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (refuseFieldSelectAll(watched, event))
+        return true;
     const QEvent::Type type = event->type();
     if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
         return false;

@@ -10,9 +10,14 @@ class QWidget;
 // System, window and file functions that several windows share.
 namespace Utilidades {
 
-// Selects the first 32000 characters of the field.
+// Selects the first 32000 characters of the field; one that refuses Select All is left
+// as it is.
 void EditFieldSelectAll(QLineEdit *field);
 void EditFieldSelectAll(QTextEdit *field);
+// A field that offers no Select All in any form (menu item, key, context menu): one
+// whose typed characters are masked, or one marked with SetRefusesSelectAll.
+bool RefusesSelectAll(const QWidget *widget);
+void SetRefusesSelectAll(QLineEdit *field);
 
 // The system version as the program compares it: always a current system, so the
 // program takes its current-system paths.
@@ -27,8 +32,9 @@ void RevealFileFinder(const QString &path, const QDBusConnection &bus);
 
 // Window opacity, 0.0 transparent to 1.0 opaque.
 void SetRBWindowAlpha(QWidget *window, double opacity);
-// A visible window that lies off every screen is centred on the main screen; one
-// smaller than its minimum size is grown to it. Hidden windows are left alone.
+// A visible window that is no longer reachable is brought onto the nearest screen
+// (placeOnScreen); one smaller than its minimum size is grown to it. Hidden windows
+// are left alone.
 void SetWindowOnScreen(QWidget *window);
 // With ignore true clicks pass through the window and it is never activated.
 void SetWindowIgnoreClicks(QWidget *window, bool ignore);

@@ -1,8 +1,9 @@
 #include "controls/ccolorselector.h"
 
-#include <QColorDialog>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "runtime/dialogseam.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void CColorSelector::mouseReleaseEvent(QMouseEvent *event)
     } else if (defaultPicker()) {
         accepted = defaultPicker()(chosen, kPrompt);
     } else {
-        const QColor c = QColorDialog::getColor(chosen, this, kPrompt);
+        const QColor c = Runtime::DialogSeam::getColor(chosen, this, kPrompt);
         accepted = c.isValid();
         if (accepted)
             chosen = c;

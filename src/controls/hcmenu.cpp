@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "controls/hcmenupopup.h"
+#include "runtime/dialogseam.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ QAction *execPopup(const HCMenu::PopupRequest &request)
                 watch(action->menu());
     };
     watch(request.menu);
-    QAction *result = request.menu->exec(request.position, request.atAction);
+    QAction *result = Runtime::DialogSeam::execMenu(*request.menu, request.position, request.atAction);
     return result ? result : chosen.data();
 }
 

@@ -45,7 +45,7 @@ bool DragPicture(QWidget *source, const QImage &picture)
         delete drag;
         return true;
     }
-    drag->exec(Qt::CopyAction);
+    Runtime::DialogSeam::execDrag(*drag, Qt::CopyAction);
     return true;
 }
 

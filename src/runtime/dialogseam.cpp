@@ -1,19 +1,117 @@
 #include "runtime/dialogseam.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDrag>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include "runtime/nativename.h"
 
 namespace Runtime::DialogSeam {
 
 namespace {
+
 DialogScript *g_script = nullptr;
 int g_modalDepth = 0;
+
+// The nested loops running on the GUI thread, innermost last, each with what ends it.
+struct RunningLoop
+{
+    quint64 id;
+    std::function<void()> end;
+};
+QList<RunningLoop> g_running;
+quint64 g_lastId = 0;
+bool g_ending = false;
+std::function<void()> g_afterEnding;
+
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
+
+void finishEnding()
+{
+    // Queued, so that the code after the last loop has unwound before the quit goes on.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (!g_ending || !g_running.isEmpty())
+            return;
+        g_ending = false;
+        const std::function<void()> then = std::exchange(g_afterEnding, {});
+        if (then)
+            then();
+    });
+}
+
+// Known as running for its lifetime.
+class Tracked
+{
+public:
+    explicit Tracked(std::function<void()> end) : m_id(++g_lastId) { g_running.append({m_id, std::move(end)}); }
+    ~Tracked()
+    {
+        g_running.removeIf([this](const RunningLoop &loop) { return loop.id == m_id; });
+        if (g_running.isEmpty() && g_ending)
+            finishEnding();
+    }
+    Q_DISABLE_COPY_MOVE(Tracked)
+
+private:
+    quint64 m_id;
+};
+
+// Ends a dialog as its Cancel would, whatever its own reject or close handling does.
+std::function<void()> dialogEnder(QDialog &dialog)
+{
+    return [guard = QPointer<QDialog>(&dialog)] {
+        if (guard)
+            guard->QDialog::done(QDialog::Rejected);
+    };
+}
+
+int runDialog(QDialog &dialog, const std::function<int(QDialog &)> &run)
+{
+    ++g_modalDepth;
+    int result = QDialog::Rejected;
+    {
+        Tracked running(dialogEnder(dialog));
+        result = run(dialog);
+    }
+    --g_modalDepth;
+    return result;
+}
+
+int execDialog(QDialog &dialog)
+{
+    return runDialog(dialog, [](QDialog &shown) { return shown.exec(); });
+}
+
+QString chooseFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                   QFileDialog::FileMode mode, QFileDialog::AcceptMode acceptMode)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(acceptMode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (execDialog(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
 
 DialogScript *script()
 {
@@ -27,10 +125,11 @@ void setScript(DialogScript *script)
 
 int showModal(QDialog &dialog)
 {
-    ++g_modalDepth;
-    const int result = g_script ? g_script->answerModal(dialog) : dialog.exec();
-    --g_modalDepth;
-    return result;
+    if (g_ending)
+        return QDialog::Rejected;
+    if (g_script)
+        return runDialog(dialog, [](QDialog &asked) { return g_script->answerModal(asked); });
+    return execDialog(dialog);
 }
 
 bool isShowingModal()
@@ -38,32 +137,112 @@ bool isShowingModal()
     return g_modalDepth > 0;
 }
 
+QAction *execMenu(QMenu &menu, const QPoint &position, QAction *atAction)
+{
+    if (g_ending)
+        return nullptr;
+    Tracked running([guard = QPointer<QMenu>(&menu)] {
+        if (guard)
+            guard->close();
+    });
+    return menu.exec(position, atAction);
+}
+
+Qt::DropAction execDrag(QDrag &drag, Qt::DropActions actions)
+{
+    if (g_ending)
+        return Qt::IgnoreAction;
+    Tracked running([guard = QPointer<QDrag>(&drag)] {
+        if (guard)
+            QDrag::cancel();
+    });
+    return drag.exec(actions);
+}
+
+int execLoop(QEventLoop &loop, const std::function<void()> &cancel)
+{
+    if (!onGuiThread())
+        return loop.exec();
+    const std::function<void()> end = cancel ? cancel : [&loop] { loop.exit(); };
+    if (g_ending) {
+        end();
+        return -1;
+    }
+    Tracked running(end);
+    return loop.exec();
+}
+
+bool isInNestedLoop()
+{
+    return !g_running.isEmpty();
+}
+
+bool endModalLoops(std::function<void()> then)
+{
+    if (g_running.isEmpty()) {
+        // Every loop has returned already: whatever was to follow the ending is the
+        // caller's to do now.
+        g_ending = false;
+        g_afterEnding = {};
+        return false;
+    }
+    g_ending = true;
+    g_afterEnding = std::move(then);
+    // Innermost first; an end may let others return meanwhile, so each is looked up again.
+    const QList<RunningLoop> running = g_running;
+    for (auto loop = running.crbegin(); loop != running.crend(); ++loop) {
+        const bool stillRunning = std::any_of(g_running.cbegin(), g_running.cend(),
+                                              [&](const RunningLoop &other) { return other.id == loop->id; });
+        if (stillRunning && loop->end)
+            loop->end();
+    }
+    return true;
+}
+
+bool isEndingModalLoops()
+{
+    return g_ending;
+}
+
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
+    if (g_ending)
+        return {};
     if (g_script)
         return g_script->answerFileChooser(caption, folder, false);
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    return chooseFile(parent, caption, folder, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
+    if (g_ending)
+        return {};
     if (g_script)
         return g_script->answerFileChooser(caption, folder, true);
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    return chooseFile(parent, caption, folder, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &folder)
 {
+    if (g_ending)
+        return {};
     if (g_script)
         return g_script->answerFileChooser(caption, folder, false);
-    return QFileDialog::getExistingDirectory(parent, caption, folder);
+    return chooseFile(parent, caption, folder, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 QColor getColor(const QColor &initial, QWidget *parent, const QString &title)
 {
+    if (g_ending)
+        return {};
     if (g_script)
         return g_script->answerColor(initial);
-    return QColorDialog::getColor(initial, parent, title);
+    QColorDialog dialog(initial, parent);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    if (execDialog(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedColor();
 }
 
 void beep()

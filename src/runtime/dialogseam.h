@@ -1,10 +1,17 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
+#include <QPoint>
 #include <QString>
 #include <QUrl>
 
+class QAction;
 class QDialog;
+class QDrag;
+class QEventLoop;
+class QMenu;
 class QWidget;
 
 namespace Runtime {
@@ -34,16 +41,41 @@ public:
     virtual bool openedFolder(const QString &path) { Q_UNUSED(path) return true; }
 };
 
-// The one way the program shows a modal dialog, a chooser or a picker, sounds the
-// beep or hands an address to another program.
+// The one way the program shows a modal dialog, a chooser, a picker or a pop-up menu,
+// runs any other nested event loop, sounds the beep or hands an address to another
+// program. Every nested loop it runs on the GUI thread is known here, so that a quit
+// can end them all (endModalLoops) before the program closes.
 namespace DialogSeam {
 
 // Runs the dialog modally (QDialog::exec) and returns its result. Timers and sockets
 // keep running meanwhile: a watchdog that could close the window that asked should
 // hold off while isShowingModal() is true, and the caller should hold the window in
-// a QPointer and check it after the dialog.
+// a QPointer and check it after the dialog. While a quit ends the modal loops the
+// dialog is not shown and the answer is QDialog::Rejected, as if cancelled.
 int showModal(QDialog &dialog);
 bool isShowingModal();
+
+// Shows the pop-up menu (QMenu::exec) and answers the chosen action, nullptr when it
+// was dismissed or ended by a quit.
+QAction *execMenu(QMenu &menu, const QPoint &position, QAction *atAction = nullptr);
+// Runs the drag (QDrag::exec); a quit cancels it.
+Qt::DropAction execDrag(QDrag &drag, Qt::DropActions actions);
+// Runs a local event loop. On the GUI thread a quit calls cancel, which must make the
+// loop return (the loop's own exit() when none is given); while a quit ends the loops,
+// cancel is called and the loop is not run. Off the GUI thread the loop just runs.
+int execLoop(QEventLoop &loop, const std::function<void()> &cancel = {});
+
+// Whether any loop run here (dialog, chooser, picker, menu, drag or local loop) is
+// running on the GUI thread now.
+bool isInNestedLoop();
+
+// The first step of a quit: ends every modal loop running now, innermost first, each
+// answered as Cancel, and answers every one asked for meanwhile as cancelled; once the
+// last has returned and its caller has unwound, runs then from the event loop. False
+// when none was running: nothing is scheduled and the caller goes on at once.
+bool endModalLoops(std::function<void()> then);
+// True from endModalLoops until its then runs.
+bool isEndingModalLoops();
 
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder = {},
                         const QString &filter = {});

@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "runtime/credentials.h"
+#include "runtime/dialogseam.h"
 #include "runtime/whenfinished.h"
 
 namespace Runtime {
@@ -199,7 +200,13 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
         deadline.start(m_waitLimit);
     if (thread != qApp->thread())
         stopPoll.start();
-    loop.exec();
+    // A quit ends the wait as a stop request does.
+    DialogSeam::execLoop(loop, [&] {
+        Disconnect();
+        m_lastError = TimedOut;
+        m_errorString = tr("Stopped waiting for %1").arg(m_shownUrl);
+        loop.quit();
+    });
     m_waiter = nullptr;
 }
 

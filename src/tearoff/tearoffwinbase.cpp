@@ -16,6 +16,7 @@
 #include "app/alerta.h"
 #include "app/app.h"
 #include "app/menubar.h"
+#include "app/screenplacement.h"
 #include "app/utilidades.h"
 #include "app/winpassword.h"
 #include "controls/controlresources.h"
@@ -151,6 +152,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     // window takes them whole.
     m_cycle.setPictureBound([this] { return recording ? QSize() : imagen->pictureBound(); });
     m_paintTimer = new QTimer(this);
+    m_paintTimer->setObjectName(QStringLiteral("paintTimer"));
     m_paintTimer->setSingleShot(true);
     m_paintTimer->setTimerType(Qt::PreciseTimer);
     connect(m_paintTimer, &QTimer::timeout, this, &TearOffWinBase::paintInTurn);
@@ -289,7 +291,8 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     m_cycle.setName(record->title);
     m_cycle.setUrl(record->url);
     m_cycle.setCamPass(record->camPass);
-    setGeometry(record->bounds);
+    // Brought within reach before it shows, hidden or not; the file keeps the stored place.
+    setGeometry(Utilidades::placeOnScreen(record->bounds, minimumSize()));
     camInfo = record->camInfo;
     camEmail = record->camEmail;
     camICQ = record->camICQ;
@@ -302,10 +305,8 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     m_cycle.Init(camReferer.isEmpty() ? record->url : camReferer);
     SetupMenu();
     SetupMailMenu();
-    if (record->visible) {
+    if (record->visible)
         show();
-        Utilidades::SetWindowOnScreen(this);
-    }
     noteBounds();
     if (App *app = App::instance()) {
         m_kind.floating ? app->AddCamFloatWin(this) : app->AddCamWin(this);

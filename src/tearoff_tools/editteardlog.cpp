@@ -16,6 +16,7 @@
 #include "app/alerta.h"
 #include "app/app.h"
 #include "app/prefwindow.h"
+#include "app/utilidades.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/tearfile.h"
@@ -182,6 +183,8 @@ EditTearDlog::EditTearDlog(QWidget *window, Style style)
     label("StaticText7", tr("Password:"));
     m_passwordField = lineField("passwordField");
     m_passwordField->setEchoMode(QLineEdit::Password);
+    // The login's two fields offer no Select All, the password's masked or not.
+    Utilidades::SetRefusesSelectAll(m_userNameField);
 
     m_nameField->setValidator(new TypedLengthLimit(m_nameField, kNameLimit));
     m_nameField->installEventFilter(this);

@@ -8,8 +8,9 @@ class QSlider;
 class TearToolWindow;
 
 // The sheet that sets a torn-off window's opacity, live while the slider moves, and
-// whether the window turns opaque while the mouse is over it. It has only OK: what the
-// slider shows when the sheet ends is what the window keeps.
+// whether the window turns opaque while the mouse is over it. It has only OK, and
+// Escape ends it as OK does: what the slider shows when the sheet ends is what the
+// window keeps.
 class TrasparencyDlog final : public ToolSheet
 {
     Q_OBJECT
@@ -24,10 +25,6 @@ public:
     // Shows the window's values, runs the sheet and writes both back into the window.
     // True when either differs from what the window had.
     bool SetTrasparency(TearToolWindow &w);
-
-protected:
-    // Escape does not end the sheet; only OK does.
-    void reject() override {}
 
 private:
     void TransSlider_ValueChanged(int value);

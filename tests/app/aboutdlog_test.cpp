@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -7,6 +9,8 @@
 #include <QTest>
 
 #include "app/aboutdlog.h"
+#include "app/menubar.h"
+#include "app/menuitem.h"
 #include "controls/curllinkbutton.h"
 #include "scripteddialogs.h"
 #include "shared/realeasyprefs.h"
@@ -110,6 +114,37 @@ TEST_F(AboutDlogTest, TheAddressesComeFromTheSettingsAndOnlyWebAndMailOpen)
         QTest::mouseClick(site, Qt::LeftButton, {}, site->rect().center());
         const QStringList opened = m_dialogs.urls().mid(before);
         EXPECT_EQ(opened, row.opened ? QStringList{QLatin1String(row.opened)} : QStringList()) << row.name;
+    }
+}
+
+// Escape and Close Window (Ctrl+W, or the menu's item) close the about box as they
+// close the program's other windows.
+TEST_F(AboutDlogTest, EscapeAndCloseWindowCloseIt)
+{
+    const struct {
+        const char *name;
+        std::function<void(AboutDlog *)> press;
+    } rows[] = {
+        {"Escape", [](AboutDlog *about) { QTest::keyClick(about, Qt::Key_Escape); }},
+        {"CtrlW", [](AboutDlog *about) { QTest::keyClick(about, Qt::Key_W, Qt::ControlModifier); }},
+        {"MenuItem",
+         [](AboutDlog *) {
+             Menu()->updateMenus();
+             MenuItem *close = Menu()->item(QStringLiteral("FileClose"));
+             ASSERT_TRUE(close->isEnabled());
+             Menu()->choose(close);
+         }},
+    };
+    // The menu bar hears every key, as in the program.
+    ASSERT_NE(Menu(), nullptr);
+    for (const auto &row : rows) {
+        QPointer<AboutDlog> about(AboutDlog::present());
+        about->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about)) << row.name;
+        row.press(about);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(about.isNull()) << row.name;
+        EXPECT_TRUE(openAboutBoxes().isEmpty()) << row.name;
     }
 }
 

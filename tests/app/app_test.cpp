@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <ostream>
 
 #include <QAction>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/alerta.h"
 #include "app/app.h"
 #include "app/appparts.h"
 #include "app/filetypes.h"
@@ -16,6 +22,9 @@
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
 #include "app/startup.h"
+#include "app/winpassword.h"
+#include "modalrun.h"
+#include "runtime/dialogseam.h"
 #include "scripteddialogs.h"
 #include "shared/realeasyprefs.h"
 
@@ -384,5 +393,66 @@ TEST(AppGetQuoted, PutsTheTextBetweenStraightQuotesAsItIs)
     for (const auto &row : cases)
         EXPECT_EQ(App::GetQuoted(row.in), row.out) << qPrintable(row.in);
 }
+
+using ModalRun::Kind;
+using ModalRun::modalIs;
+
+class TerminationWhileModal : public AppLaunch, public ::testing::WithParamInterface<Kind>
+{};
+
+// SIGTERM while a modal waits in its own nested loop: the modal comes back as
+// cancelled first, then the program closes as Quit does, writes its files and leaves
+// its event loop.
+TEST_P(TerminationWhileModal, TheModalEndsAsCancelledAndTheProgramEndsWithItsFilesWritten)
+{
+    const Kind &kind = GetParam();
+    {
+        ScriptedDialogs launchNotices;
+        launch();
+    }
+    Startup::connectQuitSources(*m_app);
+    m_parts->browserShown = true;
+    m_parts->log.clear();
+    const int code = ModalRun::run(
+        [&] { m_parts->log << (kind.runCancelled() ? QStringLiteral("cancelled") : QStringLiteral("answered")); },
+        kind.up, &ModalRun::terminate);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_EQ(m_parts->log.join(u", "), u"cancelled, closeAllWindows, closeSearch, closeBrowser, saveRecentList");
+    EXPECT_TRUE(readAll(config(QStringLiteral("Oculora Prefs."))).contains("OculWin\ntrue"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TerminationWhileModal,
+    ::testing::Values(
+        Kind{"Alert",
+                  [] {
+                      Alerta alert;
+                      return alert.showQuestion(Alerta::Caution, QStringLiteral("\"Harbour\" webcam authentication failed."),
+                                                QStringLiteral("Retry"), QStringLiteral("Cancel"), QString())
+                             != 1;
+                  },
+                  modalIs<Alerta>},
+        Kind{"PasswordPrompt",
+                  [] {
+                      winPassword prompt;
+                      return prompt.AskPassword(QString(), QStringLiteral("kept:as-is")) == u"kept:as-is";
+                  },
+                  modalIs<winPassword>},
+        Kind{"FileChooser",
+                  [] { return Runtime::DialogSeam::getSaveFileName(nullptr, QStringLiteral("Save Picture")).isEmpty(); },
+                  modalIs<QFileDialog>},
+        Kind{"ColourPicker",
+                  [] { return !Runtime::DialogSeam::getColor(Qt::blue, nullptr).isValid(); },
+                  modalIs<QColorDialog>},
+        Kind{"PopUpMenu",
+                  [] {
+                      QMenu menu;
+                      menu.addAction(QStringLiteral("Edit..."));
+                      return Runtime::DialogSeam::execMenu(menu, QPoint(30, 30)) == nullptr;
+                  },
+                  [] { return QApplication::activePopupWidget() != nullptr; }}),
+    ModalRun::kindName);
 
 } // namespace

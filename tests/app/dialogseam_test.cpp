@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <QDialog>
+#include <functional>
+#include <ostream>
+
+#include <QColorDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMenu>
 #include <QUrl>
 
+#include "app/alerta.h"
+#include "modalrun.h"
 #include "runtime/dialogseam.h"
 #include "scripteddialogs.h"
 
@@ -42,6 +50,135 @@ TEST(DialogSeam, HandsOnlyWebAndMailAddressesToOtherPrograms)
     EXPECT_FALSE(Runtime::DialogSeam::openUrl(QUrl(QStringLiteral("javascript:alert(1)"))));
     EXPECT_FALSE(Runtime::DialogSeam::openUrl(QUrl(QStringLiteral("smb://host/share"))));
     EXPECT_EQ(dialogs.urls().size(), 3);
+}
+
+using ModalRun::modalIs;
+
+// Each kind of modal loop, put up for real with no script.
+class EndingModalLoops : public ::testing::TestWithParam<ModalRun::Kind>
+{};
+
+// The quit's first step: the loop ends as cancelled, one asked for before the code
+// after it has unwound is refused as cancelled without showing, and what follows the
+// ending runs once, from the event loop, after that code.
+TEST_P(EndingModalLoops, EndsTheLoopAsCancelledAndGoesOnOnceItHasReturned)
+{
+    const ModalRun::Kind &kind = GetParam();
+    QStringList steps;
+    bool cancelled = false;
+    bool refusedMeanwhile = false;
+    const int code = ModalRun::run(
+        [&] {
+            cancelled = kind.runCancelled();
+            steps << QStringLiteral("returned");
+            QDialog another;
+            refusedMeanwhile = Runtime::DialogSeam::showModal(another) == QDialog::Rejected && !another.isVisible()
+                               && Runtime::DialogSeam::getOpenFileName(nullptr, QStringLiteral("Open")).isEmpty();
+        },
+        kind.up,
+        [&] {
+            const bool ending = Runtime::DialogSeam::endModalLoops([&] {
+                steps << QStringLiteral("then");
+                QCoreApplication::exit(0);
+            });
+            EXPECT_TRUE(ending);
+            EXPECT_TRUE(Runtime::DialogSeam::isEndingModalLoops());
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(refusedMeanwhile);
+    EXPECT_EQ(steps, (QStringList{"returned", "then"}));
+    EXPECT_FALSE(Runtime::DialogSeam::isEndingModalLoops());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EndingModalLoops,
+    ::testing::Values(
+        ModalRun::Kind{"Dialog",
+                 [] {
+                     QDialog dialog;
+                     return Runtime::DialogSeam::showModal(dialog) == QDialog::Rejected;
+                 },
+                 ModalRun::modalUp},
+        // An alert closes only by its buttons; a quit ends it all the same, with no button's reply.
+        ModalRun::Kind{"Alert",
+                 [] {
+                     Alerta alert;
+                     return alert.showQuestion(Alerta::Note, QStringLiteral("Delete?"), QStringLiteral("Cancel"),
+                                               QStringLiteral("Delete"), QString())
+                            == 0;
+                 },
+                 modalIs<Alerta>},
+        ModalRun::Kind{"OpenChooser",
+                 [] { return Runtime::DialogSeam::getOpenFileName(nullptr, QStringLiteral("Open")).isEmpty(); },
+                 modalIs<QFileDialog>},
+        ModalRun::Kind{"SaveChooser",
+                 [] { return Runtime::DialogSeam::getSaveFileName(nullptr, QStringLiteral("Save")).isEmpty(); },
+                 modalIs<QFileDialog>},
+        ModalRun::Kind{"FolderChooser",
+                 [] { return Runtime::DialogSeam::getExistingDirectory(nullptr, QStringLiteral("Folder")).isEmpty(); },
+                 modalIs<QFileDialog>},
+        ModalRun::Kind{"ColourPicker",
+                 [] { return !Runtime::DialogSeam::getColor(Qt::red, nullptr, QStringLiteral("Colour")).isValid(); },
+                 modalIs<QColorDialog>},
+        ModalRun::Kind{"PopUpMenu",
+                 [] {
+                     QMenu menu;
+                     menu.addAction(QStringLiteral("One"));
+                     return Runtime::DialogSeam::execMenu(menu, QPoint(20, 20)) == nullptr;
+                 },
+                 [] { return QApplication::activePopupWidget() != nullptr; }},
+        ModalRun::Kind{"EventLoop",
+                 [] {
+                     QEventLoop loop;
+                     return Runtime::DialogSeam::execLoop(loop) == 0;
+                 },
+                 &Runtime::DialogSeam::isInNestedLoop}),
+    ModalRun::kindName);
+
+TEST(DialogSeam, NestedLoopsEndInnermostFirstAndTheQuitFollowsOnce)
+{
+    QStringList steps;
+    int thenRuns = 0;
+    const int code = ModalRun::run(
+        [&] {
+            QDialog outer;
+            QTimer::singleShot(0, &outer, [&] {
+                Alerta inner(&outer);
+                inner.showStop(QStringLiteral("Inner"));
+                steps << QStringLiteral("inner returned");
+            });
+            Runtime::DialogSeam::showModal(outer);
+            steps << QStringLiteral("outer returned");
+        },
+        modalIs<Alerta>,
+        [&] {
+            Runtime::DialogSeam::endModalLoops([&] {
+                ++thenRuns;
+                steps << QStringLiteral("then");
+                QCoreApplication::exit(0);
+            });
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(thenRuns, 1);
+    EXPECT_EQ(steps, (QStringList{"inner returned", "outer returned", "then"}));
+}
+
+TEST(DialogSeam, WithNoLoopRunningNothingIsEndedOrScheduled)
+{
+    bool ran = false;
+    EXPECT_FALSE(Runtime::DialogSeam::endModalLoops([&] { ran = true; }));
+    EXPECT_FALSE(Runtime::DialogSeam::isEndingModalLoops());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    // A modal asked for afterwards is shown as usual.
+    ScriptedDialogs dialogs;
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("later"));
+    Runtime::DialogSeam::showModal(dialog);
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("later")});
 }
 
 } // namespace

@@ -71,20 +71,20 @@ const std::vector<MenuRows> kBar = {
 
 TEST(MenuBar, EveryMenuItemTextAndShortcutInOrder)
 {
-    const QList<QMenu *> menus = Menu()->menus();
+    // A bar of its own: the shared one carries what earlier tests of this process did to it.
+    MenuBar bar;
+    const QList<QMenu *> menus = bar.menus();
     ASSERT_EQ(menus.size(), qsizetype(kBar.size()));
     for (size_t m = 0; m < kBar.size(); ++m) {
         const MenuRows &expected = kBar[m];
         QMenu *menu = menus.at(qsizetype(m));
         EXPECT_EQ(menu->objectName(), QLatin1String(expected.name));
         EXPECT_EQ(menu->title(), QString::fromUtf8(expected.title));
-        // Elements that earlier tests left in the arrays are not part of the bar as built.
         QList<MenuItem *> shown;
         for (QAction *action : menu->actions()) {
             auto *item = qobject_cast<MenuItem *>(action);
             ASSERT_NE(item, nullptr) << expected.name;
-            if (item->Index <= 0)
-                shown << item;
+            shown << item;
         }
         ASSERT_EQ(shown.size(), qsizetype(expected.rows.size())) << expected.name;
         for (size_t r = 0; r < expected.rows.size(); ++r) {
@@ -97,7 +97,7 @@ TEST(MenuBar, EveryMenuItemTextAndShortcutInOrder)
             }
             EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText), QLatin1String(row.shortcut)) << row.name;
             EXPECT_EQ(item->AutoEnable, row.autoEnable) << row.name;
-            EXPECT_EQ(Menu()->item(item->Name()), item) << row.name;
+            EXPECT_EQ(bar.item(item->Name()), item) << row.name;
         }
     }
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include "app/menuwindow.h"
+#include "app/utilidades.h"
 #include "faketornoffwindow.h"
 #include "menufixture.h"
 #include "scripteddialogs.h"
@@ -198,6 +202,86 @@ TEST_F(MenuFixture, EditItemsActOnTheFocusedField)
     choose("EditClear");
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(window.chosen.isEmpty());
+}
+
+// A window that, like the program's dialogs with fields, enables Select All itself
+// while a field has the focus and answers it with its own handler.
+class FieldsWindow final : public QWidget, public MenuWindow
+{
+public:
+    FieldsWindow() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        resize(200, 150);
+        field = new QLineEdit(QStringLiteral("s3cret"), this);
+    }
+    QLineEdit *field;
+    void EnableMenuItems() override { FieldWindowItems::Enable(field); }
+    bool MenuAction(const QString &name, int index) override
+    {
+        Q_UNUSED(index)
+        return FieldWindowItems::Action(name, field, this);
+    }
+};
+
+// Whether the field's context menu has a Select All row; the menu is closed again.
+bool contextMenuOffersSelectAll(QLineEdit *field)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(field, &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    bool offered = false;
+    for (const QAction *action : menu->actions())
+        offered = offered || action->text().startsWith(u"Select All");
+    menu->close();
+    return offered;
+}
+
+// No form of Select All reaches a password field: not the menu item (though the window
+// enables it), not its key, not the field's context menu, not a window's own handler.
+TEST_F(MenuFixture, SelectAllIsOfferedInNoFormInAPasswordField)
+{
+    const struct {
+        const char *name;
+        QLineEdit::EchoMode echo;
+        bool marked;
+        bool offered;
+    } rows[] = {
+        {"PlainField", QLineEdit::Normal, false, true},
+        {"PasswordField", QLineEdit::Password, false, false},
+        {"MaskedWhileEdited", QLineEdit::PasswordEchoOnEdit, false, false},
+        {"MarkedUserName", QLineEdit::Normal, true, false},
+    };
+    for (const auto &row : rows) {
+        FieldsWindow window;
+        window.field->setEchoMode(row.echo);
+        if (row.marked)
+            Utilidades::SetRefusesSelectAll(window.field);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.field->setFocus();
+
+        window.field->deselect();
+        Menu()->updateMenus();
+        EXPECT_EQ(item("EditSelectAll")->isEnabled(), row.offered) << row.name;
+        choose("EditSelectAll");
+        EXPECT_EQ(window.field->hasSelectedText(), row.offered) << row.name;
+
+        window.field->deselect();
+        QTest::keyClick(window.field, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(window.field->hasSelectedText(), row.offered) << row.name;
+
+        window.field->deselect();
+        EXPECT_TRUE(window.MenuAction(QStringLiteral("EditSelectAll"), -1)) << row.name;
+        EXPECT_EQ(window.field->hasSelectedText(), row.offered) << row.name;
+
+        window.field->deselect();
+        EXPECT_EQ(contextMenuOffersSelectAll(window.field), row.offered) << row.name;
+        // The rest of the field's context menu is still there.
+        EXPECT_EQ(window.field->text(), u"s3cret") << row.name;
+    }
 }
 
 } // namespace

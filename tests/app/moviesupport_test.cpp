@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "app/lazylibraries.h"
 #include "app/moviesupport.h"
@@ -37,6 +39,20 @@ QByteArray remembered()
 // opened by the first recording, not by every start.
 TEST(MovieSupport, ARememberedYesForTheseLibrariesOpensNothing)
 {
+    // Whether FFmpeg is loaded is a fact of the whole process, and an earlier test of this
+    // one may have loaded it: then the question goes to a fresh process of this binary.
+    if (ffmpegLoaded() && qEnvironmentVariableIsEmpty("OCULORA_FRESH_PROCESS")) {
+        QProcess fresh;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OCULORA_FRESH_PROCESS"), QStringLiteral("1"));
+        fresh.setProcessEnvironment(environment);
+        fresh.setProcessChannelMode(QProcess::MergedChannels);
+        fresh.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=MovieSupport.ARememberedYesForTheseLibrariesOpensNothing")});
+        ASSERT_TRUE(fresh.waitForFinished(60000));
+        EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAll().toStdString();
+        return;
+    }
     ASSERT_FALSE(MovieSupport::librariesIdentity().isEmpty());
     remember(MovieSupport::librariesIdentity());
     EXPECT_TRUE(MovieSupport::canWriteMoviesRemembered());
@@ -52,8 +68,9 @@ TEST(MovieSupport, WithoutARecordForTheseLibrariesFFmpegIsAskedAndAYesRecorded)
             remember(record);
         EXPECT_EQ(MovieSupport::canWriteMoviesRemembered(), MovieSupport::canWriteMovies());
         EXPECT_TRUE(ffmpegLoaded());
-        if (MovieSupport::canWriteMovies())
+        if (MovieSupport::canWriteMovies()) {
             EXPECT_EQ(remembered(), MovieSupport::librariesIdentity());
+        }
         QFile::remove(MovieSupport::rememberedFile());
     }
 }

@@ -33,8 +33,9 @@ TEST(PluginRuntime, EntriesRefuseIdsTheyDoNotHold)
             EXPECT_EQ(rt.arrayElement(bad, 0), 0);
         }
         char path[64] = "untouched";
-        if (bad != item)
+        if (bad != item) {
             EXPECT_FALSE(rt.folderItemPath(bad, path, sizeof path));
+        }
         EXPECT_EQ(rt.takeString(bad), QByteArray());
     }
     EXPECT_EQ(rt.arrayUBound(array), 1);

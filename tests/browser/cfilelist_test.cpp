@@ -242,8 +242,9 @@ TEST_F(FileListTest, ExpandAllOpensEveryDepth)
     list.Explore(tree.root());
     list.ExpandAll();
     for (int r = 0; r < list.rowCount(); ++r) {
-        if (list.fileListModel()->row(r).folder)
+        if (list.fileListModel()->row(r).folder) {
             EXPECT_TRUE(list.isRowExpanded(r)) << qPrintable(list.rowPath(r));
+        }
     }
     EXPECT_GE(rowOf("Europe/Alps/Swiss/Deep/cam"), 0);
     EXPECT_EQ(list.rowCount(), 12);

@@ -369,7 +369,7 @@ TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
         EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
         EXPECT_EQ(browser->currCam(), nullptr);
     }
-    for (const QString scheme : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)")}) {
+    for (const QString &scheme : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)")}) {
         SCOPED_TRACE(scheme.toStdString());
         dialogs.seen.clear();
         Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Trap"), scheme.toUtf8() + "\n0\n"));
@@ -504,7 +504,7 @@ TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysO
 
 TEST_F(BrowserTest, ClosingHidesItStopsTheDownloadAndOnlyTheQuitClosesIt)
 {
-    server.setDefaultReply(Reply{.hang = true});
+    server.setDefaultReply(Reply::hanging());
     ExplorerWin *browser = ExplorerWin::instance();
     EXPECT_EQ(ExplorerWin::instance(), browser);
     QSignalSpy hidden(browser, &ExplorerWin::hiddenByClose);

@@ -59,8 +59,9 @@ TEST(LibraryName, ProposedNamesPassTheCheck)
     for (const auto &[from, expected] : rows) {
         const QString name = LibraryName::proposed(from);
         EXPECT_EQ(name, expected) << from.toStdString();
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             EXPECT_EQ(LibraryName::check(name), LibraryName::Problem::None) << from.toStdString();
+        }
     }
 }
 
@@ -133,8 +134,9 @@ TEST(LibraryFiles, ANameThatIsNotUtf8IsListedOpenedAndTrashed)
     EXPECT_EQ(::lstat(trashed.constData(), &info), 0);
     QByteArray recorded;
     for (const FolderEntry &record : FolderReader::read(trash + u"/info")) {
-        if (record.name.startsWith(u"Caf"))
+        if (record.name.startsWith(u"Caf")) {
             ASSERT_TRUE(Runtime::readWholeFile(trash + u"/info/" + record.name, &recorded, 4096));
+        }
     }
     EXPECT_TRUE(recorded.contains(QByteArray("Path=" + raw.toPercentEncoding("/") + "\n"))) << recorded.constData();
     EXPECT_TRUE(QFile::exists(tree.path(QStringLiteral("Harbour"))));

@@ -313,7 +313,7 @@ TEST_F(CycleTest, BlankPicturesAreRetriedAFewTimesThenLeftToTheRefresh)
 TEST_F(CycleTest, TheWatchdogRefetchesASilentServerAndStopLeavesNoFile)
 {
     cycle.timeout().setPeriods({100, 100, 100, 100});
-    server.setDefaultReply(Reply{.hang = true});
+    server.setDefaultReply(Reply::hanging());
     start(camAt(QStringLiteral("/cam.jpg")));
     ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() >= 3; }));
     EXPECT_FALSE(cycle.downloadFile().isEmpty());
@@ -574,8 +574,9 @@ TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
         EXPECT_FALSE(log.contains(QStringLiteral("cancelled")));
         EXPECT_EQ(cam->wcPass, QString::fromUtf8(row.pass));
         EXPECT_EQ(cycle.updateTimer().isActive(), row.refreshing);
-        if (QString::fromUtf8(row.event) == u"picture")
+        if (QString::fromUtf8(row.event) == u"picture") {
             EXPECT_TRUE(server.requests().last().contains(auth("ann:secret")));
+        }
         cycle.Stop();
     }
 }

@@ -67,17 +67,22 @@ TEST_P(FitMode, DrawsScaledCentredAndFramed)
     // The frame: one pixel above and left, and on the last column and row.
     EXPECT_EQ(rgbAt(shot, r.right(), r.bottom()), 0u);
     EXPECT_EQ(rgbAt(shot, r.right(), r.y()), 0u);
-    if (r.x() > 0)
+    if (r.x() > 0) {
         EXPECT_EQ(rgbAt(shot, r.x() - 1, r.y() + 1), 0u);
-    if (r.y() > 0)
+    }
+    if (r.y() > 0) {
         EXPECT_EQ(rgbAt(shot, r.x() + 1, r.y() - 1), 0u);
+    }
     // Outside: the back colour.
-    if (r.x() > 1)
+    if (r.x() > 1) {
         EXPECT_EQ(rgbAt(shot, r.x() - 2, r.y() + 1), kBack);
-    if (r.right() + 1 < c.view.width())
+    }
+    if (r.right() + 1 < c.view.width()) {
         EXPECT_EQ(rgbAt(shot, r.right() + 1, r.y() + 1), kBack);
-    if (r.bottom() + 1 < c.view.height())
+    }
+    if (r.bottom() + 1 < c.view.height()) {
         EXPECT_EQ(rgbAt(shot, r.x() + 1, r.bottom() + 1), kBack);
+    }
     // Fit mode fixes both axes.
     EXPECT_FALSE(view.dragXEnabled());
     EXPECT_FALSE(view.dragYEnabled());
@@ -131,8 +136,9 @@ TEST_P(NaturalSize, CentresSmallAndMovesLargePictures)
         EXPECT_EQ(h->value(), 0);
         EXPECT_EQ(h->singleStep(), 16);
     }
-    if (c.vMax >= 0)
+    if (c.vMax >= 0) {
         EXPECT_EQ(v->maximum(), c.vMax);
+    }
 
     const QImage shot = render(view);
     const int x = std::max(0, c.offset.x());

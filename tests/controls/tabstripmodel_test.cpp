@@ -325,8 +325,9 @@ TEST_F(TabStrip, MoreTabsButtonPlaceByFacing)
         const int x = row.facing == 3 ? w - 17 - tabSeparatorW().width() - 1 : w - 17;
         EXPECT_EQ(m.moreTabsButton().x(), x) << row.facing;
         EXPECT_EQ(m.moreTabsButton().y(), row.facing == 0 ? 2 : h2 - bh - 2) << row.facing;
-        if (row.expected.x() >= 0)
+        if (row.expected.x() >= 0) {
             EXPECT_EQ(m.moreTabsButton().x(), row.expected.x()) << row.facing;
+        }
     }
 }
 

@@ -35,8 +35,9 @@ TEST(World, MakesOnlyWhatItCanAndStartsOpaqueWhite)
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
                 EXPECT_EQ(world->color(x, y), kWhite);
-        if (world->depth() == 32)
+        if (world->depth() == 32) {
             EXPECT_EQ(qAlpha(world->image().pixel(0, 0)), 255);
+        }
     }
     EXPECT_EQ(GWorld::create(2, 2, 8)->colorTable().size(), 256u);
     EXPECT_EQ(GWorld::create(2, 2, 8)->colorTable().back().rgb, kBlack);

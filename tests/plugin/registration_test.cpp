@@ -145,8 +145,9 @@ TEST(Registration, EveryRuntimeVersionGetsTheWholeCensusInItsLayout)
             for (uint32_t f : fake.flags[i])
                 EXPECT_EQ(f, 0u) << c.name;
             const std::string kind = fake.seen[i].kind;
-            if (kind == "Module" || kind == "ClassExtension")
+            if (kind == "Module" || kind == "ClassExtension") {
                 EXPECT_EQ(fake.recordVersions[i], 9u) << c.name;
+            }
         }
     }
 }

@@ -20,10 +20,12 @@ using namespace Weftkit::Twain;
 class FakeManager final : public SourceManager
 {
 public:
-    enum Mode { Modal, Modeless, UserCloses, Cancels, FailsToOpen };
+    // TransferFails and TransferCancelled are modal sources whose transfer fails and
+    // which never ask to be closed afterwards.
+    enum Mode { Modal, Modeless, UserCloses, Cancels, FailsToOpen, TransferFails, TransferCancelled };
     explicit FakeManager(Mode mode, int *calls) : m_mode(mode), m_calls(calls) {}
 
-    int16_t entry(const Identity &origin, Identity *dest, uint32_t group, uint16_t type, uint16_t message,
+    int16_t entry(const Identity &origin, Identity *dest, uint32_t, uint16_t type, uint16_t message,
                   void *data) override
     {
         ++*m_calls;
@@ -41,8 +43,9 @@ public:
         if (type == DAT_IDENTITY)
             return TWRC_SUCCESS;
         EXPECT_NE(dest, nullptr);
+        const bool modal = m_mode == Modal || m_mode == TransferFails || m_mode == TransferCancelled;
         if (type == DAT_USERINTERFACE && message == MSG_ENABLEDS) {
-            static_cast<UserInterface *>(data)->modalUI = m_mode == Modal;
+            static_cast<UserInterface *>(data)->modalUI = modal;
             return TWRC_SUCCESS;
         }
         if (type == DAT_USERINTERFACE)
@@ -50,7 +53,7 @@ public:
         if (type == DAT_EVENT) {
             ++m_events;
             auto *event = static_cast<Event *>(data);
-            if (m_mode == Modal && m_events == 1)
+            if (modal && m_events == 1)
                 event->message = MSG_XFERREADY;
             else if (m_mode == Modeless && m_events == 3)
                 event->message = MSG_XFERREADY;
@@ -65,6 +68,10 @@ public:
         if (type == DAT_PENDINGXFERS)
             return TWRC_SUCCESS;
         if (type == DAT_IMAGENATIVEXFER) {
+            if (m_mode == TransferFails)
+                return TWRC_FAILURE;
+            if (m_mode == TransferCancelled)
+                return TWRC_CANCEL;
             auto handle = std::make_unique<QD::PicHandle>();
             handle->frame = QRect(0, 0, 4, 3);
             handle->hRes = 300;
@@ -75,6 +82,11 @@ public:
     }
 
     int events() const { return m_events; }
+    void setMode(Mode mode)
+    {
+        m_mode = mode;
+        m_events = 0;
+    }
 
 private:
     Mode m_mode;
@@ -203,6 +215,36 @@ TEST_F(WeftkitScanner, TheUserClosingTheSourceGivesNothing)
     EXPECT_EQ(scan(&resolution), 0);
     EXPECT_EQ(resolution, 0);
     EXPECT_FALSE(glue().dsOpen());
+}
+
+TEST_F(WeftkitScanner, AFailedTransferEndsTheScanEvenWhenTheSourceNeverAsksToClose)
+{
+    auto acquire = global<int16_t (*)(int32_t *)>("TWAcquire(ByRef picture as integer) as int16");
+    const struct
+    {
+        FakeManager::Mode mode;
+        int16_t code;
+    } rows[] = {{FakeManager::TransferFails, TWRC_FAILURE}, {FakeManager::TransferCancelled, TWRC_CANCEL}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code);
+        FakeManager *f = fake(row.mode);
+        init(kMaker, kProduct);
+        int32_t resolution = -1;
+        EXPECT_EQ(scan(&resolution), 0);
+        EXPECT_EQ(resolution, 0);
+        EXPECT_FALSE(glue().dsOpen());
+        EXPECT_FALSE(glue().isDSEnabled());
+
+        f->setMode(row.mode);
+        int32_t picture = 0;
+        EXPECT_EQ(acquire(&picture), row.code);
+        EXPECT_EQ(picture, 0);
+
+        // The same source, once it transfers again, gives its picture.
+        f->setMode(FakeManager::Modal);
+        EXPECT_NE(scan(&resolution), 0);
+        EXPECT_EQ(resolution, 300);
+    }
 }
 
 TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)

@@ -782,8 +782,9 @@ TEST(HTTPSocket, AskingForCredentialsRunsOutsideTheSocketsSignal)
         EXPECT_FALSE(connectionOpenWhileAsked);
         EXPECT_EQ(events.log, row.log);
         EXPECT_EQ(server.requestCount(), row.accept ? 2 : 1);
-        if (row.accept)
+        if (row.accept) {
             EXPECT_TRUE(server.requests().at(1).contains("Authorization: Basic YW5uOnNlY3JldA==\r\n"));
+        }
     }
 }
 

@@ -245,8 +245,9 @@ TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
                                             : PlainJpeg(bytes, Utilidades::kPictureAllocationLimitBytes)
                                                   .read(atLeast);
                 ASSERT_FALSE(expected.isNull());
-                if (!atLeast.isEmpty() && size.width() % 2 == 0 && size.height() % 2 == 0)
+                if (!atLeast.isEmpty() && size.width() % 2 == 0 && size.height() % 2 == 0) {
                     EXPECT_TRUE(expected == qtReadAt(bytes, size / 2).convertToFormat(QImage::Format_RGB32));
+                }
                 for (const int bands : {1, 2, 3, 4, 7}) {
                     SCOPED_TRACE(testing::Message() << size.width() << " sampling " << sampling.h << "x" << sampling.v
                                                     << " at least " << atLeast.width() << " bands " << bands);

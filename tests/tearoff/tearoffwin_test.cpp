@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -146,7 +148,8 @@ TEST_F(TornOff, AHiddenWindowFetchesNothingUntilShown)
 // waits is passed over.
 TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
 {
-    // Each paint takes a while, so that a few fill a turn.
+    // Each paint takes at least 2 ms, so that at most two fit the 4 ms of a turn however
+    // fast or busy the machine is.
     struct SlowPaints : QObject
     {
         QSet<QObject *> painted;
@@ -167,18 +170,32 @@ TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
         windows << tearOff(cam(QStringLiteral("Cam %1").arg(i)), {}, RefreshRate::kStopped);
         windows.last()->imagen->installEventFilter(&paints);
     }
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size(); }));
-    Fixtures::settle(50);
-    paints.painted.clear();
-
-    for (int i = 0; i < windows.size(); ++i)
-        windows[i]->setPicture(QImage(64 + i, 48, QImage::Format_RGB32));
     PacingQueue *queue = PacingQueue::paints();
     ASSERT_NE(queue, nullptr);
-    ASSERT_TRUE(Fixtures::waitUntil(
-        [&] { return queue->waitingCount() > 0 || paints.painted.size() == windows.size(); }));
-    EXPECT_GT(paints.painted.size(), 0);
-    ASSERT_GT(queue->waitingCount(), 0);
+    const auto paintTimer = [](TearOffWinBase *window) { return window->findChild<QTimer *>(QStringLiteral("paintTimer")); };
+    const auto quiet = [&] {
+        return queue->waitingCount() == 0
+            && std::none_of(windows.begin(), windows.end(), [&](const auto &w) { return paintTimer(w)->isActive(); });
+    };
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size() && quiet(); }));
+    paints.painted.clear();
+
+    // All change at once; their paints fall due together and ask for their turns in one
+    // go of the event loop.
+    for (int i = 0; i < windows.size(); ++i)
+        windows[i]->setPicture(QImage(64 + i, 48, QImage::Format_RGB32));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    for (const QPointer<TearOffWinBase> &window : windows) {
+        QTimer *timer = paintTimer(window);
+        ASSERT_TRUE(timer->isActive() || queue->isWaiting(window));
+        if (timer->isActive()) {
+            timer->stop();
+            ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+        }
+    }
+    EXPECT_LE(paints.painted.size(), 2);
+    ASSERT_GE(queue->waitingCount(), windows.size() - 2);
+
     auto waiting = std::find_if(windows.begin(), windows.end(), [&](const auto &w) { return queue->isWaiting(w); });
     ASSERT_NE(waiting, windows.end());
     QPointer<TearOffWinBase> closed = *waiting;
@@ -188,10 +205,9 @@ TEST_F(TornOff, WindowsChangingTogetherPaintInTurns)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
 
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size(); }));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.painted.size() == windows.size() && quiet(); }));
     for (const QPointer<TearOffWinBase> &window : windows)
         EXPECT_TRUE(paints.painted.contains(window->imagen));
-    EXPECT_EQ(queue->waitingCount(), 0);
 }
 
 // A window paints a change a little later, at most once a display frame: changes that
@@ -265,6 +281,53 @@ TEST_F(TornOff, OnlyChangedWindowsRewriteTheirFileWhenTheyClose)
     EXPECT_FALSE(contents(moved).contains("marker"));
     EXPECT_EQ(TearFile::read(moved)->bounds.topLeft(), QPoint(70, 57));
     EXPECT_EQ(app.CamWins.size(), 1);
+}
+
+// Places stored on another desktop come back within reach of this one; a place on
+// screen comes back exactly. The restore rewrites none of the files.
+TEST_F(TornOff, ReopenedWindowsComeBackWithinReachAndLeaveTheirFiles)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char *title;
+        QRect bounds;
+        bool visible;
+        bool floating;
+    };
+    const Case cases[] = {
+        {"OnScreen", {screen.left() + 40, screen.top() + 50, 300, 250}, true, false},
+        {"FarRight", {screen.right() + 5000, screen.top() + 50, 300, 250}, true, false},
+        {"Negative", {-4000, -3000, 300, 250}, true, true},
+        {"LargerThanTheScreen", {screen.left(), screen.top(), 2 * screen.width(), 2 * screen.height()}, true, false},
+        {"HiddenOnAMonitorThatIsGone", {screen.left() - 3000, screen.top() + 40, 300, 250}, false, false},
+    };
+    QStringList paths;
+    for (const Case &row : cases) {
+        TearFile::Record r = record(row.visible, row.floating);
+        r.title = QLatin1String(row.title);
+        r.bounds = row.bounds;
+        paths << writeTearFile(r.title, r);
+        TearOffWinBase *window = reopen(paths.last());
+        if (r.title == u"OnScreen")
+            EXPECT_EQ(window->geometry(), row.bounds);
+        else
+            EXPECT_TRUE(screen.contains(window->geometry())) << row.title << ": " << window->geometry().x() << ","
+                                                             << window->geometry().y() << " "
+                                                             << window->geometry().width() << "x"
+                                                             << window->geometry().height();
+        EXPECT_FALSE(window->isChanged()) << row.title;
+    }
+    // Marks the files so a rewrite shows.
+    for (const QString &path : std::as_const(paths)) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("marker\n");
+    }
+    app.CloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QString &path : std::as_const(paths))
+        EXPECT_TRUE(contents(path).endsWith("marker\n")) << qPrintable(path);
 }
 
 // A renamed window writes under its new name, and its old file goes once that is written.

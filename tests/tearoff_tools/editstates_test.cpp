@@ -15,10 +15,13 @@
 #include <memory>
 
 #include "../app/fakeappparts.h"
+#include "../app/modalrun.h"
 #include "../app/scripteddialogs.h"
+#include "app/alerta.h"
 #include "app/app.h"
 #include "app/menubar.h"
 #include "app/menuitem.h"
+#include "app/startup.h"
 #include "browser/cfilelist.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
@@ -262,8 +265,9 @@ TEST_F(EditStatesTest, ANewStateIsListedAndSelectedAfterTheTimerAndRefusedNamesW
         // Not before the timer: the list still shows what it showed.
         EXPECT_TRUE(editor->Timer2->isActive()) << c.typed.toStdString();
         EXPECT_EQ(editor->Timer2->interval(), 300);
-        if (c.saved)
+        if (c.saved) {
             EXPECT_FALSE(rows().contains(c.typed)) << c.typed.toStdString();
+        }
         ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->Timer2->isActive(); }, 3000));
         EXPECT_GE(clock.elapsed(), 250);
 
@@ -277,8 +281,9 @@ TEST_F(EditStatesTest, ANewStateIsListedAndSelectedAfterTheTimerAndRefusedNamesW
         else
             EXPECT_EQ(onDisk(), before) << c.typed.toStdString();
         ASSERT_EQ(messages.size(), c.message.isEmpty() ? 0 : 1) << c.typed.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_TRUE(messages.first().contains(c.message)) << messages.first().toStdString();
+        }
         // The menu is rebuilt from the folder every time.
         EXPECT_EQ(stateMenuNames(), QStringList({QStringLiteral(" Desk 1 "), QStringLiteral("Taken")}));
     }
@@ -427,7 +432,7 @@ TEST_F(EditStatesTest, ClosingKeepsTheBoundsAndReopeningStartsAfresh)
     editor->newStateField->setText(QStringLiteral("typed"));
     editor->nameField->setText(QStringLiteral("changed"));
     EXPECT_TRUE(editor->MenuAction(QStringLiteral("FileClose"), -1));
-    QTest::qWaitFor([this] { return m_editor.isNull(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_editor.isNull(); }, 2000));
     ASSERT_TRUE(m_editor.isNull());
     EXPECT_FALSE(editStates::exists());
     EXPECT_EQ(REALEasyPrefs::GetPrefString(QStringLiteral("StatesWin"), {}), u"40,50,420,360");
@@ -439,6 +444,30 @@ TEST_F(EditStatesTest, ClosingKeepsTheBoundsAndReopeningStartsAfresh)
     EXPECT_TRUE(editor->nameField->text().isEmpty());
     EXPECT_EQ(enabled(), QString());
     EXPECT_EQ(rows(), QStringList({QStringLiteral("Desk"), QStringLiteral("Later")}));
+}
+
+// SIGTERM while the editor asks whether to modify a state, in the alert's own nested
+// loop: the question ends as Cancel, the state stays as it was, and the program
+// closes with its preferences written and leaves its event loop.
+TEST_F(EditStatesTest, TerminationWhileAskingToModifyKeepsTheStateAndEndsTheProgram)
+{
+    add(QStringLiteral("http://cam/now.jpg"), QRect(10, 20, 300, 200), true);
+    put(QStringLiteral("Desk"), "http://cam/old.jpg^1^2^3^4^\n");
+    editStates *editor = open();
+    select(QStringLiteral("Desk"));
+    Startup::connectQuitSources(*m_app);
+    QFile::remove(REALEasyPrefs::prefFile());
+
+    const int code = ModalRun::run([editor] { editor->modifyBut->click(); },
+                                   [] { return qobject_cast<Alerta *>(QApplication::activeModalWidget()) != nullptr; },
+                                   &ModalRun::terminate);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_EQ(content(QStringLiteral("Desk")), QByteArray("http://cam/old.jpg^1^2^3^4^\n"));
+    QFile prefs(REALEasyPrefs::prefFile());
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(prefs.readAll().contains("OculWin"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

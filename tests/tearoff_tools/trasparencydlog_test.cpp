@@ -43,25 +43,25 @@ TEST(TrasparencyDlog, OpacityFollowsTheSliderDownToItsMinimum)
     EXPECT_FALSE(window.fields.camRmveTrans);
 }
 
-TEST(TrasparencyDlog, EscapeDoesNotEndTheSheetAndOkKeepsWhatIsShown)
+// The sheet has no cancel: Escape ends it as OK does, and Return presses OK.
+TEST(TrasparencyDlog, EscapeAndReturnEndTheSheetKeepingWhatIsShown)
 {
-    ScriptedDialogs script;
-    FakeToolWindow window;
-    bool openAfterEscape = false;
-    script.then([&](QDialog &d) {
-        d.show();
-        slider(d)->setValue(30);
-        slider(d)->setValue(100);
-        QTest::keyClick(&d, Qt::Key_Escape);
-        openAfterEscape = d.isVisible();
-        QTest::keyClick(&d, Qt::Key_Return);
-        return d.result();
-    });
-    // Back where it started: nothing changed.
-    EXPECT_FALSE(TearTools::setTransparency(window));
-    EXPECT_TRUE(openAfterEscape);
-    EXPECT_EQ(window.fields.camTransparency, 100);
-    EXPECT_NEAR(window.windowOpacity(), 1.0, 0.005);
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        ScriptedDialogs script;
+        FakeToolWindow window;
+        bool closedByKey = false;
+        script.then([&](QDialog &d) {
+            d.show();
+            slider(d)->setValue(30);
+            QTest::keyClick(&d, key);
+            closedByKey = !d.isVisible();
+            return d.result();
+        });
+        EXPECT_TRUE(TearTools::setTransparency(window)) << key;
+        EXPECT_TRUE(closedByKey) << key;
+        EXPECT_EQ(window.fields.camTransparency, 30) << key;
+        EXPECT_NEAR(window.windowOpacity(), 0.30, 0.005) << key;
+    }
 }
 
 TEST(TrasparencyDlog, StoredValuesOutsideTheRangeAreHeldWithinIt)

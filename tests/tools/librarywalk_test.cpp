@@ -129,7 +129,7 @@ TEST(LibraryWalk, AnUnreadableFolderIsPassedOverAndNeverCalledEmpty)
     for (QDir dir(tree.root()); !dir.isRoot() && QFileInfo(dir.path()).ownerId() == ::geteuid(); dir.cdUp()) {
         const QFileDevice::Permissions was = QFile::permissions(dir.path());
         if (was.testFlag(QFileDevice::ExeOther))
-            break;
+            continue;
         opened.append({dir.path(), was});
         QFile::setPermissions(dir.path(), was | readable);
     }

@@ -51,8 +51,9 @@ TEST_P(CheckAgainstServer, GivesTheReasonAndLeavesNoDownloadBehind)
         WebCamCheck::test(server.url(QStringLiteral("/cam.jpg")), GetParam().ageLimit, kNow, temporary.path(), quick());
     EXPECT_EQ(reason, QString::fromUtf8(GetParam().reason));
     EXPECT_EQ(server.requestCount(), GetParam().requests);
-    if (GetParam().requests == 2)
+    if (GetParam().requests == 2) {
         EXPECT_TRUE(server.requests().at(1).startsWith("HEAD /cam.jpg HTTP/1.0\r\n"));
+    }
     EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 

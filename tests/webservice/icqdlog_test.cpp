@@ -165,9 +165,9 @@ TEST_F(IcqTest, OnlyASuccessWithoutErrorInItCountsAsDelivered)
 
 TEST_F(IcqTest, SilenceAndSocketErrorsGiveTheButtonsBack)
 {
-    pager.enqueue(Reply{.hang = true});
+    pager.enqueue(Reply::hanging());
     pager.enqueue(Reply::raw(QByteArray())); // the post's connection closes unanswered
-    pager.enqueue(Reply{.hang = true});
+    pager.enqueue(Reply::hanging());
     pager.enqueue(Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\ntruncated"));
     pager.enqueue(Reply::ok(QByteArray(Runtime::HTTPSocket::kListBodyLimit + 1, 'x')));
     run(
@@ -214,7 +214,7 @@ TEST_F(IcqTest, NoPagerOrNoValidNumberMakesNoRequest)
 
 TEST_F(IcqTest, ReturnInAFieldKeepsTheDialogAndClosingRemovesTheStatusFile)
 {
-    pager.enqueue(Reply{.hang = true});
+    pager.enqueue(Reply::hanging());
     QString statusFile;
     run(QStringLiteral("42"), [&](icqDlog &dialog) {
         statusFile = dialog.statusFile();
@@ -294,7 +294,7 @@ TEST_F(IcqTest, AFailedSendAlertsWithTheRealEventLoop)
 TEST_F(IcqTest, ClosesCleanlyAndOpensAgainWithTheRealEventLoop)
 {
     Runtime::ScopedDialogScript noScript(nullptr);
-    pager.setDefaultReply(Reply{.hang = true});
+    pager.setDefaultReply(Reply::hanging());
     for (const char *number : {"123456", "654321"}) {
         QTimer::singleShot(50, [] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))

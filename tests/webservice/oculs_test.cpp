@@ -4,10 +4,13 @@
 #include <QColor>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/faketornoffwindow.h"
+#include "app/modalrun.h"
 #include "app/scripteddialogs.h"
 #include "controls/curllinkbutton.h"
 #include "linkfixture.h"
@@ -288,6 +291,29 @@ TEST_F(OculsTest, TheUpdateNoticeIsBuiltAfreshForEveryNewerRelease)
     EXPECT_EQ(shown, (QStringList{"Your Version is: 2.0.0", "Updated Version is: 2.0.1", address,
                                   "Your Version is: 2.0.0", "Updated Version is: 1.2.3", address}));
     EXPECT_EQ(dialogs.beeps(), 2);
+}
+
+// Escape closes the notice as it closes the program's other dialogs; so does Return.
+// The key goes where the user's would, to the notice's focus, in its real modal loop.
+TEST_F(OculsTest, EscapeOrReturnClosesTheUpdateNotice)
+{
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QPointer<updateDlog> notice;
+        const int code = ModalRun::run(
+            [&] {
+                notice = updateDlog::instance();
+                notice->ShowModal();
+                QCoreApplication::exit(0);
+            },
+            [] { return qobject_cast<updateDlog *>(QApplication::activeModalWidget()) != nullptr; },
+            [&] {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : notice.data(), key);
+            });
+        EXPECT_EQ(code, 0) << key;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(notice.isNull()) << key;
+    }
 }
 
 // The notice runs the real nested event loop: a Start and a closing server while it

@@ -77,8 +77,9 @@ TEST_P(Diffs, NewEntriesAreThoseNoPreviousLineEquals)
     const NewCamsNotice notice = newCamsNotice(row.entries, row.previous);
     EXPECT_EQ(notice.count, row.count);
     EXPECT_EQ(notice.wanted(), row.count > 0);
-    if (row.count > 0)
+    if (row.count > 0) {
         EXPECT_EQ(notice.text, header() + row.names);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerLists, Diffs, ::testing::ValuesIn(kDiffs),

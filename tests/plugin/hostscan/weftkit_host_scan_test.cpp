@@ -1,0 +1,498 @@
+// Scanning through Weftkit as a host of its own sees it: the host, written from
+// weftkit_plugin.h alone (HeaderHost), loads libweftkit.so with dlopen, answers the
+// entries the plug-in asks for, adds a device chooser and a graphics port, and finds the
+// scanner methods by their declarations. SANE's test backend, configured per case, plays
+// the scanner.
+//
+// Every case starts this program again as the host (--host <folder>) and waits for it,
+// so a scan that never returns fails its case instead of holding up the suite.
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "host/headerhost.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// The host. Its steps come from the folder it is given: "steps" holds one kind a line
+// ("scan", "acquire", "forget-callback", or "scan-closed-by-callback", whose callback
+// closes the source as soon as it is ready), step i's test.conf is "<i>.conf". It writes
+// "report" (a key and a value a line, flushed as it goes) and "<i>.rgb", the pixels of
+// a scanned picture as red, green, blue bytes.
+
+constexpr WfGraphics kCanvas = 1;
+constexpr int32_t kRefCon = 4711;
+const unsigned char kOculora[] = "\x07Oculora";
+
+std::string g_messages;               // what the scanner callback heard
+QPainter *g_canvasPainter = nullptr; // the port kCanvas draws with
+int16_t (*g_closeSource)() = nullptr; // set while the callback closes the source itself
+
+int32_t chooseDevice(void *, const char *const *, int32_t count)
+{
+    return count > 0 ? 0 : -1;
+}
+void *selectGraphics(void *, WfGraphics graphics)
+{
+    return graphics == kCanvas ? g_canvasPainter : nullptr;
+}
+void onScanMessage(int32_t refCon, uint16_t message)
+{
+    g_messages += (g_messages.empty() ? "" : ",") + std::to_string(message) + ":" + std::to_string(refCon);
+    if (g_closeSource && message == WF_SCAN_TRANSFER_READY)
+        g_closeSource();
+}
+
+int runHost(const QString &folder)
+{
+    int argc = 1;
+    char name[] = "weftkit-host";
+    char *argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv); // the program is a Qt application too
+    std::ofstream report(QFile::encodeName(folder + QStringLiteral("/report")).constData());
+    auto put = [&report](const std::string &key, const auto &value) { report << key << ' ' << value << std::endl; };
+
+    const HeaderHost host(WEFTKIT_LIBRARY, {{"REALChooseScanDevice", reinterpret_cast<WfFunction>(&chooseDevice)},
+                                            {"SelectGraphics", reinterpret_cast<WfFunction>(&selectGraphics)}});
+    if (!host.started() || !host.handles()) {
+        put("error", host.started() ? std::string("no handle routines") : host.error());
+        return 1;
+    }
+    const auto init = host.method<void (*)(const unsigned char *, const unsigned char *)>(
+        nullptr, "WfInitalizeTWAIN(manufacturer as PString, productName as PString)");
+    const auto select = host.method<int32_t (*)()>(nullptr, "WfSelectTWAINSource() as integer");
+    const auto scan =
+        host.method<int32_t (*)(int32_t *)>(nullptr, "WfScanTWAIN(ByRef resolution as integer) as integer");
+    const auto registerCallback = host.method<int16_t (*)(WfScanCallback, int32_t)>(
+        nullptr, "TWRegisterCallback(procPtr as Ptr,refCon as integer) as int16");
+    const auto acquire = host.method<int16_t (*)(int32_t *)>(nullptr, "TWAcquire(ByRef picture as integer) as int16");
+    const auto closeSource = host.method<int16_t (*)()>(nullptr, "TWCloseDS() as int16");
+    const auto pictureInfo = host.method<void (*)(intptr_t, int32_t *, int32_t *, int32_t *)>(
+        nullptr,
+        "WfGetPicHandleInfo(thePic as ptr,ByRef width as integer,ByRef height as integer,ByRef res as integer)");
+    const auto selectGraphics = host.method<void (*)(WfGraphics)>(nullptr, "WfSelectGraphics(g as graphics)");
+    const auto drawPicture = host.method<void (*)(intptr_t, int32_t, int32_t, int32_t, int32_t)>(
+        nullptr, "WfDrawPicture(thePicture as ptr,posx as integer,posy as integer,width as integer,height as integer)");
+    if (!init || !select || !scan || !registerCallback || !acquire || !closeSource || !pictureInfo || !selectGraphics || !drawPicture) {
+        put("error", "a method is not registered");
+        return 1;
+    }
+
+    QStringList steps;
+    QFile stepsFile(folder + QStringLiteral("/steps"));
+    if (stepsFile.open(QIODevice::ReadOnly))
+        steps = QString::fromUtf8(stepsFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString testConf = folder + QStringLiteral("/sane/test.conf");
+    auto configure = [&](int step) {
+        QFile::remove(testConf);
+        return QFile::copy(folder + QStringLiteral("/%1.conf").arg(step), testConf);
+    };
+
+    init(kOculora, kOculora);
+    put("register", registerCallback(&onScanMessage, kRefCon));
+    configure(0);
+    put("select", select());
+    for (int i = 0; i < steps.size(); ++i) {
+        const std::string at = std::to_string(i) + ".";
+        if (steps[i] == QLatin1String("forget-callback")) {
+            put(at + "code", registerCallback(nullptr, 0));
+            continue;
+        }
+        if (!configure(i)) {
+            put("error", "cannot write test.conf");
+            return 1;
+        }
+        g_messages.clear();
+        g_closeSource = steps[i] == QLatin1String("scan-closed-by-callback") ? closeSource : nullptr;
+        int32_t picture = 0, resolution = -1;
+        const auto start = std::chrono::steady_clock::now();
+        if (steps[i] == QLatin1String("acquire"))
+            put(at + "code", acquire(&picture));
+        else
+            picture = scan(&resolution);
+        const auto took = std::chrono::steady_clock::now() - start;
+        put(at + "ms", std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+        put(at + "picture", picture);
+        put(at + "resolution", resolution);
+        put(at + "messages", g_messages.empty() ? std::string("none") : g_messages);
+        if (!picture)
+            continue;
+        int32_t width = 0, height = 0, res = 0;
+        pictureInfo(picture, &width, &height, &res);
+        put(at + "width", width);
+        put(at + "height", height);
+        QImage canvas(width, height, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        g_canvasPainter = &painter;
+        selectGraphics(kCanvas);
+        drawPicture(picture, 0, 0, width, height);
+        painter.end();
+        g_canvasPainter = nullptr;
+        // The picture handle is the host's to end.
+        put(at + "released", host.handles()->release(picture));
+        QByteArray rgb;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QRgb p = canvas.pixel(x, y);
+                rgb += char(qRed(p));
+                rgb += char(qGreen(p));
+                rgb += char(qBlue(p));
+            }
+        QFile out(folder + QStringLiteral("/%1.rgb").arg(i));
+        if (!out.open(QIODevice::WriteOnly) || out.write(rgb) != rgb.size())
+            put("error", "cannot write the pixels");
+    }
+    put("done", 1);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------
+// The cases.
+
+// One device, a colour pattern of 236 x 295 pixels at 75 dpi; a case's lines follow and
+// win over these. The backend offers a descriptor to wait on: its reader thread is
+// cancelled asynchronously and can deadlock inside malloc when a scan is cancelled in
+// its first moments, as every failing case does, unless the scan first waits for data.
+const char kBaseSettings[] = "number_of_devices 1\n"
+                             "mode Color\n"
+                             "depth 8\n"
+                             "test-picture \"Color pattern\"\n"
+                             "resolution 75\n"
+                             "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n"
+                             "non-blocking true\nselect-fd true\n";
+
+struct Step
+{
+    QString kind;
+    QByteArray settings;
+};
+
+// What the host reported; a key it never wrote reads "missing".
+struct Report
+{
+    std::map<std::string, std::string> values;
+    std::string operator[](const std::string &key) const
+    {
+        const auto it = values.find(key);
+        return it == values.end() ? std::string("missing") : it->second;
+    }
+    // A time the host measured; one it never wrote reads as for ever.
+    long milliseconds(const std::string &key) const
+    {
+        const auto it = values.find(key);
+        return it == values.end() ? std::numeric_limits<long>::max() : std::stol(it->second);
+    }
+};
+
+class HostScan : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("sane")));
+        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("runtime")));
+        QFile::setPermissions(m_folder.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner
+                                                                               | QFile::ExeOwner);
+        // Only the test backend, so no real device is ever probed.
+        write(QStringLiteral("sane/dll.conf"), "test\n");
+    }
+
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_folder.filePath(QStringLiteral("sane")));
+        env.insert(QStringLiteral("HOME"), m_folder.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder.filePath(QStringLiteral("runtime")));
+        return env;
+    }
+
+    // Runs the host over the steps and reads what it reported.
+    Report runHost(const std::vector<Step> &steps)
+    {
+        QByteArray kinds;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            kinds += steps[i].kind.toUtf8() + '\n';
+            write(QStringLiteral("%1.conf").arg(i), kBaseSettings + steps[i].settings);
+        }
+        write(QStringLiteral("steps"), kinds);
+        QProcess host;
+        host.setProcessEnvironment(environment());
+        host.setProcessChannelMode(QProcess::ForwardedChannels);
+        host.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--host"), m_folder.path()});
+        // Generous: every step is expected back within 5 s, and a hang must still end.
+        if (!host.waitForFinished(60000)) {
+            host.kill();
+            host.waitForFinished();
+            ADD_FAILURE() << "the host never finished";
+        }
+        Report report;
+        std::ifstream in(QFile::encodeName(m_folder.filePath(QStringLiteral("report"))).constData());
+        std::string key, value;
+        while (in >> key && std::getline(in >> std::ws, value))
+            report.values[key] = value;
+        EXPECT_EQ(report["error"], "missing");
+        EXPECT_EQ(report["done"], "1") << "the host stopped before its last step";
+        return report;
+    }
+
+    // What scanimage makes of the settings, as red, green, blue bytes (8-bit samples;
+    // of 16-bit ones the high byte, as the picture keeps them). Its lines are read as
+    // long as the data makes them: with pixels lost at line ends it writes them whole
+    // under the narrower width.
+    QByteArray scanimage(const QByteArray &settings, QSize *size)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
+        if (program.isEmpty()) {
+            ADD_FAILURE() << "scanimage is not installed";
+            return {};
+        }
+        write(QStringLiteral("sane/test.conf"), kBaseSettings + settings);
+        const QString out = m_folder.filePath(QStringLiteral("scanimage.pnm"));
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program, {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm"),
+                          QStringLiteral("-o"), out});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            ADD_FAILURE() << "scanimage failed: " << p.readAllStandardError().toStdString();
+            return {};
+        }
+        QFile f(out);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return fromPnm(f.readAll(), size);
+    }
+
+    static QByteArray fromPnm(const QByteArray &file, QSize *size)
+    {
+        int at = 0;
+        auto token = [&]() {
+            while (at < file.size()) {
+                if (file[at] == '#')
+                    while (at < file.size() && file[at] != '\n')
+                        ++at;
+                else if (std::isspace(uchar(file[at])))
+                    ++at;
+                else
+                    break;
+            }
+            const int from = at;
+            while (at < file.size() && !std::isspace(uchar(file[at])))
+                ++at;
+            return file.mid(from, at - from);
+        };
+        const QByteArray magic = token();
+        const int width = token().toInt(), height = token().toInt();
+        const int maxValue = magic == "P4" ? 1 : token().toInt();
+        ++at; // the one blank before the data
+        const QByteArray data = file.mid(at);
+        const int channels = magic == "P6" ? 3 : 1;
+        const int bits = magic == "P4" ? 1 : maxValue > 255 ? 16 : 8;
+        if (width <= 0 || height <= 0 || data.size() % height != 0)
+            return {};
+        const int lineBytes = int(data.size() / height);
+        if (lineBytes < (width * channels * bits + 7) / 8)
+            return {};
+        *size = QSize(width, height);
+        QByteArray rgb;
+        for (int y = 0; y < height; ++y) {
+            const auto *line = reinterpret_cast<const uchar *>(data.constData()) + qsizetype(y) * lineBytes;
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int s = x * channels + (channels == 3 ? c : 0);
+                    if (bits == 1)
+                        rgb += char((line[s / 8] >> (7 - s % 8)) & 1 ? 0 : 255);
+                    else
+                        rgb += char(line[bits == 16 ? s * 2 : s]); // 16-bit samples are big-endian
+                }
+        }
+        return rgb;
+    }
+
+    // Step i's picture is scanimage's, byte for byte.
+    void expectScanimagePicture(const Report &report, int i, const QByteArray &settings)
+    {
+        const std::string at = std::to_string(i) + ".";
+        QSize size;
+        const QByteArray expected = scanimage(settings, &size);
+        ASSERT_FALSE(expected.isEmpty());
+        ASSERT_EQ(report[at + "width"], std::to_string(size.width()));
+        ASSERT_EQ(report[at + "height"], std::to_string(size.height()));
+        EXPECT_EQ(report[at + "released"], "1");
+        QFile f(m_folder.filePath(QStringLiteral("%1.rgb").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray got = f.readAll();
+        ASSERT_EQ(got.size(), expected.size());
+        qsizetype first = 0;
+        while (first < got.size() && got[first] == expected[first])
+            ++first;
+        EXPECT_EQ(first, got.size()) << "first differing byte at " << first;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+// What the callback hears in a session: the source is ready, then asks to be closed.
+const std::string kSessionMessages = "257:4711,258:4711";
+
+// ---- A source that fails: nothing, promptly, and the scanner closed; then a good scan.
+
+struct Failure
+{
+    const char *name;
+    const char *settings;
+    int acquireCode; // TWAcquire's answer: 1 a failed transfer, 3 a cancelled one
+};
+
+const Failure kFailures[] = {
+    {"JammedFeeder", "read-status-code \"SANE_STATUS_JAMMED\"\n", 1},
+    {"NoDocuments", "read-status-code \"SANE_STATUS_NO_DOCS\"\n", 1},
+    {"CancelledByTheBackend", "read-status-code \"SANE_STATUS_CANCELLED\"\n", 3},
+    {"OutOfMemory", "read-status-code \"SANE_STATUS_NO_MEM\"\n", 1},
+    {"EndOfFileAtTheStart", "read-status-code \"SANE_STATUS_EOF\"\n", 1},
+    {"CoverOpen", "read-status-code \"SANE_STATUS_COVER_OPEN\"\n", 1},
+    {"DeviceBusy", "read-status-code \"SANE_STATUS_DEVICE_BUSY\"\n", 1},
+    {"InputOutputError", "read-status-code \"SANE_STATUS_IO_ERROR\"\n", 1},
+    {"AccessDenied", "read-status-code \"SANE_STATUS_ACCESS_DENIED\"\n", 1},
+    {"InvalidArgument", "read-status-code \"SANE_STATUS_INVAL\"\n", 1},
+    {"Unsupported", "read-status-code \"SANE_STATUS_UNSUPPORTED\"\n", 1},
+    // 9449 x 9449 pixels: over the picture cap, refused before a byte is read.
+    {"OverThePictureCap", "resolution 1200\nbr_x 200.0\nbr_y 200.0\n", 1},
+};
+
+void PrintTo(const Failure &failure, std::ostream *os)
+{
+    *os << failure.name;
+}
+
+class HostScanFailure : public HostScan, public ::testing::WithParamInterface<Failure>
+{
+};
+
+TEST_P(HostScanFailure, EndsPromptlyWithNothingAndALaterScanMatchesScanimage)
+{
+    const Failure &failure = GetParam();
+    const Report report = runHost({{QStringLiteral("scan"), failure.settings},
+                                   {QStringLiteral("acquire"), failure.settings},
+                                   {QStringLiteral("scan"), {}}});
+    EXPECT_EQ(report["register"], "0");
+    EXPECT_EQ(report["select"], "0");
+    for (const char *at : {"0.", "1."}) {
+        SCOPED_TRACE(at);
+        const std::string step(at);
+        EXPECT_LT(report.milliseconds(step + "ms"), 5000);
+        EXPECT_EQ(report[step + "picture"], "0");
+        EXPECT_EQ(report[step + "messages"], kSessionMessages);
+    }
+    EXPECT_EQ(report["0.resolution"], "0");
+    EXPECT_EQ(report["1.code"], std::to_string(failure.acquireCode));
+
+    EXPECT_NE(report["2.picture"], "0");
+    EXPECT_EQ(report["2.resolution"], "75");
+    EXPECT_EQ(report["2.messages"], kSessionMessages);
+    expectScanimagePicture(report, 2, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backend, HostScanFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+// ---- Pictures of every shape the backend sends match scanimage's.
+
+struct Shape
+{
+    const char *name;
+    const char *settings;
+};
+
+const Shape kShapes[] = {
+    {"Colour", ""},
+    {"GreyGrid", "mode Gray\ntest-picture \"Grid\"\n"},
+    {"LineArt", "mode Gray\ndepth 1\ntest-picture \"Grid\"\n"},
+    {"SixteenBitColour", "depth 16\n"},
+    {"ThreePasses", "three-pass true\nthree-pass-order BGR\n"},
+    {"PixelsLostAtLineEnds", "ppl-loss 7\n"},
+    {"FuzzyParameters", "fuzzy-parameters true\n"},
+    {"HandScannerOfUnknownHeight", "hand-scanner true\n"},
+    {"TinyReads", "read-limit true\nread-limit-size 113\n"},
+    {"BlockingReads", "non-blocking false\nselect-fd false\n"},
+};
+
+void PrintTo(const Shape &shape, std::ostream *os)
+{
+    *os << shape.name;
+}
+
+class HostScanShape : public HostScan, public ::testing::WithParamInterface<Shape>
+{
+};
+
+TEST_P(HostScanShape, MatchesScanimageByteForByte)
+{
+    const Report report = runHost({{QStringLiteral("scan"), GetParam().settings}});
+    EXPECT_EQ(report["0.resolution"], "75");
+    expectScanimagePicture(report, 0, GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backend, HostScanShape, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape> &info) { return std::string(info.param.name); });
+
+// ---- The callback.
+
+TEST_F(HostScan, ACallbackThatClosesTheSourceEndsTheScanWithNothing)
+{
+    const Report report =
+        runHost({{QStringLiteral("scan-closed-by-callback"), {}}, {QStringLiteral("scan"), {}}});
+    EXPECT_LT(report.milliseconds("0.ms"), 5000);
+    EXPECT_EQ(report["0.picture"], "0");
+    EXPECT_EQ(report["0.messages"], "257:4711");
+    EXPECT_NE(report["1.picture"], "0");
+    expectScanimagePicture(report, 1, {});
+}
+
+TEST_F(HostScan, ACallbackTakenAwayHearsNothingMore)
+{
+    const Report report = runHost(
+        {{QStringLiteral("scan"), {}}, {QStringLiteral("forget-callback"), {}}, {QStringLiteral("scan"), {}}});
+    EXPECT_EQ(report["0.messages"], kSessionMessages);
+    EXPECT_EQ(report["1.code"], "0");
+    EXPECT_NE(report["2.picture"], "0");
+    EXPECT_EQ(report["2.messages"], "none");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--host") == 0)
+        return runHost(QFile::decodeName(argv[2]));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
