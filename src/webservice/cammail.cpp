@@ -29,6 +29,13 @@ QString noCommas(const QString &text)
     return oneLine(text).remove(u',');
 }
 
+// An address keeps what it names: a comma, which would split the record, is
+// percent-encoded as any address may carry it.
+QString commaEncoded(const QString &address)
+{
+    return oneLine(address).replace(u',', QLatin1String("%2C"));
+}
+
 QString versionLine(const QString &version)
 {
     return QStringLiteral("Oculora MacX Version: ") + oneLine(version);
@@ -44,7 +51,7 @@ Fields fieldsOf(const CWebCam &cam)
 QString listRecord(const Fields &fields)
 {
     return QStringList{noCommas(fields.name),  QString::number(fields.rate),
-                       noCommas(publicAddress(fields.url)), oneLine(fields.info).replace(u',', QChar(0xFC)),
+                       commaEncoded(publicAddress(fields.url)), oneLine(fields.info).replace(u',', QChar(0xFC)),
                        noCommas(fields.email), noCommas(fields.icq)}
         .join(u',');
 }

@@ -26,6 +26,7 @@
 #include "app/scripteddialogs.h"
 #include "app/winpassword.h"
 #include "controls/cpictscroller.h"
+#include "controls/elidedlabel.h"
 #include "tornofffixture.h"
 #include "fixtures/testpictures.h"
 #include "shared/pacingqueue.h"
@@ -116,6 +117,41 @@ TEST_F(TornOff, TitlesAreCutAndUnnamedWebcamsTakeTheirAddress)
     TearOffWinBase *again = tearOff(cam(QStringLiteral("0123456789012345678901234567890123456789")));
     EXPECT_NE(again->tearFile(), longName->tearFile());
     EXPECT_EQ(TearFile::tearFiles(folder.path()).size(), 3);
+}
+
+// The title strip's name stops short of the recording light and the contact button,
+// whichever show, and a name that does not fit ends in one "…", never cut mid-letter.
+TEST_F(TornOff, TheTitleEndsBeforeThePicturesAtItsRight)
+{
+    TearOffWin window;
+    window.resize(TearOffWinBase::kLayoutWidth, TearOffWinBase::kLayoutHeight);
+    const QString name(TearOffWinBase::kTitleLength, u'W');
+    window.titleText->setText(name);
+    auto *title = static_cast<ElidedLabel *>(window.titleText);
+    const struct
+    {
+        const char *name;
+        bool mail;
+        bool light;
+        const QWidget *firstAtRight;
+    } rows[] = {
+        {"drag handle only", false, false, window.dragPicBut},
+        {"contact button", true, false, window.mailBut},
+        {"recording light", true, true, window.recLed},
+    };
+    for (const auto &row : rows) {
+        window.mailBut->setVisible(row.mail);
+        window.recLed->setVisible(row.light);
+        const QRect place = title->geometry();
+        EXPECT_LT(place.right(), row.firstAtRight->x()) << row.name;
+        const QString shown = title->shownText();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), place.width()) << row.name;
+        EXPECT_TRUE(shown.endsWith(u'\u2026')) << row.name << ": " << qPrintable(shown);
+        EXPECT_EQ(shown.count(u'\u2026'), 1) << row.name;
+        EXPECT_EQ(window.title(), name) << row.name;
+    }
+    window.titleText->setText(QStringLiteral("Harbour"));
+    EXPECT_EQ(title->shownText(), u"Harbour");
 }
 
 // A hidden window is listed but fetches nothing until it is shown.
