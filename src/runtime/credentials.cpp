@@ -79,4 +79,13 @@ QString userInfoOf(const QString &address)
     return at < 0 ? QString() : QUrl::fromPercentEncoding(address.mid(start, at - start).toUtf8());
 }
 
+QString withoutLoginOf(const QString &text, const QString &address)
+{
+    const auto [start, end] = authorityOf(address);
+    const qsizetype at = loginEnd(address, start, end);
+    if (at < 0)
+        return text;
+    return QString(text).remove(address.mid(start, at + 1 - start));
+}
+
 } // namespace Credentials

@@ -21,5 +21,8 @@ QString join(const QString &user, const QString &password);
 QString withoutUserInfo(const QString &address);
 // The "name:password" in front of the address's host, percent-decoded; empty when none.
 QString userInfoOf(const QString &address);
+// The text with the address's "name:password@", as the address writes it, taken out:
+// a name that an older run made from the address, login and all.
+QString withoutLoginOf(const QString &text, const QString &address);
 
 } // namespace Credentials
