@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "runtime/atomicfile.h"
+#include "runtime/credentials.h"
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
 #include "shared/leadingnumber.h"
@@ -38,6 +39,7 @@ QList<CWebCamPtr> read(const QString &path, QString *error)
         cam->wcEmail = line();
         cam->wcICQ = line();
         cam->wcReferer = line();
+        cam->wcName = Credentials::withoutLoginOf(cam->wcName, cam->wcURL);
         cams.append(std::move(cam));
     }
     return cams;

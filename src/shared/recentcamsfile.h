@@ -15,8 +15,9 @@ namespace RecentCamsFile {
 constexpr int kMaxRecords = 29;
 
 // The records of the file: at most kMaxRecords and no more than the file holds,
-// whatever its count line says. None for a missing file; a file that cannot be read
-// gives none and the reason in *error.
+// whatever its count line says. A name that holds the login written into its address
+// (older runs named webcams after the whole address) is read without it. None for a
+// missing file; a file that cannot be read gives none and the reason in *error.
 QList<CWebCamPtr> read(const QString &path, QString *error = nullptr);
 // Writes the records; no record removes the file. False, with the reason in *error,
 // when the file could not be written or removed.

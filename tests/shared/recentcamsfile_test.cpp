@@ -65,6 +65,20 @@ TEST_F(RecentCamsFileTest, WrittenInItsLayoutAndReadBack)
     EXPECT_TRUE(back[0]->wcTearFile.isEmpty());
 }
 
+// Older runs named a webcam after its whole address: the name loses the login, the
+// address keeps it.
+TEST_F(RecentCamsFileTest, ANameReadsWithoutTheLoginOfItsAddress)
+{
+    writeFile("2\n"
+              "alice:s3cret@cam.test:8080/a.jpg\nhttp://alice:s3cret@cam.test:8080/a.jpg\n0\n\n\n\n\n\n\n"
+              "alice\nhttp://alice:s3cret@cam.test/b.jpg\n0\n\n\n\n\n\n\n");
+    const QList<CWebCamPtr> back = RecentCamsFile::read(path());
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0]->wcName, u"cam.test:8080/a.jpg");
+    EXPECT_EQ(back[0]->wcURL, u"http://alice:s3cret@cam.test:8080/a.jpg");
+    EXPECT_EQ(back[1]->wcName, u"alice");
+}
+
 TEST_F(RecentCamsFileTest, NoRecordsLeavesNoFile)
 {
     writeFile("1\nA\nhttp://a/\n1\n\n\n\n\n\n\n");
