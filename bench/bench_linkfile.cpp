@@ -13,7 +13,7 @@ void BM_ReadLinkFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Harbour Cam");
-    Runtime::writeFileAtomically(path, "http://cam.example/harbour/latest.jpg\n2\nUserID\nuser:secret\n"
+    (void)Runtime::writeFileAtomically(path, "http://cam.example/harbour/latest.jpg\n2\nUserID\nuser:secret\n"
                                        "The harbour at dawn, Caf\x8e on the left\nowner@example.org\n1234567\n\n");
     for (auto _ : state) {
         CWebCam cam;

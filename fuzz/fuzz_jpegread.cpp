@@ -1,11 +1,12 @@
-// Any bytes as a downloaded picture: the picture read is the one Qt's reader gives,
-// whether the fast JPEG road takes it or leaves it, in one band or several, whole or
-// read smaller.
+// Any bytes as a downloaded picture: the picture read is the one Qt's reader gives for
+// the bytes the check lets through (none for the rest), whether the fast JPEG road
+// takes it or leaves it, in one band or several, whole or read smaller.
 
 #include <QBuffer>
 #include <QImageReader>
 
 #include "fuzzfile.h"
+#include "picturebytes.h"
 #include "shared/picturecheck.h"
 #include "shared/plainjpeg.h"
 
@@ -14,19 +15,26 @@ using FuzzFile::require;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = FuzzFile::bytes(data, size);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(Utilidades::kPictureAllocationLimitMiB);
-    reader.setAutoTransform(true);
-    const QImage expected = reader.read();
+    // Qt's reader is only ever given what the check lets through, in its format.
+    QImage expected;
+    const auto decodable = PictureBytes::decodable(bytes);
+    if (decodable) {
+        QBuffer buffer;
+        buffer.setData(decodable->bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, decodable->format);
+        reader.setAutoDetectImageFormat(false);
+        reader.setAllocationLimit(Utilidades::kPictureAllocationLimitMiB);
+        reader.setAutoTransform(true);
+        expected = reader.read();
+    }
 
     const QImage whole = Utilidades::ReadPicture(bytes, QSize()).picture;
     require(whole.format() == expected.format() && whole == expected);
 
     // Decoded in bands side by side, a picture the fast road takes is the same.
-    PlainJpeg jpeg(bytes, Utilidades::kPictureAllocationLimitBytes);
+    const QByteArray checked = decodable ? decodable->bytes : QByteArray();
+    PlainJpeg jpeg(checked, Utilidades::kPictureAllocationLimitBytes);
     if (jpeg.isPlain()) {
         const QImage banded = jpeg.read(QSize(), 3);
         if (!banded.isNull())

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "fuzzfile.h"
 #include "runtime/atomicfile.h"
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
@@ -57,10 +58,7 @@ QString readAll(const QString &key)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static QTemporaryDir home;
-    if (!home.isValid())
-        std::abort();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    FuzzFile::ownConfigFolder();
     return 0;
 }
 

@@ -58,6 +58,15 @@ inline Pieces pieces(const uint8_t *data, size_t size, qsizetype unit)
     return out;
 }
 
+// Points the preferences store at a folder of the run's own; for LLVMFuzzerInitialize.
+inline void ownConfigFolder()
+{
+    static QTemporaryDir home;
+    if (!home.isValid())
+        std::abort();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+}
+
 // Aborts, which the fuzzer reports, when a property does not hold.
 inline void require(bool holds)
 {

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Runs fuzz targets of a fuzz build tree for a while each, a few at once, niced, and
 # prints per target the runs, the coverage and the reports. New inputs go to a
-# working folder, never into corpus/.
+# working folder, never into corpus/. The targets' scratch files go to a tmpfs where
+# there is one: targets that write files run several times faster there. A single
+# allocation of 512 MB or more is a finding: nothing the program reads may ask for that.
 #   fuzz/run.sh <build-fuzz> <seconds> <parallel> [target...]
 set -uo pipefail
 build=$1; seconds=$2; parallel=$3; shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 work=${FUZZ_WORK:-/tmp/oculora-fuzz}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR=$(mktemp -d /dev/shm/oculora-fuzz-XXXXXX)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$here"/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
@@ -18,7 +25,7 @@ one() {
   mkdir -p "$dir/corpus" "$dir/artifacts"
   local len=8192
   case $short in smtpreplies) len=40000 ;; weftkitimagefile|pager) len=65536 ;; esac
-  nice -n 10 "$build/fuzz/$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -max_len=$len \
+  nice -n 10 "$build/fuzz/$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -malloc_limit_mb=512 -max_len=$len \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$here/corpus/$short" \
     > "$dir/log" 2>&1
   local runs cov

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <optional>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QtEndian>
 
+#include "picturebytes.h"
 #include "world.h"
 
 namespace Weftkit::ImageFiles {
@@ -183,13 +185,36 @@ int headerDpm(QIODevice *device, qint64 start, const QByteArray &format)
     return 0; // the other readers set no resolution
 }
 
-std::optional<QImage> readImage(QIODevice *device)
+// The file's bytes when a reader may have them (PictureBytes::decodable); a file larger
+// than the largest world could come from is not read at all.
+std::optional<PictureBytes::Decodable> decodableBytes(QIODevice *device)
 {
-    if (!device)
+    if (!device || device->size() > qint64(kAllocationLimitMiB) << 20)
         return std::nullopt;
-    QImageReader reader(device);
-    reader.setAllocationLimit(kAllocationLimitMiB);
-    reader.setAutoTransform(false);
+    return PictureBytes::decodable(device->readAll());
+}
+
+// A reader of the bytes in their format alone.
+struct BytesReader
+{
+    explicit BytesReader(const PictureBytes::Decodable &decodable)
+    {
+        buffer.setData(decodable.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat(decodable.format);
+        reader.setAutoDetectImageFormat(false);
+        reader.setAllocationLimit(kAllocationLimitMiB);
+        reader.setAutoTransform(false);
+    }
+    QBuffer buffer;
+    QImageReader reader;
+};
+
+std::optional<QImage> readImage(const PictureBytes::Decodable &decodable)
+{
+    BytesReader bytes(decodable);
+    QImageReader &reader = bytes.reader;
     if (!reader.canRead())
         return std::nullopt;
     // The header's size first: nothing is decoded past the caps.
@@ -208,34 +233,28 @@ std::optional<QImage> readImage(QIODevice *device)
 // before decoding has its picture decoded (within the caps).
 std::optional<ImageFileInfo> info(QIODevice *device)
 {
-    if (!device)
+    const auto decodable = decodableBytes(device);
+    if (!decodable)
         return std::nullopt;
-    if (device->isSequential()) {
-        const auto image = readImage(device);
-        return image ? std::optional(ImageFileInfo{image->size(), resolutionOf(*image)}) : std::nullopt;
-    }
-    const qint64 start = device->pos();
     QSize size;
-    QByteArray format;
     {
-        QImageReader reader(device);
-        reader.setAutoTransform(false);
-        if (!reader.canRead())
+        BytesReader bytes(*decodable);
+        if (!bytes.reader.canRead())
             return std::nullopt;
-        size = reader.size();
-        format = reader.format();
+        size = bytes.reader.size();
     }
     if (!size.isValid()) {
-        if (!device->seek(start))
-            return std::nullopt;
-        const auto image = readImage(device);
+        const auto image = readImage(*decodable);
         if (!image)
             return std::nullopt;
         return ImageFileInfo{image->size(), resolutionOf(*image)};
     }
     if (!withinCaps(size))
         return std::nullopt;
-    return ImageFileInfo{size, resolutionOfDpm(headerDpm(device, start, format))};
+    QBuffer buffer;
+    buffer.setData(decodable->bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ImageFileInfo{size, resolutionOfDpm(headerDpm(&buffer, 0, decodable->format))};
 }
 
 std::optional<ImageFileInfo> info(const QString &path)
@@ -248,7 +267,10 @@ std::optional<ImageFileInfo> info(const QString &path)
 
 std::unique_ptr<GWorld> import(QIODevice *device, int *resolution)
 {
-    const auto image = readImage(device);
+    const auto decodable = decodableBytes(device);
+    if (!decodable)
+        return nullptr;
+    const auto image = readImage(*decodable);
     if (!image)
         return nullptr;
     auto world = GWorld::fromImage(*image);

@@ -229,8 +229,9 @@ int32_t Glue::scan(int32_t *resolution, const std::function<void()> &pumpHostEve
     m_transferredThisCall = false;
     const int16_t rc = acquire(&picture);
     if (rc == TWRC_SUCCESS && picture == 0) {
-        // The host's own events go to the host; the source is asked with no event.
-        while (m_dsEnabled) {
+        // The host's own events go to the host; the source is asked with no event. A
+        // source closed meanwhile (by a host's callback, say) has nothing more to say.
+        while (m_dsEnabled && m_dsOpen) {
             if (pumpHostEvents)
                 pumpHostEvents();
             uint16_t message = MSG_NULL;

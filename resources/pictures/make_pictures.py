@@ -408,6 +408,22 @@ def colour_icons():
     c.round_rect(4, 14, 12, 15.5, 0.7, DARK)
     out[143] = c
 
+    # 136: submit a new webcam to the maker: a webcam sending an arrow up and away.
+    c = clear(16, 16)
+    webcam(c, 6.5, 8.5, 14)
+    c.line(10.5, 8.5, 13.2, 5.8, 1.6, GREEN)
+    arrow_head(c, 15.5, 3.5, 1, -1, 5, GREEN)
+    out[136] = c
+
+    # 144: a monitor of the desktop-webcam dialogs, its number written beside it.
+    c = clear(16, 16)
+    c.round_rect(0.5, 1.5, 15.5, 12, 1.2, DARK)
+    c.rect(1.8, 2.8, 14.2, 10.7, (90, 150, 220))
+    c.polygon([(1.8, 2.8), (8, 2.8), (1.8, 8)], (130, 178, 232))
+    c.rect(6.5, 12, 9.5, 14, DARK)
+    c.round_rect(4, 14, 12, 15.5, 0.7, DARK)
+    out[144] = c
+
     # 145: the info line's mark, 14x14.
     c = clear(14, 14)
     c.ellipse(7, 7, 6.5, 6.5, BLUE)
@@ -473,6 +489,42 @@ def colour_icons():
         arrow_head(c, tx, ty, sx, sy, 4.5, DARK)
     out[259] = c
 
+    # 300-303: how a desktop webcam covers its monitor, 32x26: tiled, centred, scaled
+    # to fit, or filling it, each a small landscape on the monitor's screen.
+    def landscape(c, x0, y0, x1, y1):
+        c.rect(x0, y0, x1, y1, (90, 150, 220))
+        w, h = x1 - x0, y1 - y0
+        c.polygon([(x0, y1), (x0 + w * 0.35, y0 + h * 0.45), (x0 + w * 0.6, y0 + h * 0.7),
+                   (x0 + w * 0.78, y0 + h * 0.55), (x1, y1)], GREEN)
+        c.ellipse(x0 + w * 0.75, y0 + h * 0.28, max(w, h) * 0.09, max(w, h) * 0.09, YELLOW)
+
+    def desk_monitor():
+        c = clear(32, 26)
+        c.round_rect(0.5, 0.5, 31.5, 22, 1.5, DARK)
+        c.rect(2, 2, 30, 20.5, LIGHT)
+        c.rect(13, 22, 19, 24.5, DARK)
+        c.round_rect(9, 24.2, 23, 25.8, 0.7, DARK)
+        return c
+
+    c = desk_monitor()
+    for ty in range(3):
+        for tx in range(4):
+            x0, y0 = 2 + tx * 7, 2 + ty * 6.2
+            landscape(c, x0 + 0.3, y0 + 0.3, min(x0 + 6.7, 30), min(y0 + 5.9, 20.5))
+    out[300] = c
+
+    c = desk_monitor()
+    landscape(c, 10.5, 7.5, 21.5, 15)
+    out[301] = c
+
+    c = desk_monitor()
+    landscape(c, 5, 2, 27, 20.5)
+    out[302] = c
+
+    c = desk_monitor()
+    landscape(c, 2, 2, 30, 20.5)
+    out[303] = c
+
     # 400: the authentication prompt's header: a padlock.
     c = clear(16, 16)
     c.ring(8, 6, 3, 4.6, GREY)
@@ -491,6 +543,14 @@ def colour_icons():
     c.rect(6.3, 7.6, 14.7, 14.7, (214, 230, 248))
     c.polygon([(6.3, 14.7), (9, 11), (11, 13), (12.5, 11.5), (14.7, 14.7)], GREEN)
     out[401] = c
+
+    # 402: show a webcam's place in the library: a folder with a pin in it.
+    c = clear(16, 16)
+    folder(c, 0.5, 4.5, 13.5, 15)
+    c.line(10.5, 8, 10.5, 13.5, 1.3, DARK)
+    c.ellipse(10.5, 5, 3.4, 3.4, RED)
+    c.ellipse(9.4, 3.9, 1, 1, (255, 190, 180))
+    out[402] = c
 
     # 403: the new-folder dialog's header: a folder with a plus.
     c = clear(16, 16)

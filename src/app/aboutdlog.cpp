@@ -10,10 +10,10 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "app/linkopener.h"
 #include "app/pictures.h"
 #include "controls/curllinkbutton.h"
 #include "controls/macfont.h"
-#include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 
 namespace {
@@ -93,14 +93,14 @@ AboutDlog::AboutDlog()
     Canvas2 = new CURLLinkButton(this);
     Canvas2->setObjectName(QStringLiteral("Canvas2"));
     Canvas2->setGeometry(kLinkLeft, 300, kLinkWidth, 17);
-    Canvas2->setUrlOpener(&Runtime::DialogSeam::openUrl);
+    Canvas2->setUrlOpener([this](const QUrl &url) { return LinkOpener::open(url, this); });
     connect(Canvas2, &CURLLinkButton::Open, this, &AboutDlog::Canvas2_Open);
     Canvas2->open();
 
     Canvas3 = new CURLLinkButton(this);
     Canvas3->setObjectName(QStringLiteral("Canvas3"));
     Canvas3->setGeometry(kLinkLeft, 283, kLinkWidth, 17);
-    Canvas3->setUrlOpener(&Runtime::DialogSeam::openUrl);
+    Canvas3->setUrlOpener([this](const QUrl &url) { return LinkOpener::open(url, this); });
     connect(Canvas3, &CURLLinkButton::Open, this, &AboutDlog::Canvas3_Open);
     Canvas3->open();
 

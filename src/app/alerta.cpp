@@ -1,5 +1,7 @@
 #include "app/alerta.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,8 +12,15 @@
 #include "runtime/dialogseam.h"
 
 namespace {
-constexpr int kButtonTop = 121;
+constexpr int kWidth = 396;
+constexpr int kMargin = 13;
+constexpr int kMessageWidth = 322;
+constexpr int kMessageMostHeight = 98;
+constexpr int kIconSize = 32;
+constexpr int kButtonGap = 10;
+constexpr int kButtonTop = kMargin + kMessageMostHeight + kButtonGap;
 constexpr int kButtonHeight = 24;
+constexpr int kBottomMargin = 10;
 }
 
 Alerta::Alerta(QWidget *parent)
@@ -19,7 +28,7 @@ Alerta::Alerta(QWidget *parent)
 {
     setObjectName(QStringLiteral("Alerta"));
     setModal(true);
-    setFixedSize(396, 155);
+    setFixedSize(kWidth, kButtonTop + kButtonHeight + kBottomMargin);
 
     m_icono = new QLabel(this);
     m_icono->setObjectName(QStringLiteral("icono"));
@@ -33,7 +42,7 @@ Alerta::Alerta(QWidget *parent)
 
     m_msgText = new QLabel(this);
     m_msgText->setObjectName(QStringLiteral("msgText"));
-    m_msgText->setGeometry(61, 13, 322, 98);
+    m_msgText->setGeometry(61, kMargin, kMessageWidth, kMessageMostHeight);
     m_msgText->setWordWrap(true);
     m_msgText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_msgText->setTextFormat(Qt::PlainText);
@@ -88,8 +97,25 @@ int Alerta::run()
         button->setFont(font());
         MacFont::fitText(*button);
     }
+    fitHeightToMessage();
     Runtime::DialogSeam::showModal(*this);
     return m_reply;
+}
+
+void Alerta::fitHeightToMessage()
+{
+    // A short message leaves no empty band above the buttons: the dialog ends below the
+    // message or the icon, whichever is taller; a long one keeps the full box.
+    const QFontMetrics metrics(m_msgText->font());
+    const int needed =
+        metrics.boundingRect(QRect(0, 0, kMessageWidth, kMessageMostHeight * 4), Qt::TextWordWrap, m_msgText->text())
+            .height();
+    const int shown = std::clamp(needed, kIconSize, kMessageMostHeight);
+    m_msgText->resize(kMessageWidth, shown);
+    const int buttonTop = kMargin + shown + kButtonGap;
+    for (QPushButton *button : {m_defBut, m_but1, m_but2})
+        button->move(button->x(), buttonTop);
+    setFixedSize(kWidth, buttonTop + kButtonHeight + kBottomMargin);
 }
 
 void Alerta::setIcon(int iconMode)

@@ -37,6 +37,7 @@ private:
     void but2_Action();
     void answer(int reply);
     void setIcon(int iconMode);
+    void fitHeightToMessage();
     int run();
 
     QLabel *m_icono;

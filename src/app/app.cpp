@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include "app/alerta.h"
 #include "app/appparts.h"
 #include "app/filetree.h"
+#include "app/linkopener.h"
 #include "app/menubar.h"
 #include "app/moviesupport.h"
 #include "app/programfolders.h"
@@ -21,6 +23,7 @@
 #include "app/qtdlog.h"
 #include "app/tornoffwindow.h"
 #include "app/utilidades.h"
+#include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
@@ -172,6 +175,7 @@ void App::Open()
     wcFolder = oculFolder;
     monitorsFolder = makeFolder(prefFolder, QStringLiteral("monitors"));
     statesFolder = makeFolder(prefFolder, QStringLiteral("States"));
+    removeLeftovers();
     SetupStatesMenu();
     RecentList = m_parts.newRecentList(prefFolder);
     CreateDesktopGroup();
@@ -188,6 +192,21 @@ void App::Open()
         Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
     Menu()->setText(QStringLiteral("FileQuit"), tr("Quit Oculora"));
     Menu()->updateMenus();
+}
+
+void App::removeLeftovers()
+{
+    // A run killed while it rewrote a file leaves its complete temporary copy beside
+    // it, owner-only and maybe holding a password. The program's own folders hold
+    // nothing else of that name; in the config folder that other programs share only
+    // the vote record's go, and in the user's library only owner-only ones, walked
+    // apart from the launch.
+    Runtime::removeLeftovers(REALEasyPrefs::prefFolder(), Runtime::Leftovers::Any);
+    Runtime::removeLeftoversOf(VoteRecord::path());
+    if (!userFolder.isEmpty()) {
+        QThreadPool::globalInstance()->start(
+            [folder = userFolder] { Runtime::removeLeftovers(folder, Runtime::Leftovers::PrivateOnly); });
+    }
 }
 
 void App::userCamsFolderNotice()
@@ -462,7 +481,7 @@ bool App::_LinkMenus_Action(int index)
     const QString scheme = url.scheme().toLower();
     // The address comes from the server: only web pages are opened.
     if (url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https")) {
-        Runtime::DialogSeam::openUrl(url);
+        LinkOpener::open(url);
         return false;
     }
     QMessageBox refused(QMessageBox::Warning, tr("Links"), tr("This link cannot be opened."), QMessageBox::Ok);
@@ -565,6 +584,21 @@ void App::SetupStatesMenu()
         element->setText(name);
         element->setVisible(true);
     }
+}
+
+void App::AddStandardCams()
+{
+    hasStandardCams(ProgramFolders::standardCams());
+}
+
+bool App::hasStandardCams(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    Runtime::DialogSeam::beep();
+    qWarning("Oculora: the standard webcams are missing from %s; install the program again to have them back",
+             qUtf8Printable(folder));
+    return false;
 }
 
 void App::CreateDesktopGroup()

@@ -99,10 +99,14 @@ public:
     // already (the vote record, compared without regard to case).
     void DoVote();
 
-    // The standard cams tree is installed read-only with the program; nothing is
-    // copied at run time.
-    void AddStandardCams() {}
+    // Checks that the standard cams tree is where the install put it. It is installed
+    // read-only with the program and cannot be restored from here: a missing one
+    // beeps and is logged with its path, and the launch goes on with an empty tree.
+    void AddStandardCams();
+    static bool hasStandardCams(const QString &folder);
     void SetupStatesMenu();
+    // The layer of the desktop webcams below every other window: see
+    // AppParts::createDesktopGroup.
     void CreateDesktopGroup();
 
     // The registry of torn-off windows. A window registers when it starts showing its
@@ -176,6 +180,8 @@ Q_SIGNALS:
 
 private:
     void userCamsFolderNotice();
+    // Deletes what writes cut short by a kill left in the program's folders.
+    void removeLeftovers();
     static void endEventLoop();
 
     AppParts &m_parts;

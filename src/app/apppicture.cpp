@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/printlayout.h"
 #include "runtime/dialogseam.h"
+#include "shared/chooserfolder.h"
 
 namespace {
 
@@ -57,9 +58,11 @@ bool App::ExportWebCam(const QImage &p, QWidget *parent, const QString &proposed
         return false;
     const QString name = (proposedName.isEmpty() ? tr("WebCam") : proposedName) + QStringLiteral(".png");
     const QString path = Runtime::DialogSeam::getSaveFileName(
-        parent, tr("Export Picture"), name, tr("Pictures (*.png *.jpg *.jpeg *.bmp *.tif *.tiff);;All Files (*)"));
+        parent, tr("Export Picture"), ChooserFolder::proposedPath(ChooserFolder::Kind::Picture, name),
+        tr("Pictures (*.png *.jpg *.jpeg *.bmp *.tif *.tiff);;All Files (*)"));
     if (path.isEmpty())
         return false;
+    ChooserFolder::remember(ChooserFolder::Kind::Picture, path);
     // Written beside and renamed into place: a failure leaves a file of that name as it was.
     QSaveFile file(path);
     QString error;

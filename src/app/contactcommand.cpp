@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/appparts.h"
+#include "app/linkopener.h"
 #include "runtime/dialogseam.h"
 
 namespace ContactCommand {
@@ -12,7 +13,7 @@ void run(const ContactMenu::Choice &choice, QWidget *parent)
 {
     switch (choice.kind) {
     case ContactMenu::Choice::Kind::Mail:
-        Runtime::DialogSeam::openUrl(choice.mailto);
+        LinkOpener::open(choice.mailto, parent);
         break;
     case ContactMenu::Choice::Kind::Pager:
         if (App *app = App::instance())

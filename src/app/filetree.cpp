@@ -1,5 +1,6 @@
 #include "app/filetree.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -35,31 +36,39 @@ QStringList entriesOf(const fs::path &folder)
     return names;
 }
 
-bool copyItem(const fs::path &source, const fs::path &target)
+// Copies one item; false, with the first failure's reason kept in *failure, when it
+// or anything in it could not be copied.
+bool copyItem(const fs::path &source, const fs::path &target, std::error_code *failure)
 {
     std::error_code error;
+    const auto failed = [&error, failure](std::errc fallback) {
+        if (!*failure)
+            *failure = error ? error : std::make_error_code(fallback);
+        return false;
+    };
     const fs::file_status status = fs::symlink_status(source, error);
     if (error)
-        return false;
+        return failed(std::errc::io_error);
     if (fs::exists(fs::symlink_status(target, error)))
-        return false;
+        return failed(std::errc::file_exists);
+    error.clear();
     if (fs::is_symlink(status)) {
         fs::copy_symlink(source, target, error);
-        return !error;
+        return !error || failed(std::errc::io_error);
     }
     if (fs::is_regular_file(status)) {
         fs::copy_file(source, target, fs::copy_options::none, error);
-        return !error;
+        return !error || failed(std::errc::io_error);
     }
     if (!fs::is_directory(status))
-        return false;
+        return failed(std::errc::not_supported);
     if (!fs::create_directory(target, error) || error)
-        return false;
+        return failed(std::errc::io_error);
     fs::permissions(target, status.permissions(), error);
     bool allCopied = true;
     for (const QString &name : entriesOf(source)) {
         const fs::path child = toPath(name);
-        allCopied = copyItem(source / child, target / child) && allCopied;
+        allCopied = copyItem(source / child, target / child, failure) && allCopied;
     }
     return allCopied;
 }
@@ -90,22 +99,30 @@ bool isSameOrInside(const QString &path, const QString &folder)
 
 } // namespace
 
-QString CopyFileOrFolder(const QString &item, const QString &destinationFolder)
+QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, QString *reason)
 {
+    const auto refuse = [reason](int code) {
+        if (reason)
+            *reason = qt_error_string(code);
+        return QString();
+    };
     const fs::path source = toPath(item);
     std::error_code error;
     const fs::file_status status = fs::symlink_status(source, error);
-    if (error || !fs::exists(status) || !QFileInfo(destinationFolder).isDir())
-        return {};
+    if (error || !fs::exists(status))
+        return refuse(error ? error.value() : ENOENT);
+    if (!QFileInfo(destinationFolder).isDir())
+        return refuse(ENOTDIR);
     if (fs::is_directory(status) && isSameOrInside(destinationFolder, item))
-        return {};
+        return refuse(EINVAL);
     const fs::path target = toPath(destinationFolder) / source.filename();
     if (fs::exists(fs::symlink_status(target, error)))
-        return {};
-    if (!copyItem(source, target) && !fs::is_directory(status)) {
+        return refuse(EEXIST);
+    std::error_code failure;
+    if (!copyItem(source, target, &failure) && !fs::is_directory(status)) {
         // A failed file copy leaves nothing behind; a folder keeps what was copied.
         fs::remove(target, error);
-        return {};
+        return refuse(failure.value());
     }
     return fromPath(target);
 }

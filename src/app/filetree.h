@@ -9,8 +9,9 @@ namespace Utilidades {
 // Copies a file, or a folder with everything in it, into the destination folder and
 // returns the path of the copy. Empty when the source is missing, when the
 // destination already holds an item of that name, when the destination lies inside
-// the folder being copied (the copy would never end), or when the copy failed.
-QString CopyFileOrFolder(const QString &item, const QString &destinationFolder);
+// the folder being copied (the copy would never end), or when the copy failed; the
+// system's reason then goes into *reason.
+QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, QString *reason = nullptr);
 
 // Deletes every item of the folder, the last in folder order first; the folder
 // itself stays. Items that cannot be deleted stay. Returns the number deleted.

@@ -51,7 +51,9 @@ bool canWriteMoviesRemembered()
     const bool can = canWriteMovies();
     if (can && !identity.isEmpty()) {
         QDir().mkpath(QFileInfo(rememberedFile()).path());
-        Runtime::writeFileAtomically(rememberedFile(), identity);
+        // Not kept, the check runs again at the next launch.
+        if (const Runtime::WriteResult kept = Runtime::writeFileAtomically(rememberedFile(), identity); !kept)
+            qWarning("Oculora: cannot keep %s: %s", qUtf8Printable(rememberedFile()), qUtf8Printable(kept.reason()));
     }
     return can;
 }

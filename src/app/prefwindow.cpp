@@ -1,7 +1,6 @@
 #include "app/prefwindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 #include "app/screenplacement.h"
@@ -11,38 +10,37 @@ namespace REALEasyPrefs {
 
 namespace {
 
-// The main screen first.
-QList<QRect> screenAreas()
-{
-    QList<QRect> areas;
-    QScreen *primary = QGuiApplication::primaryScreen();
-    if (primary)
-        areas.append(primary->availableGeometry());
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            areas.append(screen->availableGeometry());
-    }
-    return areas;
-}
+// A stored place that had to be brought within reach, and where it was brought: while
+// the window stays there, the stored place is kept for a later desktop that has room.
+constexpr char kStoredPlace[] = "_oculora_storedPlace";
+constexpr char kBroughtTo[] = "_oculora_broughtTo";
 
 } // namespace
 
 void GetPrefWindow(const QString &name, QWidget *window)
 {
-    if (!window)
+    // Without a stored place the window keeps its own.
+    if (!window || GetPrefString(name, QString()).isNull())
         return;
     const QRect current = window->geometry();
     QRect stored = GetPrefBounds(name, current);
     if (stored.width() <= 0 || stored.height() <= 0)
         stored.setSize(current.size()); // a damaged entry: keep the window's own size
-    const QRect placed = Utilidades::placeOnScreen(stored, window->minimumSize(), screenAreas());
+    const QRect placed = Utilidades::placeOnScreen(stored, window->minimumSize());
     if (placed != current)
         window->setGeometry(placed);
+    window->setProperty(kStoredPlace, placed != stored ? QVariant(stored) : QVariant());
+    window->setProperty(kBroughtTo, placed != stored ? QVariant(placed) : QVariant());
 }
 
 void SetPrefWindow(const QString &name, const QWidget *window)
 {
-    if (window)
+    if (!window)
+        return;
+    const QVariant broughtTo = window->property(kBroughtTo);
+    if (broughtTo.isValid() && broughtTo.toRect() == window->geometry())
+        SetPrefBounds(name, window->property(kStoredPlace).toRect());
+    else
         SetPrefBounds(name, window->geometry());
 }
 

@@ -30,8 +30,14 @@ QuitSignals *QuitSignals::install()
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (int number : {SIGTERM, SIGINT, SIGHUP})
+        for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+            // A signal the parent chose to ignore stays ignored: nohup ignores SIGHUP so
+            // that the program outlives its terminal, a shell's background job SIGINT.
+            struct sigaction inherited = {};
+            if (::sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+                continue;
             ::sigaction(number, &action, nullptr);
+        }
         return signals;
     }();
     return installed;

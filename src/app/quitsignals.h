@@ -5,7 +5,8 @@
 class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a signal on the event loop (the handler only
-// writes a byte into a pipe), so that the program closes as Quit does.
+// writes a byte into a pipe), so that the program closes as Quit does. A signal that
+// was ignored when the program started (nohup) is left ignored.
 class QuitSignals final : public QObject
 {
     Q_OBJECT

@@ -8,13 +8,13 @@
 
 #include "app/app.h"
 #include "app/appparts.h"
+#include "app/linkopener.h"
 #include "app/filetypes.h"
 #include "app/pictures.h"
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
 #include "app/quitsignals.h"
 #include "controls/curllinkbutton.h"
-#include "runtime/dialogseam.h"
 
 namespace Startup {
 
@@ -27,8 +27,8 @@ std::unique_ptr<App> _Main(AppParts &parts, PluginLoader &loader, const QString 
 
     FileTypes::_Initialize();
     Pictures::registerColorIcons();
-    // Every link of every window hands its address on through the one seam.
-    CURLLinkButton::setDefaultUrlOpener(&Runtime::DialogSeam::openUrl);
+    // Every link of every window hands its address on, and says so when nothing opened it.
+    CURLLinkButton::setDefaultUrlOpener([](const QUrl &url) { return LinkOpener::open(url); });
 
     auto app = std::make_unique<App>(parts);
     app->registerApplication();

@@ -4,16 +4,15 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTextEdit>
 #include <QUrl>
 #include <QWidget>
 
 #include "app/moviesupport.h"
 #include "app/screenplacement.h"
+#include "app/sessionbus.h"
 #include "runtime/dialogseam.h"
 #include "runtime/nativename.h"
 
@@ -62,7 +61,9 @@ bool IsQTInstalled()
 
 void RevealFileFinder(const QString &path)
 {
-    RevealFileFinder(path, QDBusConnection::sessionBus());
+    // Without a session bus there is no file manager to ask: the folder opens instead.
+    RevealFileFinder(path, SessionBus::available() ? QDBusConnection::sessionBus()
+                                                    : QDBusConnection(QStringLiteral("no session bus")));
 }
 
 void RevealFileFinder(const QString &path, const QDBusConnection &bus)
@@ -90,14 +91,7 @@ void SetWindowOnScreen(QWidget *window)
 {
     if (!window || !window->isVisible())
         return;
-    QList<QRect> screens;
-    if (QScreen *primary = QGuiApplication::primaryScreen())
-        screens.append(primary->availableGeometry());
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen())
-            screens.append(screen->availableGeometry());
-    }
-    const QRect placed = placeOnScreen(window->geometry(), window->minimumSize(), screens);
+    const QRect placed = placeOnScreen(window->geometry(), window->minimumSize());
     if (placed != window->geometry())
         window->setGeometry(placed);
 }

@@ -32,8 +32,9 @@ void RevealFileFinder(const QString &path, const QDBusConnection &bus);
 
 // Window opacity, 0.0 transparent to 1.0 opaque.
 void SetRBWindowAlpha(QWidget *window, double opacity);
-// A visible window that lies off every screen is centred on the main screen; one
-// smaller than its minimum size is grown to it. Hidden windows are left alone.
+// A visible window that is no longer reachable is brought onto the nearest screen
+// (placeOnScreen); one smaller than its minimum size is grown to it. Hidden windows
+// are left alone.
 void SetWindowOnScreen(QWidget *window);
 // With ignore true clicks pass through the window and it is never activated.
 void SetWindowIgnoreClicks(QWidget *window, bool ignore);

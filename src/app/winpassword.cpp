@@ -7,10 +7,14 @@
 #include <QPushButton>
 
 #include "controls/controlresources.h"
+#include "controls/macfont.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 
 namespace {
+
+// Smaller than this, the message would be hard to read: it is shortened instead.
+constexpr int kSmallestMessagePixels = 10;
 
 QFont boldFont(const QFont &base)
 {
@@ -99,8 +103,17 @@ winPassword::winPassword(QWidget *parent)
 
 QString winPassword::AskPassword(const QString &message, const QString &credentials)
 {
-    if (!message.isEmpty())
-        m_staticText3->setText(message);
+    if (!message.isEmpty()) {
+        // A name that ends in an ellipsis ends the sentence already.
+        QString shown = message;
+        if (shown.endsWith(QLatin1String("....")) || shown.endsWith(QStringLiteral("\u2026.")))
+            shown.chop(1);
+        // A long message is drawn a little smaller, and what still does not fit ends in "…".
+        const QSize room = m_staticText3->contentsRect().size();
+        const QFont font = MacFont::fittedWrapped(m_staticText3->font(), shown, room, kSmallestMessagePixels);
+        m_staticText3->setFont(font);
+        m_staticText3->setText(MacFont::elidedWrapped(shown, font, room));
+    }
     if (!credentials.isEmpty()) {
         m_editField1->setText(Credentials::user(credentials));
         m_editField2->setText(Credentials::password(credentials));

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QUrl>
 
-#include "runtime/dialogseam.h"
+#include "app/linkopener.h"
 
 CLinksBut::CLinksBut(QWidget *parent)
     : QToolButton(parent)
@@ -60,5 +60,5 @@ void CLinksBut::chooseRow(int row)
     const QList<QAction *> actions = m_menu->actions();
     if (row < 0 || row >= actions.size() || actions.at(row)->isSeparator())
         return;
-    Runtime::DialogSeam::openUrl(QUrl(m_scheme + actions.at(row)->data().toString()));
+    LinkOpener::open(QUrl(m_scheme + actions.at(row)->data().toString()), window());
 }

@@ -114,9 +114,10 @@ void LibraryCommands::EditWebCam()
         removeRowOf(currList(), listPath, row);
     } else {
         qWarning("Cannot remove the renamed link file %s: %s", qPrintable(oldPath), qPrintable(error));
-        LibraryDialog::showNote(m_window, QStringLiteral("RemoveError"), tr("File Error"),
-                                tr("The webcam was saved as '%1', but its old file '%2' could not be removed.")
-                                    .arg(LibraryFiles::itemName(file), LibraryFiles::itemName(oldPath)));
+        LibraryDialog::showFailure(m_window, QStringLiteral("RemoveError"), tr("File Error"),
+                                   tr("The webcam was saved as '%1', but its old file '%2' could not be removed.")
+                                       .arg(LibraryFiles::itemName(file), LibraryFiles::itemName(oldPath)),
+                                   error);
     }
     place(currList(), file);
 }
@@ -180,12 +181,14 @@ void LibraryCommands::MoveToUsers()
     if (listPath.isEmpty())
         return;
     const QString item = LibraryFiles::itemPath(listPath);
-    const QString copy = Utilidades::CopyFileOrFolder(item, libraryOf(m_userCamsList));
+    QString reason;
+    const QString copy = Utilidades::CopyFileOrFolder(item, libraryOf(m_userCamsList), &reason);
     if (copy.isEmpty()) {
-        LibraryDialog::showNote(m_window, QStringLiteral("FileError"), tr("File Error"),
-                                tr("A problem ocurred while copying the '%1' file or folder. Probably already "
-                                   "exists a item with the same name in the 'User Cams' folder.")
-                                    .arg(LibraryFiles::itemName(item)));
+        LibraryDialog::showFailure(m_window, QStringLiteral("FileError"), tr("File Error"),
+                                   tr("A problem ocurred while copying the '%1' file or folder. Probably already "
+                                      "exists a item with the same name in the 'User Cams' folder.")
+                                       .arg(LibraryFiles::itemName(item)),
+                                   reason);
         return;
     }
     m_userCamsList->AddNewFolder(copy);

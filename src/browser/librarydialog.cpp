@@ -161,6 +161,16 @@ void LibraryDialog::showNote(QWidget *parent, const QString &objectName, const Q
     Runtime::DialogSeam::showModal(box);
 }
 
+void LibraryDialog::showFailure(QWidget *parent, const QString &objectName, const QString &title,
+                                const QString &message, const QString &reason)
+{
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, parent);
+    box.setObjectName(objectName);
+    box.setInformativeText(reason);
+    box.setWindowModality(Qt::ApplicationModal);
+    Runtime::DialogSeam::showModal(box);
+}
+
 bool LibraryDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_nameField && event->type() == QEvent::KeyPress

@@ -35,6 +35,10 @@ public:
     // another icon is given.
     static void showNote(QWidget *parent, const QString &objectName, const QString &message,
                          const QString &explanation, QMessageBox::Icon icon = QMessageBox::Information);
+    // A file operation that failed: the program's message, and under it the system's
+    // reason, in a warning titled by the title.
+    static void showFailure(QWidget *parent, const QString &objectName, const QString &title,
+                            const QString &message, const QString &reason);
 
 protected:
     LibraryDialog(const QString &libraryFolder, const QString &boundsKey, QWidget *parent);

@@ -153,7 +153,7 @@ QString makeFolder(const QString &location, const QString &name, QString *error)
     const QString path = QDir(itemPath(location)).filePath(name);
     if (exists(path)) {
         if (error)
-            *error = QStringLiteral("an item of that name exists");
+            *error = qt_error_string(EEXIST);
         return {};
     }
     if (::mkdir(Runtime::NativeName::encode(path).constData(), 0777) != 0) {

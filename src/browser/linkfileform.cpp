@@ -89,7 +89,7 @@ QByteArray LinkFileForm::bytes() const
 QString LinkFileForm::write(const QString &folder, QString *error) const
 {
     const QString path = QDir(LibraryFiles::itemPath(folder)).filePath(name);
-    if (!Runtime::writeFileAtomically(path, bytes(), Runtime::FileAccess::Private, error))
+    if (!Runtime::writeFileAtomically(path, bytes(), Runtime::FileAccess::Private).report(error))
         return {};
     return path;
 }

@@ -276,8 +276,8 @@ void NewCamDlog::okbut_Action()
     if (written.isEmpty()) {
         qWarning("Cannot write the link file %s in %s: %s", qPrintable(values.name), qPrintable(locFolder()),
                  qPrintable(error));
-        showNote(this, QStringLiteral("WriteError"), tr("File Error"),
-                 tr("The webcam file '%1' could not be written in the chosen location.").arg(values.name));
+        showFailure(this, QStringLiteral("WriteError"), tr("File Error"),
+                    tr("The webcam file '%1' could not be written in the chosen location.").arg(values.name), error);
         return;
     }
     m_written = written;

@@ -91,8 +91,8 @@ void NewFoldDlog::okBut_Action()
     if (made.isEmpty()) {
         qWarning("Cannot make the folder %s in %s: %s", qPrintable(name), qPrintable(locFolder()),
                  qPrintable(error));
-        showNote(this, QStringLiteral("FolderError"), tr("New Folder"),
-                 tr("The folder '%1' could not be made in the chosen location.").arg(name));
+        showFailure(this, QStringLiteral("FolderError"), tr("New Folder"),
+                    tr("The folder '%1' could not be made in the chosen location.").arg(name), error);
         return;
     }
     m_made = made;

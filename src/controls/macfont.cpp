@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 
 QFont MacFont::fitted(QFont font, const QStringList &texts, int room, int smallestPixels)
 {
@@ -45,6 +46,44 @@ QFont MacFont::fittedLine(QFont font, const QStringList &texts, const QSize &roo
     for (int pixels = QFontInfo(font).pixelSize(); !fits(font) && pixels > smallestPixels;)
         font.setPixelSize(--pixels);
     return font;
+}
+
+QString MacFont::elidedWrapped(const QString &text, const QFont &font, const QSize &room)
+{
+    const QFontMetrics metrics(font);
+    const QRect whole = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+    if (whole.width() <= room.width() && whole.height() <= room.height())
+        return text;
+    // As many lines as the room holds, measured as the whole text was.
+    const auto heightOf = [&metrics, &room](int lines) {
+        return metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
+                                    QStringList(lines, QStringLiteral("X")).join(u'\n'))
+            .height();
+    };
+    int lines = 1;
+    while (heightOf(lines + 1) <= room.height())
+        ++lines;
+    QString flat = text;
+    flat.replace(u'\n', u' ');
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(room.width());
+        if (i == lines - 1) {
+            shown << metrics.elidedText(flat.mid(line.textStart()).trimmed(), Qt::ElideRight, room.width());
+            break;
+        }
+        shown << flat.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return shown.join(u'\n');
 }
 
 void MacFont::fitText(QLabel &label)

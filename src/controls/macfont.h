@@ -22,6 +22,10 @@ public:
     static QFont fittedWrapped(QFont font, const QString &text, const QSize &room, int smallestPixels = 7);
     // The same for one line that must fit the room's height too (ascent to descent).
     static QFont fittedLine(QFont font, const QStringList &texts, const QSize &room, int smallestPixels = 7);
+    // The text broken into the lines that fit the room (at word boundaries, or anywhere in
+    // a word longer than a line), the last of them ending in one "…" when the rest does
+    // not fit; the text unchanged when it fits whole.
+    static QString elidedWrapped(const QString &text, const QFont &font, const QSize &room);
     // The control's own font made to fit its text into the place it has now: fonts given in
     // points come out a third larger at 96 dpi than the fixed layouts were drawn for.
     static void fitText(QLabel &label);

@@ -101,7 +101,13 @@ void MSXButton::setCaption(const QString &caption)
 
 void MSXButton::setIcon(const QImage &icon)
 {
+    // The button is laid out and drawn in its own pixels: an icon made for a scaled
+    // screen (a theme's, say, twice as many pixels) is placed by the size it shows at.
     m_icon = icon;
+    if (!m_icon.isNull() && m_icon.devicePixelRatio() != 1.0) {
+        m_icon = m_icon.scaled(m_icon.deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_icon.setDevicePixelRatio(1.0);
+    }
     makeIconCopies();
     update();
 }

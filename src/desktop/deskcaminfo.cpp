@@ -37,5 +37,6 @@ std::optional<DeskCamInfo> DeskCamInfo::read(const QString &path, QString *error
 bool DeskCamInfo::write(const QString &path, QString *error) const
 {
     return Runtime::writeTextLines(path, {url, QString::number(rate), mode}, Runtime::Encoding::MacRoman,
-                                   Runtime::FileAccess::Private, error);
+                                   Runtime::FileAccess::Private)
+        .report(error);
 }

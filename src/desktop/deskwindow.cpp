@@ -84,7 +84,7 @@ void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::
         QByteArray body;
         QString error;
         if (!Runtime::readWholeFile(file, &body, Runtime::HTTPSocket::kPictureBodyLimit, &error)
-            || !Runtime::writeFileAtomically(monitorPicFile, body, Runtime::FileAccess::Default, &error))
+            || !Runtime::writeFileAtomically(monitorPicFile, body, Runtime::FileAccess::Default).report(&error))
             qWarning("Cannot keep the desktop picture %s: %s", qPrintable(monitorPicFile), qPrintable(error));
         monitorPic = picture;
         SetupWindow();

@@ -12,6 +12,7 @@
 #include "app/pictures.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
+#include "app/sessionbus.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
 #include "controls/tabstrippictures.h"
@@ -75,12 +76,16 @@ int main(int argc, char **argv)
     // Windows are placed with X11 calls; under Wayland the program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Before anything, Qt's accessibility and tray included, asks for the session bus.
+    SessionBus::preventAutolaunch();
 
     QApplication qapp(argc, argv);
     // Qt's accessibility connects to the session bus as the event loop starts, before
     // the launch: that is started now on a thread of its own, and the icon theme's index
     // read meanwhile (below).
-    std::future<void> sessionBus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+    std::future<void> sessionBus;
+    if (SessionBus::available())
+        sessionBus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     // Work the browser's first showing waits for and that needs no window, started now
     // on threads of its own and awaited before the launch.
     StartupWork work;

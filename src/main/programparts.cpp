@@ -139,7 +139,11 @@ bool ProgramParts::anyWindowVisible() const
 
 void ProgramParts::createDesktopGroup()
 {
-    // Each desktop webcam window puts itself below the others.
+    // Nothing to make on X11: it has no window groups with a level of their own. Qt
+    // already gives every window of the program one client leader (the group the
+    // default window would name), and each desktop webcam window takes the desktop
+    // window type and stays below the others itself when it is made (deskWindow), so
+    // the layer exists as soon as its first window does.
 }
 
 std::unique_ptr<CRecentCams> ProgramParts::newRecentList(const QString &prefFolder)

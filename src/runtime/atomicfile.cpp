@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ namespace Runtime {
 
 namespace {
 
-// Six letters or digits for a temporary file's name.
+// Six letters or digits for a temporary file's name (isLeftoverName knows them).
 QByteArray randomSuffix()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -78,13 +79,24 @@ int openNamed(const QByteArray &stem, int createMode, QByteArray *name)
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access, QString *error)
+WriteResult WriteResult::failed(QString reason)
 {
-    const auto fail = [error](int code) {
-        if (error)
-            *error = qt_error_string(code);
-        return false;
-    };
+    WriteResult result;
+    result.m_ok = false;
+    result.m_reason = reason.isEmpty() ? QStringLiteral("Unknown error") : std::move(reason);
+    return result;
+}
+
+bool WriteResult::report(QString *error) const
+{
+    if (!m_ok && error)
+        *error = m_reason;
+    return m_ok;
+}
+
+WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access)
+{
+    const auto fail = [](int code) { return WriteResult::failed(qt_error_string(code)); };
     // Through a symbolic link the file it names is replaced, not the link.
     QFileInfo target(path);
     for (int depth = 0; depth < 32 && target.isSymLink(); ++depth)
@@ -133,7 +145,94 @@ bool writeFileAtomically(const QString &path, QByteArrayView data, FileAccess ac
         ::unlink(tempName.constData());
         return fail(code);
     }
+    return WriteResult::done();
+}
+
+bool isLeftoverName(QByteArrayView name)
+{
+    constexpr qsizetype kSuffix = 6;
+    // ".", a name of at least one byte, ".", the suffix.
+    if (name.size() < 3 + kSuffix || name.front() != '.' || name[name.size() - kSuffix - 1] != '.')
+        return false;
+    for (qsizetype i = name.size() - kSuffix; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
     return true;
+}
+
+namespace {
+
+// Whether the entry of the folder open on dirFd is a leftover to delete: a regular file
+// (not a link) of this user, of the mode asked for.
+bool isOwnLeftover(int dirFd, const char *name, Leftovers which)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return which == Leftovers::Any || (st.st_mode & 07777) == 0600;
+}
+
+int sweep(int dirFd, Leftovers which, int depth)
+{
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    int removed = 0;
+    QList<QByteArray> folders;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
+            folders.append(name.toByteArray());
+        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && isLeftoverName(name)
+            && isOwnLeftover(::dirfd(dir), entry->d_name, which) && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    // A bound on depth: a tree deeper than this is no tree of the program's.
+    if (depth < 64) {
+        for (const QByteArray &folder : std::as_const(folders)) {
+            const int child = ::openat(::dirfd(dir), folder.constData(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                removed += sweep(child, which, depth + 1);
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace
+
+int removeLeftovers(const QString &folder, Leftovers which)
+{
+    if (folder.isEmpty())
+        return 0;
+    const int fd = ::open(NativeName::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? 0 : sweep(fd, which, 0);
+}
+
+int removeLeftoversOf(const QString &file)
+{
+    const QFileInfo info(file);
+    const QByteArray stem = '.' + NativeName::encode(info.fileName()) + '.';
+    DIR *dir = ::opendir(NativeName::encode(info.path()).constData());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.size() == stem.size() + 6 && name.startsWith(stem) && isLeftoverName(name)
+            && isOwnLeftover(::dirfd(dir), entry->d_name, Leftovers::Any)
+            && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 QString oneLine(QString value)
@@ -145,15 +244,14 @@ QString oneLine(QString value)
     return value;
 }
 
-bool writeTextLines(const QString &path, const QStringList &lines, Encoding encoding,
-                    FileAccess access, QString *error)
+WriteResult writeTextLines(const QString &path, const QStringList &lines, Encoding encoding, FileAccess access)
 {
     QByteArray data;
     for (const QString &line : lines) {
         data += encode(oneLine(line), encoding);
         data += '\n';
     }
-    return writeFileAtomically(path, data, access, error);
+    return writeFileAtomically(path, data, access);
 }
 
 bool readWholeFile(const QString &path, QByteArray *data, qint64 maxBytes, QString *error)

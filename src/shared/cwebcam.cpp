@@ -64,10 +64,10 @@ bool CWebCam::WriteToItsLinkFile()
         return false;
     const QStringList lines = {wcURL,  QString::number(wcRate), wcUserID, wcPass,
                                wcInfo, wcEmail,          wcICQ,    wcReferer};
-    QString error;
-    if (!Runtime::writeTextLines(wcLinkFile, lines, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private,
-                                 &error)) {
-        qWarning("Cannot write the link file %s: %s", qPrintable(wcLinkFile), qPrintable(error));
+    const Runtime::WriteResult written =
+        Runtime::writeTextLines(wcLinkFile, lines, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private);
+    if (!written) {
+        qWarning("Cannot write the link file %s: %s", qPrintable(wcLinkFile), qPrintable(written.reason()));
         return false;
     }
     return true;

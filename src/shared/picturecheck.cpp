@@ -19,6 +19,7 @@
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "picturebytes.h"
 #include "shared/plainjpeg.h"
 
 namespace Utilidades {
@@ -101,10 +102,10 @@ void DeleteTempFile(const QString &file)
 
 QImage OpenPicture(const QString &file)
 {
-    QImageReader reader(file);
-    reader.setAllocationLimit(kPictureAllocationLimitMiB);
-    reader.setAutoTransform(true);
-    return reader.read();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kPictureAllocationLimitBytes)
+        return {};
+    return ReadPicture(in.readAll(), QSize()).picture;
 }
 
 PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
@@ -116,8 +117,13 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
     });
 }
 
-PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands)
+PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, int bands)
 {
+    // Whatever the format, nothing the bytes declare is allocated unchecked.
+    const std::optional<PictureBytes::Decodable> decodable = PictureBytes::decodable(given);
+    if (!decodable)
+        return {};
+    const QByteArray &encoded = decodable->bytes;
     const auto reduces = [](const QSize &wanted, const QSize &full) {
         return !wanted.isEmpty() && wanted != full && wanted.width() <= full.width() && wanted.height() <= full.height();
     };
@@ -143,7 +149,8 @@ PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, decodable->format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kPictureAllocationLimitMiB);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();

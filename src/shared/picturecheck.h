@@ -35,8 +35,7 @@ void RemoveTempFoldersOfEndedRuns(const QString &temporaryFolder);
 // Deletes the file when there is one; nothing is reported.
 void DeleteTempFile(const QString &file);
 
-// The picture in the file, or a null picture when it holds none that can be read
-// within the allocation limit.
+// The picture in the file, read as ReadPicture reads it, whole.
 QImage OpenPicture(const QString &file);
 
 struct PictureRead
@@ -46,6 +45,10 @@ struct PictureRead
     bool reduced = false;
 };
 
+// Every picture is read here: a null picture when the bytes are in no format a picture
+// may come in, declare more than they hold (PictureBytes::decodable), or need more than
+// the allocation limit.
+//
 // The picture in the encoded bytes for a view that needs it no larger than bound: one
 // far larger (over four times the bound's area) is read at the largest size of its
 // proportions within the bound, and reduced says so; the rest, or all with an empty

@@ -109,9 +109,9 @@ void InitPrefFile(const QString &fileName, const QString &folderName)
     if (QFileInfo::exists(s.file)) {
         load(s.file);
     } else {
-        QString error;
-        if (!Runtime::writeFileAtomically(s.file, {}, Runtime::FileAccess::Private, &error))
-            qWarning("Cannot create the preferences file %s: %s", qPrintable(s.file), qPrintable(error));
+        const Runtime::WriteResult made = Runtime::writeFileAtomically(s.file, {}, Runtime::FileAccess::Private);
+        if (!made)
+            qWarning("Cannot create the preferences file %s: %s", qPrintable(s.file), qPrintable(made.reason()));
     }
 }
 
@@ -278,12 +278,10 @@ bool WritePrefsFile(QString *error)
         data = QByteArray(utf8Bom) + text.toUtf8();
     if (!lines.isEmpty())
         data += '\n';
-    QString reason;
-    if (!Runtime::writeFileAtomically(s.file, data, Runtime::FileAccess::Private, &reason)) {
-        qWarning("Cannot write the preferences file %s: %s", qPrintable(s.file), qPrintable(reason));
-        if (error)
-            *error = reason;
-        return false;
+    const Runtime::WriteResult written = Runtime::writeFileAtomically(s.file, data, Runtime::FileAccess::Private);
+    if (!written) {
+        qWarning("Cannot write the preferences file %s: %s", qPrintable(s.file), qPrintable(written.reason()));
+        return written.report(error);
     }
     return true;
 }

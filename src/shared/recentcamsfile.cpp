@@ -60,7 +60,7 @@ bool write(const QString &path, const QList<CWebCamPtr> &cams, QString *error)
         lines << cam->wcName << cam->wcURL << QString::number(cam->wcRate) << cam->wcUserID << cam->wcPass
               << cam->wcInfo << cam->wcEmail << cam->wcICQ << cam->wcReferer;
     }
-    return Runtime::writeTextLines(path, lines, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private, error);
+    return Runtime::writeTextLines(path, lines, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private).report(error);
 }
 
 } // namespace RecentCamsFile

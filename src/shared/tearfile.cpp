@@ -125,8 +125,8 @@ std::optional<Record> read(const QString &path, QString *error)
 
 bool write(const QString &path, const Record &record, QString *error)
 {
-    return Runtime::writeTextLines(path, toLines(record), Runtime::Encoding::MacRoman, Runtime::FileAccess::Private,
-                                   error);
+    return Runtime::writeTextLines(path, toLines(record), Runtime::Encoding::MacRoman, Runtime::FileAccess::Private)
+        .report(error);
 }
 
 QStringList tearFiles(const QString &folder)

@@ -65,5 +65,5 @@ bool VoteRecord::record(const QString &url, const QString &file, QString *error)
     // An address never brings a line end of its own into the record.
     text += Runtime::toMacRoman(Runtime::oneLine(url));
     QDir().mkpath(QFileInfo(file).absolutePath());
-    return Runtime::writeFileAtomically(file, text, Runtime::FileAccess::Private, error);
+    return Runtime::writeFileAtomically(file, text, Runtime::FileAccess::Private).report(error);
 }

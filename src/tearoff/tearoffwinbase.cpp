@@ -1,5 +1,7 @@
 #include "tearoff/tearoffwinbase.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -16,10 +18,12 @@
 #include "app/alerta.h"
 #include "app/app.h"
 #include "app/menubar.h"
+#include "app/screenplacement.h"
 #include "app/utilidades.h"
 #include "app/winpassword.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
+#include "controls/elidedlabel.h"
 #include "controls/macfont.h"
 #include "runtime/dialogseam.h"
 #include "shared/pacingqueue.h"
@@ -52,9 +56,8 @@ QWidget *strip(QWidget *parent, const char *name)
     return widget;
 }
 
-QLabel *whiteText(QWidget *parent, const char *name, bool bold)
+QLabel *whiteText(QLabel *label, const char *name, bool bold)
 {
-    auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     QFont font = MacFont::font(QStringLiteral("Geneva"), 9);
     font.setBold(bold);
@@ -113,12 +116,12 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     imagen->SetFitPicture(true);
     imagen->SetBackColor(REALEasyPrefs::GetPrefBoolean(QStringLiteral("BackColEnabled"), false),
                          REALEasyPrefs::GetPrefColor(QStringLiteral("BackCol"), Qt::white));
-    titleText = whiteText(Rectangle1, "titleText", true);
+    titleText = whiteText(new ElidedLabel(Rectangle1), "titleText", true);
     closeBut = popUpButton(Rectangle1, "closeBut");
     closeBut->setText(QStringLiteral("\u00d7"));
     closeBut->setToolButtonStyle(Qt::ToolButtonTextOnly);
     closeBut->setStyleSheet(closeBut->styleSheet() + QStringLiteral("QToolButton { color: white; font-size: 11px; }"));
-    statusText = whiteText(Rectangle2, "statusText", false);
+    statusText = whiteText(new QLabel(Rectangle2), "statusText", false);
     gicon = iconLabel(Rectangle2, "gicon", 134);
     gicon->setVisible(kind.resizeCornerAlways);
     rateMenu = popUpButton(Rectangle2, "rateMenu");
@@ -130,6 +133,9 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     // The contact menu is set up with the webcam's contacts; none yet.
     mailBut->hide();
     dragPicBut = iconLabel(Rectangle1, "dragPicBut", 157);
+    // The title ends before the first of these that shows, wherever it is shown or hidden.
+    for (QLabel *right : {recLed, mailBut})
+        right->installEventFilter(this);
 
     m_closeMenu = new QMenu(closeBut);
     closeBut->setMenu(m_closeMenu);
@@ -197,11 +203,18 @@ void TearOffWinBase::layOut()
     Rectangle2->setGeometry(0, h - kStripHeight, w + 2, kStripHeight + 1);
     imagen->setGeometry(0, kStripHeight, w, h - 2 * kStripHeight);
     closeBut->setGeometry(4, 3, 11, 11);
-    titleText->setGeometry(22, -1, std::max(0, w - 62), 18);
     // Rectangle1 starts one pixel left of and above the window.
     recLed->setGeometry((m_ledAtEdge ? w - 28 : w - 47) + 1, 6, 7, 7);
     mailBut->setGeometry(w - 37 + 1, 4, 14, 12);
     dragPicBut->setGeometry(w - 18 + 1, 1, 16, 14);
+    // The title takes the strip up to the first picture at its right, with a little air.
+    int titleEnd = dragPicBut->x();
+    for (const QWidget *right : {recLed, mailBut}) {
+        if (!right->isHidden())
+            titleEnd = std::min(titleEnd, right->x());
+    }
+    constexpr int kTitleLeft = 22;
+    titleText->setGeometry(kTitleLeft, -1, std::max(0, titleEnd - 3 - kTitleLeft), 18);
     rateMenu->setGeometry(-1, 0, 24, 17);
     statusText->setGeometry(26, 1, std::max(0, w - 46), 15);
     gicon->setGeometry(w - 15, 0, 16, 16);
@@ -289,7 +302,8 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     m_cycle.setName(record->title);
     m_cycle.setUrl(record->url);
     m_cycle.setCamPass(record->camPass);
-    setGeometry(record->bounds);
+    // Brought within reach before it shows, hidden or not; the file keeps the stored place.
+    setGeometry(Utilidades::placeOnScreen(record->bounds, minimumSize()));
     camInfo = record->camInfo;
     camEmail = record->camEmail;
     camICQ = record->camICQ;
@@ -302,10 +316,8 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     m_cycle.Init(camReferer.isEmpty() ? record->url : camReferer);
     SetupMenu();
     SetupMailMenu();
-    if (record->visible) {
+    if (record->visible)
         show();
-        Utilidades::SetWindowOnScreen(this);
-    }
     noteBounds();
     if (App *app = App::instance()) {
         m_kind.floating ? app->AddCamFloatWin(this) : app->AddCamWin(this);
@@ -450,6 +462,13 @@ void TearOffWinBase::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
     if (isVisible() && geometry() != m_notedBounds)
         WindowChanged();
+}
+
+bool TearOffWinBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        layOut();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TearOffWinBase::resizeEvent(QResizeEvent *event)

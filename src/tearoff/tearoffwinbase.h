@@ -178,6 +178,7 @@ protected:
     explicit TearOffWinBase(const TearOffKind &kind, QWidget *parent = nullptr);
 
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;

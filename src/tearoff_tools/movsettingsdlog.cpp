@@ -6,14 +6,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 
@@ -22,8 +22,12 @@
 #include "controls/cpicturebutton.h"
 #include "controls/macfont.h"
 #include "runtime/dialogseam.h"
+#include "shared/chooserfolder.h"
 
 namespace {
+
+// Smaller than this, a path would be hard to read: the box scrolls instead.
+constexpr int kSmallestPathPixels = 8;
 
 const QString kGroupIndent = QStringLiteral("       ");
 
@@ -122,11 +126,16 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_fileBut->setAutoDefault(false);
     MacFont::fitText(*m_fileBut);
 
-    m_filePath = new QLineEdit(this);
+    // Two lines high: the path wraps anywhere, so that it shows from its first "/" on.
+    m_filePath = new QPlainTextEdit(this);
     m_filePath->setObjectName(QStringLiteral("filePath"));
     m_filePath->setGeometry(79, 124, 197, 40);
     m_filePath->setFont(geneva);
+    m_pathFont = geneva;
     m_filePath->setReadOnly(true);
+    m_filePath->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_filePath->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_filePath->document()->setDocumentMargin(1);
 
     m_compressBut = new QPushButton(tr("Set Compression Settings…"), this);
     m_compressBut->setObjectName(QStringLiteral("compressBut"));
@@ -254,13 +263,11 @@ void movSettingsDlog::cancelBut_Action()
 void movSettingsDlog::FileBut_Action()
 {
     dropFile();
-    // In the user's movies folder, else at home; never wherever the program was started.
-    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    const QDir folder = !movies.isEmpty() && QFileInfo(movies).isDir() ? QDir(movies) : QDir::home();
-    const QString chosen =
-        Runtime::DialogSeam::getSaveFileName(this, tr("Save Movie As"), folder.filePath(proposedFileName(movName)),
-                                             tr("QuickTime Movie (*.mov *.moov *.qt)"));
+    const QString chosen = Runtime::DialogSeam::getSaveFileName(
+        this, tr("Save Movie As"), ChooserFolder::proposedPath(ChooserFolder::Kind::Movie, proposedFileName(movName)),
+        tr("QuickTime Movie (*.mov *.moov *.qt)"));
     if (!chosen.isEmpty()) {
+        ChooserFolder::remember(ChooserFolder::Kind::Movie, chosen);
         currMovFile = QFileInfo(chosen).absoluteFilePath();
         // A new file starts from the default compression.
         m_settings = MovieWriter::Settings{};
@@ -349,7 +356,17 @@ void movSettingsDlog::showFileState()
     const bool haveFile = !currMovFile.isEmpty();
     m_compressBut->setEnabled(haveFile);
     m_startBut->setEnabled(haveFile);
-    m_filePath->setText(currMovFile);
+    // A long path is drawn smaller, so that it shows whole where it can.
+    QFont font = m_pathFont;
+    const QRect room(0, 0, m_filePath->viewport()->width() - 2 * int(m_filePath->document()->documentMargin()), 1 << 20);
+    const int height = m_filePath->viewport()->height() - 2 * int(m_filePath->document()->documentMargin());
+    for (int pixels = QFontInfo(font).pixelSize();
+         pixels > kSmallestPathPixels && QFontMetrics(font).boundingRect(room, Qt::TextWrapAnywhere, currMovFile).height() > height;)
+        font.setPixelSize(--pixels);
+    m_filePath->setFont(font);
+    m_filePath->setPlainText(currMovFile);
+    m_filePath->setToolTip(currMovFile);
+    m_filePath->moveCursor(QTextCursor::Start);
 }
 
 CompressionDlog::CompressionDlog(const MovieWriter::Settings &settings, QWidget *parent) : QDialog(parent)

@@ -3,13 +3,14 @@
 #include <memory>
 
 #include <QDialog>
+#include <QFont>
 #include <QString>
 
 #include "tearoff_tools/moviewriter.h"
 
 class CPictureButton;
 class QLabel;
-class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 
@@ -74,7 +75,8 @@ private:
     CPictureButton *m_fasterBut;
     CPictureButton *m_slowerBut;
     QPushButton *m_fileBut;
-    QLineEdit *m_filePath;
+    QPlainTextEdit *m_filePath;
+    QFont m_pathFont;
     QPushButton *m_compressBut;
     QPushButton *m_cancelBut;
     QPushButton *m_startBut;

@@ -74,7 +74,7 @@ bool write(const QString &path, const QList<Line> &lines, QString *error)
     text.reserve(lines.size());
     for (const Line &line : lines)
         text.append(formatLine(line));
-    return Runtime::writeTextLines(path, text, Runtime::Encoding::MacRoman, Runtime::FileAccess::Default, error);
+    return Runtime::writeTextLines(path, text, Runtime::Encoding::MacRoman, Runtime::FileAccess::Default).report(error);
 }
 
 std::optional<QStringList> readLines(const QString &path)

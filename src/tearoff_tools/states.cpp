@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QObject>
-#include <QScreen>
 
 #include "app/alerta.h"
 #include "app/app.h"
@@ -69,18 +67,6 @@ bool exists(const QString &path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
-QList<QRect> screens()
-{
-    QList<QRect> found;
-    if (QScreen *primary = QGuiApplication::primaryScreen())
-        found.append(primary->availableGeometry());
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen())
-            found.append(screen->availableGeometry());
-    }
-    return found;
-}
-
 enum class Apply { Set, Append, Hide };
 
 void apply(const QString &name, Apply how)
@@ -93,10 +79,10 @@ void apply(const QString &name, Apply how)
     const std::optional<QStringList> lines = StateFile::readLines(path);
     if (!lines)
         return;
-    const QList<QRect> onScreens = screens();
+    const QList<QRect> onScreens = Utilidades::screenAreas();
     for (const QString &text : *lines) {
         const StateFile::Line line = StateFile::parseLine(text);
-        // A window never ends up too small to grab or off every screen.
+        // A window never ends up too small to grab or out of reach.
         const QRect bounds = Utilidades::placeOnScreen(line.bounds, QSize(100, 100), onScreens);
         forEachTornOff([&](TornOffWindow &window) {
             if (window.url().compare(line.url, Qt::CaseInsensitive) != 0)

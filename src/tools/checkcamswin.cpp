@@ -1,5 +1,7 @@
 #include "tools/checkcamswin.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,6 +38,9 @@ CheckCamsWin *g_checkCamsWin = nullptr;
 
 constexpr int kWidth = 590;
 constexpr int kHeight = 425;
+// The reason column's share of the failed list, 570 wide: at least 35%, at most 60%.
+constexpr int kReasonShare = 570 * 35 / 100;
+constexpr int kReasonMost = 570 * 60 / 100;
 
 void place(QWidget *control, int left, int top, int width, int height, EdgeLocks::Locks locks = {})
 {
@@ -124,9 +129,12 @@ void CheckCamsWin::makeControls()
     failedList->setUniformRowHeights(true);
     failedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     failedList->setIconSize(QSize(16, 16));
-    failedList->header()->setStretchLastSection(true);
     place(failedList, 10, 114, 570, 266, kAll);
-    failedList->setColumnWidth(0, 570 * 65 / 100);
+    // The names take what the reasons leave: a reason is never cut, a long name is.
+    failedList->header()->setStretchLastSection(false);
+    failedList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    failedList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    failedList->setColumnWidth(1, std::max(kReasonShare, failedList->header()->sectionSizeHint(1)));
     connect(failedList, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) { failedList_CellClick(item); });
     connect(failedList, &QTreeWidget::itemDoubleClicked, this, &CheckCamsWin::failedList_DoubleClick);
     connect(failedList, &QTreeWidget::itemSelectionChanged, this, &CheckCamsWin::failedList_Change);
@@ -283,6 +291,10 @@ void CheckCamsWin::addRows(const std::vector<CheckThread::FailedRow> &rows)
         auto *item = new QTreeWidgetItem(failedList, {row.name, row.reason});
         item->setIcon(0, camsList->GetFileIcon(row.path));
         item->setData(0, kItemRole, row.path);
+        const QModelIndex reason = failedList->model()->index(failedList->topLevelItemCount() - 1, 1);
+        const int wanted = std::min(failedList->sizeHintForIndex(reason).width(), kReasonMost);
+        if (wanted > failedList->columnWidth(1))
+            failedList->setColumnWidth(1, wanted);
     }
 }
 

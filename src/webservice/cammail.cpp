@@ -21,6 +21,13 @@ QString noCommas(const QString &text)
     return oneLine(text).remove(u',');
 }
 
+// An address keeps what it names: a comma, which would split the record, is
+// percent-encoded as any address may carry it.
+QString commaEncoded(const QString &address)
+{
+    return oneLine(address).replace(u',', QLatin1String("%2C"));
+}
+
 QString versionLine(const QString &version)
 {
     return QStringLiteral("Oculora MacX Version: ") + oneLine(version);
@@ -36,7 +43,7 @@ Fields fieldsOf(const CWebCam &cam)
 QString listRecord(const Fields &fields)
 {
     return QStringList{noCommas(fields.name),  QString::number(fields.rate),
-                       noCommas(fields.url),   oneLine(fields.info).replace(u',', QChar(0xFC)),
+                       commaEncoded(fields.url), oneLine(fields.info).replace(u',', QChar(0xFC)),
                        noCommas(fields.email), noCommas(fields.icq)}
         .join(u',');
 }

@@ -18,7 +18,8 @@ struct Fields {
 };
 
 // The webcam list record of the fields: a comma inside the info travels as the
-// byte 0xFC (the list's own escape), commas in the other fields are dropped.
+// byte 0xFC (the list's own escape), one in the address as "%2C", so that it still
+// names the same picture; commas in the other fields are dropped.
 QString listRecord(const Fields &fields);
 QString submissionBody(const Fields &fields, const QString &version);
 QString voteBody(const CWebCam &cam, const QString &version);

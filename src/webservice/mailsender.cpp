@@ -1,5 +1,7 @@
 #include "webservice/mailsender.h"
 
+#include <algorithm>
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -10,9 +12,23 @@ namespace {
 
 const QByteArray kCrLf("\r\n");
 
-bool hasLineBreakOrNul(const QString &text)
+bool isControl(QChar c)
 {
-    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+    return c.category() == QChar::Other_Control;
+}
+
+bool hasControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isControl);
+}
+
+// A line of the message as it may go out: the line ends are the sender's own, so a
+// control character left in a field (a NUL from a list, a tab, an escape) becomes a
+// blank, as a line break inside a field does.
+QString withoutControls(QString line)
+{
+    std::replace_if(line.begin(), line.end(), isControl, u' ');
+    return line;
 }
 
 // One envelope address: a local part, one "@", a domain; nothing a command could
@@ -22,7 +38,7 @@ bool validAddress(const QString &address)
     if (address.count(u'@') != 1 || address.startsWith(u'@') || address.endsWith(u'@'))
         return false;
     for (const QChar c : address) {
-        if (c.isSpace() || c.category() == QChar::Other_Control || c == u'<' || c == u'>' || c.unicode() == 0)
+        if (c.isSpace() || isControl(c) || c == u'<' || c == u'>')
             return false;
     }
     return true;
@@ -33,7 +49,7 @@ bool validHost(const QString &host)
     if (host.isEmpty())
         return false;
     for (const QChar c : host) {
-        if (c.isSpace() || c.category() == QChar::Other_Control || c.unicode() == 0)
+        if (c.isSpace() || isControl(c))
             return false;
     }
     return true;
@@ -83,8 +99,8 @@ QString MailSender::refusal(const Mail &mail)
         if (!validAddress(address))
             return tr("The recipient address \"%1\" is not valid.").arg(mail.to);
     }
-    if (hasLineBreakOrNul(mail.subject))
-        return tr("The subject holds a line break.");
+    if (hasControl(mail.subject))
+        return tr("The subject holds a line break or another control character.");
     return {};
 }
 
@@ -95,6 +111,7 @@ QByteArray MailSender::message(const Mail &mail)
     body.replace(u'\r', u'\n');
     QStringList lines = body.split(u'\n');
     for (QString &line : lines) {
+        line = withoutControls(line);
         if (line.startsWith(u'.'))
             line.prepend(u'.');
     }

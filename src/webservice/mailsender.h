@@ -45,10 +45,12 @@ public:
     ~MailSender() override;
 
     // Why the mail cannot go (no host, an address without exactly one "@", a line
-    // break or NUL in a header or an address), or empty when it can.
+    // break, NUL or other control character in a header or an address), or empty
+    // when it can.
     static QString refusal(const Mail &mail);
     // The message as it goes after DATA: headers, the body with CR LF line ends and
-    // dot-stuffed, in Windows-1252, and the final ".".
+    // dot-stuffed, every other control character of it a blank, in Windows-1252, and
+    // the final ".".
     static QByteArray message(const Mail &mail);
 
     // Connects and runs the dialogue; false, with nothing done, when refusal() has a

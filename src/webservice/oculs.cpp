@@ -417,10 +417,10 @@ void Oculs::writeCache(const char *name, const QByteArray &bytes) const
     if (REALEasyPrefs::prefFolder().isEmpty())
         return;
     const QString path = cachePath(name);
-    QString error;
-    if (!Runtime::writeFileAtomically(path, bytes, Runtime::FileAccess::Default, &error))
+    const Runtime::WriteResult written = Runtime::writeFileAtomically(path, bytes, Runtime::FileAccess::Default);
+    if (!written)
         qWarning("Oculora: cannot write the cache %s, the old one stays: %s", qUtf8Printable(path),
-                 qUtf8Printable(error));
+                 qUtf8Printable(written.reason()));
 }
 
 MenuItem *Oculs::menuItem(const QString &name) const

@@ -7,7 +7,12 @@ namespace ServerLists {
 
 QList<QByteArray> lines(const QByteArray &page)
 {
+    if (page.isEmpty())
+        return {};
     QList<QByteArray> result = page.split('\n');
+    // An LF ends a line: the one after the last line starts none.
+    if (page.endsWith('\n'))
+        result.removeLast();
     for (QByteArray &line : result)
         line.replace('\r', QByteArray());
     return result;

@@ -20,8 +20,9 @@ inline constexpr qint32 kBuiltInVersion = 200;
 inline constexpr qint64 kMaxPageBytes = 1024 * 1024;
 inline constexpr int kMaxEntries = 1000;
 
-// The page split at LF, every CR removed. A final LF gives a last, empty line; a
-// page whose lines end in CR alone is one line.
+// The lines of a page, each ended by LF (the last one may lack it), every CR removed.
+// A final LF ends the last line and starts no other, in every list; an empty line
+// stands only where two LFs meet. A page whose lines end in CR alone is one line.
 QList<QByteArray> lines(const QByteArray &page);
 // Decoded as the lists and their caches are, MacRoman.
 QString decode(const QByteArray &bytes);

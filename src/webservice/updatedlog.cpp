@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "app/linkopener.h"
 #include "controls/curllinkbutton.h"
 #include "runtime/dialogseam.h"
 #include "shared/serviceaddresses.h"
@@ -58,7 +59,7 @@ updateDlog::updateDlog()
     Canvas2 = new CURLLinkButton(this);
     Canvas2->setObjectName(QStringLiteral("Canvas2"));
     Canvas2->setGeometry(16, 152, 258, 17);
-    Canvas2->setUrlOpener(&Runtime::DialogSeam::openUrl);
+    Canvas2->setUrlOpener([this](const QUrl &url) { return LinkOpener::open(url, this); });
     connect(Canvas2, &CURLLinkButton::Open, this, &updateDlog::Canvas2_Open);
     Canvas2->open();
 

@@ -127,6 +127,46 @@ TEST(Alerta, LongMessagesAndCaptionsShowWhole)
     }
 }
 
+// The buttons stand right below the message or the icon, whichever ends lower, with no
+// empty band between, however long the message.
+TEST(Alerta, TheButtonsStandRightBelowTheMessage)
+{
+    const struct
+    {
+        const char *name;
+        QString message;
+    } rows[] = {
+        {"one line", QStringLiteral("This address cannot be viewed: only http and https addresses can.")},
+        {"three lines", QStringLiteral("The picture could not be saved. ").repeated(5)},
+        {"longer than the box", QStringLiteral("The file could not be written because the disk is full. ").repeated(12)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs;
+        QRect message, icon, button, other;
+        QStringList cut;
+        int height = 0;
+        dialogs.then(ScriptedDialogs::fillAndPress(
+            [&](QDialog &dialog) {
+                message = dialog.findChild<QLabel *>(QStringLiteral("msgText"))->geometry();
+                icon = dialog.findChild<QLabel *>(QStringLiteral("icono"))->geometry();
+                button = dialog.findChild<QPushButton *>(QStringLiteral("defBut"))->geometry();
+                other = dialog.findChild<QPushButton *>(QStringLiteral("but1"))->geometry();
+                cut = TextFit::cutTexts(dialog);
+                height = dialog.height();
+            },
+            QStringLiteral("defBut")));
+        Alerta alert;
+        alert.showQuestion(Alerta::Stop, row.message, QStringLiteral("OK"), QStringLiteral("Cancel"), QString());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        const int above = std::max(message.bottom(), icon.bottom());
+        EXPECT_GT(button.top(), above);
+        EXPECT_LE(button.top() - above, 12);
+        EXPECT_EQ(other.top(), button.top());
+        EXPECT_EQ(height - button.bottom(), 11);
+    }
+}
+
 TEST(Alerta, IconModesOutsideTheThreeDrawNothing)
 {
     for (int mode : {-1, 0, 4, 99}) {

@@ -297,6 +297,56 @@ TEST_F(AppLaunch, QuitEmptiesTemporaryWithoutFollowingLinksOutOfIt)
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("precious"))));
 }
 
+// Complete temporary copies that a kill left beside the files they were to replace go
+// at the next launch, in the program's own folders; nothing else does.
+TEST_F(AppLaunch, TheLaunchDeletesWhatKilledWritesLeftAndNothingElse)
+{
+    const QString documents = m_home.filePath(QStringLiteral("Documents/Oculora User Cams"));
+    const QString outside = m_home.filePath(QStringLiteral("Documents/Other"));
+    const auto put = [](const QString &path, int mode) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("http://127.0.0.1/cam.jpg\n0\nUserID\nuser:secret\n");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions(mode)));
+    };
+    const int ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const int shared = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+    const QStringList gone{config(QStringLiteral(".Oculora Prefs..AbCdEf")),
+                           config(QStringLiteral("TearOff WebCams/.Harbour.x1Y2z3")),
+                           config(QStringLiteral("States/.Morning.Zz9Yy8")),
+                           m_home.filePath(QStringLiteral(".config/.ivt.q1w2e3")),
+                           documents + QStringLiteral("/Europe/.Harbour.AbCdEf")};
+    const QStringList kept{m_home.filePath(QStringLiteral(".config/.other.q1w2e3")),
+                           documents + QStringLiteral("/.notes.Shared"),
+                           documents + QStringLiteral("/.Harbour.AbCdEfG"),
+                           outside + QStringLiteral("/.Harbour.AbCdEf")};
+    for (const QString &path : gone)
+        put(path, path.contains(u"States") ? shared : ownerOnly);
+    for (const QString &path : kept)
+        put(path, path.contains(u"Shared") ? shared : ownerOnly);
+
+    ScriptedDialogs dialogs;
+    launch();
+    for (const QString &path : gone)
+        EXPECT_TRUE(QTest::qWaitFor([&path] { return !QFile::exists(path); }, 5000)) << qPrintable(path);
+    for (const QString &path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
+}
+
+TEST(App, AMissingStandardCamsTreeBeepsAndIsNotMade)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(App::hasStandardCams(dir.path()));
+    EXPECT_EQ(dialogs.beeps(), 0);
+    const QString missing = dir.filePath(QStringLiteral("WebCams"));
+    EXPECT_FALSE(App::hasStandardCams(missing));
+    EXPECT_EQ(dialogs.beeps(), 1);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 TEST_F(AppLaunch, MissingMovieSupportIsToldAndTheLaunchGoesOn)
 {
     ScriptedDialogs dialogs;

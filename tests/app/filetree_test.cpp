@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <ostream>
 
 #include <QDir>
@@ -55,6 +57,28 @@ TEST_F(FileTree, CopiesNothingOverAnExistingItem)
     QFile kept(path("dest/single"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "old");
+}
+
+TEST_F(FileTree, AFailedCopySaysWhy)
+{
+    writeFile(path("src/single"));
+    writeFile(path("dest/single"));
+    writeFile(path("plain"));
+    const struct {
+        const char *name;
+        QString item, destination;
+        int code;
+    } cases[] = {
+        {"name taken", path("src/single"), path("dest"), EEXIST},
+        {"no such item", path("src/absent"), path("dest"), ENOENT},
+        {"destination is a file", path("src/single"), path("plain"), ENOTDIR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reason;
+        EXPECT_TRUE(Utilidades::CopyFileOrFolder(c.item, c.destination, &reason).isEmpty());
+        EXPECT_EQ(reason, qt_error_string(c.code));
+    }
 }
 
 TEST_F(FileTree, RefusesToCopyAFolderIntoItsOwnSubtree)

@@ -118,6 +118,17 @@ TEST_F(MenuFixture, HelpLinksOpenOnlyWebAddresses)
     }
 }
 
+// A help link with no web browser to open it says so rather than nothing.
+TEST_F(MenuFixture, AHelpLinkNothingOpensIsTold)
+{
+    ScriptedDialogs dialogs;
+    dialogs.refuseUrls();
+    m_app->HelpMenusURLS = QStringList{QString(), QStringLiteral("http://www.example.test/help.html")};
+    m_app->_LinkMenus_Action(1);
+    EXPECT_EQ(dialogs.urls(), QStringList{QStringLiteral("http://www.example.test/help.html")});
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("LinkNotOpened")});
+}
+
 TEST_F(MenuFixture, TheUserCamsFolderItemRevealsTheFolder)
 {
     ScriptedDialogs dialogs;

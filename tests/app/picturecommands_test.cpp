@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "app/printlayout.h"
@@ -136,6 +137,21 @@ TEST_F(PictureCommands, ExportWritesTheFormatTheNameAsksFor)
         EXPECT_TRUE(dialogs.seen().isEmpty()) << row.file;
         EXPECT_EQ(dialogs.choosers(), QStringList{"Export Picture"});
     }
+}
+
+// The first export proposes the name in the Pictures folder, not where the program was
+// started; the next one in the folder the last picture went to.
+TEST_F(PictureCommands, ExportStartsInThePicturesFolderThenWhereTheLastWent)
+{
+    REALEasyPrefs::DeletePref(QStringLiteral("ExportFolder"));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    ScriptedDialogs dialogs;
+    dialogs.answerFileChoosersWith({path(QStringLiteral("first.png")), QString()});
+    EXPECT_TRUE(App::ExportWebCam(picture({8, 8}, Qt::red), nullptr, QStringLiteral("Harbour")));
+    EXPECT_FALSE(App::ExportWebCam(picture({8, 8}, Qt::red), nullptr, QStringLiteral("Harbour")));
+    EXPECT_EQ(dialogs.chooserFolders(),
+              QStringList({QDir(pictures).filePath(QStringLiteral("Harbour.png")), path(QStringLiteral("Harbour.png"))}));
 }
 
 TEST_F(PictureCommands, AFailedExportIsToldAndACancelIsSilent)

@@ -19,6 +19,31 @@ TEST(Pictures, EveryNumberHasAPictureExcept6019)
     EXPECT_TRUE(Pictures::picture(1).isNull()); // a missing picture is tried again, not kept
 }
 
+TEST(Pictures, EveryColourIconTheProgramUsesIsThere)
+{
+    // The numbers the windows and dialogs ask for; a missing one shows a stand-in.
+    const struct
+    {
+        int number;
+        const char *use;
+    } used[] = {
+        {128, "new webcam"},          {129, "link file row"},          {131, "edit webcam"},
+        {132, "tear off"},            {134, "resize corner"},          {135, "rate menu"},
+        {136, "submit header"},       {137, "site links"},             {138, "movie file"},
+        {139, "compression"},         {140, "faster"},                 {141, "slower"},
+        {142, "recording light"},     {143, "desktop webcam"},         {144, "monitor button"},
+        {145, "info mark"},           {147, "longer info"},            {148, "contact mail"},
+        {152, "torn-off contact"},    {153, "expanded info"},          {154, "search"},
+        {156, "vote"},                {157, "clip handle"},            {259, "fit picture"},
+        {300, "tile"},                {301, "centre"},                 {302, "scale"},
+        {303, "fill"},                {400, "password header"},        {401, "window state"},
+        {402, "show location"},       {403, "new folder header"},
+    };
+    for (const auto &icon : used)
+        EXPECT_FALSE(Pictures::colorIcon(icon.number).isNull()) << icon.number << " " << icon.use;
+    EXPECT_TRUE(Pictures::colorIcon(1).isNull());
+}
+
 TEST(Pictures, RepeatedCallsGiveTheSamePicture)
 {
     EXPECT_EQ(Pictures::vudotoff().cacheKey(), Pictures::vudotoff().cacheKey());

@@ -38,20 +38,47 @@ TEST_P(PlaceOnScreen, BringsLostWindowsBack)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlaceOnScreen,
     ::testing::Values(
+        // Reachable places stay exactly as they are.
         PlacementCase{"OnScreenStays", {100, 100, 400, 300}, {}, {100, 100, 400, 300}},
-        PlacementCase{"HalfOffTheEdgeStays", {1100, 700, 400, 300}, {}, {1100, 700, 400, 300}},
+        PlacementCase{"MostlyOnScreenStays", {1000, 550, 400, 300}, {}, {1000, 550, 400, 300}},
+        PlacementCase{"HalfOnScreenStays", {880, 650, 400, 300}, {}, {880, 650, 400, 300}},
         PlacementCase{"OnTheSecondScreenStays", {1500, 100, 400, 300}, {}, {1500, 100, 400, 300}},
-        PlacementCase{"OneSharedPixelCounts", {-399, -299, 400, 300}, {}, {-399, -299, 400, 300}},
-        PlacementCase{"OnADetachedScreenIsCentred", {3000, 200, 400, 300}, {}, {440, 250, 400, 300}},
-        PlacementCase{"AboveEveryScreenIsCentred", {100, -900, 400, 300}, {}, {440, 250, 400, 300}},
+        PlacementCase{"AcrossBothScreensStays", {800, 100, 1200, 500}, {}, {800, 100, 1200, 500}},
+        PlacementCase{"FillingTheMainScreenStays", {0, 0, 1280, 800}, {}, {0, 0, 1280, 800}},
+        // Places out of reach come onto the nearest screen by the shortest move.
+        PlacementCase{"MostlyOffTheRightEdge", {2200, 100, 400, 300}, {}, {1904, 100, 400, 300}},
+        PlacementCase{"FarRight", {5000, 200, 400, 300}, {}, {1904, 200, 400, 300}},
+        PlacementCase{"BelowTheShorterScreen", {1600, 900, 400, 300}, {}, {1600, 468, 400, 300}},
+        PlacementCase{"Negative", {-3000, -2000, 400, 300}, {}, {0, 0, 400, 300}},
+        PlacementCase{"OnAMonitorThatIsGone", {-1500, 300, 400, 300}, {}, {0, 300, 400, 300}},
+        PlacementCase{"TopEdgeAboveEveryScreen", {100, -20, 400, 300}, {}, {100, 0, 400, 300}},
+        // Too big for the screens: shrunk to the screen that holds most of it.
+        PlacementCase{"LargerThanTheScreens", {0, 0, 1902, 1406}, {}, {0, 0, 1280, 800}},
+        PlacementCase{"TallerThanTheScreensOnTheSecond", {1400, 0, 600, 1000}, {}, {1400, 0, 600, 768}},
+        // The minimum size holds first, and is never shrunk away.
         PlacementCase{"SmallerThanItsMinimumGrows", {100, 100, 20, 10}, {300, 200}, {100, 100, 300, 200}},
-        PlacementCase{"TinyAndLostGrowsThenCentres", {5000, 5000, 1, 1}, {400, 300}, {440, 250, 400, 300}}),
+        PlacementCase{"TinyAndLostGrowsThenComesBack", {5000, 5000, 1, 1}, {400, 300}, {1904, 468, 400, 300}},
+        PlacementCase{"MinimumBiggerThanTheScreen", {-5000, 0, 10, 10}, {1500, 900}, {0, 0, 1500, 900}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(PlaceOnScreen, CentresOnTheMainScreenWhereverItLies)
+TEST(PlaceOnScreen, TheNearestScreenNotTheMainOne)
 {
+    // The main screen lies to the right; the window was on a monitor beyond the left one.
     const QList<QRect> screens{{1920, 0, 1280, 800}, {0, 0, 1920, 1080}};
-    EXPECT_EQ(Utilidades::placeOnScreen({-5000, 0, 200, 100}, {}, screens), QRect(2460, 350, 200, 100));
+    EXPECT_EQ(Utilidades::placeOnScreen({-5000, 100, 200, 100}, {}, screens), QRect(0, 100, 200, 100));
+    EXPECT_EQ(Utilidades::placeOnScreen({9000, 100, 200, 100}, {}, screens), QRect(3000, 100, 200, 100));
+}
+
+TEST(PlaceOnScreen, AtTwiceTheScaleTheBrowserComesBackWhole)
+{
+    // A 1920x1080 desktop at QT_SCALE_FACTOR=2, with a place stored at scale 1.
+    const QList<QRect> screens{{0, 0, 960, 540}};
+    EXPECT_EQ(Utilidades::placeOnScreen({969, 412, 1902, 1406}, {400, 300}, screens), QRect(0, 0, 960, 540));
+}
+
+TEST(PlaceOnScreen, NoScreensLeaveThePlace)
+{
+    EXPECT_EQ(Utilidades::placeOnScreen({-9000, 5, 200, 100}, {300, 50}, {}), QRect(-9000, 5, 300, 100));
 }
 
 TEST(PrefWindow, StoredBoundsOffEveryScreenComeBackAndTooSmallOnesGrow)
@@ -64,7 +91,7 @@ TEST(PrefWindow, StoredBoundsOffEveryScreenComeBackAndTooSmallOnesGrow)
     REALEasyPrefs::SetPrefBounds(QStringLiteral("WebCamWin"), QRect(-9000, -9000, 500, 400));
     REALEasyPrefs::GetPrefWindow(QStringLiteral("WebCamWin"), &window);
     EXPECT_EQ(window.size(), QSize(500, 400));
-    EXPECT_TRUE(window.screen()->availableGeometry().intersects(window.geometry()));
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()));
 
     REALEasyPrefs::SetPrefBounds(QStringLiteral("WebCamWin"), QRect(10, 20, 50, 40));
     REALEasyPrefs::GetPrefWindow(QStringLiteral("WebCamWin"), &window);
@@ -73,6 +100,25 @@ TEST(PrefWindow, StoredBoundsOffEveryScreenComeBackAndTooSmallOnesGrow)
     window.setGeometry(30, 40, 350, 250);
     REALEasyPrefs::SetPrefWindow(QStringLiteral("WebCamWin"), &window);
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("WebCamWin"), {}), QRect(30, 40, 350, 250));
+    REALEasyPrefs::ResetForTests();
+}
+
+// A place brought within reach is stored again as it was while the window stays where
+// it was brought, so the next desktop with room for it shows it there again.
+TEST(PrefWindow, AnUnmovedWindowKeepsTheStoredPlaceItWasBroughtFrom)
+{
+    REALEasyPrefs::ResetForTests();
+    const QRect away(5000, 200, 400, 300);
+    QWidget window;
+    REALEasyPrefs::SetPrefBounds(QStringLiteral("SearchWin"), away);
+    REALEasyPrefs::GetPrefWindow(QStringLiteral("SearchWin"), &window);
+    ASSERT_NE(window.geometry(), away);
+    REALEasyPrefs::SetPrefWindow(QStringLiteral("SearchWin"), &window);
+    EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("SearchWin"), {}), away);
+
+    window.move(window.pos() + QPoint(10, 10));
+    REALEasyPrefs::SetPrefWindow(QStringLiteral("SearchWin"), &window);
+    EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("SearchWin"), {}), window.geometry());
     REALEasyPrefs::ResetForTests();
 }
 

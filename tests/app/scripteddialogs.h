@@ -41,17 +41,21 @@ public:
     void answerFileChoosersWith(const QStringList &paths) { m_files = paths; }
     QString answerFileChooser(const QString &caption, const QString &folder, bool save) override
     {
-        Q_UNUSED(folder) Q_UNUSED(save)
+        Q_UNUSED(save)
         m_choosers.append(caption);
+        m_chooserFolders.append(folder);
         return m_files.isEmpty() ? QString() : m_files.takeFirst();
     }
-    // The captions of the file choosers shown, in order.
+    // The captions of the file choosers shown, in order, and the paths they started at.
     QStringList choosers() const { return m_choosers; }
+    QStringList chooserFolders() const { return m_chooserFolders; }
     void beeped() override { ++m_beeps; }
+    // As on a desktop with no web browser or mail program: nothing opens.
+    void refuseUrls() { m_refuseUrls = true; }
     bool openedUrl(const QUrl &url) override
     {
         m_urls.append(url.toString());
-        return true;
+        return !m_refuseUrls;
     }
 
     bool openedFolder(const QString &path) override
@@ -80,6 +84,8 @@ private:
     QStringList m_folders;
     QStringList m_files;
     QStringList m_choosers;
+    QStringList m_chooserFolders;
+    bool m_refuseUrls = false;
     int m_beeps = 0;
     QColor m_color;
     int m_colorPicks = 0;

@@ -7,6 +7,7 @@
 
 #include "runtime/credentials.h"
 #include "app/winpassword.h"
+#include "fixtures/textfit.h"
 #include "scripteddialogs.h"
 
 namespace {
@@ -113,6 +114,43 @@ TEST(PasswordPrompt, FieldsShowTheStoredCredentialsAndTheMessage)
     EXPECT_TRUE(masked);
     EXPECT_EQ(message, u"Please enter a name and password for Harbour.");
     EXPECT_FALSE(prompt.okPressed());
+}
+
+// However long the webcam's name, the message shows in its box, ending in one ellipsis
+// where it had to be shortened, and a name that ends in one gets no full stop after it.
+TEST(PasswordPrompt, LongMessagesFitTheirBoxWithOneEllipsis)
+{
+    const QString address = QStringLiteral("webcam.some-long-host-name.example.co.jp/cgi-bin/camera?resolution=640");
+    const struct
+    {
+        const char *name;
+        QString message;
+        const char *endsWith;
+    } rows[] = {
+        {"short", QStringLiteral("Please enter a name and password for Harbour."), "Harbour."},
+        {"shortened name", QStringLiteral("Please enter a name and password for webcam.example.co.jp/cams/nor...."),
+         "nor..."},
+        {"long address", QStringLiteral("Please enter a name and password for %1.").arg(address), "\u2026"},
+        {"long address shortened", QStringLiteral("Please enter a name and password for %1....").arg(address), "\u2026"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs;
+        QString shown;
+        QStringList cut;
+        dialogs.then(ScriptedDialogs::fillAndPress(
+            [&](QDialog &dialog) {
+                shown = dialog.findChild<QLabel *>(QStringLiteral("StaticText3"))->text();
+                cut = TextFit::cutTexts(dialog);
+            },
+            QStringLiteral("PushButton2")));
+        winPassword prompt;
+        prompt.AskPassword(row.message, {});
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        EXPECT_TRUE(shown.endsWith(QString::fromUtf8(row.endsWith))) << qPrintable(shown);
+        EXPECT_LE(shown.count(u'\u2026') + shown.count(QLatin1String("...")), 1) << qPrintable(shown);
+        EXPECT_FALSE(shown.contains(QLatin1String("...."))) << qPrintable(shown);
+    }
 }
 
 TEST(PasswordPrompt, EmptyMessageKeepsTheDefaultSentence)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QApplication>
 
 #include <fcntl.h>
@@ -125,7 +127,7 @@ TEST_F(BrowserCommands, NewWebCamWritesTheLinkFileInTheUserLibraryAndSelectsItsR
     EXPECT_EQ(browser->currList, browser->userCamsList);
     const QString path = user.path("Plage");
     EXPECT_EQ(contents(path), address.toUtf8() + "\n4\nUserID\nguest:pw\nL\x88-bas\n\n\n\n");
-    EXPECT_EQ(rowsOf(browser->userCamsList).constLast(), path);
+    EXPECT_EQ(rowsOf(browser->userCamsList), (QStringList{user.path("Harbour"), path, user.path("Trips/")}));
     EXPECT_EQ(browser->userCamsList->GetSelectedItem(), path);
     EXPECT_TRUE(browser->editbut->isEnabled());
     EXPECT_TRUE(browser->delBut->isEnabled());
@@ -195,9 +197,43 @@ TEST_F(BrowserCommands, EditingUnderANewNameRenamesTheFile)
     EXPECT_FALSE(QFile::exists(user.path("Harbour")));
     EXPECT_EQ(contents(user.path("Old Port")), QByteArray("http://127.0.0.1/cam.jpg\n0\nUserID\n\n\n\n\n\n"));
     const QStringList rows = rowsOf(browser->userCamsList);
-    EXPECT_FALSE(rows.contains(user.path("Harbour")));
-    EXPECT_EQ(rows.constLast(), user.path("Old Port"));
+    EXPECT_EQ(rows, (QStringList{user.path("Old Port"), user.path("Trips/")}));
     EXPECT_EQ(browser->userCamsList->GetSelectedItem(), user.path("Old Port"));
+}
+
+// The list is in name order as read; a row written again, renamed or added takes its
+// place in that order, an open folder's rows staying under it.
+TEST_F(BrowserCommands, AnEditedWebcamKeepsItsRowInNameOrder)
+{
+    const struct {
+        const char *name;
+        QString newName;
+        QStringList rows;
+    } cases[] = {
+        {"same name", "Harbour", {"Harbour", "Trips/", "Trips/Alps"}},
+        {"first", "aqueduct", {"aqueduct", "Trips/", "Trips/Alps"}},
+        {"last, after an open folder", "Zermatt", {"Trips/", "Trips/Alps", "Zermatt"}},
+        {"after its equal in another case", "trips 2", {"Trips/", "Trips/Alps", "trips 2"}},
+    };
+    showUserLibrary();
+    QString current = QStringLiteral("Harbour");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        browser->userCamsList->OpenFolderItem(user.path("Trips/Alps"));
+        select(browser->userCamsList, user.path(current));
+        dialogs.then([&c](QDialog &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(c.newName);
+            dialog.findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+            return dialog.result();
+        });
+        Q_EMIT browser->editbut->Action(QString(), -2);
+        QStringList expected;
+        for (const QString &row : c.rows)
+            expected << user.path(row);
+        EXPECT_EQ(rowsOf(browser->userCamsList), expected);
+        EXPECT_EQ(browser->userCamsList->GetSelectedItem(), user.path(c.newName));
+        current = c.newName;
+    }
 }
 
 TEST_F(BrowserCommands, NewFolderInsideAFolderShowsThereSelected)
@@ -229,7 +265,7 @@ TEST_F(BrowserCommands, NewItemsMadeWhileTheStandardLibraryIsOnShowGoToTheUserLi
     EXPECT_TRUE(QFileInfo(user.path("Mine")).isDir());
     EXPECT_FALSE(QFile::exists(standard.path("Space/Mine")));
     EXPECT_EQ(browser->currList, browser->camsList);
-    EXPECT_EQ(rowsOf(browser->userCamsList).constLast(), user.path("Mine/"));
+    EXPECT_EQ(rowsOf(browser->userCamsList), (QStringList{user.path("Harbour"), user.path("Mine/"), user.path("Trips/")}));
     EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Space/Sun"));
 }
 
@@ -299,15 +335,20 @@ TEST_F(BrowserCommands, TheStandardLibraryIsCopiedFromButNeverChanged)
     const QStringList userRows = rowsOf(browser->userCamsList);
     browser->MoveToUsers();
     EXPECT_EQ(contents(user.path("Sun")), contents(standard.path("Space/Sun")));
-    EXPECT_EQ(rowsOf(browser->userCamsList), userRows + QStringList{user.path("Sun")});
+    EXPECT_EQ(rowsOf(browser->userCamsList), (QStringList{user.path("Harbour"), user.path("Sun"), user.path("Trips/")}));
     EXPECT_EQ(browser->currList, browser->camsList);
     EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Space/Sun"));
 
-    QString refusal;
-    dialogs.then(readBox(&refusal));
+    QString refusal, reason;
+    dialogs.then([&](QDialog &dialog) {
+        refusal = static_cast<QMessageBox &>(dialog).text();
+        reason = static_cast<QMessageBox &>(dialog).informativeText();
+        return 0;
+    });
     browser->MoveToUsers();
     EXPECT_EQ(refusal, u"A problem ocurred while copying the 'Sun' file or folder. Probably already exists a "
                        u"item with the same name in the 'User Cams' folder.");
+    EXPECT_EQ(reason, qt_error_string(EEXIST));
     EXPECT_EQ(rowsOf(browser->userCamsList).size(), userRows.size() + 1);
 }
 

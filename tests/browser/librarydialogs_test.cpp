@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -183,9 +186,18 @@ TEST_F(LibraryDialogs, AFailedWriteIsToldAndKeepsTheDialogAndTheOldFile)
         field<QPushButton>(dialog, "PushButton2")->click();
         return dialog.result();
     });
+    QString told, why;
+    script.then([&](QDialog &dialog) {
+        told = static_cast<QMessageBox &>(dialog).text();
+        why = static_cast<QMessageBox &>(dialog).informativeText();
+        return 0;
+    });
     NewCamDlog dialog(context);
     EXPECT_TRUE(dialog.EditWebCam(tree.path("Harbour")).isEmpty());
     EXPECT_FALSE(accepted);
+    // Where, in the program's words, and why, in the system's.
+    EXPECT_EQ(told, u"The webcam file 'Moved' could not be written in the chosen location.");
+    EXPECT_EQ(why, qt_error_string(ENOENT));
     EXPECT_EQ(script.seen(), (QStringList{"NewCamDlog", "WriteError"}));
     EXPECT_EQ(contents(tree.path("Harbour")), before);
 }
@@ -258,8 +270,14 @@ TEST_F(LibraryDialogs, AFolderThatCannotBeMadeIsToldAndNothingIsReturned)
         field<QPushButton>(dialog, "PushButton2")->click();
         return dialog.result();
     });
+    QString why;
+    script.then([&](QDialog &dialog) {
+        why = static_cast<QMessageBox &>(dialog).informativeText();
+        return 0;
+    });
     NewFoldDlog dialog(tree.root());
     EXPECT_TRUE(dialog.NewFolder(tree.path("Europe/Alps/")).isEmpty());
+    EXPECT_EQ(why, qt_error_string(ENOENT));
     EXPECT_EQ(script.seen(), (QStringList{"NewFoldDlog", "FolderError"}));
     EXPECT_FALSE(QFile::exists(tree.path("Europe/Alps/Valais")));
 }

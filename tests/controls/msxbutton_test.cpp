@@ -420,6 +420,7 @@ struct IconPlaceCase
     const char *name;
     int size;
     int expected;
+    int ratio; // pixels of the icon a point: 2 for a theme's icon on a scaled screen
 };
 
 class IconPlace : public ::testing::TestWithParam<IconPlaceCase>
@@ -430,7 +431,9 @@ TEST_P(IconPlace, IconIsCentredOnTheButton)
     MSXButton button;
     button.open();
     button.resize(GetParam().size, GetParam().size);
-    button.setIcon(icon(16, 16));
+    QImage picture = icon(16 * GetParam().ratio, 16 * GetParam().ratio);
+    picture.setDevicePixelRatio(GetParam().ratio);
+    button.setIcon(picture);
     const QImage look = button.composeLook();
     const int e = GetParam().expected;
     EXPECT_EQ(at(look, e, e), kIconColor | 0xFF000000);
@@ -440,7 +443,9 @@ TEST_P(IconPlace, IconIsCentredOnTheButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(MSXButton, IconPlace,
-                         ::testing::Values(IconPlaceCase{"button27", 27, 5}, IconPlaceCase{"button22", 22, 3}),
+                         ::testing::Values(IconPlaceCase{"button27", 27, 5, 1}, IconPlaceCase{"button22", 22, 3, 1},
+                                           IconPlaceCase{"button27DoubleDensity", 27, 5, 2},
+                                           IconPlaceCase{"button22DoubleDensity", 22, 3, 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct SliceCase

@@ -23,17 +23,66 @@ entry="$root/share/applications/oculora.desktop"
 [ -f "$entry" ] || fail "no launcher entry"
 [ -f "$root/share/icons/hicolor/scalable/apps/oculora.svg" ] || fail "no scalable icon"
 [ -f "$root/share/icons/hicolor/48x48/apps/oculora.png" ] || fail "no 48x48 icon"
-[ -f "$root/share/mime/packages/oculora.xml" ] || fail "no file kinds"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "launcher entry invalid"
 fi
-if command -v xmllint >/dev/null; then
-  xmllint --noout "$root/share/mime/packages/oculora.xml" || fail "file kinds not well-formed"
-fi
-if command -v update-mime-database >/dev/null; then
-  cp -r "$root/share/mime" "$work/mime"
-  update-mime-database "$work/mime" 2>"$work/mime.err" || fail "file kinds refused: $(cat "$work/mime.err")"
-  grep -q '\*.mov' "$work/mime/globs" || fail "movies not declared"
+
+# Whatever the install adds to the MIME database must leave the types of other programs'
+# files as they were: build the system's database with and without it and look names up
+# in both.
+if command -v update-mime-database >/dev/null && [ -d /usr/share/mime/packages ]; then
+  for db in without with; do
+    mkdir -p "$work/mime-$db/packages"
+    cp /usr/share/mime/packages/*.xml "$work/mime-$db/packages/"
+  done
+  if [ -d "$root/share/mime/packages" ]; then
+    cp "$root"/share/mime/packages/* "$work/mime-with/packages/" 2>/dev/null || true
+  fi
+  for db in without with; do
+    update-mime-database "$work/mime-$db" 2>"$work/mime-$db.err" &
+  done
+  for db in without with; do
+    wait -n || fail "MIME database refused: $(cat "$work"/mime-*.err)"
+  done
+  # The glob look-up of the shared MIME database, in both: the name as it is first, then
+  # in lower case against the patterns not marked case-sensitive; the highest weight
+  # wins, then the longest pattern. Prints the names typed differently.
+  python=$(command -v /usr/bin/python3 || command -v python3)
+  changed=$("$python" - "$work/mime-without/globs2" "$work/mime-with/globs2" \
+    README readme.txt hello.c hello.h A.class x.jpg x.jpeg x.gif x.mov notes.txt info.nfo read.1st "Harbour Cam" <<'PY'
+import fnmatch, sys
+
+def load(path):
+    globs = []
+    with open(path, encoding="utf-8") as table:
+        for line in table:
+            fields = line.rstrip("\n").split(":")
+            if line.startswith("#") or len(fields) < 3 or fields[2] == "__NOGLOBS__":
+                continue
+            globs.append((int(fields[0]), fields[1], fields[2], len(fields) > 3 and "cs" in fields[3].split(",")))
+    return globs
+
+def lookup(globs, name):
+    found = [(w, len(p), m) for w, m, p, cs in globs if fnmatch.fnmatchcase(name, p)]
+    if not found:
+        found = [(w, len(p), m) for w, m, p, cs in globs if not cs and fnmatch.fnmatchcase(name.lower(), p.lower())]
+    best = max(((w, n) for w, n, _ in found), default=None)
+    return ",".join(sorted({m for w, n, m in found if (w, n) == best})) or "(none)"
+
+without, with_ours = load(sys.argv[1]), load(sys.argv[2])
+if lookup(without, "README") != "text/x-readme":
+    print("README is not typed text/x-readme even without the install: the look-up is wrong")
+for name in sys.argv[3:]:
+    before, after = lookup(without, name), lookup(with_ours, name)
+    if before != after:
+        print(f'"{name}" from {before} to {after}')
+PY
+  ) || fail "the MIME look-up failed"
+  [ -z "$changed" ] || fail "installing changes the types of other files: $changed"
+  # The launcher entry names only types the database knows.
+  for type in $(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' '); do
+    grep -qx "$type" "$work/mime-with/types" || fail "the launcher entry names the unknown type $type"
+  done
 fi
 
 # Start it as the launcher entry says, from another folder, with a fresh home.

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include "app/pluginloader.h"
+#include "fixtures/hostilepictures.h"
 #include "colortable.h"
 #include "ids.h"
 #include "imagefiles.h"
@@ -154,6 +155,9 @@ TEST_F(WeftkitImport, UnreadableFilesLeaveTheOutputsUntouched)
         rt().addFolderItem(written(QStringLiteral("text.png"), "just some words")),
         rt().addFolderItem(written(QStringLiteral("empty.jpg"), {})),
         rt().addFolderItem(written(QStringLiteral("huge.bmp"), huge)),
+        rt().addFolderItem(written(QStringLiteral("textbomb.png"), HostilePictures::textBombPng())),
+        rt().addFolderItem(written(QStringLiteral("textbomb.ico"), HostilePictures::iconHolding(HostilePictures::textBombPng()))),
+        rt().addFolderItem(written(QStringLiteral("screen.gif"), HostilePictures::hugeScreenGif())),
         rt().addFolderItem(m_dir.filePath(QStringLiteral("missing.png"))),
         rt().addFolderItem(m_dir.path()),
         9999,

@@ -80,7 +80,7 @@ const Rewrite kRewrites[] = {
     // The list caches, the monitor pictures and the vote record are written as bytes.
     {"CacheAndMonitorPicture", "newcams.txt",
      [](const QString &path, int version) {
-         return Runtime::writeFileAtomically(path, filler(version).toLatin1());
+         return Runtime::writeFileAtomically(path, filler(version).toLatin1()).ok();
      }},
     {"LinkFile", "Harbour",
      [](const QString &path, int version) { return webcam(path, version)->WriteToItsLinkFile(); }},
@@ -134,6 +134,12 @@ TEST_P(KillWhileWriting, LeavesTheOldOrTheNewFileAndNothingElse)
             << "killed after " << delay << " us (seed " << firstSeed << "): " << now.size() << " bytes";
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::System);
         EXPECT_EQ(left, QStringList{QLatin1String(rewrite.fileName)}) << "killed after " << delay << " us";
+        // The next launch deletes a hidden temporary file that the kill left, and
+        // only that.
+        Runtime::removeLeftovers(folder, Runtime::Leftovers::Any);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QLatin1String(rewrite.fileName)})
+            << "killed after " << delay << " us";
     }
     REALEasyPrefs::ResetForTests();
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -72,9 +74,9 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile)
     const QString path = dir.filePath("prefs");
     ASSERT_TRUE(Runtime::writeFileAtomically(path, "old"));
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
-    QString error;
-    EXPECT_FALSE(Runtime::writeFileAtomically(path, "new", Runtime::FileAccess::Default, &error));
-    EXPECT_FALSE(error.isEmpty());
+    const Runtime::WriteResult written = Runtime::writeFileAtomically(path, "new");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.reason(), qt_error_string(EACCES));
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     EXPECT_EQ(contents(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -93,13 +95,119 @@ TEST(AtomicFile, WriteCutShortKeepsTheOldFile)
     rlimit small = saved;
     small.rlim_cur = 16;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = Runtime::writeFileAtomically(path, QByteArray(4096, 'n'));
+    const Runtime::WriteResult written = Runtime::writeFileAtomically(path, QByteArray(4096, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
+    EXPECT_EQ(written.reason(), qt_error_string(EFBIG));
     EXPECT_EQ(contents(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A failed write says why, in the system's words, for writes that fail for root too.
+TEST(AtomicFile, AFailedWriteTellsTheSystemsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(Runtime::writeFileAtomically(dir.filePath("plain"), "a file, not a folder"));
+    const struct {
+        const char *name;
+        QString path;
+        int code;
+    } cases[] = {
+        {"folder that is a file", dir.filePath("plain/prefs"), ENOTDIR},
+        {"name too long", dir.filePath(QString(300, u'n')), ENAMETOOLONG},
+        {"no such folder", dir.filePath("absent/prefs"), ENOENT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Runtime::WriteResult written = Runtime::writeFileAtomically(c.path, "new", Runtime::FileAccess::Private);
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(written.reason(), qt_error_string(c.code));
+        QString error = QStringLiteral("untouched");
+        EXPECT_FALSE(written.report(&error));
+        EXPECT_EQ(error, written.reason());
+    }
+    const Runtime::WriteResult done = Runtime::writeFileAtomically(dir.filePath("fine"), "x");
+    QString error = QStringLiteral("untouched");
+    EXPECT_TRUE(done.report(&error));
+    EXPECT_TRUE(done.reason().isEmpty());
+    EXPECT_EQ(error, u"untouched");
+}
+
+TEST(AtomicFile, LeftoverNamesAreExactlyTheWritersTemporaryNames)
+{
+    const struct {
+        QByteArray name;
+        bool leftover;
+    } cases[] = {
+        {".Oculora Prefs..x1Y2z3", true},
+        {".Harbour.AbCdEf", true},
+        {"..hidden.000000", true},
+        {".Harbour.AbCdE", false},   // five
+        {".Harbour.AbCdEfG", false}, // seven
+        {".Harbour.AbC-Ef", false},
+        {"Harbour.AbCdEf", false}, // not hidden
+        {"..AbCdEf", false},       // no name
+        {".Harbour_AbCdEf", false},
+        {".bashrc", false},
+        {".Harbour.\xc3\xa9bcdef", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Runtime::isLeftoverName(c.name), c.leftover) << c.name.constData();
+}
+
+// A tree of the program's own files after kills: each leftover goes, nothing else.
+TEST(AtomicFile, RemoveLeftoversTakesOnlyTheWritersOwnFiles)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("Europe/Alps"));
+    ASSERT_TRUE(root.mkpath("elsewhere"));
+    const auto put = [&root](const QString &name, int mode) {
+        ASSERT_TRUE(Runtime::writeFileAtomically(root.filePath(name), "x"));
+        ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(name)).constData(), mode_t(mode)), 0);
+    };
+    put("Harbour", 0600);
+    put(".Harbour.AbCdEf", 0600);
+    put("Europe/Alps/.Summit.x1y2z3", 0600);
+    put("Europe/.Paris.Zz9Yy8", 0644);
+    put(".notes", 0600);
+    put(".notes.backup1", 0600);
+    put("elsewhere/.Kept.AbCdEf", 0600);
+    // A link to another folder is not walked, and a link of a leftover's name stays.
+    ASSERT_TRUE(QFile::link(root.filePath("elsewhere"), root.filePath("Europe/Link")));
+    ASSERT_TRUE(QFile::link(root.filePath("Harbour"), root.filePath("Europe/.Link.AbCdEf")));
+
+    const auto left = [&root] {
+        QStringList names;
+        QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << root.relativeFilePath(it.next());
+        names.sort();
+        return names;
+    };
+    const QStringList others{".notes", ".notes.backup1", "Europe/.Link.AbCdEf", "Harbour"};
+
+    // In the user's library only owner-only files go.
+    EXPECT_EQ(Runtime::removeLeftovers(root.filePath("Europe"), Runtime::Leftovers::PrivateOnly), 1);
+    EXPECT_TRUE(QFile::exists(root.filePath("Europe/.Paris.Zz9Yy8")));
+    EXPECT_FALSE(QFile::exists(root.filePath("Europe/Alps/.Summit.x1y2z3")));
+
+    EXPECT_EQ(Runtime::removeLeftovers(root.path(), Runtime::Leftovers::Any), 3);
+    EXPECT_EQ(left(), others);
+    EXPECT_EQ(Runtime::removeLeftovers(root.filePath("absent"), Runtime::Leftovers::Any), 0);
+}
+
+TEST(AtomicFile, RemoveLeftoversOfOneFileTakesNoOthersBesideIt)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    for (const char *name : {".ivt.AbCdEf", ".ivt.x1y2z3", ".other.AbCdEf", ".ivt.AbCdEfG", "ivt"})
+        ASSERT_TRUE(Runtime::writeFileAtomically(root.filePath(name), "x"));
+    EXPECT_EQ(Runtime::removeLeftoversOf(root.filePath("ivt")), 2);
+    EXPECT_EQ(root.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".ivt.AbCdEfG", ".other.AbCdEf", "ivt"}));
 }
 
 TEST(AtomicFile, ReadWholeFileRefusesOversizedFiles)

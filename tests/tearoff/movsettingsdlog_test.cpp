@@ -7,7 +7,8 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 
 #include "controls/cpicturebutton.h"
 #include "runtime/dialogseam.h"
+#include "shared/realeasyprefs.h"
 #include "tearoff_tools/movsettingsdlog.h"
 
 extern "C" {
@@ -150,6 +152,7 @@ TEST_F(MovSettingsTest, StartIsRefusedBeforeAFile)
 // chosen for replacing is untouched by Cancel.
 TEST_F(MovSettingsTest, FilesTheDialogMakesGoOnCancelAndAReplacedOneSurvives)
 {
+    REALEasyPrefs::DeletePref(QStringLiteral("MovieFolder"));
     QFile existing(path("old.mov"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("precious");
@@ -162,7 +165,7 @@ TEST_F(MovSettingsTest, FilesTheDialogMakesGoOnCancelAndAReplacedOneSurvives)
         EXPECT_TRUE(QFile::exists(path("first.mov")));
         EXPECT_TRUE(child<QPushButton>(dialog, "startBut")->isEnabled());
         EXPECT_TRUE(child<QPushButton>(dialog, "compressBut")->isEnabled());
-        EXPECT_EQ(child<QLineEdit>(dialog, "filePath")->text(), path("first.mov"));
+        EXPECT_EQ(child<QPlainTextEdit>(dialog, "filePath")->toPlainText(), path("first.mov"));
         dlog.FileBut_Action();
         EXPECT_FALSE(QFile::exists(path("first.mov")));
         EXPECT_TRUE(QFile::exists(path("second.mov")));
@@ -171,7 +174,7 @@ TEST_F(MovSettingsTest, FilesTheDialogMakesGoOnCancelAndAReplacedOneSurvives)
         // A cancelled chooser leaves no file and Start disabled.
         dlog.FileBut_Action();
         EXPECT_FALSE(child<QPushButton>(dialog, "startBut")->isEnabled());
-        EXPECT_TRUE(child<QLineEdit>(dialog, "filePath")->text().isEmpty());
+        EXPECT_TRUE(child<QPlainTextEdit>(dialog, "filePath")->toPlainText().isEmpty());
         dlog.cancelBut_Action();
         return dialog.result();
     };
@@ -181,12 +184,13 @@ TEST_F(MovSettingsTest, FilesTheDialogMakesGoOnCancelAndAReplacedOneSurvives)
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.mov")});
     EXPECT_EQ(readAll(path("old.mov")), QByteArray("precious"));
-    // The chooser proposes the name in the user's movies folder, or at home without one,
-    // never in the folder the program was started from.
+    // The first chooser proposes the name in the user's movies folder, or at home without
+    // one, never in the folder the program was started from; the next where the last went.
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     const QString home = QFileInfo(movies).isDir() ? movies : QDir::homePath();
-    ASSERT_FALSE(m_user.offered.isEmpty());
-    EXPECT_EQ(m_user.offered.first(), QDir(home).filePath(QStringLiteral("Cam.mov")));
+    ASSERT_GE(m_user.offered.size(), 2);
+    EXPECT_EQ(m_user.offered.at(0), QDir(home).filePath(QStringLiteral("Cam.mov")));
+    EXPECT_EQ(m_user.offered.at(1), path("Cam.mov"));
 
     // Chosen for replacing, then Cancel: still the old file.
     m_user.savePaths = {path("old.mov")};
@@ -199,6 +203,31 @@ TEST_F(MovSettingsTest, FilesTheDialogMakesGoOnCancelAndAReplacedOneSurvives)
     movSettingsDlog again;
     EXPECT_EQ(again.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
     EXPECT_EQ(readAll(path("old.mov")), QByteArray("precious"));
+}
+
+// A path longer than the box shows from its first "/" on, wrapped, never scrolled past.
+TEST_F(MovSettingsTest, TheFileBoxShowsThePathFromItsStart)
+{
+    const QString deep = path("a folder with a rather long name/and another one below it");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString chosen = deep + QStringLiteral("/Harbour Webcam of Port Louis.mov");
+    m_user.savePaths = {chosen};
+    m_user.onModal = [&](QDialog &dialog) {
+        auto &dlog = static_cast<movSettingsDlog &>(dialog);
+        dialog.show();
+        dlog.FileBut_Action();
+        auto *box = child<QPlainTextEdit>(dialog, "filePath");
+        EXPECT_EQ(box->toPlainText(), chosen);
+        QTextCursor first(box->document());
+        first.movePosition(QTextCursor::Start);
+        const QRect at = box->cursorRect(first);
+        EXPECT_TRUE(box->viewport()->rect().contains(at.center())) << at.x() << "," << at.y();
+        EXPECT_LT(at.left(), box->fontMetrics().horizontalAdvance(u'/'));
+        dlog.cancelBut_Action();
+        return dialog.result();
+    };
+    movSettingsDlog dialog;
+    EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
 }
 
 // Start hands back a recording at the chosen time scale, with the chosen codec.

@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +26,7 @@
 #include "app/scripteddialogs.h"
 #include "app/winpassword.h"
 #include "controls/cpictscroller.h"
+#include "controls/elidedlabel.h"
 #include "tornofffixture.h"
 #include "fixtures/testpictures.h"
 #include "shared/pacingqueue.h"
@@ -114,6 +117,41 @@ TEST_F(TornOff, TitlesAreCutAndUnnamedWebcamsTakeTheirAddress)
     TearOffWinBase *again = tearOff(cam(QStringLiteral("0123456789012345678901234567890123456789")));
     EXPECT_NE(again->tearFile(), longName->tearFile());
     EXPECT_EQ(TearFile::tearFiles(folder.path()).size(), 3);
+}
+
+// The title strip's name stops short of the recording light and the contact button,
+// whichever show, and a name that does not fit ends in one "…", never cut mid-letter.
+TEST_F(TornOff, TheTitleEndsBeforeThePicturesAtItsRight)
+{
+    TearOffWin window;
+    window.resize(TearOffWinBase::kLayoutWidth, TearOffWinBase::kLayoutHeight);
+    const QString name(TearOffWinBase::kTitleLength, u'W');
+    window.titleText->setText(name);
+    auto *title = static_cast<ElidedLabel *>(window.titleText);
+    const struct
+    {
+        const char *name;
+        bool mail;
+        bool light;
+        const QWidget *firstAtRight;
+    } rows[] = {
+        {"drag handle only", false, false, window.dragPicBut},
+        {"contact button", true, false, window.mailBut},
+        {"recording light", true, true, window.recLed},
+    };
+    for (const auto &row : rows) {
+        window.mailBut->setVisible(row.mail);
+        window.recLed->setVisible(row.light);
+        const QRect place = title->geometry();
+        EXPECT_LT(place.right(), row.firstAtRight->x()) << row.name;
+        const QString shown = title->shownText();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), place.width()) << row.name;
+        EXPECT_TRUE(shown.endsWith(u'\u2026')) << row.name << ": " << qPrintable(shown);
+        EXPECT_EQ(shown.count(u'\u2026'), 1) << row.name;
+        EXPECT_EQ(window.title(), name) << row.name;
+    }
+    window.titleText->setText(QStringLiteral("Harbour"));
+    EXPECT_EQ(title->shownText(), u"Harbour");
 }
 
 // A hidden window is listed but fetches nothing until it is shown.
@@ -279,6 +317,53 @@ TEST_F(TornOff, OnlyChangedWindowsRewriteTheirFileWhenTheyClose)
     EXPECT_FALSE(contents(moved).contains("marker"));
     EXPECT_EQ(TearFile::read(moved)->bounds.topLeft(), QPoint(70, 57));
     EXPECT_EQ(app.CamWins.size(), 1);
+}
+
+// Places stored on another desktop come back within reach of this one; a place on
+// screen comes back exactly. The restore rewrites none of the files.
+TEST_F(TornOff, ReopenedWindowsComeBackWithinReachAndLeaveTheirFiles)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char *title;
+        QRect bounds;
+        bool visible;
+        bool floating;
+    };
+    const Case cases[] = {
+        {"OnScreen", {screen.left() + 40, screen.top() + 50, 300, 250}, true, false},
+        {"FarRight", {screen.right() + 5000, screen.top() + 50, 300, 250}, true, false},
+        {"Negative", {-4000, -3000, 300, 250}, true, true},
+        {"LargerThanTheScreen", {screen.left(), screen.top(), 2 * screen.width(), 2 * screen.height()}, true, false},
+        {"HiddenOnAMonitorThatIsGone", {screen.left() - 3000, screen.top() + 40, 300, 250}, false, false},
+    };
+    QStringList paths;
+    for (const Case &row : cases) {
+        TearFile::Record r = record(row.visible, row.floating);
+        r.title = QLatin1String(row.title);
+        r.bounds = row.bounds;
+        paths << writeTearFile(r.title, r);
+        TearOffWinBase *window = reopen(paths.last());
+        if (r.title == u"OnScreen")
+            EXPECT_EQ(window->geometry(), row.bounds);
+        else
+            EXPECT_TRUE(screen.contains(window->geometry())) << row.title << ": " << window->geometry().x() << ","
+                                                             << window->geometry().y() << " "
+                                                             << window->geometry().width() << "x"
+                                                             << window->geometry().height();
+        EXPECT_FALSE(window->isChanged()) << row.title;
+    }
+    // Marks the files so a rewrite shows.
+    for (const QString &path : std::as_const(paths)) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("marker\n");
+    }
+    app.CloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QString &path : std::as_const(paths))
+        EXPECT_TRUE(contents(path).endsWith("marker\n")) << qPrintable(path);
 }
 
 // A renamed window writes under its new name, and its old file goes once that is written.

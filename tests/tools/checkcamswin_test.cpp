@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -168,6 +170,30 @@ TEST_F(CheckWinTest, AnEmptyLibraryIsOneRowOnlyWithTheOption)
     rootName.chop(1);
     EXPECT_EQ(rows(), QStringList({rootName.mid(rootName.lastIndexOf(u'/') + 1) + QStringLiteral("|Folder is Empty")}));
     EXPECT_EQ(window->statusText->text(), u"0 Cams Failed (0 Checked of 0)");
+}
+
+// Every reason shows whole, also once the rows need a scroll bar; the names take the rest.
+TEST_F(CheckWinTest, ReasonsAreNeverCut)
+{
+    for (int i = 0; i < 30; ++i)
+        addCam(standard, QStringLiteral("Space/Cam %1").arg(i, 2, 10, QLatin1Char('0')), refused(QStringLiteral("cam")));
+    browser->camsList->Explore(standard.root());
+    window->EmptyCheck->setChecked(true);
+    run(0);
+    ASSERT_GE(window->failedList->topLevelItemCount(), 30);
+    QApplication::processEvents();
+    ASSERT_TRUE(window->failedList->verticalScrollBar()->isVisible());
+    // The room the list's rows give their text: the item's width less a margin each side.
+    const int margin = window->failedList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    const QFontMetrics metrics(window->failedList->font());
+    for (int row = 0; row < window->failedList->topLevelItemCount(); ++row) {
+        const QString reason = window->failedList->topLevelItem(row)->text(1);
+        const QRect cell = window->failedList->visualRect(window->failedList->model()->index(row, 1));
+        EXPECT_GE(cell.width(), metrics.horizontalAdvance(reason) + 2 * margin) << qPrintable(reason);
+    }
+    EXPECT_GE(window->failedList->columnWidth(0), window->failedList->viewport()->width() * 4 / 10);
+    EXPECT_EQ(window->failedList->columnWidth(0) + window->failedList->columnWidth(1),
+              window->failedList->viewport()->width());
 }
 
 TEST_F(CheckWinTest, RowButtonsFollowTheSelectionAndReachTheBrowser)

@@ -21,6 +21,7 @@
 #include "privateprefs.h"
 #include "shared/realeasyprefs.h"
 #include "shared/voterecord.h"
+#include "shared/webcamlistrecord.h"
 #include "webservice/cammail.h"
 #include "webservice/oculs.h"
 #include "webservice/submitcam.h"
@@ -54,7 +55,7 @@ TEST(CamMail, TheSubmissionKeepsEachFieldOnItsLineAndTheRecordWhole)
         {"pasted commas and breaks",
          {QStringLiteral("A,B"), 2, QStringLiteral("http://x/a,b.jpg"), QStringLiteral("sun, sea\r\nsand"),
           QStringLiteral("a,b@c"), QStringLiteral("1,2")},
-         QStringLiteral("AB,2,http://x/ab.jpg,sun") + QChar(0xFC) + QStringLiteral(" sea sand,ab@c,12")},
+         QStringLiteral("AB,2,http://x/a%2Cb.jpg,sun") + QChar(0xFC) + QStringLiteral(" sea sand,ab@c,12")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +79,13 @@ TEST(CamMail, TheVoteNamesTheWebcam)
                                   QStringLiteral("Harbour,8,http://cams.example.org/harbour.jpg,Boats") + QChar(0xFC)
                                       + QStringLiteral(" gulls and the pier,ann@example.org,12345"),
                                   "Oculora MacX Version: 2.0"}));
+
+    // A comma in the address: the record still names the same picture.
+    CWebCam commas = *harbour();
+    commas.wcURL = QStringLiteral("http://cams.example.org/cam.cgi?w=640,h=480");
+    const QStringList vote = CamMail::voteBody(commas, QStringLiteral("2.0")).split(kCr);
+    EXPECT_EQ(vote.at(2), u"VURL:http://cams.example.org/cam.cgi?w=640,h=480");
+    EXPECT_EQ(vote.at(9).split(u',').at(2), u"http://cams.example.org/cam.cgi?w=640%2Ch=480");
 }
 
 class MailDialogs : public ::testing::Test
@@ -128,6 +136,30 @@ TEST_F(MailDialogs, SubmitCamOpensFromTheBrowserAndSendsTheFields)
     EXPECT_TRUE(server.message().contains("\r\nSubject: Submited Cam\r\n\r\nHarbour\r\n8\r\nhttp://typed/cam.jpg\r\n"));
     EXPECT_TRUE(server.message().contains("\r\nHarbour,8,http://typed/cam.jpg,Boats\xfc gulls and the pier,"));
     EXPECT_EQ(server.commands().at(0), "HELO cams");
+}
+
+TEST_F(MailDialogs, ControlCharactersFromAListNeverReachTheMail)
+{
+    // A new-cams entry as the server sent it, viewed in the browser and submitted.
+    const QString entry = QStringLiteral("Hostile") + QChar(0) + QStringLiteral("Cam,1,http://h/cam.jpg,bell")
+                        + QChar(7) + QStringLiteral("tab\tesc") + QChar(0x1b) + QStringLiteral(",e@h.org,")
+                        + QChar(0x7f) + QStringLiteral("42");
+    const CWebCamPtr cam = WebCamListRecord::parse(entry).webCam();
+    ScriptedDialogs dialogs;
+    dialogs.then([&](QDialog &dialog) {
+        auto &submit = static_cast<SubmitCam &>(dialog);
+        submit.subBut->click();
+        EXPECT_TRUE(waitUntil([&] { return dialog.isHidden() && dialog.result() == QDialog::Accepted; }));
+        return dialog.result();
+    });
+    SubmitCam::instance()->ShowModal(cam, cam->wcURL, cam->wcRate);
+    const QByteArray message = server.message();
+    EXPECT_EQ(dialogs.seen(), QStringList{"SubmitCam"});
+    ASSERT_TRUE(message.contains("\r\nHostile Cam\r\n1\r\nhttp://h/cam.jpg\r\nbell tab esc \r\ne@h.org\r\n 42\r\n"))
+        << QByteArray(message).replace('\0', "<NUL>").toPercentEncoding(" \r\n<>,:/@*").constData();
+    EXPECT_TRUE(message.contains("\r\nHostile Cam,1,http://h/cam.jpg,bell tab esc ,e@h.org, 42\r\n"));
+    for (const char c : QByteArray(message).replace("\r\n", ""))
+        EXPECT_FALSE((uchar(c) < 0x20 || uchar(c) == 0x7f)) << "control byte " << int(c);
 }
 
 TEST_F(MailDialogs, SubmitCamFieldsRefuseWhatWouldBreakTheRecord)

@@ -219,6 +219,9 @@ TEST(MailSender, TheBodyGetsCrLfAndDotStuffingInWindows1252)
         {"a leading dot", QStringLiteral(".hidden\r..two"), "..hidden\r\n...two\r\n.\r\n"},
         {"an early end smuggled by LF", QStringLiteral("x\n.\nQUIT"), "x\r\n..\r\nQUIT\r\n.\r\n"},
         {"Windows-1252", QString::fromUtf8("Zürich €"), "Z\xfcrich \x80\r\n.\r\n"},
+        {"control characters", QStringLiteral("Hostile") + QChar(0) + QStringLiteral("Cam\t\x1b[1m") + QChar(0x7f)
+                                   + QChar(0x85) + QStringLiteral("\r") + QChar(0x0c) + QStringLiteral(".x"),
+         "Hostile Cam  [1m  \r\n .x\r\n.\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,6 +251,8 @@ TEST(MailSender, RefusesSettingsThatCouldBendTheDialogue)
         {"NUL in recipient", "h", "a@b.org", QStringLiteral("a@b.org") + QChar(0), "s", true},
         {"empty second recipient", "h", "a@b.org", "a@b.org,", "s", true},
         {"line break in subject", "h", "a@b.org", "a@b.org", "Vote\r\nBcc: x@y", true},
+        {"tab in subject", "h", "a@b.org", "a@b.org", "Vote\tCam", true},
+        {"escape in sender", "h", "a\x1b@b.org", "a@b.org", "s", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

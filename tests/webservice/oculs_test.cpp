@@ -183,6 +183,46 @@ TEST_F(OculsTest, OnlyTwoHundredsCountAndOversizedListsChangeNothing)
     EXPECT_EQ(help.requestCount(), 1);
 }
 
+// The cap counts lines the same way in every list: a final line end ends the last
+// entry and adds none.
+TEST_F(OculsTest, EveryListTakesAsManyEntriesAsTheCapWhateverItsLastLineEnd)
+{
+    ScriptedDialogs dialogs;
+    QByteArray full;
+    for (int i = 0; i < ServerLists::kMaxEntries; ++i)
+        full += "Cam" + QByteArray::number(i) + ",1,http://c/\r\n";
+    const struct {
+        const char *name;
+        QByteArray page;
+        bool taken;
+    } cases[] = {
+        {"CR LF after the last line", full, true},
+        {"LF after the last line", QByteArray(full).replace("\r\n", "\n"), true},
+        {"no line end after the last line", full.chopped(2), true},
+        {"one line more", full + "Cam,1,http://c/\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(oculs->SetupNewCamsMenu(c.page), c.taken);
+        EXPECT_EQ(oculs->SetupTopCamsMenu(c.page), c.taken);
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(m_app->NewCamStr.size(), 1 + ServerLists::kMaxEntries);
+        EXPECT_EQ(m_app->NewCamStr.last(), u"Cam999,1,http://c/");
+        EXPECT_EQ(m_app->TopCamsStr.size(), 1 + ServerLists::kMaxEntries);
+        EXPECT_EQ(texts("NewCamsMenu").size(), ServerLists::kMaxEntries);
+    }
+    // What the cache keeps reads back as the same entries at the next launch; the
+    // refused list left it as it was.
+    const QStringList taken = m_app->NewCamStr;
+    m_app->NewCamStr = QStringList{QString()};
+    delete Oculs::instance();
+    oculs = Oculs::instance();
+    site.close();
+    oculs->Open();
+    EXPECT_EQ(m_app->NewCamStr, taken);
+}
+
 TEST_F(OculsTest, PollsAnnounceOnlyNewEntriesAndAChangedRankingBeforeTheRebuild)
 {
     ScriptedDialogs dialogs;

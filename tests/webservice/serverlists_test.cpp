@@ -13,9 +13,12 @@ QString header()
 
 TEST(ServerLists, LinesSplitAtLfAndLoseEveryCr)
 {
-    EXPECT_EQ(lines("a\r\nb\n"), (QList<QByteArray>{"a", "b", ""}));
+    EXPECT_EQ(lines("a\r\nb\n"), (QList<QByteArray>{"a", "b"}));
+    EXPECT_EQ(lines("a\r\nb"), (QList<QByteArray>{"a", "b"}));
+    EXPECT_EQ(lines("a\n\n"), (QList<QByteArray>{"a", ""}));
+    EXPECT_EQ(lines("\n"), (QList<QByteArray>{""}));
     EXPECT_EQ(lines("a\rb\rc"), (QList<QByteArray>{"abc"}));
-    EXPECT_EQ(lines(""), (QList<QByteArray>{""}));
+    EXPECT_EQ(lines(""), (QList<QByteArray>{}));
 }
 
 TEST(ServerLists, RankedEntriesStopAtTheFirstEmptyLineAndAtTheCap)

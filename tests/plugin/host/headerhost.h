@@ -18,7 +18,10 @@
 class HeaderHost
 {
 public:
-    explicit HeaderHost(const char *libraryPath)
+    // extraEntries are answered before the host's own (a scanner's device chooser, a
+    // graphics port); they get the host as their context like the others.
+    explicit HeaderHost(const char *libraryPath, std::map<std::string, WfFunction> extraEntries = {})
+        : m_extraEntries(std::move(extraEntries))
     {
         m_library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
         if (!m_library) {
@@ -87,8 +90,10 @@ private:
         return reinterpret_cast<WfFunction>(f);
     }
 
-    static WfFunction resolve(void *, const char *name)
+    static WfFunction resolve(void *c, const char *name)
     {
+        if (const auto extra = of(c)->m_extraEntries.find(name ? name : ""); extra != of(c)->m_extraEntries.end())
+            return extra->second;
         static const std::map<std::string, WfFunction> entries = {
             {"RegisterPluginVersion", fn(+[](void *, int32_t) {})},
             {"PluginRegisterHandles", fn(+[](void *c, const WfPluginHandles *h) { of(c)->m_handles = h; })},
@@ -151,6 +156,7 @@ private:
         return id;
     }
 
+    std::map<std::string, WfFunction> m_extraEntries;
     WfHost m_host{WF_PLUGIN_INTERFACE_VERSION, this, &HeaderHost::resolve};
     void *m_library = nullptr;
     bool m_started = false;

@@ -1,12 +1,11 @@
-// Scanning through Weftkit as a host of its own sees it: the host below is written from
-// weftkit_plugin.h alone, loads libweftkit.so with dlopen, answers the entries the
-// plug-in asks for and finds the scanner methods by their declarations. SANE's test
-// backend, configured per case, plays the scanner.
+// Scanning through Weftkit as a host of its own sees it: the host, written from
+// weftkit_plugin.h alone (HeaderHost), loads libweftkit.so with dlopen, answers the
+// entries the plug-in asks for, adds a device chooser and a graphics port, and finds the
+// scanner methods by their declarations. SANE's test backend, configured per case, plays
+// the scanner.
 //
 // Every case starts this program again as the host (--host <folder>) and waits for it,
 // so a scan that never returns fails its case instead of holding up the suite.
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -27,13 +26,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "weftkit_plugin.h"
+#include "host/headerhost.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------------
 // The host. Its steps come from the folder it is given: "steps" holds one kind a line
-// ("scan", "acquire" or "forget-callback"), step i's test.conf is "<i>.conf". It writes
+// ("scan", "acquire", "forget-callback", or "scan-closed-by-callback", whose callback
+// closes the source as soon as it is ready), step i's test.conf is "<i>.conf". It writes
 // "report" (a key and a value a line, flushed as it goes) and "<i>.rgb", the pixels of
 // a scanned picture as red, green, blue bytes.
 
@@ -41,61 +41,23 @@ constexpr WfGraphics kCanvas = 1;
 constexpr int32_t kRefCon = 4711;
 const unsigned char kOculora[] = "\x07Oculora";
 
-struct HostState
-{
-    std::map<std::string, WfFunction> methods; // global methods by declaration
-    std::string messages;                      // what the scanner callback heard
-    QPainter *canvasPainter = nullptr;
-};
-HostState g_host;
+std::string g_messages;               // what the scanner callback heard
+QPainter *g_canvasPainter = nullptr; // the port kCanvas draws with
+int16_t (*g_closeSource)() = nullptr; // set while the callback closes the source itself
 
-void registerPluginVersion(void *, int32_t) {}
-double runtimeVersion(void *)
-{
-    return 2023.0;
-}
-void registerModule(void *, const REALmoduleDefinition *) {}
-void registerStructure(void *, const REALstructure *) {}
-void registerClassExtension(void *, const REALclassDefinition *) {}
-void registerMethod(void *, const REALmethodDefinition *method)
-{
-    g_host.methods[method->declaration] = method->function;
-}
 int32_t chooseDevice(void *, const char *const *, int32_t count)
 {
     return count > 0 ? 0 : -1;
 }
 void *selectGraphics(void *, WfGraphics graphics)
 {
-    return graphics == kCanvas ? g_host.canvasPainter : nullptr;
+    return graphics == kCanvas ? g_canvasPainter : nullptr;
 }
-
-WfFunction resolveEntry(void *, const char *name)
-{
-    static const std::map<std::string, WfFunction> entries = {
-        {"RegisterPluginVersion", reinterpret_cast<WfFunction>(&registerPluginVersion)},
-        {"REALGetRBVersion", reinterpret_cast<WfFunction>(&runtimeVersion)},
-        {"PluginRegisterModule", reinterpret_cast<WfFunction>(&registerModule)},
-        {"PluginRegisterStructure", reinterpret_cast<WfFunction>(&registerStructure)},
-        {"PluginRegisterMethod", reinterpret_cast<WfFunction>(&registerMethod)},
-        {"PluginRegisterClassExtension", reinterpret_cast<WfFunction>(&registerClassExtension)},
-        {"REALChooseScanDevice", reinterpret_cast<WfFunction>(&chooseDevice)},
-        {"SelectGraphics", reinterpret_cast<WfFunction>(&selectGraphics)},
-    };
-    const auto it = entries.find(name);
-    return it == entries.end() ? nullptr : it->second;
-}
-
 void onScanMessage(int32_t refCon, uint16_t message)
 {
-    g_host.messages += (g_host.messages.empty() ? "" : ",") + std::to_string(message) + ":" + std::to_string(refCon);
-}
-
-template<class F>
-F method(const char *declaration)
-{
-    const auto it = g_host.methods.find(declaration);
-    return it == g_host.methods.end() ? nullptr : reinterpret_cast<F>(it->second);
+    g_messages += (g_messages.empty() ? "" : ",") + std::to_string(message) + ":" + std::to_string(refCon);
+    if (g_closeSource && message == WF_SCAN_TRANSFER_READY)
+        g_closeSource();
 }
 
 int runHost(const QString &folder)
@@ -107,30 +69,28 @@ int runHost(const QString &folder)
     std::ofstream report(QFile::encodeName(folder + QStringLiteral("/report")).constData());
     auto put = [&report](const std::string &key, const auto &value) { report << key << ' ' << value << std::endl; };
 
-    void *library = dlopen(WEFTKIT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        put("error", dlerror());
+    const HeaderHost host(WEFTKIT_LIBRARY, {{"REALChooseScanDevice", reinterpret_cast<WfFunction>(&chooseDevice)},
+                                            {"SelectGraphics", reinterpret_cast<WfFunction>(&selectGraphics)}});
+    if (!host.started() || !host.handles()) {
+        put("error", host.started() ? std::string("no handle routines") : host.error());
         return 1;
     }
-    auto pluginMain = reinterpret_cast<WfPluginMainFunction>(dlsym(library, "REALPluginMain"));
-    static const WfHost host{WF_PLUGIN_INTERFACE_VERSION, &g_host, &resolveEntry};
-    if (!pluginMain || pluginMain(&host) != 0) {
-        put("error", "REALPluginMain refused the host");
-        return 1;
-    }
-    const auto init = method<void (*)(const unsigned char *, const unsigned char *)>(
-        "WfInitalizeTWAIN(manufacturer as PString, productName as PString)");
-    const auto select = method<int32_t (*)()>("WfSelectTWAINSource() as integer");
-    const auto scan = method<int32_t (*)(int32_t *)>("WfScanTWAIN(ByRef resolution as integer) as integer");
-    const auto registerCallback =
-        method<int16_t (*)(WfScanCallback, int32_t)>("TWRegisterCallback(procPtr as Ptr,refCon as integer) as int16");
-    const auto acquire = method<int16_t (*)(int32_t *)>("TWAcquire(ByRef picture as integer) as int16");
-    const auto pictureInfo = method<void (*)(intptr_t, int32_t *, int32_t *, int32_t *)>(
+    const auto init = host.method<void (*)(const unsigned char *, const unsigned char *)>(
+        nullptr, "WfInitalizeTWAIN(manufacturer as PString, productName as PString)");
+    const auto select = host.method<int32_t (*)()>(nullptr, "WfSelectTWAINSource() as integer");
+    const auto scan =
+        host.method<int32_t (*)(int32_t *)>(nullptr, "WfScanTWAIN(ByRef resolution as integer) as integer");
+    const auto registerCallback = host.method<int16_t (*)(WfScanCallback, int32_t)>(
+        nullptr, "TWRegisterCallback(procPtr as Ptr,refCon as integer) as int16");
+    const auto acquire = host.method<int16_t (*)(int32_t *)>(nullptr, "TWAcquire(ByRef picture as integer) as int16");
+    const auto closeSource = host.method<int16_t (*)()>(nullptr, "TWCloseDS() as int16");
+    const auto pictureInfo = host.method<void (*)(intptr_t, int32_t *, int32_t *, int32_t *)>(
+        nullptr,
         "WfGetPicHandleInfo(thePic as ptr,ByRef width as integer,ByRef height as integer,ByRef res as integer)");
-    const auto selectGraphics = method<void (*)(WfGraphics)>("WfSelectGraphics(g as graphics)");
-    const auto drawPicture = method<void (*)(intptr_t, int32_t, int32_t, int32_t, int32_t)>(
-        "WfDrawPicture(thePicture as ptr,posx as integer,posy as integer,width as integer,height as integer)");
-    if (!init || !select || !scan || !registerCallback || !acquire || !pictureInfo || !selectGraphics || !drawPicture) {
+    const auto selectGraphics = host.method<void (*)(WfGraphics)>(nullptr, "WfSelectGraphics(g as graphics)");
+    const auto drawPicture = host.method<void (*)(intptr_t, int32_t, int32_t, int32_t, int32_t)>(
+        nullptr, "WfDrawPicture(thePicture as ptr,posx as integer,posy as integer,width as integer,height as integer)");
+    if (!init || !select || !scan || !registerCallback || !acquire || !closeSource || !pictureInfo || !selectGraphics || !drawPicture) {
         put("error", "a method is not registered");
         return 1;
     }
@@ -159,7 +119,8 @@ int runHost(const QString &folder)
             put("error", "cannot write test.conf");
             return 1;
         }
-        g_host.messages.clear();
+        g_messages.clear();
+        g_closeSource = steps[i] == QLatin1String("scan-closed-by-callback") ? closeSource : nullptr;
         int32_t picture = 0, resolution = -1;
         const auto start = std::chrono::steady_clock::now();
         if (steps[i] == QLatin1String("acquire"))
@@ -170,7 +131,7 @@ int runHost(const QString &folder)
         put(at + "ms", std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
         put(at + "picture", picture);
         put(at + "resolution", resolution);
-        put(at + "messages", g_host.messages.empty() ? std::string("none") : g_host.messages);
+        put(at + "messages", g_messages.empty() ? std::string("none") : g_messages);
         if (!picture)
             continue;
         int32_t width = 0, height = 0, res = 0;
@@ -180,11 +141,13 @@ int runHost(const QString &folder)
         QImage canvas(width, height, QImage::Format_ARGB32);
         canvas.fill(Qt::white);
         QPainter painter(&canvas);
-        g_host.canvasPainter = &painter;
+        g_canvasPainter = &painter;
         selectGraphics(kCanvas);
         drawPicture(picture, 0, 0, width, height);
         painter.end();
-        g_host.canvasPainter = nullptr;
+        g_canvasPainter = nullptr;
+        // The picture handle is the host's to end.
+        put(at + "released", host.handles()->release(picture));
         QByteArray rgb;
         for (int y = 0; y < canvas.height(); ++y)
             for (int x = 0; x < canvas.width(); ++x) {
@@ -380,6 +343,7 @@ protected:
         ASSERT_FALSE(expected.isEmpty());
         ASSERT_EQ(report[at + "width"], std::to_string(size.width()));
         ASSERT_EQ(report[at + "height"], std::to_string(size.height()));
+        EXPECT_EQ(report[at + "released"], "1");
         QFile f(m_folder.filePath(QStringLiteral("%1.rgb").arg(i)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray got = f.readAll();
@@ -498,6 +462,17 @@ INSTANTIATE_TEST_SUITE_P(Backend, HostScanShape, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<Shape> &info) { return std::string(info.param.name); });
 
 // ---- The callback.
+
+TEST_F(HostScan, ACallbackThatClosesTheSourceEndsTheScanWithNothing)
+{
+    const Report report =
+        runHost({{QStringLiteral("scan-closed-by-callback"), {}}, {QStringLiteral("scan"), {}}});
+    EXPECT_LT(report.milliseconds("0.ms"), 5000);
+    EXPECT_EQ(report["0.picture"], "0");
+    EXPECT_EQ(report["0.messages"], "257:4711");
+    EXPECT_NE(report["1.picture"], "0");
+    expectScanimagePicture(report, 1, {});
+}
 
 TEST_F(HostScan, ACallbackTakenAwayHearsNothingMore)
 {

@@ -1,0 +1,14 @@
+#pragma once
+
+class QUrl;
+class QWidget;
+
+// Hands a web or mail address to the desktop, and says so in the window when nothing
+// opened it (no browser or mail program, or an address of another kind): every link,
+// help menu item and contact address of the program opens through here.
+namespace LinkOpener {
+
+// parent: the window the link was chosen in; none takes the active window.
+bool open(const QUrl &url, QWidget *parent = nullptr);
+
+} // namespace LinkOpener

@@ -1,0 +1,216 @@
+#include "picturebytes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace PictureBytes {
+
+namespace {
+
+// The most pixels one byte of each format can make, at the best compression its coding
+// allows: deflate's 1032 to 1 of one-bit pixels (PNG); an LZW code of 12 bits for a
+// string of at most 4096 pixels (GIF); one bit of DC difference for a block of 64 pixels
+// (JPEG, progressive); a run of 255 pixels in two bytes (BMP's RLE8).
+constexpr qint64 kPngPixelsPerByte = 1032 * 8;
+constexpr qint64 kGifPixelsPerByte = 4096 * 2 / 3 + 1;
+constexpr qint64 kJpegPixelsPerByte = 64 * 8;
+constexpr qint64 kBmpPixelsPerByte = 128;
+
+bool mayDeclare(qint64 width, qint64 height, qint64 bytes, qint64 pixelsPerByte)
+{
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return false;
+    const qint64 pixels = width * height;
+    return pixels <= kFreePixels || pixels / pixelsPerByte <= bytes;
+}
+
+quint32 bigEndian32(const char *p)
+{
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    return quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | u[3];
+}
+
+quint16 bigEndian16(const char *p)
+{
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    return quint16(u[0] << 8 | u[1]);
+}
+
+quint16 littleEndian16(const char *p)
+{
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    return quint16(u[0] | u[1] << 8);
+}
+
+qint32 littleEndian32(const char *p)
+{
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    return qint32(quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24);
+}
+
+// Ancillary chunks that Qt's PNG reader turns into something of the picture: its
+// transparency, colour space and resolution. The rest (text above all) is dropped.
+bool keptAncillary(const QByteArray &type)
+{
+    static const std::array<QByteArray, 7> kept{"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "pHYs", "oFFs"};
+    return std::find(kept.begin(), kept.end(), type) != kept.end();
+}
+
+std::optional<Decodable> png(const QByteArray &encoded)
+{
+    constexpr qsizetype kSignature = 8;
+    constexpr qsizetype kFrame = 12; // length, type and CRC around a chunk's data
+    const qsizetype size = encoded.size();
+    const char *data = encoded.constData();
+    QByteArray kept;
+    bool dropped = false;
+    qsizetype at = kSignature;
+    qsizetype keptUpTo = 0; // end of the bytes already copied, or to copy as they are
+    bool header = false;
+    while (true) {
+        // A file cut short in its pixel data, or between chunks, is its decoder's to
+        // judge: libpng reads pixel data in small pieces, whatever length it declares.
+        if (header && size - at < kFrame) {
+            at = size;
+            break;
+        }
+        if (size - at < kFrame)
+            return std::nullopt;
+        const quint32 length = bigEndian32(data + at);
+        const QByteArray type(data + at + 4, 4);
+        if (header && type == "IDAT" && length > quint32(size - at - kFrame)) {
+            at = size;
+            break;
+        }
+        if (length > quint32(size - at - kFrame))
+            return std::nullopt;
+        const qsizetype end = at + kFrame + qsizetype(length);
+        if (!header) {
+            if (type != "IHDR" || length != 13
+                || !mayDeclare(bigEndian32(data + at + 8), bigEndian32(data + at + 12), size, kPngPixelsPerByte))
+                return std::nullopt;
+            header = true;
+        }
+        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
+        if (!critical && !keptAncillary(type)) {
+            kept.append(data + keptUpTo, at - keptUpTo);
+            keptUpTo = end;
+            dropped = true;
+        }
+        at = end;
+        if (type == "IEND")
+            break;
+    }
+    if (!dropped && at == size)
+        return Decodable{encoded, "png"};
+    kept.append(data + keptUpTo, at - keptUpTo);
+    return Decodable{kept, "png"};
+}
+
+std::optional<Decodable> gif(const QByteArray &encoded)
+{
+    const qsizetype size = encoded.size();
+    const char *data = encoded.constData();
+    if (size < 13)
+        return std::nullopt;
+    // A screen of no size is the first picture's.
+    const quint16 screenWidth = littleEndian16(data + 6);
+    const quint16 screenHeight = littleEndian16(data + 8);
+    if (screenWidth != 0 && screenHeight != 0 && !mayDeclare(screenWidth, screenHeight, size, kGifPixelsPerByte))
+        return std::nullopt;
+    const auto colourTable = [](uchar flags) { return (flags & 0x80) ? 3 * (qsizetype(2) << (flags & 7)) : 0; };
+    qsizetype at = 13 + colourTable(uchar(data[10]));
+    // Extensions come in blocks of at most 255 bytes; the first picture's size matters.
+    while (at < size) {
+        const uchar introducer = uchar(data[at]);
+        if (introducer == 0x21) {
+            at += 2;
+            while (at < size && data[at] != 0)
+                at += 1 + uchar(data[at]);
+            ++at;
+        } else if (introducer == 0x2c) {
+            if (size - at < 10
+                || !mayDeclare(littleEndian16(data + at + 5), littleEndian16(data + at + 7), size, kGifPixelsPerByte))
+                return std::nullopt;
+            break;
+        } else {
+            break;
+        }
+    }
+    return Decodable{encoded, "gif"};
+}
+
+std::optional<Decodable> jpeg(const QByteArray &encoded)
+{
+    const qsizetype size = encoded.size();
+    const char *data = encoded.constData();
+    qsizetype at = 2;
+    while (true) {
+        while (at < size && uchar(data[at]) == 0xff)
+            ++at;
+        if (at >= size || at < 3 || uchar(data[at - 1]) != 0xff)
+            return std::nullopt;
+        const uchar marker = uchar(data[at++]);
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue; // no length follows
+        if (marker == 0xd8 || marker == 0xd9 || marker == 0xda || size - at < 2)
+            return std::nullopt; // the data or the end before any frame
+        const quint16 length = bigEndian16(data + at);
+        if (length < 2 || length > size - at)
+            return std::nullopt;
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (length < 7)
+                return std::nullopt;
+            if (!mayDeclare(bigEndian16(data + at + 5), bigEndian16(data + at + 3), size, kJpegPixelsPerByte))
+                return std::nullopt;
+            return Decodable{encoded, "jpeg"};
+        }
+        at += length;
+    }
+}
+
+std::optional<Decodable> bmp(const QByteArray &encoded)
+{
+    const qsizetype size = encoded.size();
+    const char *data = encoded.constData();
+    if (size < 26)
+        return std::nullopt;
+    const qint32 header = littleEndian32(data + 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    if (header == 12) {
+        width = littleEndian16(data + 18);
+        height = littleEndian16(data + 20);
+    } else {
+        width = littleEndian32(data + 18);
+        height = littleEndian32(data + 22);
+        height = height < 0 ? -height : height; // rows stored top down
+    }
+    if (!mayDeclare(width, height, size, kBmpPixelsPerByte))
+        return std::nullopt;
+    return Decodable{encoded, "bmp"};
+}
+
+} // namespace
+
+std::optional<Decodable> decodable(const QByteArray &encoded)
+{
+    if (encoded.startsWith("\x89PNG\r\n\x1a\n"))
+        return png(encoded);
+    if (encoded.startsWith("GIF87a") || encoded.startsWith("GIF89a"))
+        return gif(encoded);
+    if (encoded.startsWith("\xff\xd8\xff"))
+        return jpeg(encoded);
+    if (encoded.startsWith("BM"))
+        return bmp(encoded);
+    // libwebp and libtiff hold every size they read to the bytes there are.
+    if (encoded.size() >= 12 && encoded.startsWith("RIFF") && encoded.mid(8, 4) == "WEBP")
+        return Decodable{encoded, "webp"};
+    if (encoded.startsWith(QByteArrayView("II*\0", 4)) || encoded.startsWith(QByteArrayView("MM\0*", 4)))
+        return Decodable{encoded, "tiff"};
+    return std::nullopt;
+}
+
+} // namespace PictureBytes
