@@ -51,14 +51,6 @@ void *findObject(std::type_index type, intptr_t id)
     return it->second.object.get();
 }
 
-bool disposeObject(std::type_index type, intptr_t id)
-{
-    if (!findObject(type, id))
-        return false;
-    table().erase(int32_t(id));
-    return true;
-}
-
 bool release(intptr_t id)
 {
     if (id < kFirstId || id > INT32_MAX)

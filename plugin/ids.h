@@ -18,7 +18,6 @@ namespace Weftkit::Handles {
 
 int32_t addObject(std::type_index type, std::shared_ptr<void> object);
 void *findObject(std::type_index type, intptr_t id);
-bool disposeObject(std::type_index type, intptr_t id);
 // Ends the id whatever its type; false when the table does not hold it.
 bool release(intptr_t id);
 // A new data handle of a copy of the bytes; 0 for a negative length, null bytes with a
@@ -40,12 +39,6 @@ template<class T>
 T *find(intptr_t id)
 {
     return static_cast<T *>(findObject(typeid(T), id));
-}
-
-template<class T>
-bool dispose(intptr_t id)
-{
-    return disposeObject(typeid(T), id);
 }
 
 } // namespace Weftkit::Handles

@@ -186,8 +186,6 @@ int16_t Glue::transferImage(int32_t *picture)
     rc = messageDS(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, picture);
     if (rc != TWRC_XFERDONE && rc != TWRC_SUCCESS)
         return rc;
-    if (*picture)
-        m_transferredThisCall = true;
     return messageDS(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
 }
 
@@ -226,7 +224,6 @@ int16_t Glue::selectSource()
 int32_t Glue::scan(int32_t *resolution, const std::function<void()> &pumpHostEvents)
 {
     int32_t picture = 0;
-    m_transferredThisCall = false;
     const int16_t rc = acquire(&picture);
     if (rc == TWRC_SUCCESS && picture == 0) {
         // The host's own events go to the host; the source is asked with no event. A
@@ -246,8 +243,10 @@ int32_t Glue::scan(int32_t *resolution, const std::function<void()> &pumpHostEve
             }
         }
     }
+    // The last transfer ever made, as hosts have always read it, even when this call
+    // brought nothing.
     if (resolution)
-        *resolution = m_transferredThisCall ? int32_t(std::trunc(m_lastImageInfo.xResolution)) : 0;
+        *resolution = int32_t(std::trunc(m_lastImageInfo.xResolution));
     UserInterface ui;
     disableDS(&ui);
     closeDS();

@@ -146,7 +146,6 @@ private:
     Identity m_appIdentity;
     Identity m_dsIdentity;
     ImageInfo m_lastImageInfo;
-    bool m_transferredThisCall = false;
 };
 
 // The identity the application gives itself: manufacturer and product name as

@@ -55,6 +55,7 @@
 #include "controls/macfont.h"
 #include "controls/msxbutton.h"
 #include "desktop/setdeskcamdlg.h"
+#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
 #include "shared/pacedupdate.h"
@@ -537,7 +538,7 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
     updateTimeMenu(cam->wcRate);
     if (!cam->wcName.isEmpty())
         setWindowTitle(kWindowTitle + QStringLiteral(": ") + cam->wcName);
-    linksBut->SetURL(Utilidades::WithoutUserInfo(Utilidades::FormatURL(cam->wcURL)));
+    linksBut->SetURL(Credentials::withoutUserInfo(Utilidades::FormatURL(cam->wcURL)));
     if (!cam->wcInfo.isEmpty())
         showInfo(cam->wcName + QStringLiteral(": ") + cam->wcInfo, false);
     else if (!cam->wcName.isEmpty())
@@ -576,7 +577,7 @@ void ExplorerWin::DoView()
         return;
     const CWebCamPtr cam = currCam();
     // The field shows the address without a login written into it.
-    auto shown = [](const QString &url) { return Utilidades::WithoutUserInfo(Utilidades::FormatURL(url)); };
+    auto shown = [](const QString &url) { return Credentials::withoutUserInfo(Utilidades::FormatURL(url)); };
     if (cam && shown(address).compare(shown(cam->wcURL), Qt::CaseInsensitive) == 0) {
         UpdateCurrentWebCam();
         return;

@@ -8,6 +8,7 @@
 
 #include "app/winpassword.h"
 #include "controls/picturefit.h"
+#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "runtime/whenfinished.h"
 #include "shared/picturecheck.h"
@@ -78,9 +79,7 @@ void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
     m_currCam = cam;
     m_updateTimer.stop();
     dropDownload();
-    // A login written into the address goes to the server that asks for it, never
-    // out as the referer.
-    m_conexion.Init(Utilidades::WithoutUserInfo(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer));
+    m_conexion.Init(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer);
     m_loginGivenUp = false;
     m_fetchAgainNow = false;
     m_waitingForFirstPicture = true;
@@ -124,10 +123,10 @@ void PictureDownloadCycle::fetch()
     m_fetchAgainNow = false;
 
     const QString url = Utilidades::FormatURL(m_currCam->wcURL);
-    Q_EMIT fetching(Utilidades::WithoutUserInfo(url));
+    Q_EMIT fetching(Credentials::withoutUserInfo(url));
     m_file = Utilidades::GetNewTempFile();
     if (m_file.isEmpty()) {
-        qWarning("No temporary file for the picture of %s", qPrintable(url));
+        qWarning("No temporary file for the picture of %s", qPrintable(Credentials::withoutUserInfo(url)));
         return;
     }
     m_conexion.Get(url, m_file);
@@ -192,13 +191,14 @@ void PictureDownloadCycle::Conexion_AuthenticationRequired(Runtime::HTTPCredenti
 {
     if (!m_currCam)
         return;
-    // The record's login, else one written into the address.
-    const QString known =
-        !m_currCam->wcPass.isEmpty() ? m_currCam->wcPass : Utilidades::UserInfoOf(m_currCam->wcURL);
-    if (!known.isEmpty()) {
-        takeCredentials(known, credentials);
+    // The record's login, else the one written into the address, which the socket
+    // has filled in.
+    if (!m_currCam->wcPass.isEmpty()) {
+        takeCredentials(m_currCam->wcPass, credentials);
         return;
     }
+    if (credentials->accepted)
+        return;
     const CWebCamPtr cam = m_currCam;
     bool stillCurrent = false;
     const std::optional<QString> answer = askCredentials(&stillCurrent);

@@ -14,6 +14,7 @@
 #include "desktop/deskcams.h"
 #include "desktop/desktoplevel.h"
 #include "runtime/atomicfile.h"
+#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/camsocket.h"
 #include "shared/picturecheck.h"
@@ -133,7 +134,7 @@ void deskWindow::GetURLImage()
         return;
     m_download = Utilidades::GetNewTempFile();
     if (m_download.isEmpty()) {
-        qWarning("No temporary file for the desktop picture of %s", qPrintable(url));
+        qWarning("No temporary file for the desktop picture of %s", qPrintable(Credentials::withoutUserInfo(url)));
         return;
     }
     conexion->Get(address, m_download);

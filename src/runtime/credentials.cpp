@@ -1,6 +1,50 @@
 #include "runtime/credentials.h"
 
+#include <QUrl>
+
 namespace Credentials {
+
+namespace {
+
+bool isSchemeName(QStringView text)
+{
+    auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (text.isEmpty() || !letter(text.front()))
+        return false;
+    for (const QChar c : text) {
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    }
+    return true;
+}
+
+// Where the host part of the address begins and ends: after "scheme://", up to the
+// first "/", "?" or "#".
+std::pair<qsizetype, qsizetype> authorityOf(const QString &address)
+{
+    qsizetype start = 0;
+    const qsizetype marker = address.indexOf(QStringLiteral("://"));
+    if (marker > 0 && isSchemeName(QStringView(address).first(marker)))
+        start = marker + 3;
+    qsizetype end = address.size();
+    for (const QChar stop : {u'/', u'?', u'#'}) {
+        const qsizetype at = address.indexOf(stop, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return {start, end};
+}
+
+// Where the login ends (its "@"), or -1 when the address has none.
+qsizetype loginEnd(const QString &address, qsizetype start, qsizetype end)
+{
+    if (end <= start)
+        return -1;
+    const qsizetype at = address.lastIndexOf(u'@', end - 1);
+    return at < start ? -1 : at;
+}
+
+} // namespace
 
 QString user(const QString &credentials)
 {
@@ -19,6 +63,20 @@ QString join(const QString &user, const QString &password)
     if (user.isEmpty() && password.isEmpty())
         return {};
     return user + u':' + password;
+}
+
+QString withoutUserInfo(const QString &address)
+{
+    const auto [start, end] = authorityOf(address);
+    const qsizetype at = loginEnd(address, start, end);
+    return at < 0 ? address : address.left(start) + address.mid(at + 1);
+}
+
+QString userInfoOf(const QString &address)
+{
+    const auto [start, end] = authorityOf(address);
+    const qsizetype at = loginEnd(address, start, end);
+    return at < 0 ? QString() : QUrl::fromPercentEncoding(address.mid(start, at - start).toUtf8());
 }
 
 } // namespace Credentials

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "runtime/whenfinished.h"
 
@@ -53,11 +54,7 @@ QString shownAddress(const QString &url)
 {
     if (hasLineBreakOrNul(url))
         return QStringLiteral("(an address with a line break)");
-    const QUrl parsed(url, QUrl::TolerantMode);
-    if (parsed.isValid() && !parsed.scheme().isEmpty())
-        return parsed.adjusted(QUrl::RemoveUserInfo).toDisplayString();
-    const qsizetype at = url.lastIndexOf(u'@');
-    return at < 0 ? url : url.mid(at + 1);
+    return Credentials::withoutUserInfo(url);
 }
 
 // The thread that writes downloaded bodies into their files, off the thread of the
@@ -604,7 +601,7 @@ void HTTPSocket::answerRefusal(quint64 current, const InternetHeaders &headers, 
     const QPointer<HTTPSocket> self(this);
     auto stillAsking = [&] { return self && isCurrent(current) && m_state == State::AwaitingCredentials; };
     if (!refused) {
-        HTTPCredentials credentials;
+        HTTPCredentials credentials = addressLogin();
         Q_EMIT AuthenticationRequired(headers, &credentials);
         if (!stillAsking())
             return;
@@ -625,6 +622,15 @@ void HTTPSocket::answerRefusal(quint64 current, const InternetHeaders &headers, 
     discardBody();
     m_page.clear();
     finish();
+}
+
+HTTPCredentials HTTPSocket::addressLogin() const
+{
+    HTTPCredentials login;
+    login.name = m_url.userName(QUrl::FullyDecoded);
+    login.password = m_url.password(QUrl::FullyDecoded);
+    login.accepted = !login.name.isEmpty() || !login.password.isEmpty();
+    return login;
 }
 
 void HTTPSocket::repeatWithCredentials(const HTTPCredentials &credentials)
@@ -835,7 +841,9 @@ bool HTTPSocket::SetRequestHeader(const QString &name, const QString &value)
         qWarning("Request header refused: %s", qUtf8Printable(name));
         return false;
     }
-    const QByteArray wireValue = value.trimmed().toUtf8();
+    // A login in the page's address is for that page's host, not for this one.
+    const bool referer = wireName.compare("Referer", Qt::CaseInsensitive) == 0;
+    const QByteArray wireValue = (referer ? Credentials::withoutUserInfo(value.trimmed()) : value.trimmed()).toUtf8();
     for (auto &[existing, existingValue] : m_requestHeaders) {
         if (existing.compare(wireName, Qt::CaseInsensitive) == 0) {
             existing = wireName;

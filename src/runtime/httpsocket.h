@@ -21,7 +21,10 @@ class QTcpSocket;
 namespace Runtime {
 
 // What the holder answers to AuthenticationRequired: set accepted and the name and
-// password to have the request sent again with them.
+// password to have the request sent again with them. They come filled in, and
+// accepted, with the login written into the requested address when it has one: a
+// holder that keeps a login of its own for the webcam puts that in their place, one
+// that keeps none leaves them and asks no one.
 struct HTTPCredentials {
     QString name;
     QString password;
@@ -33,6 +36,11 @@ struct HTTPCredentials {
 // a time, one connection per request, everything on the event loop of the thread
 // the socket lives in. A handler may call Disconnect or start another request; one
 // that wants the socket gone uses deleteLater.
+//
+// A login written into an address ("http://name:password@host/...") is this
+// socket's alone to use, for every holder alike: it answers that host's 401 in
+// "Authorization" unless the holder has a login of its own, and it never goes into
+// the request line, "Host" or a "Referer", nor into a message.
 class HTTPSocket : public QObject
 {
     Q_OBJECT
@@ -93,7 +101,8 @@ public:
 
     void ClearRequestHeaders();
     // The name's text up to its first colon is the header name. A name or value with
-    // CR, LF or NUL in it is refused, so it cannot add lines to the request.
+    // CR, LF or NUL in it is refused, so it cannot add lines to the request. A
+    // referer is kept without the login written into it.
     bool SetRequestHeader(const QString &name, const QString &value);
     QList<std::pair<QByteArray, QByteArray>> requestHeaders() const { return m_requestHeaders; }
 
@@ -176,6 +185,7 @@ private:
     QByteArray requestTarget() const;
     QByteArray hostHeader() const;
     void answerRefusal(quint64 current, const InternetHeaders &headers, bool refused);
+    HTTPCredentials addressLogin() const;
     void repeatWithCredentials(const HTTPCredentials &credentials);
     QByteArray buildRequest() const;
     bool bodyExpected() const;

@@ -5,6 +5,7 @@
 
 #include "runtime/nativename.h"
 #include "runtime/atomicfile.h"
+#include "runtime/credentials.h"
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
 #include "shared/leadingnumber.h"
@@ -80,7 +81,7 @@ std::shared_ptr<CWebCam> CWebCam::GetACopy() const
 
 void CWebCam::SetName()
 {
-    wcName = wcURL.mid(7);
+    wcName = Credentials::withoutUserInfo(wcURL).mid(7);
     if (wcName.size() >= 32) {
         wcName.chop(1);
         wcName += QStringLiteral("...");

@@ -32,8 +32,9 @@ public:
     bool WriteToItsLinkFile();
     // A new record with the same fields; the file paths are the same files.
     std::shared_ptr<CWebCam> GetACopy() const;
-    // Names the webcam after its address: the address without its first seven
-    // characters (the "http://"), cut to 31 characters and "..." when longer.
+    // Names the webcam after its address: the address without a login written into
+    // it and without its first seven characters (the "http://"), cut to 31
+    // characters and "..." when longer.
     void SetName();
 
     // The largest link file read; a real one is a few hundred bytes.

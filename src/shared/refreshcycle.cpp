@@ -134,7 +134,7 @@ void RefreshCycle::GetURLImage(const QString &address)
     if (!m_file.isEmpty())
         m_conexion.Get(m_url, m_file);
     else
-        qWarning("No temporary file for the picture of %s", qPrintable(m_url));
+        qWarning("No temporary file for the picture of %s", qPrintable(Credentials::withoutUserInfo(m_url)));
     // Without a file the watchdog tries again after its period.
     m_timeout.Start();
 }
@@ -206,6 +206,9 @@ void RefreshCycle::conexion_AuthenticationRequired(Runtime::HTTPCredentials *cre
         credentials->accepted = true;
         return;
     }
+    // The login written into the address, which the socket has filled in.
+    if (credentials->accepted)
+        return;
     // Not from inside the socket's signal: a server that closes while the prompt is
     // open would pull the connection away under it.
     dropDownload();

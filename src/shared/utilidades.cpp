@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QUrl>
 
 #include "shared/leadingnumber.h"
 
@@ -246,23 +245,6 @@ QString schemeOf(QStringView address)
     return head.toString().toLower();
 }
 
-// Where the host part of the address begins and ends (after "scheme://", up to the
-// first "/", "?" or "#").
-std::pair<qsizetype, qsizetype> authorityOf(const QString &address)
-{
-    qsizetype start = 0;
-    const qsizetype marker = address.indexOf(QStringLiteral("://"));
-    if (marker > 0 && !schemeOf(address).isEmpty())
-        start = marker + 3;
-    qsizetype end = address.size();
-    for (const QChar stop : {u'/', u'?', u'#'}) {
-        const qsizetype at = address.indexOf(stop, start);
-        if (at >= 0 && at < end)
-            end = at;
-    }
-    return {start, end};
-}
-
 } // namespace
 
 QString AddressRefusal(const QString &address)
@@ -273,28 +255,6 @@ QString AddressRefusal(const QString &address)
     if (!scheme.isEmpty() && scheme != u"http" && scheme != u"https")
         return QObject::tr("This address cannot be viewed: only http and https addresses can.");
     return {};
-}
-
-QString WithoutUserInfo(const QString &address)
-{
-    const auto [start, end] = authorityOf(address);
-    if (end <= start)
-        return address;
-    const qsizetype at = address.lastIndexOf(u'@', end - 1);
-    if (at < start)
-        return address;
-    return address.left(start) + address.mid(at + 1);
-}
-
-QString UserInfoOf(const QString &address)
-{
-    const auto [start, end] = authorityOf(address);
-    if (end <= start)
-        return {};
-    const qsizetype at = address.lastIndexOf(u'@', end - 1);
-    if (at < start)
-        return {};
-    return QUrl::fromPercentEncoding(address.mid(start, at - start).toUtf8());
 }
 
 } // namespace Utilidades

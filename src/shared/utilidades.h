@@ -47,10 +47,4 @@ QString FormatURL(const QString &address);
 // "host:8080/…" names a port, not a scheme), and none with a line break or NUL in it.
 QString AddressRefusal(const QString &address);
 
-// The address without the "name:password@" in front of its host: as it is shown
-// and sent as a referer. Everything else stays as it was.
-QString WithoutUserInfo(const QString &address);
-// The "name:password" in front of the address's host, decoded; empty when none.
-QString UserInfoOf(const QString &address);
-
 } // namespace Utilidades

@@ -25,6 +25,7 @@
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
 #include "controls/macfont.h"
+#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/pacingqueue.h"
 #include "shared/realeasyprefs.h"
@@ -264,7 +265,7 @@ void TearOffWinBase::ViewCam(const QString &name, const QString &address, const 
     m_cycle.setUrl(address);
     QString shown = name;
     if (shown.isEmpty())
-        shown = address.mid(7).remove(u':');
+        shown = Credentials::withoutUserInfo(address).mid(7).remove(u':');
     shown = shown.left(kTitleLength);
     titleText->setText(shown);
     setWindowTitle(shown);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "runtime/atomicfile.h"
+#include "runtime/credentials.h"
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
 
@@ -26,8 +27,14 @@ constexpr double kMaxCoordinate = 1'000'000;
 QString formatLine(const Line &line)
 {
     const QRect &b = line.bounds;
-    return line.url + kSeparator + QString::number(b.left()) + kSeparator + QString::number(b.top()) + kSeparator
+    return Credentials::withoutUserInfo(line.url) + kSeparator + QString::number(b.left()) + kSeparator + QString::number(b.top()) + kSeparator
            + QString::number(b.width()) + kSeparator + QString::number(b.height()) + kSeparator;
+}
+
+bool sameAddress(const QString &windowUrl, const QString &lineUrl)
+{
+    return Credentials::withoutUserInfo(windowUrl).compare(Credentials::withoutUserInfo(lineUrl), Qt::CaseInsensitive)
+        == 0;
 }
 
 int fieldValue(const QString &field)
@@ -74,7 +81,7 @@ bool write(const QString &path, const QList<Line> &lines, QString *error)
     text.reserve(lines.size());
     for (const Line &line : lines)
         text.append(formatLine(line));
-    return Runtime::writeTextLines(path, text, Runtime::Encoding::MacRoman, Runtime::FileAccess::Default).report(error);
+    return Runtime::writeTextLines(path, text, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private).report(error);
 }
 
 std::optional<QStringList> readLines(const QString &path)

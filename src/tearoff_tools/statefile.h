@@ -16,8 +16,12 @@ struct Line {
     QRect bounds;
 };
 
-// The line the writer puts down for a window.
+// The line the writer puts down for a window: the address without a login written
+// into it, which is the window's own business.
 QString formatLine(const Line &line);
+// Whether a line's address stands for a window's address: the same, logins aside,
+// without regard to case.
+bool sameAddress(const QString &windowUrl, const QString &lineUrl);
 // A line as read back. A full line's URL is everything before its last five
 // separators, so a URL holding "^" still matches; a shorter line's URL stops at its
 // first "^" and its missing numbers are 0.
@@ -25,7 +29,8 @@ Line parseLine(const QString &text);
 // The leading decimal number of a field, as an integer; 0 when it has none.
 int fieldValue(const QString &field);
 
-// Writes the lines atomically; false, and the reason in *error, when it could not.
+// Writes the lines atomically and owner-only (a file of older runs may hold a login);
+// false, and the reason in *error, when it could not.
 bool write(const QString &path, const QList<Line> &lines, QString *error = nullptr);
 // The lines of a state file; nothing when it cannot be read or is too large to be
 // one. An empty file gives one empty line, as a reader that tests for the end after

@@ -85,7 +85,7 @@ void apply(const QString &name, Apply how)
         // A window never ends up too small to grab or out of reach.
         const QRect bounds = Utilidades::placeOnScreen(line.bounds, QSize(100, 100), onScreens);
         forEachTornOff([&](TornOffWindow &window) {
-            if (window.url().compare(line.url, Qt::CaseInsensitive) != 0)
+            if (!StateFile::sameAddress(window.url(), line.url))
                 return;
             window.setBounds(bounds);
             if (how == Apply::Hide)

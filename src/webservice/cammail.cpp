@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "runtime/credentials.h"
+
 namespace CamMail {
 
 namespace {
@@ -14,6 +16,12 @@ QString oneLine(QString text)
     text.replace(u'\r', u' ');
     text.replace(u'\n', u' ');
     return text;
+}
+
+// A login written into a webcam's address is the user's own, not the list's.
+QString publicAddress(const QString &url)
+{
+    return oneLine(Credentials::withoutUserInfo(url));
 }
 
 QString noCommas(const QString &text)
@@ -43,7 +51,7 @@ Fields fieldsOf(const CWebCam &cam)
 QString listRecord(const Fields &fields)
 {
     return QStringList{noCommas(fields.name),  QString::number(fields.rate),
-                       commaEncoded(fields.url), oneLine(fields.info).replace(u',', QChar(0xFC)),
+                       commaEncoded(publicAddress(fields.url)), oneLine(fields.info).replace(u',', QChar(0xFC)),
                        noCommas(fields.email), noCommas(fields.icq)}
         .join(u',');
 }
@@ -52,7 +60,7 @@ QString submissionBody(const Fields &fields, const QString &version)
 {
     return QStringList{oneLine(fields.name),
                        QString::number(fields.rate),
-                       oneLine(fields.url),
+                       publicAddress(fields.url),
                        oneLine(fields.info),
                        oneLine(fields.email),
                        oneLine(fields.icq),
@@ -66,7 +74,7 @@ QString voteBody(const CWebCam &cam, const QString &version)
 {
     return QStringList{QStringLiteral("*****Vote For*****"),
                        QStringLiteral("VName:") + oneLine(cam.wcName),
-                       QStringLiteral("VURL:") + oneLine(cam.wcURL),
+                       QStringLiteral("VURL:") + publicAddress(cam.wcURL),
                        QStringLiteral("VRate:") + QString::number(cam.wcRate),
                        QStringLiteral("VInfo:") + oneLine(cam.wcInfo),
                        QStringLiteral("VEmail:") + oneLine(cam.wcEmail),

@@ -5,7 +5,8 @@
 #include "shared/cwebcam.h"
 
 // The bodies of the submission and the vote mails, lines separated by CR. Each
-// field stays on its own line: line breaks inside a field become blanks.
+// field stays on its own line: line breaks inside a field become blanks. A login
+// written into the address is left out.
 namespace CamMail {
 
 struct Fields {

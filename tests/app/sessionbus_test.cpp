@@ -35,8 +35,9 @@ TEST_P(WouldAutolaunch, OnlyWithNoAddressAndNoBusOfTheSession)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QLocalServer bus;
-    if (GetParam().folder == Folder::UserBusSocket)
+    if (GetParam().folder == Folder::UserBusSocket) {
         ASSERT_TRUE(bus.listen(folder.filePath(QStringLiteral("bus"))));
+    }
     if (GetParam().folder == Folder::PlainFileNamedBus) {
         QFile file(folder.filePath(QStringLiteral("bus")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -401,6 +404,43 @@ TEST_F(BrowserTest, ALoginInTheAddressIsNeitherShownNorSentAsReferer)
     browser->DoView(); // the field's address is the webcam on show's
     EXPECT_EQ(browser->currCam()->wcURL, withLogin);
     browser->Stop();
+}
+
+// A typed address with a login, named after itself: the title, the info line, the Go
+// menu and the names in "recent.txt" show it without the login; the list keeps the
+// address whole, owner-only.
+TEST_F(BrowserTest, ALoginInATypedAddressIsNotPartOfItsName)
+{
+    server.setResponder([this](const QByteArray &request) {
+        return request.contains("\r\nAuthorization: ") ? Reply::ok(jpegOf(Qt::red))
+                                                        : Reply::ok("denied", "WWW-Authenticate: Basic\r\n", 401);
+    });
+    QTemporaryDir prefs;
+    app.RecentList = std::make_unique<CRecentCams>(prefs.path());
+    const QString plain = server.url(QStringLiteral("/cam.jpg"));
+    const QString withLogin = QString(plain).replace(QStringLiteral("http://"), QStringLiteral("http://alice:s3cret@"));
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->urlText->setText(withLogin);
+    browser->DoView();
+    ASSERT_TRUE(pictureShown(browser));
+    EXPECT_TRUE(dialogs.seen.isEmpty());
+    const QString name = plain.mid(7);
+    EXPECT_EQ(browser->currCam()->wcName, name);
+    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser: " + name);
+    EXPECT_TRUE(browser->infoText->text().startsWith(name)) << browser->infoText->text().toStdString();
+    EXPECT_EQ(Menu()->item(QStringLiteral("GoMenu"), 1)->Text(), name);
+    browser->Stop();
+
+    app.RecentList->SaveRecentFile();
+    const QString recent = QDir(prefs.path()).filePath(QStringLiteral("recent.txt"));
+    QFile file(recent);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(1), name.toUtf8());
+    EXPECT_EQ(lines.at(2), withLogin.toUtf8());
+    EXPECT_EQ(QFileInfo(recent).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    app.RecentList->ClearRecent();
 }
 
 TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)

@@ -231,7 +231,8 @@ TEST_F(WeftkitScanner, AFailedTransferEndsTheScanEvenWhenTheSourceNeverAsksToClo
         init(kMaker, kProduct);
         int32_t resolution = -1;
         EXPECT_EQ(scan(&resolution), 0);
-        EXPECT_EQ(resolution, 0);
+        // What the source told of the image before its transfer failed.
+        EXPECT_EQ(resolution, 300);
         EXPECT_FALSE(glue().dsOpen());
         EXPECT_FALSE(glue().isDSEnabled());
 

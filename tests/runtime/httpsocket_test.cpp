@@ -165,6 +165,16 @@ const RequestCase kRequestCases[] = {
      "GET /caf%C3%A9/pic.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
     {"UserInfoNeverSent", nullptr, "http://user:secret@127.0.0.1:PORT/a.jpg", false,
      "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
+    {"LoginInTheRefererNeverSent",
+     [](HTTPSocket &s, quint16) {
+         s.ClearRequestHeaders();
+         s.SetRequestHeader(QStringLiteral("Referer:"), QStringLiteral("http://bob:pw@cams.example/page.html"));
+     },
+     "http://user:secret@127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nReferer: http://cams.example/page.html\r\n\r\n"},
+    {"UserInfoNeverSentToAProxy", useProxy, "http://user:secret@cams.example:8080/a.jpg", false,
+     "GET http://cams.example:8080/a.jpg HTTP/1.0\r\nHost: cams.example:8080\r\n"
+     "Accept: */*\r\nAccept-Language: en\r\n\r\n"},
     {"Head", nullptr, "http://127.0.0.1:PORT/a.jpg", true,
      "HEAD /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
     {"HeaderWithLineBreakRefused",
@@ -623,6 +633,65 @@ TEST(HTTPSocket, CredentialsAreSentOnceOnTheRepeat)
     socket.Get(server.url(QStringLiteral("/private.jpg")));
     ASSERT_TRUE(events.waitForEnd());
     EXPECT_FALSE(server.requests().at(2).contains("Authorization"));
+}
+
+// A login written into the address answers that host's 401 for every holder, unless
+// the holder has a login of its own or withdraws it.
+TEST(HTTPSocket, LoginInTheAddressAnswersTheRefusal)
+{
+    struct Row
+    {
+        const char *name;
+        const char *url; // PORT is the server's port
+        std::function<void(Runtime::HTTPCredentials *)> holder; // none: no handler at all
+        QByteArray sent; // the login of the second request; empty: no second request
+    };
+    const Row rows[] = {
+        {"NoHandler", "http://alice:s3cret@127.0.0.1:PORT/cam.jpg", nullptr, "alice:s3cret"},
+        {"HolderWithoutALogin", "http://alice:s3cret@127.0.0.1:PORT/cam.jpg", [](Runtime::HTTPCredentials *) {},
+         "alice:s3cret"},
+        {"EncodedLogin", "http://al%40ice:s3%3Acret@127.0.0.1:PORT/cam.jpg", nullptr, "al@ice:s3:cret"},
+        {"NameAlone", "http://alice@127.0.0.1:PORT/cam.jpg", nullptr, "alice:"},
+        {"HolderWithItsOwnLogin", "http://alice:s3cret@127.0.0.1:PORT/cam.jpg",
+         [](Runtime::HTTPCredentials *credentials) {
+             credentials->name = QStringLiteral("bob");
+             credentials->password = QStringLiteral("pw");
+         },
+         "bob:pw"},
+        {"HolderWithdrawsIt", "http://alice:s3cret@127.0.0.1:PORT/cam.jpg",
+         [](Runtime::HTTPCredentials *credentials) { credentials->accepted = false; }, ""},
+        {"NoLoginInTheAddress", "http://127.0.0.1:PORT/cam.jpg", nullptr, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server;
+        ASSERT_TRUE(server.listenLocal());
+        server.setResponder([](const QByteArray &request) {
+            return request.contains("\r\nAuthorization: ") ? Reply::ok("picture")
+                                                            : Reply::ok("denied", "WWW-Authenticate: Basic\r\n", 401);
+        });
+        HTTPSocket socket;
+        Events events(socket);
+        if (row.holder) {
+            QObject::connect(&socket, &HTTPSocket::AuthenticationRequired,
+                             [&row](const InternetHeaders &, Runtime::HTTPCredentials *credentials) {
+                                 row.holder(credentials);
+                             });
+        }
+        socket.Get(QString::fromUtf8(withPort(row.url, server.serverPort())));
+        ASSERT_TRUE(events.waitForEnd());
+        Fixtures::settle(20);
+        if (row.sent.isEmpty()) {
+            EXPECT_EQ(server.requestCount(), 1);
+            EXPECT_EQ(events.last(), QStringLiteral("Page 401"));
+            continue;
+        }
+        ASSERT_EQ(server.requestCount(), 2);
+        EXPECT_EQ(events.last(), QStringLiteral("Page 200"));
+        EXPECT_FALSE(server.requests().at(0).contains("Authorization"));
+        EXPECT_TRUE(server.requests().at(1).endsWith(QByteArray("\r\nAuthorization: Basic " + row.sent.toBase64() + "\r\n\r\n")))
+            << server.requests().at(1).constData();
+    }
 }
 
 TEST(HTTPSocket, RefusedCredentialsEndAfterTwoRequests)

@@ -158,6 +158,7 @@ const SharedTests::TextCase kNames[] = {
     {"ThirtyOneKept", "http://" + QString(31, u'a'), QString(31, u'a')},
     {"ThirtyTwoCut", "http://" + QString(31, u'a') + "b", QString(31, u'a') + "..."},
     {"AnySevenDropped", "HTTPS:/host/pic.jpg", "host/pic.jpg"},
+    {"LoginLeftOut", "http://alice:s3cret@127.0.0.1:8080/cam.jpg", "127.0.0.1:8080/cam.jpg"},
 };
 
 class Names : public ::testing::TestWithParam<SharedTests::TextCase>

@@ -182,6 +182,37 @@ TEST_F(RefreshCycleTest, StoredCredentialsAreSentWithoutAsking)
     EXPECT_TRUE(prompts.isEmpty());
 }
 
+// A login written into the address answers the server when the window keeps none of
+// its own; a kept one goes first. Neither asks.
+TEST_F(RefreshCycleTest, TheAddressLoginAnswersWhenNoneIsKept)
+{
+    const struct
+    {
+        const char *name;
+        const char *camPass;
+        const char *sent;
+    } rows[] = {
+        {"NoneKept", "", "alice:s3cret"},
+        {"OneKept", "ann:secret", "ann:secret"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = server.requestCount();
+        server.enqueue(Reply::raw(kUnauthorized));
+        server.enqueue(Reply::ok(jpegOf(Qt::blue)));
+        cycle.setCamPass(QString::fromUtf8(row.camPass));
+        pictures.clear();
+        cycle.setUrl(server.url(QStringLiteral("/cam.jpg")).replace(QStringLiteral("http://"), QStringLiteral("http://alice:s3cret@")));
+        cycle.Init(cycle.url());
+        cycle.ChangeRate(0);
+        ASSERT_TRUE(waitForPictures(1));
+        ASSERT_EQ(server.requestCount(), before + 2);
+        EXPECT_TRUE(server.requests().at(before + 1).contains(QByteArray(auth(row.sent) + "\r\n")));
+        EXPECT_TRUE(prompts.isEmpty());
+        cycle.ChangeRate(RefreshRate::kStopped);
+    }
+}
+
 // The prompt comes after the refused connection is finished with, with both timers
 // off; the answer goes out on a new connection at the server's next challenge and is
 // kept for later downloads.

@@ -245,25 +245,4 @@ TEST(Utilidades, AddressRefusal)
         EXPECT_EQ(AddressRefusal(QString::fromUtf8(address)).isEmpty(), fetched) << address;
 }
 
-TEST(Utilidades, LoginInTheAddress)
-{
-    struct Row
-    {
-        const char *address;
-        const char *without;
-        const char *login;
-    };
-    const Row rows[] = {
-        {"http://ann:pw@cam.example.org/a@b.jpg", "http://cam.example.org/a@b.jpg", "ann:pw"},
-        {"https://ann%3Ax:p%40ss@cam.example.org:81", "https://cam.example.org:81", "ann:x:p@ss"},
-        {"ann@cam.example.org/live.jpg", "cam.example.org/live.jpg", "ann"},
-        {"http://cam.example.org/live.jpg?u=a@b", "http://cam.example.org/live.jpg?u=a@b", ""},
-        {"", "", ""},
-    };
-    for (const Row &row : rows) {
-        EXPECT_EQ(WithoutUserInfo(QString::fromUtf8(row.address)), QString::fromUtf8(row.without)) << row.address;
-        EXPECT_EQ(UserInfoOf(QString::fromUtf8(row.address)), QString::fromUtf8(row.login)) << row.address;
-    }
-}
-
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -85,6 +86,29 @@ TEST_F(WindowStates, SavesShownWindowsNormalFirstWithNegativesAndSkipsHidden)
     EXPECT_EQ(content(QStringLiteral("Morning")), QByteArray("http://normal/one.jpg^120^44^275^214^\n"
                                                              "http://normal/two.jpg?a^b^0^0^320^240^\n"
                                                              "http://float/a.jpg^-300^-20^200^150^\n"));
+}
+
+// A state names a window by its address without the login written into it, is
+// readable by the user alone, and finds the window again by that address; a state of
+// an older run that holds the login still finds it.
+TEST_F(WindowStates, ALoginInAnAddressStaysOutOfTheStateAndStillMatches)
+{
+    StateWindow &window = add(QStringLiteral("http://alice:s3cret@127.0.0.1:8080/cam.jpg"), QRect(10, 20, 300, 200), true);
+    ASSERT_FALSE(States::SaveState(QStringLiteral("Desk")).isEmpty());
+    EXPECT_EQ(content(QStringLiteral("Desk")), QByteArray("http://127.0.0.1:8080/cam.jpg^10^20^300^200^\n"));
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("Desk"))).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner
+                                                                         | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
+
+    put(QStringLiteral("Older"), "http://alice:s3cret@127.0.0.1:8080/cam.jpg^50^60^300^200^\n");
+    for (const char *state : {"Older", "Desk"}) {
+        SCOPED_TRACE(state);
+        window.setBounds(QRect(0, 0, 100, 100));
+        window.HideMe();
+        States::AppendState(QString::fromUtf8(state));
+        EXPECT_TRUE(window.isShown());
+        EXPECT_EQ(window.bounds().size(), QSize(300, 200));
+    }
 }
 
 TEST_F(WindowStates, EmptyStateAndExistingOrRefusedNamesWriteNothing)

@@ -56,6 +56,9 @@ TEST(CamMail, TheSubmissionKeepsEachFieldOnItsLineAndTheRecordWhole)
          {QStringLiteral("A,B"), 2, QStringLiteral("http://x/a,b.jpg"), QStringLiteral("sun, sea\r\nsand"),
           QStringLiteral("a,b@c"), QStringLiteral("1,2")},
          QStringLiteral("AB,2,http://x/a%2Cb.jpg,sun") + QChar(0xFC) + QStringLiteral(" sea sand,ab@c,12")},
+        {"login in the address",
+         {QStringLiteral("Cam"), 0, QStringLiteral("http://alice:s3cret@x/a.jpg"), {}, {}, {}},
+         "Cam,0,http://x/a.jpg,,,"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +66,7 @@ TEST(CamMail, TheSubmissionKeepsEachFieldOnItsLineAndTheRecordWhole)
         const QStringList lines = CamMail::submissionBody(c.fields, QStringLiteral("1.0")).split(kCr);
         ASSERT_EQ(lines.size(), 9);
         EXPECT_EQ(lines.at(1), QString::number(c.fields.rate));
+        EXPECT_FALSE(lines.join(u' ').contains(u"s3cret"));
         EXPECT_FALSE(lines.at(3).contains(u'\n'));
         EXPECT_EQ(lines.at(6), u"*****New Format*****");
         EXPECT_EQ(lines.at(7), c.record);
@@ -86,6 +90,12 @@ TEST(CamMail, TheVoteNamesTheWebcam)
     const QStringList vote = CamMail::voteBody(commas, QStringLiteral("2.0")).split(kCr);
     EXPECT_EQ(vote.at(2), u"VURL:http://cams.example.org/cam.cgi?w=640,h=480");
     EXPECT_EQ(vote.at(9).split(u',').at(2), u"http://cams.example.org/cam.cgi?w=640%2Ch=480");
+
+    CWebCam withLogin = *harbour();
+    withLogin.wcURL = QStringLiteral("http://alice:s3cret@cams.example.org/harbour.jpg");
+    const QString body = CamMail::voteBody(withLogin, QStringLiteral("2.0"));
+    EXPECT_FALSE(body.contains(u"s3cret"));
+    EXPECT_TRUE(body.contains(u"VURL:http://cams.example.org/harbour.jpg"));
 }
 
 class MailDialogs : public ::testing::Test

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "host/headerhost.h"
@@ -409,7 +410,9 @@ TEST_P(HostScanFailure, EndsPromptlyWithNothingAndALaterScanMatchesScanimage)
         EXPECT_EQ(report[step + "picture"], "0");
         EXPECT_EQ(report[step + "messages"], kSessionMessages);
     }
-    EXPECT_EQ(report["0.resolution"], "0");
+    // The resolution is the last one the source told, transfer or not.
+    const QRegularExpressionMatch told = QRegularExpression(QStringLiteral("resolution (\\d+)")).match(QLatin1String(failure.settings));
+    EXPECT_EQ(report["0.resolution"], told.hasMatch() ? told.captured(1).toStdString() : "75");
     EXPECT_EQ(report["1.code"], std::to_string(failure.acquireCode));
 
     EXPECT_NE(report["2.picture"], "0");
