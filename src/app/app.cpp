@@ -290,8 +290,12 @@ bool App::quit()
 
 void App::quitWithoutAsking()
 {
-    if (m_closed)
+    if (m_closed) {
+        // The close is under way (a quit that may ask, telling of a failed write): what
+        // it shows ends as cancelled and the close goes on.
+        Runtime::DialogSeam::endModalLoops({});
         return;
+    }
     m_mayAsk = false;
     m_quitting = true;
     // No window may close under a modal loop that is still running: they all end

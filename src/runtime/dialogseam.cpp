@@ -186,6 +186,16 @@ bool endModalLoops(std::function<void()> then)
         g_afterEnding = {};
         return false;
     }
+    // An ending still pending when the event loop ends is dropped with it: nothing is
+    // left to follow, and a later loop starts afresh.
+    static const bool dropsAtLoopEnd = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            g_ending = false;
+            g_afterEnding = {};
+        });
+        return true;
+    }();
+    Q_UNUSED(dropsAtLoopEnd)
     g_ending = true;
     g_afterEnding = std::move(then);
     // Innermost first; an end may let others return meanwhile, so each is looked up again.

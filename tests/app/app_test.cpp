@@ -505,4 +505,52 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return QApplication::activePopupWidget() != nullptr; }}),
     ModalRun::kindName);
 
+// Quit chosen from the menu while a modal is up (the tray's menu, or another window's
+// beside a window-modal sheet): the modal comes back cancelled, then the quit runs as
+// usual, asking first.
+TEST_F(AppLaunch, QuitChosenWhileAModalIsUpEndsTheModalFirst)
+{
+    {
+        ScriptedDialogs launchNotices;
+        launch();
+    }
+    m_parts->log.clear();
+    const int code = ModalRun::run(
+        [&] {
+            Alerta alert;
+            const int reply = alert.showQuestion(Alerta::Note, QStringLiteral("Delete?"), QStringLiteral("Cancel"),
+                                                 QStringLiteral("Delete"), QString());
+            m_parts->log << QStringLiteral("reply %1").arg(reply);
+        },
+        modalIs<Alerta>, [this] { chooseQuit(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_EQ(m_parts->log.join(u", "),
+              u"reply 0, defaultViewCanClose, closeAllWindows, closeSearch, closeBrowser, saveRecentList");
+}
+
+// SIGTERM while a quit from the menu tells that the preferences could not be written:
+// the alert ends, and the rest of the close still runs before the program leaves.
+TEST_F(AppLaunch, TerminationWhileTheQuitTellsOfAFailedWriteStillEnds)
+{
+    {
+        ScriptedDialogs launchNotices;
+        launch();
+    }
+    Startup::connectQuitSources(*m_app);
+    const QString prefs = config(QStringLiteral("Oculora Prefs."));
+    ASSERT_TRUE(QFile::remove(prefs));
+    ASSERT_TRUE(QDir().mkpath(prefs + QStringLiteral("/kept")));
+    bool told = false;
+    const int code = ModalRun::run([this] { chooseQuit(); }, modalIs<Alerta>, [&] {
+        told = true;
+        ModalRun::terminate();
+    });
+    EXPECT_TRUE(told);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_TRUE(m_parts->log.last().startsWith(QStringLiteral("saveRecentList")));
+    EXPECT_TRUE(QFileInfo(prefs + QStringLiteral("/kept")).isDir());
+}
+
 } // namespace

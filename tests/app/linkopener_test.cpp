@@ -47,12 +47,14 @@ TEST(LinkOpener, WhatNothingOpenedIsToldInTheWindow)
         bool opened = true;
         const QString told = toldAfterOpening(QUrl(QString::fromUtf8(row.address)), row.nothingOpens, &opened);
         EXPECT_EQ(opened, *row.told == 0) << row.name;
-        if (*row.told == 0)
+        if (*row.told == 0) {
             EXPECT_TRUE(told.isEmpty()) << row.name;
-        else
+        } else {
             EXPECT_TRUE(told.contains(QString::fromUtf8(row.told))) << row.name << ": " << qPrintable(told);
-        if (*row.neverTold != 0)
+        }
+        if (*row.neverTold != 0) {
             EXPECT_FALSE(told.contains(QString::fromUtf8(row.neverTold))) << row.name;
+        }
     }
 }
 

@@ -38,13 +38,18 @@ inline int run(const std::function<void()> &open, const std::function<bool()> &u
         }
     });
     watch.start();
+    // Code that runs after the stop may end the loop with an exit code of its own.
+    bool hung = false;
     QTimer hang;
     hang.setSingleShot(true);
-    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(kHung); });
+    QObject::connect(&hang, &QTimer::timeout, [&hung] {
+        hung = true;
+        QCoreApplication::exit(kHung);
+    });
     hang.start(60000);
     const int code = QCoreApplication::exec();
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
-    return code;
+    return hung ? kHung : code;
 }
 
 // SIGTERM, delivered as the system would: the program hears it from its event loop.

@@ -151,7 +151,7 @@ TEST(AtomicFile, LeftoverNamesAreExactlyTheWritersTemporaryNames)
         {"..AbCdEf", false},       // no name
         {".Harbour_AbCdEf", false},
         {".bashrc", false},
-        {".Harbour.\xc3\xa9bcdef", false},
+        {".Harbour.\xc3\xa9" "bcdef", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Runtime::isLeftoverName(c.name), c.leftover) << c.name.constData();

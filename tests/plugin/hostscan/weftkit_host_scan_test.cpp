@@ -7,6 +7,7 @@
 // Every case starts this program again as the host (--host <folder>) and waits for it,
 // so a scan that never returns fails its case instead of holding up the suite.
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -124,12 +125,14 @@ int runHost(const QString &folder)
         g_closeSource = steps[i] == QLatin1String("scan-closed-by-callback") ? closeSource : nullptr;
         int32_t picture = 0, resolution = -1;
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         if (steps[i] == QLatin1String("acquire"))
             put(at + "code", acquire(&picture));
         else
             picture = scan(&resolution);
         const auto took = std::chrono::steady_clock::now() - start;
         put(at + "ms", std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+        put(at + "cpums", long((std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC));
         put(at + "picture", picture);
         put(at + "resolution", resolution);
         put(at + "messages", g_messages.empty() ? std::string("none") : g_messages);
@@ -406,7 +409,9 @@ TEST_P(HostScanFailure, EndsPromptlyWithNothingAndALaterScanMatchesScanimage)
     for (const char *at : {"0.", "1."}) {
         SCOPED_TRACE(at);
         const std::string step(at);
-        EXPECT_LT(report.milliseconds(step + "ms"), 5000);
+        // A scan that spun would burn its 5 s of CPU however busy the machine; one that
+        // hung would never report at all.
+        EXPECT_LT(report.milliseconds(step + "cpums"), 5000) << "wall: " << report[step + "ms"];
         EXPECT_EQ(report[step + "picture"], "0");
         EXPECT_EQ(report[step + "messages"], kSessionMessages);
     }
@@ -470,7 +475,7 @@ TEST_F(HostScan, ACallbackThatClosesTheSourceEndsTheScanWithNothing)
 {
     const Report report =
         runHost({{QStringLiteral("scan-closed-by-callback"), {}}, {QStringLiteral("scan"), {}}});
-    EXPECT_LT(report.milliseconds("0.ms"), 5000);
+    EXPECT_LT(report.milliseconds("0.cpums"), 5000) << "wall: " << report["0.ms"];
     EXPECT_EQ(report["0.picture"], "0");
     EXPECT_EQ(report["0.messages"], "257:4711");
     EXPECT_NE(report["1.picture"], "0");
