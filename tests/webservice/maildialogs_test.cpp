@@ -168,7 +168,11 @@ TEST_F(MailDialogs, ControlCharactersFromAListNeverReachTheMail)
     ASSERT_TRUE(message.contains("\r\nHostile Cam\r\n1\r\nhttp://h/cam.jpg\r\nbell tab esc \r\ne@h.org\r\n 42\r\n"))
         << QByteArray(message).replace('\0', "<NUL>").toPercentEncoding(" \r\n<>,:/@*").constData();
     EXPECT_TRUE(message.contains("\r\nHostile Cam,1,http://h/cam.jpg,bell tab esc ,e@h.org, 42\r\n"));
-    for (const char c : QByteArray(message).replace("\r\n", ""))
+    // A named copy: replace() answers a reference into its temporary, which a range-for
+    // would read after it is gone.
+    QByteArray withoutLineEnds = message;
+    withoutLineEnds.replace("\r\n", "");
+    for (const char c : std::as_const(withoutLineEnds))
         EXPECT_FALSE((uchar(c) < 0x20 || uchar(c) == 0x7f)) << "control byte " << int(c);
 }
 
