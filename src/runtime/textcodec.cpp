@@ -1,5 +1,7 @@
 #include "runtime/textcodec.h"
 
+#include <QStringDecoder>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -91,8 +93,12 @@ bool isAscii(QByteArrayView bytes)
 
 QString decode(QByteArrayView bytes, Encoding encoding)
 {
-    if (encoding == Encoding::Utf8)
-        return QString::fromUtf8(bytes);
+    if (encoding == Encoding::Utf8) {
+        // fromUtf8 would drop a leading U+FEFF; here it is a character of the text,
+        // since whoever reads a file strips the mark that begins it.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(bytes);
+    }
     if (isAscii(bytes)) // the common case: both sets agree with ASCII below 0x80
         return QString::fromLatin1(bytes);
 

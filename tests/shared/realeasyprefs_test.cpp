@@ -163,6 +163,20 @@ TEST_F(Prefs, MacRomanFileIsReadAndWrittenAsMacRoman)
     EXPECT_EQ(contents(prefsPath()), "icqNick\nCaf\x8e\nicqEmail\nme@example.org\n");
 }
 
+TEST_F(Prefs, AByteOrderMarkInsideTheTextSurvivesEveryWrite)
+{
+    // The file's own mark is stripped; the others belong to the names.
+    const QByteArray bom("\xef\xbb\xbf");
+    const QByteArray stored = bom + bom + "Name\n" + bom + bom + "Name\n";
+    putFile(prefsPath(), stored);
+    P::InitPrefFile(kFile, kFolder);
+    EXPECT_EQ(P::GetPrefString(QString(QChar(0xfeff)) + "Name", ""), QString(QChar(0xfeff)) + QChar(0xfeff) + "Name");
+    for (int write = 0; write < 2; ++write) {
+        relaunch();
+        EXPECT_EQ(contents(prefsPath()), stored) << "write " << write + 1;
+    }
+}
+
 struct StoredValueCase
 {
     const char *name;
