@@ -11,9 +11,10 @@
 //
 // Once every window shows its first picture, waits a second, prints "measuring", then
 // for <seconds> counts the refreshes and the CPU time they took. Prints "refreshes <n>
-// cpu_ms <ms> rss_per_window_kb <k> read_w <w> read_h <h>", where rss_per_window_kb is
-// the growth of resident memory from before the windows to the end, per window, and
-// read_w x read_h the size the picture was read at.
+// cpu_ms <ms> rss_per_window_kb <k> read_w <w> read_h <h> anon_per_window_kb <a>
+// file_per_window_kb <f>", where rss_per_window_kb is the growth of resident memory from
+// before the windows to the end, per window (anon_ and file_per_window_kb its anonymous
+// and file-backed parts), and read_w x read_h the size the picture was read at.
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -146,6 +147,8 @@ int main(int argc, char **argv)
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     const long rssBefore = Bench::statusKb("VmRSS");
+    const long anonBefore = Bench::statusKb("RssAnon");
+    const long fileBefore = Bench::statusKb("RssFile");
     std::vector<std::unique_ptr<Window>> windows;
     for (int i = 0; i < tally.windows; ++i) {
         auto window = std::make_unique<Window>(url, size, tally);
@@ -170,9 +173,11 @@ int main(int argc, char **argv)
             QTimer::singleShot(seconds * 1000, [&] {
                 const double cpu = Bench::cpuMs() - cpuStart;
                 const long rssAfter = Bench::statusKb("VmRSS");
-                std::printf("refreshes %d cpu_ms %.1f rss_per_window_kb %ld read_w %d read_h %d\n", tally.refreshes,
-                            cpu, (rssAfter - rssBefore) / tally.windows, tally.readSize.width(),
-                            tally.readSize.height());
+                std::printf("refreshes %d cpu_ms %.1f rss_per_window_kb %ld read_w %d read_h %d anon_per_window_kb %ld "
+                            "file_per_window_kb %ld\n",
+                            tally.refreshes, cpu, (rssAfter - rssBefore) / tally.windows, tally.readSize.width(),
+                            tally.readSize.height(), (Bench::statusKb("RssAnon") - anonBefore) / tally.windows,
+                            (Bench::statusKb("RssFile") - fileBefore) / tally.windows);
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });

@@ -10,10 +10,12 @@
 // the CPU time they took and watches a 1 ms timer for the
 // longest stretch the event loop could not run it. Prints "refreshes <n> cpu_ms <ms>
 // longest_gap_ms <g> rss_per_window_kb <k> picture_kb <p> window_w <w> window_h <h>
-// read_w <w> read_h <h>", where rss_per_window_kb is the growth of resident memory from
-// before the windows to the end, per window, picture_kb the size of one decoded picture
-// whole, window_w x window_h the size of a window and read_w x read_h the size its
-// picture was read at.
+// read_w <w> read_h <h> anon_per_window_kb <a> file_per_window_kb <f>", where
+// rss_per_window_kb is the growth of resident memory from before the windows to the end,
+// per window (anon_ and file_per_window_kb its anonymous and file-backed parts; the rest
+// is shared memory, the windows' backing stores), picture_kb the size of one decoded
+// picture whole, window_w x window_h the size of a window and read_w x read_h the size
+// its picture was read at.
 #include <cstdio>
 #include <memory>
 
@@ -70,6 +72,8 @@ int main(int argc, char **argv)
     app.TearOffWebCams = folder.path();
 
     const long rssBefore = Bench::statusKb("VmRSS");
+    const long anonBefore = Bench::statusKb("RssAnon");
+    const long fileBefore = Bench::statusKb("RssFile");
     int shown = 0;
     int refreshes = 0;
     bool measuring = false;
@@ -111,9 +115,12 @@ int main(int argc, char **argv)
                     const long rssAfter = Bench::statusKb("VmRSS");
                     const QSize window = windows.constFirst()->size();
                     std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld "
-                                "window_w %d window_h %d read_w %d read_h %d\n",
+                                "window_w %d window_h %d read_w %d read_h %d anon_per_window_kb %ld "
+                                "file_per_window_kb %ld\n",
                                 refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / windowCount, pictureKb,
-                                window.width(), window.height(), readSize.width(), readSize.height());
+                                window.width(), window.height(), readSize.width(), readSize.height(),
+                                (Bench::statusKb("RssAnon") - anonBefore) / windowCount,
+                                (Bench::statusKb("RssFile") - fileBefore) / windowCount);
                     std::fflush(stdout);
                     // Not quit(): it asks every window to close, and torn-off windows only hide.
                     QCoreApplication::exit(0);

@@ -1,8 +1,13 @@
 #include "runtime/httpsocket.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <functional>
+#include <vector>
+
+#include <sys/uio.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -87,6 +92,47 @@ struct HTTPSocket::FileResult
     bool written = false;
     QString error;
 };
+
+namespace {
+
+// On the file thread: the pieces in one call, straight to the file (nothing goes
+// through the QFile, so its own buffer is empty). A failed write is told when the body
+// is complete.
+template <class Body>
+void writePieces(Body &body, const QList<QByteArray> &pieces)
+{
+    if (body.failed || body.dropped)
+        return;
+    std::vector<iovec> parts;
+    parts.reserve(size_t(pieces.size()));
+    for (const QByteArray &piece : pieces) {
+        if (!piece.isEmpty())
+            parts.push_back({const_cast<char *>(piece.constData()), size_t(piece.size())});
+    }
+    size_t first = 0;
+    while (first < parts.size()) {
+        const ssize_t written = ::writev(body.file->handle(), parts.data() + first,
+                                         int(std::min<size_t>(parts.size() - first, IOV_MAX)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            body.failed = true;
+            body.error = written < 0 ? qt_error_string(errno) : QCoreApplication::translate("HTTPSocket", "Nothing written");
+            return;
+        }
+        for (size_t left = size_t(written); left > 0;) {
+            iovec &part = parts[first];
+            const size_t taken = std::min(left, part.iov_len);
+            part.iov_base = static_cast<char *>(part.iov_base) + taken;
+            part.iov_len -= taken;
+            left -= taken;
+            if (part.iov_len == 0)
+                ++first;
+        }
+    }
+}
+
+} // namespace
 
 HTTPSocket::HTTPSocket(QObject *parent)
     : QObject(parent)
@@ -224,10 +270,9 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     m_viaProxy = !httpProxyAddress.isEmpty();
     m_state = State::Connecting;
     m_removeFileOnFailure = false;
-    if (!m_file.isEmpty()) {
-        const QFileInfo info(m_file);
-        m_removeFileOnFailure = !info.exists() || info.size() == 0;
-    }
+    // A missing file has no size either: one look at the file system tells both.
+    if (!m_file.isEmpty())
+        m_removeFileOnFailure = QFileInfo(m_file).size() == 0;
 
     if (intoFile && file.isEmpty()) {
         failLater(FileError, tr("No file to download %1 into.").arg(m_shownUrl));
@@ -501,12 +546,11 @@ bool HTTPSocket::beginBody()
         bool opened = false;
         std::unique_ptr<QFile> out;
         if (m_removeFileOnFailure) {
-            // Nothing to keep: write straight into the (empty) file. Not truncating
-            // spares the file system the flush it does when a file is emptied.
+            // Nothing to keep: write straight into the (empty) file, made for the user
+            // alone when it is missing. Not truncating spares the file system the flush
+            // it does when a file is emptied.
             out = std::make_unique<QFile>(m_file);
-            opened = target.exists() ? out->open(QIODevice::ReadWrite)
-                                     : out->open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            opened = out->open(QIODevice::ReadWrite, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } else {
             // The body goes into a file beside the target that replaces it once complete.
             auto part = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.")
@@ -541,15 +585,10 @@ bool HTTPSocket::takeBody(QByteArray data)
         return false;
     }
     if (m_out) {
-        // A failed write is told when the body is complete.
-        (void)QtConcurrent::run(fileThread(), [body = m_out, data] {
-            if (body->failed || body->dropped)
-                return;
-            if (body->file->write(data) != data.size()) {
-                body->failed = true;
-                body->error = body->file->errorString();
-            }
-        });
+        m_unwrittenBytes += data.size();
+        m_unwritten.append(data);
+        if (m_unwrittenBytes >= kFileWriteSize || m_unwritten.size() >= kFileWritePieces)
+            writeUnwritten();
     } else {
         m_page += data;
     }
@@ -562,6 +601,14 @@ bool HTTPSocket::takeBody(QByteArray data)
         return false;
     }
     return true;
+}
+
+void HTTPSocket::writeUnwritten()
+{
+    m_unwrittenBytes = 0;
+    (void)QtConcurrent::run(fileThread(), [body = m_out, pieces = std::exchange(m_unwritten, {})] {
+        writePieces(*body, pieces);
+    });
 }
 
 bool HTTPSocket::readTunnelReply()
@@ -693,11 +740,14 @@ void HTTPSocket::finish()
     dropConnection();
     m_state = State::Finishing;
     const quint64 current = m_generation;
+    m_unwrittenBytes = 0;
     // Heard from the event loop, and not once the socket is gone.
-    const QFuture<FileResult> closed = QtConcurrent::run(fileThread(), [body = m_out] {
+    const QFuture<FileResult> closed = QtConcurrent::run(fileThread(), [body = m_out,
+                                                                       rest = std::exchange(m_unwritten, {})] {
         FileResult result;
         if (body->dropped)
             return result;
+        writePieces(*body, rest);
         // No sync to disk: a picture is fetched again at the next refresh anyway,
         // and a sync per picture would cost more than the transfer.
         result.written = !body->failed && body->file->flush();
@@ -786,6 +836,8 @@ void HTTPSocket::abandon()
 // file is closed on the file thread. A temporary file beside the target goes now.
 void HTTPSocket::discardBody()
 {
+    m_unwritten.clear();
+    m_unwrittenBytes = 0;
     if (m_out) {
         m_out->dropped = true;
         (void)QtConcurrent::run(fileThread(), [body = std::move(m_out)] { body->file.reset(); });

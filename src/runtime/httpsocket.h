@@ -67,6 +67,11 @@ public:
     static constexpr qint64 kListBodyLimit = 1024 * 1024;
     static constexpr qint64 kPostBodyLimit = 1024 * 1024;
     static constexpr qint64 kReadSlice = 64 * 1024;
+    // A body that goes into a file is handed to the file thread once this much of it (or
+    // this many pieces) came, and the rest once it is complete: a picture in one go, as
+    // each hand-over wakes that thread.
+    static constexpr qint64 kFileWriteSize = 1024 * 1024;
+    static constexpr qsizetype kFileWritePieces = 64;
 
     explicit HTTPSocket(QObject *parent = nullptr);
     ~HTTPSocket() override;
@@ -173,6 +178,8 @@ private:
     bool headersComplete(QByteArray rest);
     bool beginBody();
     bool takeBody(QByteArray data);
+    // Hands what the file has not had of the body to the file thread.
+    void writeUnwritten();
     void finish();
     void fileFinished(quint64 generation, const FileResult &result);
     void complete();
@@ -221,6 +228,8 @@ private:
     // The file the body goes into: the target itself, or a temporary file (m_partFile)
     // that replaces it once complete. Written on the file thread, in order.
     std::shared_ptr<BodyFile> m_out;
+    QList<QByteArray> m_unwritten; // the pieces of the body received since the last hand-over
+    qint64 m_unwrittenBytes = 0;
     QString m_partFile;
 
     qint64 m_maxBody = kPictureBodyLimit;

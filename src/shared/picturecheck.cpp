@@ -4,7 +4,11 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -16,7 +20,6 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "picturebytes.h"
@@ -76,28 +79,36 @@ QString GetNewTempFile()
     static QMutex mutex;
     static std::unique_ptr<QTemporaryDir> folder;
     const QMutexLocker lock(&mutex);
-    if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir()) {
-        // Tidying up after other runs reads the whole temporary folder: the first picture
-        // of a run does not wait for it.
-        if (!folder)
-            (void)QtConcurrent::run([] { RemoveTempFoldersOfEndedRuns(QDir::tempPath()); });
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kRunFolderPrefix
-                                                 + QString::number(QCoreApplication::applicationPid())
-                                                 + QStringLiteral("-XXXXXX"));
+    // Every refresh of every window makes one: a single call to the file system when
+    // all is well, and a look at the folder only when the file could not be made.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!folder || !folder->isValid() || (attempt > 0 && !QFileInfo(folder->path()).isDir())) {
+            // Tidying up after other runs reads the whole temporary folder: the first
+            // picture of a run does not wait for it.
+            if (!folder)
+                (void)QtConcurrent::run([] { RemoveTempFoldersOfEndedRuns(QDir::tempPath()); });
+            folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kRunFolderPrefix
+                                                     + QString::number(QCoreApplication::applicationPid())
+                                                     + QStringLiteral("-XXXXXX"));
+        }
+        if (!folder->isValid())
+            return {};
+        // mkostemp makes the file new (O_EXCL) and for the user alone.
+        QByteArray name = QFile::encodeName(folder->filePath(QStringLiteral("picture-XXXXXX")));
+        const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return QFile::decodeName(name);
+        }
     }
-    if (!folder->isValid())
-        return {};
-    QTemporaryFile file(folder->filePath(QStringLiteral("picture-XXXXXX")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return {};
-    return file.fileName();
+    return {};
 }
 
 void DeleteTempFile(const QString &file)
 {
-    if (!file.isEmpty() && QFile::exists(file))
-        QFile::remove(file);
+    // A file that is gone already is no error.
+    if (!file.isEmpty())
+        ::unlink(QFile::encodeName(file).constData());
 }
 
 QImage OpenPicture(const QString &file)
@@ -175,27 +186,84 @@ PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, 
     return result;
 }
 
+struct DownloadedBytes::Mapping
+{
+    Mapping(void *data, size_t size) : data(data), size(size) {}
+    ~Mapping() { ::munmap(data, size); }
+    Q_DISABLE_COPY_MOVE(Mapping)
+
+    void *data;
+    size_t size;
+};
+
+QByteArray DownloadedBytes::bytes() const
+{
+    if (!m_mapping)
+        return m_inMemory;
+    return QByteArray::fromRawData(static_cast<const char *>(m_mapping->data), qsizetype(m_mapping->size));
+}
+
+void DownloadedBytes::release() const
+{
+    // The mapping is private and never written: its pages come back from the file.
+    if (m_mapping)
+        ::madvise(m_mapping->data, m_mapping->size, MADV_DONTNEED);
+}
+
+DownloadedBytes TakeDownloadedBytes(const QString &file)
+{
+    DownloadedBytes taken;
+    const QByteArray name = QFile::encodeName(file);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return taken;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        void *data = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (data != MAP_FAILED)
+            taken.m_mapping = std::make_shared<const DownloadedBytes::Mapping>(data, size_t(status.st_size));
+    }
+    if (!taken.m_mapping) {
+        QFile in;
+        if (in.open(descriptor, QIODevice::ReadOnly))
+            taken.m_inMemory = in.readAll();
+    }
+    ::close(descriptor);
+    // The mapping keeps the bytes; the name goes.
+    ::unlink(name.constData());
+    return taken;
+}
+
 namespace {
 
-DownloadedPicture readDownloaded(const QByteArray &encoded, const std::function<PictureRead(const QByteArray &)> &read)
+DownloadedPicture readDownloaded(const DownloadedBytes &encoded,
+                                 const std::function<PictureRead(const QByteArray &)> &read)
 {
-    PictureRead picture = read(encoded);
+    PictureRead picture = read(encoded.bytes());
     DownloadedPicture result;
     result.picture = std::move(picture.picture);
     if (picture.reduced) {
-        // The encoded bytes are small beside the picture they make.
+        // The encoded bytes are small beside the picture they make, and they wait with
+        // the file until the picture is wanted whole.
         result.source.size = picture.fullSize;
-        result.source.read = [encoded](const QSize &other) { return ReadPicture(encoded, other).picture; };
+        result.source.read = [encoded](const QSize &other) { return ReadPicture(encoded.bytes(), other).picture; };
+        encoded.release();
     }
     return result;
 }
 
-QByteArray takeFile(const QString &file)
+// The file's bytes in memory, and the file deleted; nothing, and the file left, when it
+// is larger than maxBytes. Sized through the open file, which spares a look at the file
+// system by name.
+std::optional<QByteArray> takeFile(const QString &file, qint64 maxBytes)
 {
     QByteArray encoded;
     QFile in(file);
-    if (in.open(QIODevice::ReadOnly))
+    if (in.open(QIODevice::ReadOnly)) {
+        if (in.size() > maxBytes)
+            return std::nullopt;
         encoded = in.readAll();
+    }
     in.close();
     DeleteTempFile(file);
     return encoded;
@@ -205,29 +273,35 @@ QByteArray takeFile(const QString &file)
 
 DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound)
 {
-    return readDownloaded(takeFile(file), [&bound](const QByteArray &encoded) { return ReadPicture(encoded, bound); });
+    return ReadDownloadedPicture(TakeDownloadedBytes(file), bound);
+}
+
+DownloadedPicture ReadDownloadedPicture(const DownloadedBytes &encoded, const QSize &bound)
+{
+    return readDownloaded(encoded, [&bound](const QByteArray &bytes) { return ReadPicture(bytes, bound); });
 }
 
 DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor)
 {
-    return ReadDownloadedPicture(takeFile(file), sizeFor);
+    return readDownloaded(TakeDownloadedBytes(file),
+                          [&sizeFor](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor); });
 }
 
 DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands)
 {
-    return readDownloaded(encoded,
+    return readDownloaded(DownloadedBytes(encoded),
                           [&sizeFor, bands](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor, bands); });
 }
 
 std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxBytes)
 {
-    if (QFileInfo(file).size() > maxBytes)
-        return std::nullopt;
-    return takeFile(file);
+    return takeFile(file, maxBytes);
 }
 
 bool QuickToRead(const QByteArray &encoded)
 {
+    if (encoded.size() > kQuickReadBytes)
+        return false;
     const PlainJpeg jpeg(encoded, kPictureAllocationLimitBytes);
     return jpeg.isPlain() && qint64(jpeg.size().width()) * jpeg.size().height() <= kQuickReadPixels;
 }

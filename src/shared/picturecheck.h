@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -76,6 +77,33 @@ struct PictureSource
     bool isNull() const { return !read; }
 };
 
+// A downloaded file's bytes, taken from the file: it is mapped and deleted, so that the
+// bytes stay with the system's copy of the file, outside this process's memory, for as
+// long as a copy of this lives (a file that cannot be mapped is read into memory).
+// Thread-safe.
+class DownloadedBytes
+{
+public:
+    DownloadedBytes() = default;
+    explicit DownloadedBytes(QByteArray inMemory) : m_inMemory(std::move(inMemory)) {}
+
+    // Valid while this or a copy of it lives.
+    QByteArray bytes() const;
+    // What reading the bytes brought into this process's memory goes back to the
+    // system's copy; a later read brings it in again.
+    void release() const;
+
+private:
+    struct Mapping;
+    std::shared_ptr<const Mapping> m_mapping;
+    QByteArray m_inMemory;
+
+    friend DownloadedBytes TakeDownloadedBytes(const QString &file);
+};
+
+// The bytes of a downloaded file, the file deleted; none when it cannot be opened.
+DownloadedBytes TakeDownloadedBytes(const QString &file);
+
 struct DownloadedPicture
 {
     QImage picture;
@@ -86,6 +114,9 @@ struct DownloadedPicture
 // sizeFor gives; the file is deleted. The source of a reduced picture reads it again
 // for a bound. Thread-safe.
 DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound);
+// The same from a downloaded file's bytes, read for the bound; the source of a reduced
+// picture keeps them.
+DownloadedPicture ReadDownloadedPicture(const DownloadedBytes &encoded, const QSize &bound);
 DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor);
 DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands = 1);
 
@@ -94,8 +125,9 @@ DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const Picture
 std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxBytes);
 
 // The pixels of a webcam's usual picture: one this large or smaller, a JPEG of the
-// usual kind, reads in a few milliseconds.
+// usual kind in no more than kQuickReadBytes, reads in a few milliseconds.
 constexpr qint64 kQuickReadPixels = 1280 * 1024;
+constexpr qint64 kQuickReadBytes = 1024 * 1024;
 
 // True when the encoded bytes hold a picture that reads in a few milliseconds.
 bool QuickToRead(const QByteArray &encoded);

@@ -323,6 +323,24 @@ struct DecodedPicture
     bool blank = false;
 };
 
+DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
+{
+    DecodedPicture result;
+    if (read.picture.isNull())
+        return result;
+    result.picture = PictureEffects::EnsurePictureCompatible(read.picture);
+    read.picture = QImage();
+    result.blank = !Utilidades::CheckPicture(result.picture);
+    if (!result.blank && !read.source.isNull()) {
+        result.source.size = read.source.size;
+        result.source.read = [make = std::move(read.source.read)](const QSize &other) {
+            const QImage picture = make(other);
+            return picture.isNull() ? picture : PictureEffects::EnsurePictureCompatible(picture);
+        };
+    }
+    return result;
+}
+
 } // namespace
 
 void RefreshCycle::conexion_DownloadComplete(const QString &address, const QString &file)
@@ -332,28 +350,29 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
     setStatus(QString());
     if (file == m_file)
         m_file.clear();
-    // Decoded off the GUI thread: many windows refresh at once, and a small file can
-    // hold a picture that takes long to decode. Whatever drops the download meanwhile
-    // makes the result stale.
+    // Whatever drops the download before the picture is read makes it stale.
     const quint64 ticket = ++m_decodeTicket;
     const QSize bound = m_pictureBound ? m_pictureBound() : QSize();
-    QFuture<DecodedPicture> decoded = QtConcurrent::run([file, bound] {
-        Utilidades::DownloadedPicture read = Utilidades::ReadDownloadedPicture(file, bound);
-        DecodedPicture result;
-        if (read.picture.isNull())
-            return result;
-        result.picture = PictureEffects::EnsurePictureCompatible(read.picture);
-        read.picture = QImage();
-        result.blank = !Utilidades::CheckPicture(result.picture);
-        if (!result.blank && !read.source.isNull()) {
-            result.source.size = read.source.size;
-            result.source.read = [make = read.source.read](const QSize &other) {
-                const QImage picture = make(other);
-                return picture.isNull() ? picture : PictureEffects::EnsurePictureCompatible(picture);
-            };
-        }
-        return result;
-    });
+    // A webcam's usual picture reads in a few milliseconds: on the GUI thread, once the
+    // socket's signal has returned, as a plain viewer reads it; a hand-off to a worker
+    // and back would cost more than the read. Many windows refresh at once, and a small
+    // file can hold a picture that takes long to decode: any other is decoded off the
+    // GUI thread.
+    const Utilidades::DownloadedBytes encoded = Utilidades::TakeDownloadedBytes(file);
+    if (Utilidades::QuickToRead(encoded.bytes())) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, address, bound, encoded] {
+                if (ticket != m_decodeTicket)
+                    return;
+                const DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
+                pictureDecoded(address, result.picture, result.source, result.blank);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    QFuture<DecodedPicture> decoded = QtConcurrent::run(
+        [encoded, bound] { return decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound)); });
     // A window closed while its picture decodes is never reached.
     Runtime::whenFinished(this, decoded, [this, ticket, address](const DecodedPicture &result) {
         if (ticket == m_decodeTicket)

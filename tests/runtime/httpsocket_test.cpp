@@ -464,6 +464,26 @@ Reply cutShort()
     return Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nJFIF part");
 }
 
+// A body that trickles in, far more pieces than the file thread is handed at once.
+QByteArray trickledBody()
+{
+    QByteArray body;
+    for (int i = 0; i < 150; ++i)
+        body += "piece" + QByteArray::number(i) + ';';
+    return body;
+}
+
+Reply trickled()
+{
+    const QByteArray body = trickledBody();
+    Reply reply;
+    reply.chunks = {"HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"};
+    for (qsizetype at = 0; at < body.size(); at += 7)
+        reply.chunks << body.mid(at, 7);
+    reply.gapMs = 1;
+    return reply;
+}
+
 const FileCase kFileCases[] = {
     {"NewFile", "<none>", [] { return Reply::ok("picture"); }, "Download 200", "picture"},
     {"PlaceholderFilled", "", [] { return Reply::ok("picture"); }, "Download 200", "picture"},
@@ -473,6 +493,8 @@ const FileCase kFileCases[] = {
     {"CutShortKeepsOldPicture", "old picture", cutShort, "Error 102", "old picture"},
     {"ErrorPageIsDownloaded", "", [] { return Reply::ok("<html>no</html>", {}, 500); }, "Download 500",
      "<html>no</html>"},
+    {"TrickledBodyIsWholeAndInOrder", "", trickled, "Download 200", trickledBody()},
+    {"TrickledBodyReplacesOldFile", "old picture", trickled, "Download 200", trickledBody()},
 };
 INSTANTIATE_TEST_SUITE_P(HTTPSocket, FileDownload, ::testing::ValuesIn(kFileCases),
                          [](const auto &info) { return std::string(info.param.name); });

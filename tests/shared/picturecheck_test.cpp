@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QSet>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 #include "testcases.h"
@@ -220,6 +222,39 @@ TEST(Utilidades, PicturesFarOverTheBoundAreReadSmallerAndMadeWholeAgain)
         EXPECT_EQ(read.source.size, picture.size());
         EXPECT_EQ(read.source.read(QSize()).convertToFormat(QImage::Format_RGB32), picture);
         EXPECT_EQ(read.source.read(QSize(60, 60)).size(), QSize(60, 45));
+    }
+}
+
+// A downloaded file's bytes outlive the file, in every copy, for as long as one lives;
+// pages handed back come back as they were.
+TEST(Utilidades, DownloadedBytesOutliveTheirFile)
+{
+    const QByteArray picture = QByteArray("\xff\xd8\xff") + QByteArray(100000, 'x') + "end";
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> content; // none: no file
+    } cases[] = {{"Picture", picture}, {"Empty", QByteArray()}, {"Missing", std::nullopt}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Utilidades::GetNewTempFile();
+        ASSERT_FALSE(file.isEmpty());
+        if (c.content) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(*c.content), c.content->size());
+        } else {
+            Utilidades::DeleteTempFile(file);
+        }
+        Utilidades::DownloadedBytes kept;
+        {
+            const Utilidades::DownloadedBytes taken = Utilidades::TakeDownloadedBytes(file);
+            EXPECT_FALSE(QFile::exists(file));
+            EXPECT_EQ(taken.bytes(), c.content.value_or(QByteArray()));
+            kept = taken;
+            taken.release();
+        }
+        EXPECT_EQ(kept.bytes(), c.content.value_or(QByteArray()));
     }
 }
 

@@ -473,6 +473,38 @@ TEST_P(ProgressTexts, ShowSizeAndShare)
 INSTANTIATE_TEST_SUITE_P(Sizes, ProgressTexts, ::testing::ValuesIn(kProgress), SharedTests::CaseName());
 
 // A window closed while its picture decodes on a worker is never reached by the result.
+// A webcam's usual picture is read on the GUI thread once the socket's signal has
+// returned, any other on a worker: either way a download dropped in between (the window
+// hidden) shows nothing, and arms no refresh.
+TEST_F(RefreshCycleTest, ADownloadDroppedBeforeItsPictureIsReadShowsNothing)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray picture;
+    } cases[] = {
+        {"UsualJpegReadOnTheGuiThread", jpegOf(Qt::red, {640, 480})},
+        {"LargePngReadOnAWorker", pictureOf(Qt::red, {2000, 2000}, "PNG")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setDefaultReply(Reply::ok(c.picture));
+        bool dropped = false;
+        // Connected after the cycle's own handler, which starts the read.
+        const QMetaObject::Connection drop =
+            QObject::connect(&cycle.conexion(), &CAMSocket::DownloadComplete, [&] {
+                cycle.Suspend();
+                dropped = true;
+            });
+        start(QStringLiteral("/cam"), RefreshRate::kUpdateNow);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return dropped; }));
+        Fixtures::settle(200);
+        QObject::disconnect(drop);
+        EXPECT_TRUE(pictures.isEmpty());
+        EXPECT_FALSE(cycle.updateTimer().isActive());
+    }
+}
+
 TEST_F(RefreshCycleTest, ACycleDeletedWhileItsPictureDecodesIsNeverReached)
 {
     server.setDefaultReply(Reply::ok(pictureOf(Qt::red, {2000, 2000}, "PNG")));
