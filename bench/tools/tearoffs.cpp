@@ -2,20 +2,20 @@
 // webcam every second from the loopback server: the measure of bench/compare for
 // torn-off windows.
 //
-//   oculora_bench_tearoffs <url> <seconds> [<windows>]
+//   oculora_bench_tearoffs <url> <seconds> [<windows> [gap]]
 //
 // Opens the windows, waits until each shows its first picture, prints "measuring", then
-// for <seconds>
-// counts the refreshes (every answer handled: a new picture or an unchanged one) and
-// the CPU time they took and watches a 1 ms timer for the
-// longest stretch the event loop could not run it. Prints "refreshes <n> cpu_ms <ms>
-// longest_gap_ms <g> rss_per_window_kb <k> picture_kb <p> window_w <w> window_h <h>
-// read_w <w> read_h <h> anon_per_window_kb <a> file_per_window_kb <f>", where
-// rss_per_window_kb is the growth of resident memory from before the windows to the end,
-// per window (anon_ and file_per_window_kb its anonymous and file-backed parts; the rest
-// is shared memory, the windows' backing stores), picture_kb the size of one decoded
-// picture whole, window_w x window_h the size of a window and read_w x read_h the size
-// its picture was read at.
+// for <seconds> counts the refreshes (every answer handled: a new picture or an
+// unchanged one) and the CPU time they took; with "gap", it also watches a 1 ms timer
+// for the longest stretch the event loop could not run it (the timer costs CPU of its
+// own: the CPU figure of such a run is not the windows' alone). Prints "refreshes <n>
+// cpu_ms <ms> rss_per_window_kb <k> picture_kb <p> window_w <w> window_h <h> read_w <w>
+// read_h <h> anon_per_window_kb <a> file_per_window_kb <f>", and "longest_gap_ms <g>"
+// with "gap", where rss_per_window_kb is the growth of resident memory from before the
+// windows to the end, per window (anon_ and file_per_window_kb its anonymous and
+// file-backed parts; the rest is shared memory, the windows' backing stores),
+// picture_kb the size of one decoded picture whole, window_w x window_h the size of a
+// window and read_w x read_h the size its picture was read at.
 #include <cstdio>
 #include <memory>
 
@@ -54,12 +54,13 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <url> <seconds> [<windows>]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <url> <seconds> [<windows> [gap]]\n", argv[0]);
         return 2;
     }
     const QString url = QString::fromLocal8Bit(argv[1]);
     const int seconds = QString::fromLocal8Bit(argv[2]).toInt();
     const int windowCount = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : kDefaultWindows;
+    const bool watchGap = argc > 4 && qstrcmp(argv[4], "gap") == 0;
     if (windowCount <= 0) {
         std::fprintf(stderr, "tearoffs: no windows\n");
         return 2;
@@ -106,7 +107,8 @@ int main(int argc, char **argv)
             QTimer::singleShot(1000, [&] {
                 measuring = true;
                 cpuStart = Bench::cpuMs();
-                gaps.start();
+                if (watchGap)
+                    gaps.start();
                 std::printf("measuring\n");
                 std::fflush(stdout);
                 QTimer::singleShot(seconds * 1000, [&] {
@@ -114,13 +116,15 @@ int main(int argc, char **argv)
                     const double cpu = Bench::cpuMs() - cpuStart;
                     const long rssAfter = Bench::statusKb("VmRSS");
                     const QSize window = windows.constFirst()->size();
-                    std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld "
-                                "window_w %d window_h %d read_w %d read_h %d anon_per_window_kb %ld "
-                                "file_per_window_kb %ld\n",
-                                refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / windowCount, pictureKb,
-                                window.width(), window.height(), readSize.width(), readSize.height(),
+                    std::printf("refreshes %d cpu_ms %.1f rss_per_window_kb %ld picture_kb %ld window_w %d window_h %d "
+                                "read_w %d read_h %d anon_per_window_kb %ld file_per_window_kb %ld",
+                                refreshes, cpu, (rssAfter - rssBefore) / windowCount, pictureKb, window.width(),
+                                window.height(), readSize.width(), readSize.height(),
                                 (Bench::statusKb("RssAnon") - anonBefore) / windowCount,
                                 (Bench::statusKb("RssFile") - fileBefore) / windowCount);
+                    if (watchGap)
+                        std::printf(" longest_gap_ms %.2f", gaps.longestMs());
+                    std::printf("\n");
                     std::fflush(stdout);
                     // Not quit(): it asks every window to close, and torn-off windows only hide.
                     QCoreApplication::exit(0);

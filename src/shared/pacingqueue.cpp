@@ -69,9 +69,10 @@ bool PacingQueue::isWaiting(const QObject *owner) const
 
 void PacingQueue::nextTurn()
 {
-    const bool wasBusy = m_ranThisTurn > 0;
     m_turnOpen = false;
-    if (m_waiting.empty() && !wasBusy)
+    // With nothing waiting the queue rests, timer and all: the next job opens a turn
+    // when it comes, at least a spacing after this one began.
+    if (m_waiting.empty())
         return;
     beginTurn();
     // At least one job a turn, however long it takes.

@@ -14,6 +14,7 @@
 // the event loop has had its go (a timer, so sockets, posted events and other timers
 // all come first) and at least `spacing` after the one before. A job that finds room
 // in the turn under way and nobody waiting runs at once, so a lone caller never waits.
+// A queue with nothing waiting rests until the next job, its timer off.
 //
 // Each job belongs to an owner; jobs of an owner that is gone are dropped unrun.
 class PacingQueue final : public QObject
