@@ -5,10 +5,6 @@
 
 #include <QPainter>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "ids.h"
 #include "runtime.h"
 
@@ -20,60 +16,6 @@ Port g_port;
 PortColors g_painterColors;
 std::vector<ColorSearchProc> g_searchProcs;
 std::unique_ptr<PicHandle> g_openPicture;
-
-// A row of pixels copied made opaque. It is the whole of a plain copy, so it runs at the
-// widest vectors the processor has, as the C library's memcpy does.
-void copyOpaqueScalar(const QRgb *from, QRgb *to, int count)
-{
-    for (int x = 0; x < count; ++x)
-        to[x] = from[x] | 0xFF000000u;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx512f"))) void copyOpaqueAvx512(const QRgb *from, QRgb *to, int count)
-{
-    const __m512i alpha = _mm512_set1_epi32(int(0xFF000000u));
-    int x = 0;
-    for (; x + 16 <= count; x += 16)
-        _mm512_storeu_si512(to + x, _mm512_or_si512(_mm512_loadu_si512(from + x), alpha));
-    copyOpaqueScalar(from + x, to + x, count - x);
-}
-
-__attribute__((target("avx2"))) void copyOpaqueAvx2(const QRgb *from, QRgb *to, int count)
-{
-    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-    int x = 0;
-    for (; x + 8 <= count; x += 8) {
-        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + x), _mm256_or_si256(pixels, alpha));
-    }
-    copyOpaqueScalar(from + x, to + x, count - x);
-}
-
-void copyOpaqueSse2(const QRgb *from, QRgb *to, int count)
-{
-    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), _mm_or_si128(pixels, alpha));
-    }
-    copyOpaqueScalar(from + x, to + x, count - x);
-}
-
-void copyOpaque(const QRgb *from, QRgb *to, int count)
-{
-    static const auto best = __builtin_cpu_supports("avx512f") ? copyOpaqueAvx512
-                             : __builtin_cpu_supports("avx2")  ? copyOpaqueAvx2
-                                                               : copyOpaqueSse2;
-    best(from, to, count);
-}
-#else
-void copyOpaque(const QRgb *from, QRgb *to, int count)
-{
-    copyOpaqueScalar(from, to, count);
-}
-#endif
 
 quint16 channelOp(int mode, quint16 s, quint16 d, quint16 op)
 {
@@ -218,6 +160,17 @@ bool plainCopy(const CopyJob &job, const GWorld &dst)
     return &dst != &job.src || job.srcRect == job.dstRect;
 }
 
+// Copies a row made opaque. Built twice, chosen at load: with AVX2 the copy of a large
+// world runs as fast as memcpy, where 16-byte stores ran at a third of its speed.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void copyOpaque(QRgb *__restrict to, const QRgb *__restrict from, int count)
+{
+    for (int x = 0; x < count; ++x)
+        to[x] = from[x] | 0xFF000000u;
+}
+
 void record(const QImage &drawn, const QRect &where)
 {
     if (!g_openPicture)
@@ -272,8 +225,8 @@ void runCopy(const CopyJob &job, Port dst)
                     const int shift = job.srcRect.left() - job.dstRect.left();
                     const int first = std::max(area.left(), -shift);
                     const int last = std::min(area.right(), job.src.width() - 1 - shift);
-                    if (last >= first)
-                        copyOpaque(from + first + shift, to + first, last - first + 1);
+                    if (first <= last)
+                        copyOpaque(to + first, from + first + shift, last - first + 1);
                 }
             if (g_openPicture && dst == g_port)
                 record(d.image().copy(area).convertToFormat(QImage::Format_ARGB32), area);
