@@ -1,16 +1,19 @@
-// A hundred torn-off windows on one GUI thread, each refreshing its webcam every
-// second from the loopback server: the measure of bench/compare for torn-off windows.
+// Torn-off windows on one GUI thread (a hundred unless told), each refreshing its
+// webcam every second from the loopback server: the measure of bench/compare for
+// torn-off windows.
 //
-//   oculora_bench_tearoffs <url> <seconds>
+//   oculora_bench_tearoffs <url> <seconds> [<windows>]
 //
 // Opens the windows, waits until each shows its first picture, prints "measuring", then
 // for <seconds>
 // counts the refreshes (every answer handled: a new picture or an unchanged one) and
 // the CPU time they took and watches a 1 ms timer for the
 // longest stretch the event loop could not run it. Prints "refreshes <n> cpu_ms <ms>
-// longest_gap_ms <g> rss_per_window_kb <k> picture_kb <p>", where rss_per_window_kb is
-// the growth of resident memory from before the windows to the end, per window, and
-// picture_kb the size of one decoded picture.
+// longest_gap_ms <g> rss_per_window_kb <k> picture_kb <p> window_w <w> window_h <h>
+// read_w <w> read_h <h>", where rss_per_window_kb is the growth of resident memory from
+// before the windows to the end, per window, picture_kb the size of one decoded picture
+// whole, window_w x window_h the size of a window and read_w x read_h the size its
+// picture was read at.
 #include <cstdio>
 #include <memory>
 
@@ -27,7 +30,7 @@
 
 namespace {
 
-constexpr int kWindows = 100;
+constexpr int kDefaultWindows = 100;
 
 // Nothing but the torn-off windows.
 class Parts final : public FakeAppParts
@@ -49,11 +52,16 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <url> <seconds>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <url> <seconds> [<windows>]\n", argv[0]);
         return 2;
     }
     const QString url = QString::fromLocal8Bit(argv[1]);
     const int seconds = QString::fromLocal8Bit(argv[2]).toInt();
+    const int windowCount = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : kDefaultWindows;
+    if (windowCount <= 0) {
+        std::fprintf(stderr, "tearoffs: no windows\n");
+        return 2;
+    }
     QTemporaryDir folder;
     REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
     Parts parts;
@@ -67,14 +75,16 @@ int main(int argc, char **argv)
     bool measuring = false;
     double cpuStart = 0;
     long pictureKb = 0;
+    QSize readSize;
     Bench::GapMeter gaps;
     QList<TearOffWinBase *> windows;
-    for (int i = 0; i < kWindows; ++i) {
+    for (int i = 0; i < windowCount; ++i) {
         auto cam = std::make_shared<CWebCam>(url, 0, QStringLiteral("Cam %1").arg(i), QString(), QString(), QString());
         auto *window = new TearOffWin;
         window->move(20 + (i % 10) * 40, 20 + (i / 10) * 40);
         QObject::connect(&window->cycle().conexion(), &CAMSocket::NoChange, window, [&] { refreshes += measuring; });
-        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window](const QImage &) {
+        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window](const QImage &picture) {
+            readSize = picture.size();
             if (measuring) {
                 ++refreshes;
                 return;
@@ -85,7 +95,7 @@ int main(int argc, char **argv)
             if (window->property("shown").toBool())
                 return;
             window->setProperty("shown", true);
-            if (++shown < kWindows)
+            if (++shown < windowCount)
                 return;
             // Every window has its picture; the measured stretch starts a second later,
             // once the first pictures have been scaled and drawn.
@@ -99,8 +109,11 @@ int main(int argc, char **argv)
                     gaps.stop();
                     const double cpu = Bench::cpuMs() - cpuStart;
                     const long rssAfter = Bench::statusKb("VmRSS");
-                    std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld\n",
-                                refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / kWindows, pictureKb);
+                    const QSize window = windows.constFirst()->size();
+                    std::printf("refreshes %d cpu_ms %.1f longest_gap_ms %.2f rss_per_window_kb %ld picture_kb %ld "
+                                "window_w %d window_h %d read_w %d read_h %d\n",
+                                refreshes, cpu, gaps.longestMs(), (rssAfter - rssBefore) / windowCount, pictureKb,
+                                window.width(), window.height(), readSize.width(), readSize.height());
                     std::fflush(stdout);
                     // Not quit(): it asks every window to close, and torn-off windows only hide.
                     QCoreApplication::exit(0);
