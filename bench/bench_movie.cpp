@@ -2,17 +2,22 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "benchpicture.h"
 #include "tearoff_tools/moviewriter.h"
 
-// Recording: appending frames to a movie against the ffmpeg program encoding the same
-// frames with the same codec settings (libx264, veryfast, zerolatency, the same CRF, a
-// fragment per frame) into the same kind of file. Both start from pictures in memory:
-// ours from QImages, ffmpeg from the same pixels as raw BGRA in a file.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+// Recording: appending frames to a movie against FFmpeg's libraries encoding the same
+// frames with the same settings into the same kind of file, in the same process. Both
+// start from the same QImages in memory and open a new movie each round.
 
 namespace {
 
@@ -58,43 +63,135 @@ void BM_RecordFramesOurs(benchmark::State &state)
 }
 BENCHMARK(BM_RecordFramesOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RecordFramesFfmpegProgram(benchmark::State &state)
+// The reference: the same frames from memory encoded with FFmpeg's libraries in this
+// process, as a plain libav program writes them: libswscale to YUV 4:2:0 with the same
+// filter, libx264 with the same settings (veryfast, zerolatency, the CRF our quality 60
+// maps to, no B-frames, a key frame every ten seconds, one thread), into a fragmented
+// .mov with a fragment per frame.
+class LibavRecording
 {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty()) {
-        state.SkipWithError("the ffmpeg program is not installed");
-        return;
-    }
-    QTemporaryDir dir;
-    const QString raw = dir.filePath(QStringLiteral("frames.bgra"));
+public:
+    ~LibavRecording()
     {
-        QFile file(raw);
-        file.open(QIODevice::WriteOnly);
-        for (const QImage &picture : frames())
-            file.write(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
+        sws_freeContext(m_scaler);
+        av_packet_free(&m_packet);
+        av_frame_free(&m_frame);
+        avcodec_free_context(&m_codec);
+        if (m_format) {
+            if (m_format->pb)
+                avio_closep(&m_format->pb);
+            avformat_free_context(m_format);
+        }
     }
-    // The CRF our quality 60 maps to.
-    const QStringList arguments = {
-        QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-        QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
-        QStringLiteral("-s"), QStringLiteral("%1x%2").arg(kSize.width()).arg(kSize.height()),
-        QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-i"), raw,
-        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-        QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-tune"), QStringLiteral("zerolatency"),
-        QStringLiteral("-crf"), QString::number(40 - 60 * 26 / 100), QStringLiteral("-bf"), QStringLiteral("0"),
-        QStringLiteral("-g"), QStringLiteral("100"),
-        QStringLiteral("-movflags"), QStringLiteral("frag_keyframe+empty_moov+default_base_moof+frag_every_frame"),
-        dir.filePath(QStringLiteral("theirs.mov"))};
+
+    bool open(const QByteArray &path, QSize size, int fps)
+    {
+        // As quiet as ours: x264's chatter on stderr is not part of the work.
+        av_log_set_level(AV_LOG_ERROR);
+        const AVCodec *encoder = avcodec_find_encoder_by_name("libx264");
+        if (!encoder || avformat_alloc_output_context2(&m_format, nullptr, "mov", path.constData()) < 0)
+            return false;
+        m_stream = avformat_new_stream(m_format, nullptr);
+        m_codec = avcodec_alloc_context3(encoder);
+        m_frame = av_frame_alloc();
+        m_packet = av_packet_alloc();
+        if (!m_stream || !m_codec || !m_frame || !m_packet)
+            return false;
+        m_codec->width = size.width();
+        m_codec->height = size.height();
+        m_codec->time_base = AVRational{1, fps};
+        m_codec->framerate = AVRational{fps, 1};
+        m_codec->sample_aspect_ratio = AVRational{1, 1};
+        m_codec->max_b_frames = 0;
+        m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
+        m_codec->gop_size = fps * 10;
+        if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+            m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "tune", "zerolatency", 0);
+        av_dict_set_int(&options, "crf", 40 - 60 * 26 / 100, 0);
+        const int opened = avcodec_open2(m_codec, encoder, &options);
+        av_dict_free(&options);
+        if (opened < 0 || avcodec_parameters_from_context(m_stream->codecpar, m_codec) < 0)
+            return false;
+        m_stream->time_base = m_codec->time_base;
+        m_frame->format = m_codec->pix_fmt;
+        m_frame->width = size.width();
+        m_frame->height = size.height();
+        if (av_frame_get_buffer(m_frame, 0) < 0)
+            return false;
+        m_scaler = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGRA, size.width(), size.height(),
+                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_scaler || avio_open(&m_format->pb, path.constData(), AVIO_FLAG_WRITE) < 0)
+            return false;
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof+frag_every_frame", 0);
+        const int written = avformat_write_header(m_format, &options);
+        av_dict_free(&options);
+        return written >= 0;
+    }
+
+    bool append(const QImage &picture)
+    {
+        if (av_frame_make_writable(m_frame) < 0)
+            return false;
+        const uint8_t *source[1] = {picture.constBits()};
+        const int stride[1] = {int(picture.bytesPerLine())};
+        sws_scale(m_scaler, source, stride, 0, picture.height(), m_frame->data, m_frame->linesize);
+        m_frame->pts = m_nextPts++;
+        return avcodec_send_frame(m_codec, m_frame) >= 0 && writePackets();
+    }
+
+    bool finish()
+    {
+        return avcodec_send_frame(m_codec, nullptr) >= 0 && writePackets() && av_write_trailer(m_format) >= 0;
+    }
+
+private:
+    bool writePackets()
+    {
+        for (;;) {
+            const int received = avcodec_receive_packet(m_codec, m_packet);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return true;
+            if (received < 0)
+                return false;
+            av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
+            m_packet->stream_index = m_stream->index;
+            m_packet->duration = av_rescale_q(1, m_codec->time_base, m_stream->time_base);
+            const int written = av_interleaved_write_frame(m_format, m_packet);
+            av_packet_unref(m_packet);
+            if (written < 0)
+                return false;
+        }
+    }
+
+    AVFormatContext *m_format = nullptr;
+    AVStream *m_stream = nullptr;
+    AVCodecContext *m_codec = nullptr;
+    AVFrame *m_frame = nullptr;
+    AVPacket *m_packet = nullptr;
+    SwsContext *m_scaler = nullptr;
+    int64_t m_nextPts = 0;
+};
+
+void BM_RecordFramesLibav(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("theirs.mov")));
+    const QList<QImage> &pictures = frames();
     for (auto _ : state) {
-        QProcess process;
-        process.start(ffmpeg, arguments);
-        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
+        LibavRecording recording;
+        bool ok = recording.open(path, kSize, 10);
+        for (const QImage &picture : pictures)
+            ok = ok && recording.append(picture);
+        if (!ok || !recording.finish()) {
+            state.SkipWithError("the libav encode failed");
             return;
         }
     }
     state.counters["frames"] = kFrames;
 }
-BENCHMARK(BM_RecordFramesFfmpegProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordFramesLibav)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

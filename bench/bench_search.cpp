@@ -1,11 +1,18 @@
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/app.h"
@@ -78,19 +85,46 @@ void BM_SearchWindowFind50000(benchmark::State &state)
 }
 BENCHMARK(BM_SearchWindowFind50000)->Unit(benchmark::kMillisecond);
 
-// The reference: find over the same tree, as a process.
-void BM_FindInameReference50000(benchmark::State &state)
+// The reference: what find -iname does, in this warm process: a recursive readdir walk
+// of the same tree, each name matched case-insensitively, the paths of the matches
+// collected.
+void walkMatching(const std::string &folder, const char *pattern, std::vector<std::string> &found)
+{
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent *entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        std::string path = folder + '/' + entry->d_name;
+        if (fnmatch(pattern, entry->d_name, FNM_CASEFOLD) == 0)
+            found.push_back(path);
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder)
+            walkMatching(path, pattern, found);
+    }
+    closedir(dir);
+}
+
+void BM_ReaddirInameReference50000(benchmark::State &state)
 {
     const SearchLibrary &library = SearchLibrary::instance();
+    std::string root = QFile::encodeName(library.root()).toStdString();
+    root.pop_back(); // the trailing slash
+    const std::string pattern = QString(u'*' + kText + u'*').toStdString();
     for (auto _ : state) {
-        QProcess find;
-        find.setStandardOutputFile(QProcess::nullDevice());
-        find.start(QStringLiteral("find"), {library.root(), QStringLiteral("-iname"), u'*' + kText + u'*'});
-        if (!find.waitForFinished(30000) || find.exitCode() != 0)
-            state.SkipWithError("find failed");
+        std::vector<std::string> found;
+        walkMatching(root, pattern.c_str(), found);
+        if (found.size() != size_t(kLinkFiles / 50))
+            state.SkipWithError("not every match was found");
+        benchmark::DoNotOptimize(found.data());
     }
     state.SetItemsProcessed(state.iterations() * kLinkFiles);
 }
-BENCHMARK(BM_FindInameReference50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaddirInameReference50000)->Unit(benchmark::kMillisecond);
 
 } // namespace

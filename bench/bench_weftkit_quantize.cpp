@@ -60,20 +60,55 @@ void BM_WeftkitMedianCut256(benchmark::State &state)
 }
 BENCHMARK(BM_WeftkitMedianCut256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reference: ImageMagick's convert on the same file.
+// The reference: ImageMagick's convert on the same file, with the same work: 256
+// colours without dithering (convert dithers unless told not to; ours does not), written
+// as the same kind of file, an 8-bit palette PNG at zlib's default level, unfiltered. On
+// one thread, as ours runs: its OpenMP team spins at each barrier, which on a machine
+// with every core busy costs it more than it gains.
+QString convertProgram()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                              : QStringLiteral("convert");
+}
+
+bool convertTo256(const QString &in, const QString &out)
+{
+    return QProcess::execute(convertProgram(), {QStringLiteral("-limit"), QStringLiteral("thread"), QStringLiteral("1"),
+                                                in, QStringLiteral("+dither"), QStringLiteral("-colors"),
+                                                QStringLiteral("256"), QStringLiteral("-quality"),
+                                                QStringLiteral("60"), QStringLiteral("PNG8:") + out})
+           == 0;
+}
+
 void BM_ImageMagickColors256(benchmark::State &state)
 {
     const QString in = photoFile(), out = outFile("imagemagick.png");
-    const QString program = QFile::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
-                                                                              : QStringLiteral("convert");
     for (auto _ : state) {
-        const int status = QProcess::execute(program, {in, QStringLiteral("-colors"), QStringLiteral("256"), out});
-        if (status != 0) {
+        if (!convertTo256(in, out)) {
             state.SkipWithError("convert failed");
             break;
         }
     }
 }
 BENCHMARK(BM_ImageMagickColors256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What convert costs before it does any of that work: its process start, its set-up and
+// its coders loaded, on a picture of one pixel. Ours runs in a warm process, so the
+// reference's figure is the one above less this.
+void BM_ImageMagickStart(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("pixel.png"));
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::gray);
+    pixel.save(in, "PNG");
+    for (auto _ : state) {
+        if (!convertTo256(in, dir.filePath(QStringLiteral("out.png")))) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ImageMagickStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

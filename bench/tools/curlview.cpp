@@ -1,6 +1,6 @@
 // The reference of a browser refresh: libcurl fetches the picture into a new file,
-// QImage decodes it, a smooth scale fits it to a view of the browser's picture size and
-// one paint draws it; the next fetch starts a second after the last one ended.
+// QImageReader decodes it at its fit in a view of the browser's picture size and one
+// paint draws it; the next fetch starts a second after the last one ended.
 //
 //   oculora_bench_curlview <url> <seconds>
 //
@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -23,6 +24,10 @@
 namespace {
 
 using Bench::cpuMs;
+
+// The browser's picture view in its window.
+const QPoint kBoxAt(185, 68);
+const QSize kBox(751, 620);
 
 size_t writeToFile(char *data, size_t size, size_t count, void *file)
 {
@@ -58,9 +63,13 @@ public:
             return;
         }
         file.close();
-        const QImage picture(file.fileName());
-        m_picture = picture.scaled(QSize(751, 620), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        update();
+        // Read at its fit in the view, as the browser reads a larger picture.
+        QImageReader reader(file.fileName());
+        const QSize size = reader.size();
+        if (size.width() > kBox.width() || size.height() > kBox.height())
+            reader.setScaledSize(size.scaled(kBox, Qt::KeepAspectRatio));
+        m_picture = reader.read();
+        update(QRect(kBoxAt, kBox));
         m_drawPending = true;
     }
 
@@ -70,7 +79,8 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         if (!m_picture.isNull())
-            painter.drawImage(185 + (751 - m_picture.width()) / 2, 68 + (620 - m_picture.height()) / 2, m_picture);
+            painter.drawImage(kBoxAt.x() + (kBox.width() - m_picture.width()) / 2,
+                              kBoxAt.y() + (kBox.height() - m_picture.height()) / 2, m_picture);
         if (!m_drawPending)
             return;
         m_drawPending = false;

@@ -124,6 +124,36 @@ TEST(QuickDraw, CopiesScaleClipToTheRegionAndMakeWrittenPixelsOpaque)
     EXPECT_EQ(same->image().pixel(1, 1), 0xFFFF0000u); // source (0, 1)
 }
 
+// A plain copy goes through wide vector stores: rows longer and shorter than a vector,
+// and moved partly off the destination, copy every pixel once, made opaque.
+TEST(QuickDraw, PlainCopiesOfEveryRowLengthAndOffset)
+{
+    struct Case
+    {
+        int width, shift;
+    };
+    for (const Case &c : {Case{1, 0}, Case{5, 0}, Case{16, 0}, Case{17, 0}, Case{37, 0}, Case{37, 3}, Case{37, -5},
+                          Case{40, 21}, Case{9, -8}}) {
+        auto src = GWorld::create(c.width, 2, 32);
+        auto dst = GWorld::create(c.width, 2, 32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                // Alphas of every kind, which a plain copy does not keep.
+                src->image().setPixel(x, y, (uint32_t(x * 37 % 256) << 24) | uint32_t(0x010203 * (x + 1) + y));
+                dst->image().setPixel(x, y, 0x00ABCDEFu);
+            }
+        QD::CopyBits(*src, QD::Port{dst.get()}, src->bounds(), src->bounds().translated(c.shift, 0), QD::srcCopy);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int from = x - c.shift;
+                const QRgb expected = from >= 0 && from < c.width ? (src->image().pixel(from, y) | 0xFF000000u)
+                                                                  : 0x00ABCDEFu;
+                ASSERT_EQ(dst->image().pixel(x, y), expected)
+                    << "width " << c.width << " shift " << c.shift << " at " << x << "," << y;
+            }
+    }
+}
+
 // Procedures for the three uses of an answer.
 bool darken(RGBColor16 *c, int32_t *)
 {
