@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,16 +14,37 @@
 #include "browser/explorerwin.h"
 #include "browser/picturedownloadcycle.h"
 #include "controls/cpictscroller.h"
+#include "controls/picturefit.h"
 #include "shared/camsocket.h"
 #include "shared/picturecheck.h"
 
 namespace {
 
-// The reference: the download socket alone fetching the picture into a temporary file
-// and decoding it, as any holder of the socket must.
+// The box the browser's picture view fits a picture into, as the browser opens on
+// screen: a browser is made for it when there is none, and goes again.
+QSize browserPictureBox()
+{
+    static const QSize box = [] {
+        const bool made = !ExplorerWin::exists();
+        ExplorerWin *browser = ExplorerWin::instance();
+        browser->show();
+        QCoreApplication::processEvents();
+        const QSize size = browser->imagen->size();
+        if (made)
+            delete browser;
+        return size;
+    }();
+    return box;
+}
+
+// The reference: what any viewer of the picture does with the download socket alone:
+// fetch it into a temporary file, decode it, scale it smoothly to the size the
+// browser's view shows it at and draw it into an image as large as that view.
 void BM_CamSocketFetchAndDecode(benchmark::State &state)
 {
     Bench::PictureServer &server = Bench::pictureServer();
+    const QSize box = browserPictureBox();
+    QImage view(box, QImage::Format_RGB32);
     CAMSocket socket;
     QEventLoop loop;
     bool ok = false;
@@ -40,8 +62,15 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
         loop.exec();
         const QImage picture = Utilidades::OpenPicture(file);
         Utilidades::DeleteTempFile(file);
-        benchmark::DoNotOptimize(picture.constBits());
-        return ok && !picture.isNull();
+        if (!ok || picture.isNull())
+            return false;
+        const QSize fitted = PictureFit::fitSize(picture.width(), picture.height(), box.width(), box.height());
+        const QImage scaled = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&view);
+        painter.drawImage(PictureFit::centredOffset(box.width(), fitted.width()),
+                          PictureFit::centredOffset(box.height(), fitted.height()), scaled);
+        benchmark::DoNotOptimize(view.constBits());
+        return true;
     };
     // As the browser's opening is, measured after a first one off the clock.
     fetchAndDecode();
@@ -52,6 +81,7 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
         }
     }
     state.counters["jpeg_bytes"] = double(server.jpeg.size());
+    state.counters["view_width"] = double(box.width());
 }
 BENCHMARK(BM_CamSocketFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 

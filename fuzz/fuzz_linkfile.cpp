@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "runtime/credentials.h"
 #include "shared/cwebcam.h"
 
 namespace {
@@ -46,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CWebCam back;
     if (!back.ReadFromLinkFile(path) || !sameLines(cam, back))
         std::abort();
-    // The copy and the name rules on whatever address the bytes gave.
+    // The copy and the name rules on whatever address the bytes gave: the name is the
+    // address after its scheme, without its login.
     CWebCamPtr copy = back.GetACopy();
     copy->SetName();
-    const QString tail = back.wcURL.mid(7);
+    const QString tail = Credentials::withoutUserInfo(back.wcURL).mid(7);
     if (copy->wcName != (tail.size() >= 32 ? tail.chopped(1) + QStringLiteral("...") : tail))
         std::abort();
     return 0;

@@ -14,8 +14,9 @@
 //                                                  "control_gap_ms <a> gap_ms <b>
 //                                                   rss_before_kb <c> peak_kb <d>"
 //
-// Gaps are the longest stretches in which a 1 ms timer could not run; the control is
-// the same timer alone for a second before the webcam opens.
+// Gaps are the longest stretches in which a 1 ms timer could not run. The control of
+// the huge picture's is the same timer alone, once the refreshes are over, for as long
+// as they took: the longest gap of a stretch grows with its length.
 #include <cstdio>
 #include <memory>
 
@@ -75,14 +76,12 @@ private:
         for (auto failure : {&PictureDownloadCycle::lost, &PictureDownloadCycle::notSending})
             connect(m_browser->cycle, failure, this, [] { fail("the picture did not come"); });
         if (m_mode == u"huge") {
-            // The control: the timer alone, before the webcam opens.
-            m_gaps.start();
+            // A second for the browser to settle before the webcam opens.
             QTimer::singleShot(1000, this, [this] {
-                m_gaps.stop();
-                m_controlGap = m_gaps.longestMs();
-                m_gaps.reset();
                 m_rssBefore = statusKb("VmRSS");
+                m_gaps.reset();
                 m_gaps.start();
+                m_stretch.start();
                 open();
             });
             return;
@@ -135,10 +134,17 @@ private:
             whenSettled([this] {
                 m_gaps.stop();
                 const double gap = m_gaps.longestMs();
-                std::printf("control_gap_ms %.2f gap_ms %.2f rss_before_kb %ld peak_kb %ld\n", m_controlGap, gap,
-                            m_rssBefore, statusKb("VmHWM"));
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
+                const long peak = statusKb("VmHWM");
+                // The control, the timer alone for as long.
+                m_gaps.reset();
+                m_gaps.start();
+                QTimer::singleShot(int(m_stretch.elapsed()), this, [this, gap, peak] {
+                    m_gaps.stop();
+                    std::printf("control_gap_ms %.2f gap_ms %.2f rss_before_kb %ld peak_kb %ld\n", m_gaps.longestMs(),
+                                gap, m_rssBefore, peak);
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
             });
             return;
         }
@@ -171,7 +177,7 @@ private:
     QElapsedTimer m_clock;
     double m_cpuAtStart = 0;
     Bench::GapMeter m_gaps;
-    double m_controlGap = 0;
+    QElapsedTimer m_stretch;
     long m_rssBefore = 0;
 };
 

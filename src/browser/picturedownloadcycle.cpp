@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QPointer>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/winpassword.h"
@@ -271,9 +270,10 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     // read on a worker, as a small file can hold a picture that takes seconds to decode.
     std::optional<QByteArray> encoded = Utilidades::TakeDownloadedFile(file, kQuickReadBytes);
     if (encoded && Utilidades::QuickToRead(*encoded)) {
-        // The first picture of a webcam is decoded in parts side by side, as someone is
-        // waiting to see it; a refresh, on the GUI thread alone, for the least work.
-        const int bands = m_waitingForFirstPicture ? std::min(kDecodeBands, QThread::idealThreadCount()) : 1;
+        // The first picture of a webcam is decoded in parts side by side where cores are
+        // free, as someone is waiting to see it; a refresh, on the GUI thread alone, for
+        // the least work.
+        const int bands = m_waitingForFirstPicture ? Utilidades::DecodeBandsNow(kDecodeBands) : 1;
         QMetaObject::invokeMethod(
             this,
             [this, ticket, httpStatus, bytes = std::move(*encoded), sizeFor, bands] {

@@ -1,6 +1,8 @@
 #include "shared/picturecheck.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -17,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "picturebytes.h"
@@ -217,6 +220,25 @@ DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const Picture
 {
     return readDownloaded(encoded,
                           [&sizeFor, bands](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor, bands); });
+}
+
+int DecodeBandsFor(int wanted, int cores, int runnable)
+{
+    return std::clamp(cores - std::max(runnable, 1) + 1, 1, std::max(wanted, 1));
+}
+
+int DecodeBandsNow(int wanted)
+{
+    if (wanted <= 1)
+        return 1;
+    // The fourth field of the load average counts the threads runnable at this moment.
+    int runnable = 1;
+    if (std::FILE *load = std::fopen("/proc/loadavg", "re")) {
+        if (std::fscanf(load, "%*s %*s %*s %d", &runnable) != 1)
+            runnable = 1;
+        std::fclose(load);
+    }
+    return DecodeBandsFor(wanted, QThread::idealThreadCount(), runnable);
 }
 
 std::optional<QByteArray> TakeDownloadedFile(const QString &file, qint64 maxBytes)

@@ -66,6 +66,14 @@ using PictureSizeFor = std::function<QSize(const QSize &full)>;
 // from a thread outside it).
 PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands = 1);
 
+// How many parts, of up to wanted, a picture is worth decoding in side by side now: one
+// for the calling thread and one for each core that no other runnable thread of the
+// machine wants. On a busy machine a worker shares its core and is set aside for
+// milliseconds mid-part, and the picture waits for it: there, one part.
+int DecodeBandsNow(int wanted);
+// The same from the machine's cores and its runnable threads, the caller among them.
+int DecodeBandsFor(int wanted, int cores, int runnable);
+
 // What a view keeps of a picture it shows smaller than it is: the full size and how to
 // make the picture again for any bound (an empty one gives it whole). Thread-safe.
 struct PictureSource

@@ -4,8 +4,13 @@
 #include <cmath>
 #include <csetjmp>
 
+#include <memory>
+#include <vector>
+
 #include <QList>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <jpeglib.h>
 
@@ -58,57 +63,129 @@ bool outputSize(jpeg_decompress_struct *info, ErrorManager *errors, unsigned den
     return true;
 }
 
-// Rows [first, end) of the picture at 1/denominator, into bits, by a decoder of its own.
-// Rows above are skipped: their codes are still read, but neither transformed, upsampled
-// nor converted, so bands of a picture decode side by side.
-bool decodeRows(jpeg_decompress_struct *info, ErrorManager *errors, const QByteArray &encoded, unsigned denominator,
-                uchar *bits, qsizetype bytesPerLine, JDIMENSION first, JDIMENSION end)
+// A decoder of its own for rows of the picture at 1/denominator, read band after band
+// into bits, the picture's memory. Rows it is not asked for are skipped: their codes are
+// still read, but neither transformed, upsampled nor converted, so bands of a picture
+// decode side by side.
+class RowDecoder
 {
-    if (setjmp(errors->jump))
-        return false;
-    jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(encoded.constData()),
-                 static_cast<unsigned long>(encoded.size()));
-    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
-        return false;
-    // The settings Qt's reader decodes with at its default quality.
-    info->out_color_space = JCS_EXT_BGRX;
-    info->dct_method = JDCT_ISLOW;
-    info->do_fancy_upsampling = TRUE;
-    info->scale_num = 1;
-    info->scale_denom = denominator;
-    jpeg_start_decompress(info);
-    if (info->output_components != 4 || end > info->output_height)
-        return false;
-    if (first > 0 && jpeg_skip_scanlines(info, first) != first)
-        return false;
-    JSAMPROW rows[16];
-    while (info->output_scanline < end) {
-        const JDIMENSION at = info->output_scanline;
-        const JDIMENSION count = std::min<JDIMENSION>(16, end - at);
-        for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = bits + qsizetype(at - first + i) * bytesPerLine;
-        if (jpeg_read_scanlines(info, rows, count) == 0)
-            return false;
+public:
+    RowDecoder(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine)
+        : m_encoded(encoded)
+        , m_denominator(denominator)
+        , m_bits(bits)
+        , m_bytesPerLine(bytesPerLine)
+    {
+        createDecoder(&m_info, &m_errors);
     }
-    // Only the last band reads to the end, and so sees a cut-off or damaged tail.
-    if (end == info->output_height)
-        jpeg_finish_decompress(info);
-    else
-        jpeg_abort_decompress(info);
-    return errors->manager.num_warnings == 0;
-}
+    ~RowDecoder() { jpeg_destroy_decompress(&m_info); }
+    Q_DISABLE_COPY_MOVE(RowDecoder)
 
-bool decodeBand(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine,
-                JDIMENSION first, JDIMENSION end)
+    // Rows [first, end), first at or below the rows read so far.
+    bool read(JDIMENSION first, JDIMENSION end)
+    {
+        m_good = m_good && decode(first, end);
+        return m_good;
+    }
+
+    // Only a decoder that reads to the last row sees a cut-off or damaged tail.
+    bool finish()
+    {
+        if (m_good && m_started && setjmp(m_errors.jump) == 0) {
+            if (m_info.output_scanline == m_info.output_height)
+                jpeg_finish_decompress(&m_info);
+            else
+                jpeg_abort_decompress(&m_info);
+        }
+        return m_good && m_errors.manager.num_warnings == 0;
+    }
+
+private:
+    // The steps that may end in the decoder's error exit keep to plain locals, as a
+    // long jump skips destructors.
+    bool decode(JDIMENSION first, JDIMENSION end)
+    {
+        if (setjmp(m_errors.jump))
+            return false;
+        if (!m_started) {
+            m_started = true;
+            jpeg_mem_src(&m_info, reinterpret_cast<const unsigned char *>(m_encoded.constData()),
+                         static_cast<unsigned long>(m_encoded.size()));
+            if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK)
+                return false;
+            // The settings Qt's reader decodes with at its default quality.
+            m_info.out_color_space = JCS_EXT_BGRX;
+            m_info.dct_method = JDCT_ISLOW;
+            m_info.do_fancy_upsampling = TRUE;
+            m_info.scale_num = 1;
+            m_info.scale_denom = m_denominator;
+            jpeg_start_decompress(&m_info);
+            if (m_info.output_components != 4)
+                return false;
+        }
+        if (end > m_info.output_height || first < m_info.output_scanline)
+            return false;
+        const JDIMENSION skip = first - m_info.output_scanline;
+        if (skip > 0 && jpeg_skip_scanlines(&m_info, skip) != skip)
+            return false;
+        JSAMPROW rows[16];
+        while (m_info.output_scanline < end) {
+            const JDIMENSION at = m_info.output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(16, end - at);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = m_bits + qsizetype(at + i) * m_bytesPerLine;
+            if (jpeg_read_scanlines(&m_info, rows, count) == 0)
+                return false;
+        }
+        return true;
+    }
+
+    jpeg_decompress_struct m_info{};
+    ErrorManager m_errors{};
+    const QByteArray &m_encoded;
+    unsigned m_denominator;
+    uchar *m_bits;
+    qsizetype m_bytesPerLine;
+    bool m_started = false;
+    bool m_good = true;
+};
+
+// A band offered to the thread pool. The caller takes it back when no worker has begun
+// it, or else waits for done.
+class BandTask final : public QRunnable
 {
-    jpeg_decompress_struct info{};
-    ErrorManager errors{};
-    createDecoder(&info, &errors);
-    const bool decoded = decodeRows(&info, &errors, encoded, denominator, bits + qsizetype(first) * bytesPerLine,
-                                    bytesPerLine, first, end);
-    jpeg_destroy_decompress(&info);
-    return decoded;
-}
+public:
+    BandTask(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine, JDIMENSION from,
+             JDIMENSION to)
+        : m_encoded(encoded)
+        , m_denominator(denominator)
+        , m_bits(bits)
+        , m_bytesPerLine(bytesPerLine)
+        , first(from)
+        , end(to)
+    {
+        setAutoDelete(false);
+    }
+
+    void run() override
+    {
+        RowDecoder decoder(m_encoded, m_denominator, m_bits, m_bytesPerLine);
+        decoded = decoder.read(first, end) && decoder.finish();
+        done.release();
+    }
+
+private:
+    const QByteArray &m_encoded;
+    unsigned m_denominator;
+    uchar *m_bits;
+    qsizetype m_bytesPerLine;
+
+public:
+    const JDIMENSION first;
+    const JDIMENSION end;
+    bool decoded = false;
+    QSemaphore done;
+};
 
 // A skipped row costs about this part of a decoded one: its codes are read all the same,
 // and in a webcam's noisy picture they are half the work.
@@ -213,16 +290,31 @@ QImage PlainJpeg::read(const QSize &atLeast, int bands)
     const QList<JDIMENSION> starts = bandStarts(height, unit, count);
     uchar *bits = picture.bits();
     const qsizetype bytesPerLine = picture.bytesPerLine();
-    QList<QFuture<bool>> others;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    std::vector<std::unique_ptr<BandTask>> others;
     for (int band = 1; band < count; ++band) {
-        others << QtConcurrent::run([&encoded = m_encoded, denominator, bits, bytesPerLine, first = starts[band],
-                                     end = starts[band + 1]] {
-            return decodeBand(encoded, denominator, bits, bytesPerLine, first, end);
-        });
+        others.push_back(std::make_unique<BandTask>(m_encoded, denominator, bits, bytesPerLine, starts[band],
+                                                    starts[band + 1]));
+        pool->start(others.back().get());
     }
-    bool decoded = decodeBand(m_encoded, denominator, bits, bytesPerLine, starts[0], starts[1]);
-    for (QFuture<bool> &other : others)
-        decoded = other.result() && decoded;
+    // The first band here; then every band that no worker has begun yet is taken back and
+    // read on by this decoder, which skips over those that one has. On a busy machine a
+    // worker may not run for milliseconds: the picture never waits for one that has not
+    // begun, and never costs more than a read in one go.
+    RowDecoder mine(m_encoded, denominator, bits, bytesPerLine);
+    bool decoded = mine.read(starts[0], starts[1]);
+    std::vector<BandTask *> begun;
+    for (const auto &band : others) {
+        if (pool->tryTake(band.get()))
+            decoded = mine.read(band->first, band->end) && decoded;
+        else
+            begun.push_back(band.get());
+    }
+    decoded = mine.finish() && decoded;
+    for (BandTask *band : begun) {
+        band->done.acquire();
+        decoded = band->decoded && decoded;
+    }
     if (!decoded)
         return {};
     // JFIF's density, as Qt's reader takes it.

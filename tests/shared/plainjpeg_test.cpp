@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QBuffer>
@@ -7,6 +8,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <jpeglib.h>
 
@@ -266,6 +269,66 @@ TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
         PlainJpeg jpeg(whole.left(cut), Utilidades::kPictureAllocationLimitBytes);
         EXPECT_TRUE(jpeg.read({}, 4).isNull()) << cut;
     }
+}
+
+// Bands that no worker of the pool has begun are read by the caller itself: with every
+// worker held elsewhere the picture still comes, the same to the pixel, and a cut-off
+// file is still seen; with one or two workers free, some bands are theirs and the caller
+// skips over them.
+TEST(PlainJpeg, BandsNoWorkerHasBegunAreReadByTheCaller)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const QByteArray bytes = encodeSampled(street(1280, 720), 2, 2);
+    const QImage expected = qtRead(bytes).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+    for (const int free : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << free << " workers free");
+        const int held = std::max(pool->maxThreadCount() - free, 0);
+        QSemaphore begun;
+        QSemaphore release;
+        for (int i = 0; i < held; ++i) {
+            pool->start([&] {
+                begun.release();
+                release.acquire();
+            });
+        }
+        begun.acquire(held);
+        for (const QSize atLeast : {QSize(), QSize(640, 360)}) {
+            PlainJpeg jpeg(bytes, Utilidades::kPictureAllocationLimitBytes);
+            const QImage got = jpeg.read(atLeast, 7);
+            if (atLeast.isEmpty())
+                EXPECT_TRUE(got == expected);
+            else
+                EXPECT_EQ(got.size(), atLeast);
+        }
+        PlainJpeg cut(bytes.left(bytes.size() - 10), Utilidades::kPictureAllocationLimitBytes);
+        EXPECT_TRUE(cut.read({}, 4).isNull());
+        release.release(held);
+        pool->waitForDone();
+    }
+}
+
+// Parts side by side only where cores are free: the caller's own, and one for each core
+// no other runnable thread wants, never more than asked.
+TEST(PlainJpeg, DecodeBandsFollowTheFreeCores)
+{
+    const struct
+    {
+        int wanted, cores, runnable, bands;
+    } cases[] = {
+        {4, 8, 1, 4},  // a quiet machine: as many as asked
+        {4, 8, 6, 3},  // five others running: three cores free, the caller's among them
+        {4, 8, 8, 1},  // every core wanted
+        {4, 8, 40, 1}, // far more runnable than cores
+        {4, 2, 1, 2},  // fewer cores than asked
+        {1, 8, 1, 1},  // one asked
+        {4, 8, 0, 4},  // an unreadable count counts the caller alone
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Utilidades::DecodeBandsFor(c.wanted, c.cores, c.runnable), c.bands)
+            << c.wanted << " wanted, " << c.cores << " cores, " << c.runnable << " runnable";
+    EXPECT_GE(Utilidades::DecodeBandsNow(4), 1);
+    EXPECT_LE(Utilidades::DecodeBandsNow(4), 4);
 }
 
 // Only a webcam's usual picture is read on the spot; a downloaded file over the size
