@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -127,13 +128,18 @@ void BM_DecodeOnly(benchmark::State &state)
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 100 sockets fetch at once on this thread; a 1 ms timer measures the longest
-// stretch in which the event loop could not run it.
+// stretch in which the event loop could not run it. After each round, off the clock,
+// the same timer alone for as long as the round took is its control
+// ("control_gap_ms"): the same stretches, at the same moments of the machine's load.
 void BM_HundredSocketsAtOnce(benchmark::State &state)
 {
     PictureServer &server = pictureServer();
     constexpr int kSockets = 100;
     Bench::GapMeter gaps;
+    Bench::GapMeter control;
     for (auto _ : state) {
+        QElapsedTimer round;
+        round.start();
         std::vector<std::unique_ptr<Runtime::HTTPSocket>> sockets;
         int done = 0;
         int failed = 0;
@@ -160,8 +166,16 @@ void BM_HundredSocketsAtOnce(benchmark::State &state)
             state.SkipWithError("a download failed");
             break;
         }
+        state.PauseTiming();
+        QEventLoop alone;
+        QTimer::singleShot(int(std::max<qint64>(1, round.elapsed())), &alone, &QEventLoop::quit);
+        control.start();
+        alone.exec();
+        control.stop();
+        state.ResumeTiming();
     }
     state.counters["longest_gap_ms"] = gaps.longestMs();
+    state.counters["control_gap_ms"] = control.longestMs();
     state.SetBytesProcessed(state.iterations() * kSockets * server.jpeg.size());
 }
 BENCHMARK(BM_HundredSocketsAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -96,8 +96,11 @@ void walkMatching(const std::string &folder, const char *pattern, std::vector<st
     while (const dirent *entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        std::string path = folder + '/' + entry->d_name;
-        if (fnmatch(pattern, entry->d_name, FNM_CASEFOLD) == 0)
+        const bool matches = fnmatch(pattern, entry->d_name, FNM_CASEFOLD) == 0;
+        if (!matches && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
+        const std::string path = folder + '/' + entry->d_name;
+        if (matches)
             found.push_back(path);
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
