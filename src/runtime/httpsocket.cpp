@@ -1,6 +1,7 @@
 #include "runtime/httpsocket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -76,6 +77,10 @@ QThreadPool *fileThread()
 {
     return theFileThread();
 }
+
+// The body bytes every socket holds for its file, not yet handed to the file thread.
+std::atomic<qint64> g_heldBodyBytes{0};
+constexpr qint64 kHeldBodiesLimit = 1024 * 1024;
 
 } // namespace
 
@@ -586,8 +591,11 @@ bool HTTPSocket::takeBody(QByteArray data)
     }
     if (m_out) {
         m_unwrittenBytes += data.size();
+        const qint64 held = g_heldBodyBytes += data.size();
         m_unwritten.append(data);
-        if (m_unwrittenBytes >= kFileWriteSize || m_unwritten.size() >= kFileWritePieces)
+        // Many downloads at once (windows opened together) would each hold their body:
+        // past a limit for all of them, every piece goes as it comes.
+        if (m_unwrittenBytes >= kFileWriteSize || m_unwritten.size() >= kFileWritePieces || held > kHeldBodiesLimit)
             writeUnwritten();
     } else {
         m_page += data;
@@ -605,7 +613,7 @@ bool HTTPSocket::takeBody(QByteArray data)
 
 void HTTPSocket::writeUnwritten()
 {
-    m_unwrittenBytes = 0;
+    g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
     (void)QtConcurrent::run(fileThread(), [body = m_out, pieces = std::exchange(m_unwritten, {})] {
         writePieces(*body, pieces);
     });
@@ -740,7 +748,7 @@ void HTTPSocket::finish()
     dropConnection();
     m_state = State::Finishing;
     const quint64 current = m_generation;
-    m_unwrittenBytes = 0;
+    g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
     // Heard from the event loop, and not once the socket is gone.
     const QFuture<FileResult> closed = QtConcurrent::run(fileThread(), [body = m_out,
                                                                        rest = std::exchange(m_unwritten, {})] {
@@ -837,7 +845,7 @@ void HTTPSocket::abandon()
 void HTTPSocket::discardBody()
 {
     m_unwritten.clear();
-    m_unwrittenBytes = 0;
+    g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
     if (m_out) {
         m_out->dropped = true;
         (void)QtConcurrent::run(fileThread(), [body = std::move(m_out)] { body->file.reset(); });

@@ -11,7 +11,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QHash>
 #include <QScreen>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -71,24 +74,53 @@ QLabel *whiteText(QLabel *label, const char *name, bool bold)
     return label;
 }
 
+// The strips' icons, one pixmap each that every window shares.
+QPixmap stripIcon(int icon)
+{
+    static QHash<int, QPixmap> made;
+    auto found = made.find(icon);
+    if (found == made.end())
+        found = made.insert(icon, QPixmap::fromImage(ControlResources::colorIcon(icon)));
+    return *found;
+}
+
 QLabel *iconLabel(QWidget *parent, const char *name, int icon)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    label->setPixmap(QPixmap::fromImage(ControlResources::colorIcon(icon)));
+    label->setPixmap(stripIcon(icon));
     label->setScaledContents(true);
     return label;
 }
 
+// A button of the strips: its icon or its text and nothing else, no frame even under
+// the mouse or pressed, and no menu arrow. Drawn so by itself, where a style sheet would
+// give every window a style of its own.
+class StripButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+        option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_Raised
+                          | QStyle::State_HasFocus);
+        painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+    }
+};
+
 QToolButton *popUpButton(QWidget *parent, const char *name)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new StripButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
-                                         "QToolButton::menu-indicator { image: none; width: 0; }"));
     return button;
 }
 
@@ -121,12 +153,17 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     closeBut = popUpButton(Rectangle1, "closeBut");
     closeBut->setText(QStringLiteral("\u00d7"));
     closeBut->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    closeBut->setStyleSheet(closeBut->styleSheet() + QStringLiteral("QToolButton { color: white; font-size: 11px; }"));
+    QPalette closeColours = closeBut->palette();
+    closeColours.setColor(QPalette::ButtonText, Qt::white);
+    closeBut->setPalette(closeColours);
+    QFont closeFont = closeBut->font();
+    closeFont.setPixelSize(11);
+    closeBut->setFont(closeFont);
     statusText = whiteText(new QLabel(Rectangle2), "statusText", false);
     gicon = iconLabel(Rectangle2, "gicon", 134);
     gicon->setVisible(kind.resizeCornerAlways);
     rateMenu = popUpButton(Rectangle2, "rateMenu");
-    rateMenu->setIcon(QIcon(QPixmap::fromImage(ControlResources::colorIcon(135))));
+    rateMenu->setIcon(QIcon(stripIcon(135)));
     rateMenu->setIconSize(QSize(14, 14));
     recLed = iconLabel(Rectangle1, "recLed", 142);
     recLed->hide();

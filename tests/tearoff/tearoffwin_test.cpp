@@ -79,6 +79,56 @@ TEST_P(Kinds, FramelessWithTheirStripsAndKind)
 INSTANTIATE_TEST_SUITE_P(Both, Kinds, ::testing::ValuesIn(kKinds),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The strips' buttons draw their icon or text alone, up, pressed or under the mouse, as
+// a tool button whose style sheet takes away its frame, padding and menu arrow does.
+TEST(StripButtons, DrawAsAFramelessStyleSheetButton)
+{
+    TearOffWin window;
+    const QString frameless = QStringLiteral("QToolButton { border: none; padding: 0; }"
+                                             "QToolButton::menu-indicator { image: none; width: 0; }");
+    const struct
+    {
+        const char *name;
+        QToolButton *button;
+        QString sheet;
+    } cases[] = {
+        {"Close", window.closeBut, frameless + QStringLiteral("QToolButton { color: white; font-size: 11px; }")},
+        {"Rate", window.rateMenu, frameless},
+    };
+    const auto drawn = [](QWidget *button) {
+        QImage shot(button->size(), QImage::Format_ARGB32);
+        shot.fill(Qt::black);
+        button->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        return shot;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget strip;
+        auto *sheeted = new QToolButton(&strip);
+        sheeted->setPopupMode(QToolButton::InstantPopup);
+        sheeted->setAutoRaise(true);
+        sheeted->setToolButtonStyle(c.button->toolButtonStyle());
+        sheeted->setText(c.button->text());
+        sheeted->setIcon(c.button->icon());
+        sheeted->setIconSize(c.button->iconSize());
+        sheeted->setMenu(new QMenu(sheeted));
+        sheeted->setStyleSheet(c.sheet);
+        sheeted->resize(c.button->size());
+        strip.show();
+        for (const bool down : {false, true}) {
+            c.button->setDown(down);
+            sheeted->setDown(down);
+            for (const bool underMouse : {false, true}) {
+                c.button->setAttribute(Qt::WA_UnderMouse, underMouse);
+                sheeted->setAttribute(Qt::WA_UnderMouse, underMouse);
+                EXPECT_EQ(drawn(c.button), drawn(sheeted)) << "down " << down << ", under the mouse " << underMouse;
+            }
+        }
+        c.button->setDown(false);
+        c.button->setAttribute(Qt::WA_UnderMouse, false);
+    }
+}
+
 // Torn off from the browser: sized to half the picture, titled, registered, its tear
 // file written at once, refreshing at the browser's rate with the address as referer.
 TEST_F(TornOff, TearingOffOpensARegisteredWindowWithItsFile)
