@@ -574,6 +574,7 @@ bool HTTPSocket::beginBody()
             return false;
         }
         m_out = std::make_shared<BodyFile>();
+        m_bodyHandedOver = false;
         m_out->file = std::move(out);
     } else if (m_contentLength > 0) {
         m_page.reserve(m_contentLength);
@@ -613,6 +614,7 @@ bool HTTPSocket::takeBody(QByteArray data)
 
 void HTTPSocket::writeUnwritten()
 {
+    m_bodyHandedOver = true;
     g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
     (void)QtConcurrent::run(fileThread(), [body = m_out, pieces = std::exchange(m_unwritten, {})] {
         writePieces(*body, pieces);
@@ -743,15 +745,14 @@ void HTTPSocket::finish()
         complete();
         return;
     }
-    // The connection is done with. The file is flushed and closed on the file thread,
-    // after the last of its pieces, and the download completes once it is whole.
+    // The connection is done with. The file is flushed and closed after the last of its
+    // pieces (on the file thread when some went there), and the download completes once
+    // it is whole.
     dropConnection();
     m_state = State::Finishing;
     const quint64 current = m_generation;
     g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
-    // Heard from the event loop, and not once the socket is gone.
-    const QFuture<FileResult> closed = QtConcurrent::run(fileThread(), [body = m_out,
-                                                                       rest = std::exchange(m_unwritten, {})] {
+    const auto close = [](const std::shared_ptr<BodyFile> &body, const QList<QByteArray> &rest) {
         FileResult result;
         if (body->dropped)
             return result;
@@ -762,7 +763,20 @@ void HTTPSocket::finish()
         result.error = body->failed ? body->error : body->file->errorString();
         body->file->close();
         return result;
-    });
+    };
+    if (!m_bodyHandedOver) {
+        // The whole body is still here, a usual picture: one write into the page cache
+        // and a close, done at once. Handed to the file thread, it would wait for that
+        // thread and then for this one to be scheduled again, each some milliseconds
+        // on a busy machine. Heard from the event loop all the same.
+        const FileResult result = close(m_out, std::exchange(m_unwritten, {}));
+        QMetaObject::invokeMethod(
+            this, [this, current, result] { fileFinished(current, result); }, Qt::QueuedConnection);
+        return;
+    }
+    // Heard from the event loop, and not once the socket is gone.
+    const QFuture<FileResult> closed = QtConcurrent::run(
+        fileThread(), [body = m_out, rest = std::exchange(m_unwritten, {}), close] { return close(body, rest); });
     Runtime::whenFinished(this, closed, [this, current](const FileResult &result) { fileFinished(current, result); });
 }
 

@@ -230,6 +230,7 @@ private:
     std::shared_ptr<BodyFile> m_out;
     QList<QByteArray> m_unwritten; // the pieces of the body received since the last hand-over
     qint64 m_unwrittenBytes = 0;
+    bool m_bodyHandedOver = false; // some of the body has gone to the file thread
     QString m_partFile;
 
     qint64 m_maxBody = kPictureBodyLimit;
