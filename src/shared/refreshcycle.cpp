@@ -108,6 +108,8 @@ void RefreshCycle::dropDownload()
 {
     if (PacingQueue *starts = PacingQueue::downloadStarts())
         starts->drop(this);
+    if (PacingQueue *reads = PacingQueue::pictureReads())
+        reads->drop(this);
     ++m_decodeTicket;
     m_conexion.Purge();
     m_conexion.Close();
@@ -363,10 +365,18 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
         QMetaObject::invokeMethod(
             this,
             [this, ticket, address, bound, encoded] {
-                if (ticket != m_decodeTicket)
-                    return;
-                const DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
-                pictureDecoded(address, result.picture, result.source, result.blank);
+                const auto read = [this, ticket, address, bound, encoded] {
+                    if (ticket != m_decodeTicket)
+                        return;
+                    const DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
+                    pictureDecoded(address, result.picture, result.source, result.blank);
+                };
+                // On a busy machine many windows' pictures come in before the event loop
+                // runs again: a few are read between two of its goes, not all at once.
+                if (PacingQueue *reads = PacingQueue::pictureReads())
+                    reads->run(this, read);
+                else
+                    read();
             },
             Qt::QueuedConnection);
         return;
