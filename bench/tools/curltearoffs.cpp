@@ -29,15 +29,11 @@
 #include <QWidget>
 
 #include "../benchmeters.h"
+#include "curlfetch.h"
 
 namespace {
 
 constexpr int kStripHeight = 16;
-
-size_t writeToFile(char *data, size_t size, size_t count, void *file)
-{
-    return size_t(static_cast<QFile *>(file)->write(data, qint64(size * count)));
-}
 
 struct Tally
 {
@@ -52,17 +48,14 @@ class Window final : public QWidget
 {
 public:
     Window(const QByteArray &url, const QSize &size, Tally &tally)
-        : m_url(url), m_tally(tally), m_curl(curl_easy_init())
+        : m_tally(tally), m_fetch(url, "curltearoffs")
     {
         resize(size);
-        curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &writeToFile);
         m_next.setSingleShot(true);
         m_next.setTimerType(Qt::PreciseTimer);
         m_next.setInterval(1000);
         QObject::connect(&m_next, &QTimer::timeout, this, [this] { refresh(); });
     }
-    ~Window() override { curl_easy_cleanup(m_curl); }
 
     void refresh()
     {
@@ -88,15 +81,8 @@ private:
     void fetchAndRead()
     {
         QTemporaryFile file;
-        if (!file.open())
+        if (!m_fetch.into(file))
             return;
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &file);
-        if (curl_easy_perform(m_curl) != CURLE_OK) {
-            std::fprintf(stderr, "curltearoffs: the fetch failed\n");
-            QCoreApplication::exit(1);
-            return;
-        }
-        file.close();
         QImageReader reader(file.fileName());
         const QSize full = reader.size();
         const QSize bound = area();
@@ -118,9 +104,8 @@ private:
             ++m_tally.shown;
     }
 
-    QByteArray m_url;
     Tally &m_tally;
-    CURL *m_curl;
+    Bench::CurlFetch m_fetch;
     QTimer m_next;
     QImage m_picture;
     bool m_shown = false;

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "../benchmeters.h"
+#include "curlfetch.h"
 
 namespace {
 
@@ -29,40 +30,24 @@ using Bench::cpuMs;
 const QPoint kBoxAt(185, 68);
 const QSize kBox(751, 620);
 
-size_t writeToFile(char *data, size_t size, size_t count, void *file)
-{
-    return size_t(static_cast<QFile *>(file)->write(data, qint64(size * count)));
-}
-
 class View final : public QWidget
 {
 public:
     View(const QString &url, int seconds)
-        : m_url(url.toUtf8())
-        , m_seconds(seconds)
-        , m_curl(curl_easy_init())
+        : m_seconds(seconds)
+        , m_fetch(url.toUtf8(), "curlview")
     {
         resize(951, 703);
-        curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &writeToFile);
         m_next.setSingleShot(true);
         m_next.setInterval(1000);
         QObject::connect(&m_next, &QTimer::timeout, this, [this] { refresh(); });
     }
-    ~View() override { curl_easy_cleanup(m_curl); }
 
     void refresh()
     {
         QTemporaryFile file;
-        if (!file.open())
+        if (!m_fetch.into(file))
             return;
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &file);
-        if (curl_easy_perform(m_curl) != CURLE_OK) {
-            std::fprintf(stderr, "curlview: the fetch failed\n");
-            QCoreApplication::exit(1);
-            return;
-        }
-        file.close();
         // Read at its fit in the view, as the browser reads a larger picture.
         QImageReader reader(file.fileName());
         const QSize size = reader.size();
@@ -100,9 +85,8 @@ protected:
     }
 
 private:
-    QByteArray m_url;
     int m_seconds;
-    CURL *m_curl;
+    Bench::CurlFetch m_fetch;
     QTimer m_next;
     QImage m_picture;
     bool m_drawPending = false;

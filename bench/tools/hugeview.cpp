@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "../benchmeters.h"
+#include "curlfetch.h"
 
 namespace {
 
@@ -30,26 +31,17 @@ const QPoint kBoxAt(185, 68);
 const QSize kBox(751, 620);
 constexpr int kRefreshes = 2;
 
-size_t writeToFile(char *data, size_t size, size_t count, void *file)
-{
-    return size_t(static_cast<QFile *>(file)->write(data, qint64(size * count)));
-}
-
 class View final : public QWidget
 {
 public:
     explicit View(const QString &url)
-        : m_url(url.toUtf8())
-        , m_curl(curl_easy_init())
+        : m_fetch(url.toUtf8(), "hugeview")
     {
         resize(951, 703);
-        curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &writeToFile);
         m_next.setSingleShot(true);
         m_next.setInterval(1000);
         QObject::connect(&m_next, &QTimer::timeout, this, [this] { refresh(); });
     }
-    ~View() override { curl_easy_cleanup(m_curl); }
 
     void start()
     {
@@ -82,15 +74,8 @@ private:
     void refresh()
     {
         QTemporaryFile file;
-        if (!file.open())
+        if (!m_fetch.into(file))
             return;
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &file);
-        if (curl_easy_perform(m_curl) != CURLE_OK) {
-            std::fprintf(stderr, "hugeview: the fetch failed\n");
-            QCoreApplication::exit(1);
-            return;
-        }
-        file.close();
         QImageReader reader(file.fileName());
         const QSize size = reader.size();
         if (size.width() > kBox.width() || size.height() > kBox.height())
@@ -105,8 +90,7 @@ private:
         update(QRect(kBoxAt, kBox));
     }
 
-    QByteArray m_url;
-    CURL *m_curl;
+    Bench::CurlFetch m_fetch;
     QTimer m_next;
     QImage m_picture;
     bool m_drawPending = false;
