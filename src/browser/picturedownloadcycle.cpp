@@ -16,10 +16,6 @@
 
 namespace {
 
-// A downloaded file this small is read on the GUI thread to see whether its picture is
-// quick to decode; a larger one goes to the worker unread.
-constexpr qint64 kQuickReadBytes = 1024 * 1024;
-
 // Parts of a first picture decoded side by side: the GUI thread waits for the slowest.
 constexpr int kDecodeBands = 4;
 
@@ -268,7 +264,7 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     // A webcam's usual picture reads in a few milliseconds: here, once the socket's signal
     // has returned, and ahead of the idle look's paint, so both come in one. Any other is
     // read on a worker, as a small file can hold a picture that takes seconds to decode.
-    std::optional<QByteArray> encoded = Utilidades::TakeDownloadedFile(file, kQuickReadBytes);
+    std::optional<QByteArray> encoded = Utilidades::TakeDownloadedFile(file, Utilidades::kQuickReadBytes);
     if (encoded && Utilidades::QuickToRead(*encoded)) {
         // The first picture of a webcam is decoded in parts side by side where cores are
         // free, as someone is waiting to see it; a refresh, on the GUI thread alone, for
