@@ -579,14 +579,19 @@ void TearOffWinBase::changeEvent(QEvent *event)
     Menu()->setText(QStringLiteral("FileClose"), active ? tr("Hide Window") : tr("Close Window"));
 }
 
+QMenu *TearOffWinBase::buttonMenu(QMenu *&menu, QToolButton *button, void (TearOffWinBase::*fill)())
+{
+    if (!menu) {
+        menu = new QMenu(button);
+        button->setMenu(menu);
+        (this->*fill)();
+    }
+    return menu;
+}
+
 QMenu *TearOffWinBase::closeMenu()
 {
-    if (!m_closeMenu) {
-        m_closeMenu = new QMenu(closeBut);
-        closeBut->setMenu(m_closeMenu);
-        fillCloseMenu();
-    }
-    return m_closeMenu;
+    return buttonMenu(m_closeMenu, closeBut, &TearOffWinBase::fillCloseMenu);
 }
 
 void TearOffWinBase::SetupMenu()
@@ -703,12 +708,7 @@ void TearOffWinBase::switchLastModified()
 
 QMenu *TearOffWinBase::ratePopup()
 {
-    if (!m_rateMenu) {
-        m_rateMenu = new QMenu(rateMenu);
-        rateMenu->setMenu(m_rateMenu);
-        fillRateMenu();
-    }
-    return m_rateMenu;
+    return buttonMenu(m_rateMenu, rateMenu, &TearOffWinBase::fillRateMenu);
 }
 
 void TearOffWinBase::SetupRateMenu()

@@ -195,6 +195,8 @@ protected:
 
 private:
     void layOut();
+    // The button's menu, made and filled now if it is not yet.
+    QMenu *buttonMenu(QMenu *&menu, QToolButton *button, void (TearOffWinBase::*fill)());
     void fillCloseMenu();
     void fillRateMenu();
     // The contact and picture menus (tearoffcommands.cpp).
