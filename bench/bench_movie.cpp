@@ -37,7 +37,8 @@ const QList<QImage> &frames()
                 for (int x = 0; x < kSize.width(); ++x)
                     line[x] = qRgb((x + i * 9) & 0xFF, (y * 3) & 0xFF, i * 4);
             }
-            list.append(frame.convertToFormat(QImage::Format_ARGB32));
+            // RGB32, as a webcam's decoded JPEG is, and so what a recording is given.
+            list.append(frame);
         }
         return list;
     }();
