@@ -44,11 +44,14 @@ const QList<QImage> &frames()
     return images;
 }
 
+void warmUp();
+
 void BM_RecordFramesOurs(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ours.mov"));
     const QList<QImage> &pictures = frames();
+    warmUp();
     for (auto _ : state) {
         MovieWriter writer;
         if (!writer.open(path, kSize, {10, MovieWriter::Codec::H264, 60})) {
@@ -66,8 +69,8 @@ BENCHMARK(BM_RecordFramesOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The reference: the same frames from memory encoded with FFmpeg's libraries in this
 // process, as a plain libav program writes them: libswscale to YUV 4:2:0 with the same
 // filter, libx264 with the same settings (veryfast, zerolatency, the CRF our quality 60
-// maps to, no B-frames, a key frame every ten seconds, one thread), into a fragmented
-// .mov with a fragment per frame.
+// maps to, no B-frames, a key frame every ten seconds, x264's own thread count: with
+// zerolatency a slice per core, as ours), into a fragmented .mov with a fragment per frame.
 class LibavRecording
 {
 public:
@@ -175,11 +178,31 @@ private:
     int64_t m_nextPts = 0;
 };
 
+// FFmpeg's libraries are loaded on first use (some hundred of them) and x264's first
+// encoder sets itself up: without this, that falls into the first timed round of whichever
+// side happens to run first. One short untimed recording of each side, once per process.
+void warmUp()
+{
+    static const bool warm = [] {
+        QTemporaryDir dir;
+        const QList<QImage> &pictures = frames();
+        MovieWriter writer;
+        bool ok = writer.open(dir.filePath(QStringLiteral("warm.mov")), kSize, {10, MovieWriter::Codec::H264, 60})
+            && writer.append(pictures[0]) && writer.append(pictures[1]) && writer.finish();
+        LibavRecording recording;
+        ok = ok && recording.open(QFile::encodeName(dir.filePath(QStringLiteral("warm-theirs.mov"))), kSize, 10)
+            && recording.append(pictures[0]) && recording.append(pictures[1]) && recording.finish();
+        return ok;
+    }();
+    Q_UNUSED(warm)
+}
+
 void BM_RecordFramesLibav(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("theirs.mov")));
     const QList<QImage> &pictures = frames();
+    warmUp();
     for (auto _ : state) {
         LibavRecording recording;
         bool ok = recording.open(path, kSize, 10);

@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -641,24 +643,29 @@ namespace {
 void setupWindowEntries(const QString &arrayName, const QList<TornOffWindow *> &windows, bool withIcon)
 {
     MenuBar *bar = Menu();
-    bar->removeElements(arrayName);
-    MenuItem *separator = bar->item(arrayName, 0);
-    if (windows.size() <= 1) {
-        if (separator)
-            separator->setVisible(false);
+    // The entries there are kept and retitled, the missing ones added, the extra ones
+    // closed: remade whole, opening a hundred windows one after another would make and
+    // delete some five thousand entries.
+    int present = 0;
+    while (present < 1000 && bar->item(arrayName, present + 1))
+        ++present;
+    const int wanted = int(std::max<qsizetype>(windows.size() - 1, 0));
+    for (int index = present; index > wanted; --index)
+        bar->Close(bar->item(arrayName, index));
+    if (MenuItem *separator = bar->item(arrayName, 0))
+        separator->setVisible(wanted > 0);
+    if (wanted == 0)
         return;
-    }
-    if (separator)
-        separator->setVisible(true);
-    for (qsizetype k = 1; k < windows.size(); ++k) {
-        MenuItem *element = bar->_InstallClone(arrayName);
+    for (int k = 1; k <= wanted; ++k) {
+        MenuItem *element = k <= present ? bar->item(arrayName, k) : bar->_InstallClone(arrayName);
         if (!element)
             break;
         const TornOffWindow *window = windows.at(k);
         element->setText(window ? window->title() : QString());
-        if (withIcon)
+        if (withIcon && k > present)
             element->setIcon(Pictures::cammenuicon());
         element->setCheckable(true);
+        element->setChecked(false);
         element->setVisible(true);
     }
     bar->updateMenus();

@@ -48,14 +48,11 @@ private:
 
 void TearOffWinBase::setUpCommandMenus()
 {
-    mailMenu = new QMenu(this);
-    mailMenu->setObjectName(QStringLiteral("mailMenu"));
-    mailBut->installEventFilter(new PressFilter(mailBut, [this] { mailMenu->popup(QCursor::pos()); }));
+    mailBut->installEventFilter(new PressFilter(mailBut, [this] {
+        if (mailMenu)
+            mailMenu->popup(QCursor::pos());
+    }));
     mailBut->setCursor(Qt::PointingHandCursor);
-
-    WinContextMenu = new QMenu(this);
-    WinContextMenu->setObjectName(QStringLiteral("WinContextMenu"));
-    connect(WinContextMenu, &QMenu::triggered, this, [this](QAction *row) { WinContextMenu_Action(row->text()); });
     connect(imagen, &CPictScroller::DoContextualClick, this, &TearOffWinBase::imagen_DoContextualClick);
 }
 
@@ -174,6 +171,10 @@ void TearOffWinBase::SetupMailMenu()
         mailBut->hide();
         return;
     }
+    if (!mailMenu) {
+        mailMenu = new QMenu(this);
+        mailMenu->setObjectName(QStringLiteral("mailMenu"));
+    }
     mailMenu->clear();
     for (const ContactMenu::Row &row : std::as_const(m_mailRows)) {
         QAction *action = mailMenu->addAction(row.text);
@@ -192,6 +193,12 @@ void TearOffWinBase::imagen_DoContextualClick()
 {
     if (picture().isNull())
         return;
+    if (!WinContextMenu) {
+        WinContextMenu = new QMenu(this);
+        WinContextMenu->setObjectName(QStringLiteral("WinContextMenu"));
+        connect(WinContextMenu, &QMenu::triggered, this,
+                [this](QAction *row) { WinContextMenu_Action(row->text()); });
+    }
     WinContextMenu->clear();
     WinContextMenu->addAction(tr("Copy Picture"));
     WinContextMenu->addAction(QStringLiteral("Export Picture..."));

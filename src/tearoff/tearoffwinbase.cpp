@@ -1,6 +1,7 @@
 #include "tearoff/tearoffwinbase.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QCloseEvent>
 #include <QFile>
@@ -96,12 +97,23 @@ QLabel *iconLabel(QWidget *parent, const char *name, int icon)
 // A button of the strips: its icon or its text and nothing else, no frame even under
 // the mouse or pressed, and no menu arrow. Drawn so by itself, where a style sheet would
 // give every window a style of its own.
+// Its menu is made at the first press, as most windows never open it.
 class StripButton final : public QToolButton
 {
 public:
-    using QToolButton::QToolButton;
+    StripButton(QWidget *parent, std::function<void()> makeMenu) : QToolButton(parent), m_makeMenu(std::move(makeMenu))
+    {
+    }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!menu())
+            m_makeMenu();
+        QToolButton::mousePressEvent(event);
+    }
+
+
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter painter(this);
@@ -112,11 +124,14 @@ protected:
                           | QStyle::State_HasFocus);
         painter.drawControl(QStyle::CE_ToolButtonLabel, option);
     }
+
+private:
+    std::function<void()> m_makeMenu;
 };
 
-QToolButton *popUpButton(QWidget *parent, const char *name)
+QToolButton *popUpButton(QWidget *parent, const char *name, std::function<void()> makeMenu)
 {
-    auto *button = new StripButton(parent);
+    auto *button = new StripButton(parent, std::move(makeMenu));
     button->setObjectName(QLatin1String(name));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
@@ -150,7 +165,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     imagen->SetBackColor(REALEasyPrefs::GetPrefBoolean(QStringLiteral("BackColEnabled"), false),
                          REALEasyPrefs::GetPrefColor(QStringLiteral("BackCol"), Qt::white));
     titleText = whiteText(new ElidedLabel(Rectangle1), "titleText", true);
-    closeBut = popUpButton(Rectangle1, "closeBut");
+    closeBut = popUpButton(Rectangle1, "closeBut", [this] { closeMenu(); });
     closeBut->setText(QStringLiteral("\u00d7"));
     closeBut->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QPalette closeColours = closeBut->palette();
@@ -162,7 +177,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     statusText = whiteText(new QLabel(Rectangle2), "statusText", false);
     gicon = iconLabel(Rectangle2, "gicon", 134);
     gicon->setVisible(kind.resizeCornerAlways);
-    rateMenu = popUpButton(Rectangle2, "rateMenu");
+    rateMenu = popUpButton(Rectangle2, "rateMenu", [this] { ratePopup(); });
     rateMenu->setIcon(QIcon(stripIcon(135)));
     rateMenu->setIconSize(QSize(14, 14));
     recLed = iconLabel(Rectangle1, "recLed", 142);
@@ -175,12 +190,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     for (QLabel *right : {recLed, mailBut})
         right->installEventFilter(this);
 
-    m_closeMenu = new QMenu(closeBut);
-    closeBut->setMenu(m_closeMenu);
-    m_rateMenu = new QMenu(rateMenu);
-    rateMenu->setMenu(m_rateMenu);
     SetupMenu();
-    SetupRateMenu();
     setUpCommandMenus();
 
     connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
@@ -569,7 +579,30 @@ void TearOffWinBase::changeEvent(QEvent *event)
     Menu()->setText(QStringLiteral("FileClose"), active ? tr("Hide Window") : tr("Close Window"));
 }
 
+QMenu *TearOffWinBase::buttonMenu(QMenu *&menu, QToolButton *button, void (TearOffWinBase::*fill)())
+{
+    if (!menu) {
+        menu = new QMenu(button);
+        button->setMenu(menu);
+        (this->*fill)();
+    }
+    return menu;
+}
+
+QMenu *TearOffWinBase::closeMenu()
+{
+    return buttonMenu(m_closeMenu, closeBut, &TearOffWinBase::fillCloseMenu);
+}
+
 void TearOffWinBase::SetupMenu()
+{
+    if (m_closeMenu)
+        fillCloseMenu();
+    closeBut->setDown(false);
+    m_closeRow = RowSeparator1;
+}
+
+void TearOffWinBase::fillCloseMenu()
 {
     m_closeMenu->clear();
     const QString rows[] = {
@@ -595,8 +628,6 @@ void TearOffWinBase::SetupMenu()
         action->setObjectName(QStringLiteral("closeRow%1").arg(row));
         connect(action, &QAction::triggered, this, [this, row] { CloseWindow(row); }, Qt::QueuedConnection);
     }
-    closeBut->setDown(false);
-    m_closeRow = RowSeparator1;
 }
 
 void TearOffWinBase::CloseWindow(int row)
@@ -675,7 +706,18 @@ void TearOffWinBase::switchLastModified()
     SetupMenu();
 }
 
+QMenu *TearOffWinBase::ratePopup()
+{
+    return buttonMenu(m_rateMenu, rateMenu, &TearOffWinBase::fillRateMenu);
+}
+
 void TearOffWinBase::SetupRateMenu()
+{
+    if (m_rateMenu)
+        fillRateMenu();
+}
+
+void TearOffWinBase::fillRateMenu()
 {
     m_rateMenu->clear();
     for (int row = 0; row < int(std::size(kRateRows)); ++row) {

@@ -134,6 +134,9 @@ public:
     void GetURLImage(const QString &address) { m_cycle.GetURLImage(address); }
     // Rebuilds the close-button menu, whose texts follow the window's state.
     void SetupMenu();
+    // The close-button and rate menus, made when first wanted.
+    QMenu *closeMenu();
+    QMenu *ratePopup();
     // Carries out a row of the close-button menu.
     void CloseWindow(int row);
     // Starts recording through the movie settings dialog, or stops and finishes the movie.
@@ -171,6 +174,7 @@ public:
     QLabel *mailBut = nullptr;
     QLabel *dragPicBut = nullptr;
     QTimer *recLedTimer = nullptr;
+    // Made once there are contacts, and once the picture's menu is first opened.
     QMenu *mailMenu = nullptr;
     QMenu *WinContextMenu = nullptr;
 
@@ -191,6 +195,10 @@ protected:
 
 private:
     void layOut();
+    // The button's menu, made and filled now if it is not yet.
+    QMenu *buttonMenu(QMenu *&menu, QToolButton *button, void (TearOffWinBase::*fill)());
+    void fillCloseMenu();
+    void fillRateMenu();
     // The contact and picture menus (tearoffcommands.cpp).
     void setUpCommandMenus();
     void rateMenu_Action(int row);

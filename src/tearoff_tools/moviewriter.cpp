@@ -240,7 +240,9 @@ bool MovieWriter::append(const QImage &picture)
     // Letterbox the picture into the track: the same size goes straight through.
     QImage canvas;
     if (picture.size() == s.size) {
-        canvas = picture.convertToFormat(QImage::Format_ARGB32);
+        // RGB32, what a decoded JPEG is, is ARGB32 with its alpha at 255: the converter
+        // reads it as it is, with no copy of the picture per frame.
+        canvas = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
     } else {
         canvas = QImage(s.size, QImage::Format_ARGB32);
         canvas.fill(Qt::black);

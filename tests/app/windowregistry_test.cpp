@@ -102,6 +102,8 @@ TEST_F(WindowRegistry, EntriesFollowRegistrationAndChoiceShowsTheRightWindow)
 
     b->closeWindow();
     EXPECT_EQ(entries("CamsMenu"), QStringList({"A", "C"}));
+    EXPECT_EQ(Menu()->item(QStringLiteral("CamsMenu"), 3), nullptr);
+    EXPECT_FALSE(Menu()->item(QStringLiteral("CamsMenu"), 2)->icon().isNull());
     Menu()->choose(Menu()->item(QStringLiteral("CamsMenu"), 2));
     EXPECT_TRUE(c->isVisible());
     EXPECT_FALSE(a->isVisible());

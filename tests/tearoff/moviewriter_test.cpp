@@ -127,6 +127,46 @@ TEST_P(MovieWriterCodecs, OtherSizesAreScaledIntoTheTrack)
     EXPECT_EQ(facts.size, track);
 }
 
+// A decoded JPEG is RGB32 and goes to the converter as it is: the movie is the same, byte
+// for byte, as from the same pictures in ARGB32, even with stray bytes where RGB32 keeps
+// its unused alpha.
+TEST_P(MovieWriterCodecs, Rgb32PicturesMakeTheSameMovieAsArgb32)
+{
+    QList<QImage> rgb32;
+    for (int i = 0; i < 3; ++i) {
+        QImage frame(160, 120, QImage::Format_RGB32);
+        for (int y = 0; y < frame.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+            for (int x = 0; x < frame.width(); ++x)
+                line[x] = qRgb((x * 3 + i * 40) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF);
+        }
+        rgb32.append(frame);
+    }
+    QImage stray = rgb32[1].copy();
+    for (int y = 0; y < stray.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(stray.scanLine(y));
+        for (int x = 0; x < stray.width(); x += 3)
+            line[x] &= 0x00FFFFFF;
+    }
+    const auto record = [&](const QString &name, const QList<QImage> &pictures) {
+        const QString path = m_dir.filePath(name);
+        MovieWriter writer;
+        EXPECT_TRUE(writer.open(path, QSize(160, 120), {10, GetParam().codec, 60}));
+        for (const QImage &picture : pictures)
+            EXPECT_TRUE(writer.append(picture));
+        EXPECT_TRUE(writer.finish());
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QList<QImage> argb32;
+    for (const QImage &frame : rgb32)
+        argb32.append(frame.convertToFormat(QImage::Format_ARGB32));
+    const QByteArray expected = record(QStringLiteral("argb32.mov"), argb32);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(record(QStringLiteral("rgb32.mov"), rgb32), expected);
+    EXPECT_EQ(record(QStringLiteral("stray.mov"), {rgb32[0], stray, rgb32[2]}), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieWriterCodecs,
                          ::testing::Values(CodecCase{"H264", MovieWriter::Codec::H264, "h264"},
                                            CodecCase{"MotionJpeg", MovieWriter::Codec::MotionJpeg, "mjpeg"}),

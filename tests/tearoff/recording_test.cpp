@@ -76,7 +76,7 @@ public:
             return QDialog::Accepted;
         }
         if (window)
-            rowWhileAsking = window->closeBut->menu()->findChild<QAction *>(QStringLiteral("closeRow8"))->text();
+            rowWhileAsking = window->closeMenu()->findChild<QAction *>(QStringLiteral("closeRow8"))->text();
         if (!start) {
             settings->cancelBut_Action();
             return dialog.result();
@@ -118,7 +118,7 @@ protected:
     }
     static QString row(TearOffWinBase *w)
     {
-        return w->closeBut->menu()->findChild<QAction *>(QStringLiteral("closeRow8"))->text();
+        return w->closeMenu()->findChild<QAction *>(QStringLiteral("closeRow8"))->text();
     }
 
     QTemporaryDir folder;

@@ -21,9 +21,12 @@
 
 namespace {
 
+// A menu not made yet has no rows.
 QStringList texts(const QMenu *menu)
 {
     QStringList result;
+    if (!menu)
+        return result;
     for (QAction *action : menu->actions())
         result << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return result;
@@ -139,14 +142,14 @@ TEST_F(Commands, LastModifiedInBothKinds)
         window->statusText->setText(QStringLiteral("before"));
         window->CloseWindow(TearOffWinBase::RowLastModified);
         EXPECT_TRUE(window->isChanged());
-        EXPECT_EQ(texts(window->closeBut->menu()).at(7), u"Hide Last Modified");
+        EXPECT_EQ(texts(window->closeMenu()).at(7), u"Hide Last Modified");
         EXPECT_EQ(window->statusLine(), floating ? u"before" : u"Last Modified Date not available") << floating;
 
         window->ChangeRate(RefreshRate::kUpdateNow);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return !window->picture().isNull(); }));
         EXPECT_TRUE(window->statusLine().contains(u"Last Modified: ")) << qPrintable(window->statusLine());
         window->CloseWindow(TearOffWinBase::RowLastModified);
-        EXPECT_EQ(texts(window->closeBut->menu()).at(7), u"Show Last Modified");
+        EXPECT_EQ(texts(window->closeMenu()).at(7), u"Show Last Modified");
         EXPECT_EQ(window->statusLine(), u"");
         window->CloseWindow(TearOffWinBase::RowLastModified);
         EXPECT_TRUE(window->statusLine().startsWith(u" Last Modified: ")) << qPrintable(window->statusLine());
@@ -423,8 +426,8 @@ TEST_F(Commands, ThePicturesMenuAndTheMenuBarCopyAndExportThePictureOnShow)
     r.rate = 10;
     TearOffWinBase *waiting = reopen(writeTearFile(r.title, r));
     waiting->imagen_DoContextualClick();
-    EXPECT_TRUE(waiting->WinContextMenu->isEmpty());
-    EXPECT_FALSE(waiting->WinContextMenu->isVisible());
+    // Without a picture the menu does not open: it is not even made.
+    EXPECT_EQ(waiting->WinContextMenu, nullptr);
 
     server.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
     TearOffWinBase *window = withPicture(cam(QStringLiteral("Harbour")));

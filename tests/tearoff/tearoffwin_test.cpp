@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -67,7 +68,7 @@ TEST_P(Kinds, FramelessWithTheirStripsAndKind)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->gicon->isHidden(), !GetParam().floating);
     QStringList rows;
-    for (QAction *action : window->closeBut->menu()->actions())
+    for (QAction *action : window->closeMenu()->actions())
         rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(rows, QStringList({"Hide", "Close", "Edit...", "-", "Brightness/Contrast\u2026",
                                  "Window Transparency\u2026", "-", "Show Last Modified", "Start Recording\u2026",
@@ -326,6 +327,45 @@ TEST_F(TornOff, ChangesCloseTogetherComeInOnePaint)
     EXPECT_EQ(paints.count, 1);
 }
 
+// The two strip buttons' menus are made at the first press and pop up from it, with the
+// window's rows as they stand then; a change after that shows in the menu made.
+TEST_F(TornOff, TheStripButtonsMakeTheirMenusAtTheFirstPress)
+{
+    TearFile::Record r = record(true, true);
+    r.rate = 4;
+    r.showLastModif = true;
+    TearOffWinBase *window = reopen(writeTearFile(QStringLiteral("Quay"), r));
+    EXPECT_EQ(window->closeBut->menu(), nullptr);
+    EXPECT_EQ(window->rateMenu->menu(), nullptr);
+    const auto press = [](QToolButton *button) {
+        QStringList rows;
+        // The menu runs its own loop inside the press.
+        QTimer::singleShot(0, button, [button, &rows] {
+            QMenu *menu = button->menu();
+            if (!menu || !menu->isVisible())
+                return;
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    rows << action->text() + (action->isChecked() ? QStringLiteral(" *") : QString());
+            }
+            menu->close();
+        });
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        return rows;
+    };
+    const QStringList closeRows = press(window->closeBut);
+    ASSERT_EQ(closeRows.size(), 9);
+    EXPECT_EQ(closeRows.at(5), u"Hide Last Modified");
+    EXPECT_EQ(closeRows.at(8), u"Normal Window");
+    const QStringList rateRows = press(window->rateMenu);
+    ASSERT_EQ(rateRows.size(), 10);
+    EXPECT_EQ(rateRows.at(4), u"5 Minutes *");
+    window->ChangeRate(1);
+    EXPECT_TRUE(window->ratePopup()->findChild<QAction *>(QStringLiteral("rateRow1"))->isChecked());
+    EXPECT_FALSE(window->ratePopup()->findChild<QAction *>(QStringLiteral("rateRow4"))->isChecked());
+}
+
 TEST_F(TornOff, ReopenedWindowsTakeTheirFile)
 {
     TearFile::Record r = record(true, true);
@@ -338,7 +378,7 @@ TEST_F(TornOff, ReopenedWindowsTakeTheirFile)
     EXPECT_EQ(window->size(), QSize(100, 100));
     EXPECT_NEAR(window->windowOpacity(), 0.4, 0.01);
     EXPECT_EQ(window->cycle().currRate(), 10);
-    EXPECT_TRUE(window->rateMenu->menu()->findChild<QAction *>(QStringLiteral("rateRow10"))->isChecked());
+    EXPECT_TRUE(window->ratePopup()->findChild<QAction *>(QStringLiteral("rateRow10"))->isChecked());
     Fixtures::settle(100);
     EXPECT_EQ(server.requestCount(), 0);
 }
