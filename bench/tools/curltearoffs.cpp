@@ -1,11 +1,11 @@
 // The reference of many torn-off windows: a plain viewer doing the same work. One
 // process, one GUI thread, <windows> top-level windows of <width> x <height>, each with a
-// picture area between two 16-pixel strips. Each window fetches its picture with
-// libcurl into a new temporary file, reads it with QImageReader at the size the window
-// shows it (a picture of more than four times the area's pixels is read scaled down:
-// the decoder scales as it reads, then smoothly to the exact size; a smaller one is read
-// whole and smoothly scaled to fit), draws it, and fetches again a second after its
-// last refresh ended.
+// picture area between two 16-pixel strips, the top one showing the webcam's name. Each
+// window fetches its picture with libcurl into a new temporary file, reads it with
+// QImageReader at the size the window shows it (a picture of more than four times the
+// area's pixels is read scaled down: the decoder scales as it reads, then smoothly to
+// the exact size; a smaller one is read whole and smoothly scaled to fit), draws it,
+// and fetches again a second after its last refresh ended.
 //
 //   oculora_bench_curltearoffs <url> <seconds> <windows> <width> <height>
 //
@@ -22,6 +22,8 @@
 #include <curl/curl.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryFile>
@@ -47,10 +49,16 @@ struct Tally
 class Window final : public QWidget
 {
 public:
-    Window(const QByteArray &url, const QSize &size, Tally &tally)
-        : m_tally(tally), m_fetch(url, "curltearoffs")
+    Window(const QByteArray &url, const QString &name, const QSize &size, Tally &tally)
+        : m_tally(tally), m_fetch(url, "curltearoffs"), m_name(name)
     {
         resize(size);
+        // The title as a torn-off window draws it: white bold 9-point Geneva (or what
+        // stands for it) on the black strip.
+        m_titleFont = QGuiApplication::font();
+        m_titleFont.setFamily(QStringLiteral("Geneva"));
+        m_titleFont.setPointSize(9);
+        m_titleFont.setBold(true);
         m_next.setSingleShot(true);
         m_next.setTimerType(Qt::PreciseTimer);
         m_next.setInterval(1000);
@@ -70,6 +78,9 @@ protected:
         QPainter painter(this);
         painter.fillRect(0, 0, width(), kStripHeight, Qt::black);
         painter.fillRect(0, height() - kStripHeight, width(), kStripHeight, Qt::black);
+        painter.setPen(Qt::white);
+        painter.setFont(m_titleFont);
+        painter.drawText(QRect(22, 0, width() - 44, kStripHeight), Qt::AlignLeft | Qt::AlignVCenter, m_name);
         if (!m_picture.isNull())
             painter.drawImage((width() - m_picture.width()) / 2,
                               kStripHeight + (area().height() - m_picture.height()) / 2, m_picture);
@@ -96,7 +107,8 @@ private:
         if (picture.size() != fitted)
             picture = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_picture = std::move(picture);
-        update();
+        // The picture area alone, as a torn-off window repaints only its picture.
+        update(QRect(QPoint(0, kStripHeight), area()));
         m_tally.readSize = m_picture.size();
         if (m_tally.measuring)
             ++m_tally.refreshes;
@@ -107,6 +119,8 @@ private:
     Tally &m_tally;
     Bench::CurlFetch m_fetch;
     QTimer m_next;
+    const QString m_name;
+    QFont m_titleFont;
     QImage m_picture;
     bool m_shown = false;
 };
@@ -136,7 +150,7 @@ int main(int argc, char **argv)
     const long fileBefore = Bench::statusKb("RssFile");
     std::vector<std::unique_ptr<Window>> windows;
     for (int i = 0; i < tally.windows; ++i) {
-        auto window = std::make_unique<Window>(url, size, tally);
+        auto window = std::make_unique<Window>(url, QStringLiteral("Cam %1").arg(i), size, tally);
         window->move(20 + (i % 10) * 40, 20 + (i / 10) * 40);
         window->show();
         QTimer::singleShot(0, window.get(), [w = window.get()] { w->refresh(); });

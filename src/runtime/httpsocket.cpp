@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
-#include <sys/uio.h>
+#include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -82,6 +81,36 @@ QThreadPool *fileThread()
 std::atomic<qint64> g_heldBodyBytes{0};
 constexpr qint64 kHeldBodiesLimit = 1024 * 1024;
 
+// The connections open in the program. Each takes at most its share of a pass's budget
+// from the network at one pass of its event loop, so that many downloads at once
+// (windows opened together) read a little each between two turns of the timers instead
+// of all a large slice at once.
+std::atomic<int> g_openConnections{0};
+constexpr qint64 kPassBudget = 256 * 1024;
+constexpr qint64 kSmallestSlice = 2 * 1024;
+
+qint64 readSlice()
+{
+    return std::clamp<qint64>(kPassBudget / std::max(g_openConnections.load(std::memory_order_relaxed), 1),
+                              kSmallestSlice, HTTPSocket::kReadSlice);
+}
+
+// Qt's GLib event loop runs its timers at idle priority once they have fired, until it
+// next delivers posted events: sockets that are ready at every pass (many downloads at
+// once) would hold every timer of the thread off for as long as they stream. One posted
+// call per pass of the loop that read a socket gives the timers their turn again.
+void letTimersIn()
+{
+    thread_local bool posted = false;
+    if (posted)
+        return;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    posted = true;
+    QMetaObject::invokeMethod(dispatcher, [] { posted = false; }, Qt::QueuedConnection);
+}
+
 } // namespace
 
 struct HTTPSocket::BodyFile
@@ -100,24 +129,16 @@ struct HTTPSocket::FileResult
 
 namespace {
 
-// On the file thread: the pieces in one call, straight to the file (nothing goes
-// through the QFile, so its own buffer is empty). A failed write is told when the body
-// is complete.
+// On the file thread: the bytes straight to the file (nothing goes through the QFile,
+// so its own buffer is empty). A failed write is told when the body is complete.
 template <class Body>
-void writePieces(Body &body, const QList<QByteArray> &pieces)
+void writeBody(Body &body, const QByteArray &bytes)
 {
     if (body.failed || body.dropped)
         return;
-    std::vector<iovec> parts;
-    parts.reserve(size_t(pieces.size()));
-    for (const QByteArray &piece : pieces) {
-        if (!piece.isEmpty())
-            parts.push_back({const_cast<char *>(piece.constData()), size_t(piece.size())});
-    }
-    size_t first = 0;
-    while (first < parts.size()) {
-        const ssize_t written = ::writev(body.file->handle(), parts.data() + first,
-                                         int(std::min<size_t>(parts.size() - first, IOV_MAX)));
+    const char *at = bytes.constData();
+    for (qsizetype left = bytes.size(); left > 0;) {
+        const ssize_t written = ::write(body.file->handle(), at, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -125,15 +146,8 @@ void writePieces(Body &body, const QList<QByteArray> &pieces)
             body.error = written < 0 ? qt_error_string(errno) : QCoreApplication::translate("HTTPSocket", "Nothing written");
             return;
         }
-        for (size_t left = size_t(written); left > 0;) {
-            iovec &part = parts[first];
-            const size_t taken = std::min(left, part.iov_len);
-            part.iov_base = static_cast<char *>(part.iov_base) + taken;
-            part.iov_len -= taken;
-            left -= taken;
-            if (part.iov_len == 0)
-                ++first;
-        }
+        at += written;
+        left -= written;
     }
 }
 
@@ -388,7 +402,8 @@ void HTTPSocket::connectToServer()
     }
     // Take the data in slices, so that many downloads at once share the event loop
     // with everything else instead of holding it while each reads all it has.
-    m_socket->setReadBufferSize(kReadSlice);
+    ++g_openConnections;
+    m_socket->setReadBufferSize(readSlice());
     // The proxy is ours to speak to; Qt's own proxy settings must not add another.
     m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QTcpSocket::connected, this, &HTTPSocket::onConnected);
@@ -439,6 +454,10 @@ void HTTPSocket::sendRequest()
 
 void HTTPSocket::onReadyRead()
 {
+    letTimersIn();
+    // The next slice is the share of the connections open now.
+    if (m_socket)
+        m_socket->setReadBufferSize(readSlice());
     const quint64 current = m_generation;
     while (isCurrent(current) && m_socket && m_socket->bytesAvailable() > 0) {
         switch (m_state) {
@@ -456,7 +475,7 @@ void HTTPSocket::onReadyRead()
                 want = std::min(want, m_contentLength - m_received);
             // One byte over the cap is enough to know it is over.
             want = std::min(want, m_maxBody - m_received + 1);
-            if (!takeBody(m_socket->read(want)))
+            if (!readBody(want))
                 return;
             break;
         }
@@ -524,7 +543,9 @@ bool HTTPSocket::headersComplete(QByteArray rest)
     if (!rest.isEmpty() && m_state == State::Body) {
         if (m_contentLength >= 0 && rest.size() > m_contentLength - m_received)
             rest.truncate(m_contentLength - m_received);
-        return takeBody(std::move(rest));
+        const qsizetype from = m_page.size();
+        m_page.append(rest);
+        return takeBody(from);
     }
     return m_state == State::Body;
 }
@@ -576,35 +597,56 @@ bool HTTPSocket::beginBody()
         m_out = std::make_shared<BodyFile>();
         m_bodyHandedOver = false;
         m_out->file = std::move(out);
-    } else if (m_contentLength > 0) {
-        m_page.reserve(m_contentLength);
     }
+    // The body is read straight into its buffer; one for a file holds up to a hand-over.
+    if (m_contentLength > 0)
+        m_page.reserve(m_out ? std::min(m_contentLength, kFileWriteSize) : m_contentLength);
     m_state = State::Body;
     return true;
 }
 
-bool HTTPSocket::takeBody(QByteArray data)
+// Reads what the socket has of the body, up to want bytes, straight onto the end of the
+// body's buffer: no piece of its own to copy again.
+bool HTTPSocket::readBody(qint64 want)
 {
-    m_received += data.size();
+    const qsizetype from = m_page.size();
+    if (m_page.capacity() - from < want)
+        m_page.reserve(std::max<qsizetype>(from + want, 2 * m_page.capacity()));
+    m_page.resize(from + want);
+    const qint64 got = m_socket->read(m_page.data() + from, want);
+    m_page.resize(from + std::max<qint64>(got, 0));
+    if (got <= 0)
+        return false;
+    return takeBody(from);
+}
+
+// The body's buffer has new bytes from the given place on.
+bool HTTPSocket::takeBody(qsizetype from)
+{
+    const qsizetype size = m_page.size() - from;
+    m_received += size;
     if (m_received > m_maxBody) {
         fail(TooLarge, tr("The answer from %1 is larger than %2 bytes.").arg(m_shownUrl).arg(m_maxBody));
         return false;
     }
     if (m_out) {
-        m_unwrittenBytes += data.size();
-        const qint64 held = g_heldBodyBytes += data.size();
-        m_unwritten.append(data);
-        // Many downloads at once (windows opened together) would each hold their body:
-        // past a limit for all of them, every piece goes as it comes.
-        if (m_unwrittenBytes >= kFileWriteSize || m_unwritten.size() >= kFileWritePieces || held > kHeldBodiesLimit)
-            writeUnwritten();
-    } else {
-        m_page += data;
+        m_unwrittenBytes += size;
+        g_heldBodyBytes += size;
     }
     const quint64 current = m_generation;
-    Q_EMIT ReceiveProgress(m_received, std::max<qint64>(m_contentLength, 0), data);
+    {
+        // The new bytes are shown where they lie; the buffer is held for the signal's
+        // time, whatever a handler does to the request.
+        const QByteArray held = m_page;
+        Q_EMIT ReceiveProgress(m_received, std::max<qint64>(m_contentLength, 0),
+                               QByteArray::fromRawData(held.constData() + from, size));
+    }
     if (!isCurrent(current))
         return false;
+    // Many downloads at once (windows opened together) would each hold their body:
+    // past a limit for all of them, every piece goes as it comes.
+    if (m_out && (m_unwrittenBytes >= kFileWriteSize || g_heldBodyBytes > kHeldBodiesLimit))
+        writeUnwritten();
     if (m_contentLength >= 0 && m_received >= m_contentLength) {
         finish();
         return false;
@@ -616,9 +658,11 @@ void HTTPSocket::writeUnwritten()
 {
     m_bodyHandedOver = true;
     g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
-    (void)QtConcurrent::run(fileThread(), [body = m_out, pieces = std::exchange(m_unwritten, {})] {
-        writePieces(*body, pieces);
+    (void)QtConcurrent::run(fileThread(), [body = m_out, bytes = std::exchange(m_page, {})] {
+        writeBody(*body, bytes);
     });
+    if (m_contentLength > m_received)
+        m_page.reserve(std::min(m_contentLength - m_received, kFileWriteSize));
 }
 
 bool HTTPSocket::readTunnelReply()
@@ -752,11 +796,11 @@ void HTTPSocket::finish()
     m_state = State::Finishing;
     const quint64 current = m_generation;
     g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
-    const auto close = [](const std::shared_ptr<BodyFile> &body, const QList<QByteArray> &rest) {
+    const auto close = [](const std::shared_ptr<BodyFile> &body, const QByteArray &rest) {
         FileResult result;
         if (body->dropped)
             return result;
-        writePieces(*body, rest);
+        writeBody(*body, rest);
         // No sync to disk: a picture is fetched again at the next refresh anyway,
         // and a sync per picture would cost more than the transfer.
         result.written = !body->failed && body->file->flush();
@@ -769,14 +813,14 @@ void HTTPSocket::finish()
         // and a close, done at once. Handed to the file thread, it would wait for that
         // thread and then for this one to be scheduled again, each some milliseconds
         // on a busy machine. Heard from the event loop all the same.
-        const FileResult result = close(m_out, std::exchange(m_unwritten, {}));
+        const FileResult result = close(m_out, std::exchange(m_page, {}));
         QMetaObject::invokeMethod(
             this, [this, current, result] { fileFinished(current, result); }, Qt::QueuedConnection);
         return;
     }
     // Heard from the event loop, and not once the socket is gone.
     const QFuture<FileResult> closed = QtConcurrent::run(
-        fileThread(), [body = m_out, rest = std::exchange(m_unwritten, {}), close] { return close(body, rest); });
+        fileThread(), [body = m_out, rest = std::exchange(m_page, {}), close] { return close(body, rest); });
     Runtime::whenFinished(this, closed, [this, current](const FileResult &result) { fileFinished(current, result); });
 }
 
@@ -858,7 +902,8 @@ void HTTPSocket::abandon()
 // file is closed on the file thread. A temporary file beside the target goes now.
 void HTTPSocket::discardBody()
 {
-    m_unwritten.clear();
+    if (m_out)
+        m_page.clear();
     g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
     if (m_out) {
         m_out->dropped = true;
@@ -875,6 +920,7 @@ void HTTPSocket::dropConnection()
     if (!m_socket)
         return;
     QTcpSocket *socket = std::exchange(m_socket, nullptr);
+    --g_openConnections;
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();

@@ -66,12 +66,13 @@ public:
     static constexpr qint64 kPictureBodyLimit = 32 * 1024 * 1024;
     static constexpr qint64 kListBodyLimit = 1024 * 1024;
     static constexpr qint64 kPostBodyLimit = 1024 * 1024;
+    // The most a connection takes from the network at one pass of the event loop; less
+    // when many are open.
     static constexpr qint64 kReadSlice = 64 * 1024;
-    // A body that goes into a file is handed to the file thread once this much of it (or
-    // this many pieces) came, and the rest once it is complete: a picture in one go, as
-    // each hand-over wakes that thread.
+    // A body that goes into a file is handed to the file thread once this much of it
+    // came, and the rest once it is complete: a picture in one go, as each hand-over
+    // wakes that thread.
     static constexpr qint64 kFileWriteSize = 1024 * 1024;
-    static constexpr qsizetype kFileWritePieces = 64;
 
     explicit HTTPSocket(QObject *parent = nullptr);
     ~HTTPSocket() override;
@@ -130,6 +131,7 @@ Q_SIGNALS:
     void Connected();
     void HeadersReceived(const Runtime::InternetHeaders &headers, int httpStatus);
     // bytesReceived counts the body so far; totalBytes is the announced length or 0.
+    // newData lies in the socket's own buffer: a handler that keeps it copies its bytes.
     void ReceiveProgress(qint64 bytesReceived, qint64 totalBytes, const QByteArray &newData);
     // Connect directly: the handler fills in credentials before the signal returns.
     // It is raised from a queued call with the server's connection already closed,
@@ -177,7 +179,8 @@ private:
     bool readHeaders();
     bool headersComplete(QByteArray rest);
     bool beginBody();
-    bool takeBody(QByteArray data);
+    bool readBody(qint64 want);
+    bool takeBody(qsizetype from);
     // Hands what the file has not had of the body to the file thread.
     void writeUnwritten();
     void finish();
@@ -224,12 +227,13 @@ private:
     InternetHeaders m_headers;
     qint64 m_contentLength = -1;
     qint64 m_received = 0;
+    // The body as it comes: the page, or the part of a file's body not yet handed to
+    // the file thread.
     QByteArray m_page;
     // The file the body goes into: the target itself, or a temporary file (m_partFile)
     // that replaces it once complete. Written on the file thread, in order.
     std::shared_ptr<BodyFile> m_out;
-    QList<QByteArray> m_unwritten; // the pieces of the body received since the last hand-over
-    qint64 m_unwrittenBytes = 0;
+    qint64 m_unwrittenBytes = 0; // of m_page, counted in what all sockets hold
     bool m_bodyHandedOver = false; // some of the body has gone to the file thread
     QString m_partFile;
 

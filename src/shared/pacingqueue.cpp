@@ -111,10 +111,3 @@ PacingQueue *PacingQueue::paints()
     static QPointer<PacingQueue> queue;
     return sharedQueue(queue, {0, 4000us, 0ms});
 }
-
-PacingQueue *PacingQueue::pictureReads()
-{
-    // A few milliseconds of reading between two goes of the event loop.
-    static QPointer<PacingQueue> queue;
-    return sharedQueue(queue, {0, 4000us, 0ms});
-}

@@ -45,8 +45,6 @@ public:
     // windows; null outside the application's thread or without an application.
     static PacingQueue *downloadStarts();
     static PacingQueue *paints();
-    // The GUI thread's queue for reading downloaded pictures.
-    static PacingQueue *pictureReads();
 
 private:
     struct Job

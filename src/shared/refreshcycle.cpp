@@ -1,10 +1,11 @@
 #include "shared/refreshcycle.h"
 
+#include <QCoreApplication>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
+#include <QThreadPool>
 
 #include "runtime/credentials.h"
-#include "runtime/whenfinished.h"
 #include "shared/pacingqueue.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
@@ -108,8 +109,6 @@ void RefreshCycle::dropDownload()
 {
     if (PacingQueue *starts = PacingQueue::downloadStarts())
         starts->drop(this);
-    if (PacingQueue *reads = PacingQueue::pictureReads())
-        reads->drop(this);
     ++m_decodeTicket;
     m_conexion.Purge();
     m_conexion.Close();
@@ -315,6 +314,22 @@ void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
         setStatus(Utilidades::ProgressText(received, total));
 }
 
+// A thread of its own keeps the decoders' memory in one place, where threads side by side
+// would each keep some. It belongs to the application, and waits for its reads before it
+// goes.
+QThreadPool *RefreshCycle::pictureReader()
+{
+    static QPointer<QThreadPool> reader;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return nullptr;
+    if (!reader) {
+        reader = new QThreadPool(application);
+        reader->setMaxThreadCount(1);
+    }
+    return reader;
+}
+
 namespace {
 
 // A downloaded picture as the window gets it: decoded and checked.
@@ -355,38 +370,28 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
     // Whatever drops the download before the picture is read makes it stale.
     const quint64 ticket = ++m_decodeTicket;
     const QSize bound = m_pictureBound ? m_pictureBound() : QSize();
-    // A webcam's usual picture reads in a few milliseconds: on the GUI thread, once the
-    // socket's signal has returned, as a plain viewer reads it; a hand-off to a worker
-    // and back would cost more than the read. Many windows refresh at once, and a small
-    // file can hold a picture that takes long to decode: any other is decoded off the
-    // GUI thread.
+    // Read off the GUI thread, however small: a hundred windows' reads would keep it busy
+    // half of every second, and on a machine with every core busy a thread that busy
+    // loses its core for whole scheduler periods at a time, its event loop with it.
     const Utilidades::DownloadedBytes encoded = Utilidades::TakeDownloadedBytes(file);
-    if (Utilidades::QuickToRead(encoded.bytes())) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket, address, bound, encoded] {
-                const auto read = [this, ticket, address, bound, encoded] {
-                    if (ticket != m_decodeTicket)
-                        return;
-                    const DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
-                    pictureDecoded(address, result.picture, result.source, result.blank);
-                };
-                // On a busy machine many windows' pictures come in before the event loop
-                // runs again: a few are read between two of its goes, not all at once.
-                if (PacingQueue *reads = PacingQueue::pictureReads())
-                    reads->run(this, read);
-                else
-                    read();
-            },
-            Qt::QueuedConnection);
+    QThreadPool *reader = pictureReader();
+    if (!reader) {
+        const DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
+        pictureDecoded(address, result.picture, result.source, result.blank);
         return;
     }
-    QFuture<DecodedPicture> decoded = QtConcurrent::run(
-        [encoded, bound] { return decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound)); });
-    // A window closed while its picture decodes is never reached.
-    Runtime::whenFinished(this, decoded, [this, ticket, address](const DecodedPicture &result) {
-        if (ticket == m_decodeTicket)
-            pictureDecoded(address, result.picture, result.source, result.blank);
+    // The result comes back through the reader, which lives until its reads are done, and
+    // reaches only a cycle still alive and still waiting for this picture: nothing on the
+    // reader's thread looks at the cycle.
+    reader->start([reader, self = QPointer<RefreshCycle>(this), ticket, address, bound, encoded] {
+        DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
+        QMetaObject::invokeMethod(
+            reader,
+            [self, ticket, address, result = std::move(result)] {
+                if (self && ticket == self->m_decodeTicket)
+                    self->pictureDecoded(address, result.picture, result.source, result.blank);
+            },
+            Qt::QueuedConnection);
     });
 }
 

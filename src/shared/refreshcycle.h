@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QThreadPool>
 #include <QString>
 #include <QTimer>
 
@@ -99,6 +100,10 @@ public:
     // The source with the brightness and contrast of now; the source is not changed.
     QImage adjusted(const QImage &source) const;
     static QImage adjustedBy(const QImage &source, int brightness, int contrast);
+
+    // The one thread that reads every cycle's downloaded pictures, one after the other;
+    // null outside the application's thread or without an application.
+    static QThreadPool *pictureReader();
     QString statusText() const { return m_status; }
     // True while a question is open.
     bool isAsking() const { return m_asking; }

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "fixtures/localservers.h"
 #include "fixtures/scriptedserver.h"
@@ -552,6 +554,53 @@ TEST(HTTPSocket, ALargeBodyIsWholeInItsFileWhenTheDownloadCompletes)
         EXPECT_TRUE(atCompletion == body) << atCompletion.size() << " of " << body.size() << " bytes";
         EXPECT_FALSE(socket.isBusy());
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic"});
+    }
+}
+
+// Many downloads at once each read smaller slices at a pass of the event loop, straight
+// into their body: every page and every file is the body, byte for byte, and the pieces
+// ReceiveProgress shows, copied as they come, make it up.
+TEST(HTTPSocket, ManyDownloadsAtOnceEachGetTheirWholeBody)
+{
+    QByteArray body;
+    for (int i = 0; body.size() < 300000; ++i)
+        body += QByteArray::number(i * 7919) + ',';
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.setDefaultReply(Reply::ok(body));
+    QTemporaryDir dir;
+    constexpr int kPages = 20;
+    constexpr int kFiles = 10;
+    struct Download {
+        std::unique_ptr<HTTPSocket> socket;
+        std::unique_ptr<Events> events;
+        QByteArray shown;
+        QString file;
+    };
+    std::vector<Download> downloads(kPages + kFiles);
+    for (int i = 0; i < int(downloads.size()); ++i) {
+        Download &d = downloads[size_t(i)];
+        d.socket = std::make_unique<HTTPSocket>();
+        d.events = std::make_unique<Events>(*d.socket);
+        QObject::connect(d.socket.get(), &HTTPSocket::ReceiveProgress,
+                         [&d](qint64, qint64, const QByteArray &newData) { d.shown.append(newData.constData(), newData.size()); });
+        if (i < kPages) {
+            d.socket->Get(server.url());
+        } else {
+            d.file = dir.filePath(QStringLiteral("pic%1").arg(i));
+            d.socket->Get(server.url(), d.file);
+        }
+    }
+    for (Download &d : downloads) {
+        ASSERT_TRUE(d.events->waitForEnd(20000));
+        if (d.file.isEmpty()) {
+            EXPECT_EQ(d.events->last(), QStringLiteral("Page 200"));
+            EXPECT_TRUE(d.events->page == body) << d.events->page.size() << " of " << body.size() << " bytes";
+        } else {
+            EXPECT_EQ(d.events->last(), QStringLiteral("Download 200"));
+            EXPECT_TRUE(fileContents(d.file) == body) << d.file.toStdString();
+        }
+        EXPECT_TRUE(d.shown == body) << d.shown.size() << " of " << body.size() << " bytes shown";
     }
 }
 

@@ -1,9 +1,12 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSemaphore>
 #include <QTimer>
 
 #include "fixtures/scriptedserver.h"
@@ -472,21 +475,23 @@ TEST_P(ProgressTexts, ShowSizeAndShare)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ProgressTexts, ::testing::ValuesIn(kProgress), SharedTests::CaseName());
 
-// A window closed while its picture decodes on a worker is never reached by the result.
-// A webcam's usual picture is read on the GUI thread once the socket's signal has
-// returned, any other on a worker: either way a download dropped in between (the window
-// hidden) shows nothing, and arms no refresh.
+struct PictureKind
+{
+    const char *name;
+    QByteArray picture;
+};
+
+// A webcam's usual picture, which reads in a few milliseconds, and one that takes long.
+std::vector<PictureKind> pictureKinds()
+{
+    return {{"UsualJpeg", jpegOf(Qt::red, {640, 480})}, {"LargePng", pictureOf(Qt::red, {2000, 2000}, "PNG")}};
+}
+
+// Every picture is read on the reader's thread: a download dropped before it is read (the
+// window hidden) shows nothing, and arms no refresh, whether it reads quickly or not.
 TEST_F(RefreshCycleTest, ADownloadDroppedBeforeItsPictureIsReadShowsNothing)
 {
-    const struct
-    {
-        const char *name;
-        QByteArray picture;
-    } cases[] = {
-        {"UsualJpegReadOnTheGuiThread", jpegOf(Qt::red, {640, 480})},
-        {"LargePngReadOnAWorker", pictureOf(Qt::red, {2000, 2000}, "PNG")},
-    };
-    for (const auto &c : cases) {
+    for (const PictureKind &c : pictureKinds()) {
         SCOPED_TRACE(c.name);
         server.setDefaultReply(Reply::ok(c.picture));
         bool dropped = false;
@@ -505,23 +510,36 @@ TEST_F(RefreshCycleTest, ADownloadDroppedBeforeItsPictureIsReadShowsNothing)
     }
 }
 
+// A window closed while its picture waits to be read or is read is never reached by the
+// result.
 TEST_F(RefreshCycleTest, ACycleDeletedWhileItsPictureDecodesIsNeverReached)
 {
-    server.setDefaultReply(Reply::ok(pictureOf(Qt::red, {2000, 2000}, "PNG")));
-    for (int i = 0; i < 5; ++i) {
-        auto *other = new RefreshCycle(RefreshCycle::Behaviour{});
-        bool decoding = false;
-        bool shown = false;
-        // Connected after the cycle's own handler, which starts the decode.
-        QObject::connect(&other->conexion(), &CAMSocket::DownloadComplete, [&decoding] { decoding = true; });
-        QObject::connect(other, &RefreshCycle::pictureReady, [&shown] { shown = true; });
-        other->setUrl(server.url(QStringLiteral("/cam.png")));
-        other->Init(other->url());
-        other->ChangeRate(0);
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return decoding; }));
-        delete other;
-        Fixtures::settle(200);
-        EXPECT_FALSE(shown);
+    QThreadPool *reader = RefreshCycle::pictureReader();
+    ASSERT_NE(reader, nullptr);
+    for (const PictureKind &c : pictureKinds()) {
+        SCOPED_TRACE(c.name);
+        server.setDefaultReply(Reply::ok(c.picture));
+        for (int i = 0; i < 5; ++i) {
+            auto *other = new RefreshCycle(RefreshCycle::Behaviour{});
+            bool decoding = false;
+            bool shown = false;
+            // The reader is kept busy until the cycle is gone.
+            QSemaphore gate;
+            reader->start([&gate] { gate.acquire(); });
+            // Connected after the cycle's own handler, which starts the read.
+            QObject::connect(&other->conexion(), &CAMSocket::DownloadComplete, [&decoding] { decoding = true; });
+            QObject::connect(other, &RefreshCycle::pictureReady, [&shown] { shown = true; });
+            other->setUrl(server.url(QStringLiteral("/cam")));
+            other->Init(other->url());
+            other->ChangeRate(0);
+            const bool started = Fixtures::waitUntil([&] { return decoding; });
+            delete other;
+            gate.release();
+            ASSERT_TRUE(started);
+            ASSERT_TRUE(reader->waitForDone(10000));
+            Fixtures::settle(50);
+            EXPECT_FALSE(shown);
+        }
     }
 }
 
