@@ -77,9 +77,11 @@ QThreadPool *fileThread()
     return theFileThread();
 }
 
-// The body bytes every socket holds for its file, not yet handed to the file thread.
+// The room every socket holds for the part of its file's body not yet handed to the
+// file thread. Past the limit, a socket takes no more than a piece at a time.
 std::atomic<qint64> g_heldBodyBytes{0};
 constexpr qint64 kHeldBodiesLimit = 1024 * 1024;
+constexpr qint64 kHeldPieceSize = 64 * 1024;
 
 // The connections open in the program. Each takes at most its share of a pass's budget
 // from the network at one pass of its event loop, so that many downloads at once
@@ -598,9 +600,9 @@ bool HTTPSocket::beginBody()
         m_bodyHandedOver = false;
         m_out->file = std::move(out);
     }
-    // The body is read straight into its buffer; one for a file holds up to a hand-over.
-    if (m_contentLength > 0)
-        m_page.reserve(m_out ? std::min(m_contentLength, kFileWriteSize) : m_contentLength);
+    // The body is read straight into its buffer; a file's makes its room at its first read.
+    if (m_contentLength > 0 && !m_out)
+        m_page.reserve(m_contentLength);
     m_state = State::Body;
     return true;
 }
@@ -609,6 +611,14 @@ bool HTTPSocket::beginBody()
 // body's buffer: no piece of its own to copy again.
 bool HTTPSocket::readBody(qint64 want)
 {
+    if (m_out) {
+        if (m_page.size() >= m_heldRoom) {
+            if (!m_page.isEmpty())
+                writeUnwritten();
+            holdFileRoom();
+        }
+        want = std::min(want, m_heldRoom - m_page.size());
+    }
     const qsizetype from = m_page.size();
     if (m_page.capacity() - from < want)
         m_page.reserve(std::max<qsizetype>(from + want, 2 * m_page.capacity()));
@@ -629,10 +639,6 @@ bool HTTPSocket::takeBody(qsizetype from)
         fail(TooLarge, tr("The answer from %1 is larger than %2 bytes.").arg(m_shownUrl).arg(m_maxBody));
         return false;
     }
-    if (m_out) {
-        m_unwrittenBytes += size;
-        g_heldBodyBytes += size;
-    }
     const quint64 current = m_generation;
     {
         // The new bytes are shown where they lie; the buffer is held for the signal's
@@ -643,26 +649,43 @@ bool HTTPSocket::takeBody(qsizetype from)
     }
     if (!isCurrent(current))
         return false;
-    // Many downloads at once (windows opened together) would each hold their body:
-    // past a limit for all of them, every piece goes as it comes.
-    if (m_out && (m_unwrittenBytes >= kFileWriteSize || g_heldBodyBytes > kHeldBodiesLimit))
-        writeUnwritten();
     if (m_contentLength >= 0 && m_received >= m_contentLength) {
         finish();
         return false;
     }
+    // A file's buffer that is full goes now, not at the next read.
+    if (m_out && m_page.size() >= m_heldRoom)
+        writeUnwritten();
     return true;
+}
+
+// Room for the rest of a file's body, up to a hand-over, while what all sockets hold
+// stays under the limit; past it, a piece: many downloads at once (windows opened
+// together) then each hold little, and the heap is not left with the holes of many
+// large buffers.
+void HTTPSocket::holdFileRoom()
+{
+    const qint64 rest = m_contentLength >= 0 ? m_contentLength - m_received : kFileWriteSize;
+    qint64 room = std::clamp<qint64>(rest, 1, kFileWriteSize);
+    if (g_heldBodyBytes + room > kHeldBodiesLimit)
+        room = std::min(room, kHeldPieceSize);
+    m_page.reserve(room);
+    m_heldRoom = room;
+    g_heldBodyBytes += room;
+}
+
+void HTTPSocket::releaseFileRoom()
+{
+    g_heldBodyBytes -= std::exchange(m_heldRoom, 0);
 }
 
 void HTTPSocket::writeUnwritten()
 {
     m_bodyHandedOver = true;
-    g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
+    releaseFileRoom();
     (void)QtConcurrent::run(fileThread(), [body = m_out, bytes = std::exchange(m_page, {})] {
         writeBody(*body, bytes);
     });
-    if (m_contentLength > m_received)
-        m_page.reserve(std::min(m_contentLength - m_received, kFileWriteSize));
 }
 
 bool HTTPSocket::readTunnelReply()
@@ -795,7 +818,7 @@ void HTTPSocket::finish()
     dropConnection();
     m_state = State::Finishing;
     const quint64 current = m_generation;
-    g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
+    releaseFileRoom();
     const auto close = [](const std::shared_ptr<BodyFile> &body, const QByteArray &rest) {
         FileResult result;
         if (body->dropped)
@@ -904,7 +927,7 @@ void HTTPSocket::discardBody()
 {
     if (m_out)
         m_page.clear();
-    g_heldBodyBytes -= std::exchange(m_unwrittenBytes, 0);
+    releaseFileRoom();
     if (m_out) {
         m_out->dropped = true;
         (void)QtConcurrent::run(fileThread(), [body = std::move(m_out)] { body->file.reset(); });

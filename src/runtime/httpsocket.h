@@ -183,6 +183,9 @@ private:
     bool takeBody(qsizetype from);
     // Hands what the file has not had of the body to the file thread.
     void writeUnwritten();
+    // The room a file's body buffer takes before its next hand-over, and letting it go.
+    void holdFileRoom();
+    void releaseFileRoom();
     void finish();
     void fileFinished(quint64 generation, const FileResult &result);
     void complete();
@@ -233,7 +236,7 @@ private:
     // The file the body goes into: the target itself, or a temporary file (m_partFile)
     // that replaces it once complete. Written on the file thread, in order.
     std::shared_ptr<BodyFile> m_out;
-    qint64 m_unwrittenBytes = 0; // of m_page, counted in what all sockets hold
+    qint64 m_heldRoom = 0; // for m_page of a file's body, counted in what all sockets hold
     bool m_bodyHandedOver = false; // some of the body has gone to the file thread
     QString m_partFile;
 
