@@ -25,6 +25,7 @@
 
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
+#include "runtime/heaprelease.h"
 #include "runtime/whenfinished.h"
 
 namespace Runtime {
@@ -404,7 +405,7 @@ void HTTPSocket::connectToServer()
     }
     // Take the data in slices, so that many downloads at once share the event loop
     // with everything else instead of holding it while each reads all it has.
-    ++g_openConnections;
+    HeapRelease::instance().opened(++g_openConnections);
     m_socket->setReadBufferSize(readSlice());
     // The proxy is ours to speak to; Qt's own proxy settings must not add another.
     m_socket->setProxy(QNetworkProxy::NoProxy);
@@ -943,7 +944,7 @@ void HTTPSocket::dropConnection()
     if (!m_socket)
         return;
     QTcpSocket *socket = std::exchange(m_socket, nullptr);
-    --g_openConnections;
+    HeapRelease::instance().closed(--g_openConnections);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();

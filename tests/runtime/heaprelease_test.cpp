@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/heaprelease.h"
+
+using Runtime::HeapRelease;
+
+namespace {
+
+// What a run of connections opening (+) and closing (-) gives back, and when.
+struct Step
+{
+    qint64 atMs;
+    int delta; // +1 a connection opened, -1 one closed
+    int count = 1;
+};
+
+int releasesOf(const std::vector<Step> &steps)
+{
+    qint64 now = 0;
+    int open = 0;
+    int releases = 0;
+    HeapRelease release([&] { return now; }, [&] { ++releases; });
+    for (const Step &step : steps) {
+        now = step.atMs;
+        for (int i = 0; i < step.count; ++i) {
+            open += step.delta;
+            step.delta > 0 ? release.opened(open) : release.closed(open);
+        }
+    }
+    return releases;
+}
+
+} // namespace
+
+TEST(HeapRelease, GivesBackOnceABurstIsOverAndNoMoreOftenThanItsInterval)
+{
+    const int burst = HeapRelease::kBurst;
+    const qint64 interval = HeapRelease::kMinIntervalMs;
+    const struct
+    {
+        const char *name;
+        std::vector<Step> steps;
+        int releases;
+    } cases[] = {
+        {"a few at a time never", {{0, +1, burst - 1}, {10, -1, burst - 1}, {20, +1, burst - 1}, {30, -1, burst - 1}}, 0},
+        {"a burst, once over", {{0, +1, burst}, {10, -1, burst}}, 1},
+        {"a burst still going", {{0, +1, 40}, {10, -1, 29}}, 0},
+        {"over at a quarter open", {{0, +1, 40}, {10, -1, 30}}, 1},
+        {"a second burst within the interval", {{0, +1, 40}, {10, -1, 40}, {20, +1, 40}, {30, -1, 40}}, 1},
+        {"a second burst after it", {{0, +1, 40}, {10, -1, 40}, {interval + 10, +1, 40}, {interval + 20, -1, 40}}, 2},
+        {"a lull after a release is no burst", {{0, +1, 40}, {10, -1, 40}, {interval + 10, +1, 3}, {interval + 20, -1, 3}},
+         1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(releasesOf(c.steps), c.releases) << c.name;
+}
