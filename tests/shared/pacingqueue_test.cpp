@@ -122,6 +122,9 @@ TEST(PacingQueue, AJobMayQueueMoreAndTheQueueMayGoWithWorkWaiting)
         });
         EXPECT_EQ(ran, (QList<int>{0}));
         ASSERT_TRUE(Fixtures::waitUntil([&] { return ran.size() == 2; }));
+        // The turn that ran the second job ends at the event loop's next go, which
+        // waitUntil may return before.
+        Fixtures::settle(20);
         queue.run(&owner, [&] { ran << 2; });
         queue.run(&owner, [&] { ran << 3; });
     }
