@@ -42,4 +42,32 @@ TEST(PacedUpdate, RunsAtOnceThenOnlyTheLatestOncePerPeriod)
                                   QStringLiteral("5 K")}));
 }
 
+TEST(PacedUpdate, AStartedPeriodHoldsWhatFollowsUntilItEnds)
+{
+    const int period = 400;
+    PacedUpdate pace(period);
+    QStringList shown;
+    const auto show = [&](const QString &text) { pace.post([&shown, text] { shown << text; }); };
+    QElapsedTimer clock;
+    clock.start();
+
+    // A look shown by other means starts the period: what follows it waits for its end.
+    pace.startPeriod();
+    show(QStringLiteral("connected"));
+    show(QStringLiteral("1 K"));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(pace.holding());
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_GE(clock.elapsed(), period - 5);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("1 K")});
+
+    // Starting a period drops what was held.
+    show(QStringLiteral("2 K"));
+    EXPECT_TRUE(pace.holding());
+    pace.startPeriod();
+    EXPECT_FALSE(pace.holding());
+    Fixtures::settle(period + 50);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("1 K")});
+}
+
 } // namespace
