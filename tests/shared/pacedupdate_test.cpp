@@ -8,16 +8,21 @@
 
 namespace {
 
-TEST(PacedUpdate, RunsAtOnceThenOnlyTheLatestOncePerPeriod)
+class PacedUpdateTest : public ::testing::Test
 {
-    // A long period, so that a busy machine cannot let one pass unseen.
-    const int period = 400;
-    PacedUpdate pace(period);
-    QStringList shown;
-    const auto show = [&](const QString &text) { pace.post([&shown, text] { shown << text; }); };
-    QElapsedTimer clock;
-    clock.start();
+protected:
+    PacedUpdateTest() { clock.start(); }
+    void show(const QString &text) { pace.post([this, text] { shown << text; }); }
 
+    // A long period, so that a busy machine cannot let one pass unseen.
+    static constexpr int period = 400;
+    PacedUpdate pace{period};
+    QStringList shown;
+    QElapsedTimer clock;
+};
+
+TEST_F(PacedUpdateTest, RunsAtOnceThenOnlyTheLatestOncePerPeriod)
+{
     show(QStringLiteral("connected"));
     EXPECT_EQ(shown, QStringList{QStringLiteral("connected")}) << "the first change runs at once";
     show(QStringLiteral("1 K"));
@@ -42,15 +47,8 @@ TEST(PacedUpdate, RunsAtOnceThenOnlyTheLatestOncePerPeriod)
                                   QStringLiteral("5 K")}));
 }
 
-TEST(PacedUpdate, AStartedPeriodHoldsWhatFollowsUntilItEnds)
+TEST_F(PacedUpdateTest, AStartedPeriodHoldsWhatFollowsUntilItEnds)
 {
-    const int period = 400;
-    PacedUpdate pace(period);
-    QStringList shown;
-    const auto show = [&](const QString &text) { pace.post([&shown, text] { shown << text; }); };
-    QElapsedTimer clock;
-    clock.start();
-
     // A look shown by other means starts the period: what follows it waits for its end.
     pace.startPeriod();
     show(QStringLiteral("connected"));
