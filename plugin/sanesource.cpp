@@ -4,6 +4,7 @@
 // source closes, so each session starts with backends that read their configuration
 // afresh and nothing of a failed scan is left in them.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <dlfcn.h>
@@ -276,18 +277,54 @@ private:
         while (bytes->size() < cap) {
             if (waitable) {
                 pollfd ready{fd, POLLIN, 0};
-                if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+                const int polled = ::poll(&ready, 1, -1);
+                if (polled < 0 && errno != EINTR)
                     return SANE_STATUS_IO_ERROR;
+                if (polled > 0)
+                    m_readerStarting = false;
             }
             SANE_Int got = 0;
             const SANE_Status status =
                 m_sane->read(m_device, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()), &got);
             if (status != SANE_STATUS_GOOD)
                 return status;
-            if (got > 0)
+            if (got > 0) {
+                m_readerStarting = false;
                 bytes->append(chunk.constData(), std::min<qint64>(got, cap - bytes->size()));
+            }
         }
         return SANE_STATUS_GOOD;
+    }
+
+    // Ends the scan under way, wherever it stands. A backend may stop a reader thread of
+    // its own here by cancelling it wherever it runs (SANE's test backend does): one
+    // caught inside the memory allocator is never joined, and the program hangs. A reader
+    // in its first moments is taking its buffers, so one not yet heard from is first given
+    // a bounded time to send its first data, which is left unread; a backend with no
+    // descriptor to wait on is cancelled at once.
+    void endScan()
+    {
+        static constexpr auto kReaderStartBound = std::chrono::seconds(10);
+        if (m_readerStarting) {
+            m_readerStarting = false;
+            SANE_Int fd = -1;
+            if (m_sane->get_select_fd(m_device, &fd) == SANE_STATUS_GOOD && fd >= 0) {
+                const auto deadline = std::chrono::steady_clock::now() + kReaderStartBound;
+                for (;;) {
+                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now());
+                    pollfd ready{fd, POLLIN, 0};
+                    if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) >= 0 || errno != EINTR)
+                        break;
+                }
+            }
+        }
+        m_sane->cancel(m_device);
+    }
+
+    static ScanFrames::Parameters parametersOf(const SANE_Parameters &sp)
+    {
+        return {int(sp.format), sp.last_frame != 0, sp.bytes_per_line, sp.pixels_per_line, sp.lines, sp.depth};
     }
 
     static int16_t failureOf(SANE_Status status)
@@ -299,38 +336,45 @@ private:
     {
         const int dpi = int(resolution());
         ScanFrames frames;
+        // A picture the estimate already puts over the cap is refused before the scanner
+        // starts: the device need not move, and no reader is started only to be cancelled
+        // in its first moments, where ending it can hang (see endScan).
+        SANE_Parameters estimate{};
+        if (m_sane->get_parameters(m_device, &estimate) == SANE_STATUS_GOOD
+            && ScanFrames::overCap(parametersOf(estimate)))
+            return TWRC_FAILURE;
         for (;;) {
             const SANE_Status started = m_sane->start(m_device);
+            m_readerStarting = started == SANE_STATUS_GOOD;
             if (started != SANE_STATUS_GOOD) {
-                m_sane->cancel(m_device);
+                endScan();
                 return failureOf(started);
             }
             SANE_Parameters sp{};
             if (m_sane->get_parameters(m_device, &sp) != SANE_STATUS_GOOD) {
-                m_sane->cancel(m_device);
+                endScan();
                 return TWRC_FAILURE;
             }
-            const ScanFrames::Parameters p{int(sp.format), sp.last_frame != 0, sp.bytes_per_line,
-                                           sp.pixels_per_line, sp.lines, sp.depth};
+            const ScanFrames::Parameters p = parametersOf(sp);
             const qint64 cap = ScanFrames::maxBytes(p);
             if (cap <= 0) {
-                m_sane->cancel(m_device);
+                endScan();
                 return TWRC_FAILURE;
             }
             QByteArray bytes;
             const SANE_Status status = readFrame(cap, &bytes);
             if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF) {
-                m_sane->cancel(m_device);
+                endScan();
                 return failureOf(status);
             }
             if (!frames.add(p, bytes)) {
-                m_sane->cancel(m_device);
+                endScan();
                 return TWRC_FAILURE;
             }
             if (p.lastFrame)
                 break;
         }
-        m_sane->cancel(m_device);
+        endScan();
         auto world = frames.take();
         if (!world)
             return TWRC_FAILURE;
@@ -347,6 +391,7 @@ private:
     SANE_Handle m_device = nullptr;
     uint16_t m_posted = MSG_NULL;
     Callback m_callback;
+    bool m_readerStarting = false; // a scan started whose reader has sent nothing yet
 };
 
 } // namespace

@@ -38,12 +38,16 @@ bool ScanFrames::acceptable(const Parameters &p)
         return false;
     if (p.depth == 1 && p.format == Rgb)
         return false;
-    if (p.pixelsPerLine <= 0 || p.pixelsPerLine > kMaxSide || p.lines < -1 || p.lines == 0 || p.lines > kMaxSide)
+    if (p.pixelsPerLine <= 0 || p.lines < -1 || p.lines == 0 || overCap(p))
         return false;
     const qint64 needed = (qint64(p.pixelsPerLine) * samplesPerPixel(p.format) * p.depth + 7) / 8;
-    if (p.bytesPerLine < needed || p.bytesPerLine > needed + 4096)
-        return false;
-    return p.lines < 0 || qint64(p.pixelsPerLine) * p.lines <= kMaxPixels;
+    return p.bytesPerLine >= needed && p.bytesPerLine <= needed + 4096;
+}
+
+bool ScanFrames::overCap(const Parameters &p)
+{
+    return p.pixelsPerLine > kMaxSide || p.lines > kMaxSide
+           || (p.pixelsPerLine > 0 && p.lines > 0 && qint64(p.pixelsPerLine) * p.lines > kMaxPixels);
 }
 
 qint64 ScanFrames::maxBytes(const Parameters &p)

@@ -28,6 +28,9 @@ public:
 
     // Whether frames of these parameters can be taken.
     static bool acceptable(const Parameters &p);
+    // Whether these parameters make a picture larger than is ever taken, whatever else
+    // they say (unknown sizes are not over).
+    static bool overCap(const Parameters &p);
     // The most bytes a frame of these parameters may bring.
     static qint64 maxBytes(const Parameters &p);
     // Adds a frame's bytes (whole rows are used; a short last row is dropped). False

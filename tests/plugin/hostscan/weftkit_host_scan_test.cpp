@@ -366,6 +366,9 @@ const std::string kSessionMessages = "257:4711,258:4711";
 
 // ---- A source that fails: nothing, promptly, and the scanner closed; then a good scan.
 
+// 9449 x 9449 pixels: over the picture cap, refused before a byte is read.
+const char kOverThePictureCap[] = "resolution 1200\nbr_x 200.0\nbr_y 200.0\n";
+
 struct Failure
 {
     const char *name;
@@ -385,8 +388,7 @@ const Failure kFailures[] = {
     {"AccessDenied", "read-status-code \"SANE_STATUS_ACCESS_DENIED\"\n", 1},
     {"InvalidArgument", "read-status-code \"SANE_STATUS_INVAL\"\n", 1},
     {"Unsupported", "read-status-code \"SANE_STATUS_UNSUPPORTED\"\n", 1},
-    // 9449 x 9449 pixels: over the picture cap, refused before a byte is read.
-    {"OverThePictureCap", "resolution 1200\nbr_x 200.0\nbr_y 200.0\n", 1},
+    {"OverThePictureCap", kOverThePictureCap, 1},
 };
 
 void PrintTo(const Failure &failure, std::ostream *os)
@@ -428,6 +430,23 @@ TEST_P(HostScanFailure, EndsPromptlyWithNothingAndALaterScanMatchesScanimage)
 
 INSTANTIATE_TEST_SUITE_P(Backend, HostScanFailure, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+// A scan over the cap that the backend was let start and was cancelled in its first
+// moments could leave the backend's reader never ending, now and then: many refusals
+// in a row in one host show it.
+TEST_F(HostScan, ManyScansOverThePictureCapNeverHangTheHost)
+{
+    constexpr int kRefusals = 400;
+    std::vector<Step> steps(kRefusals, {QStringLiteral("scan"), kOverThePictureCap});
+    steps.push_back({QStringLiteral("scan"), {}});
+    const Report report = runHost(steps);
+    for (int i = 0; i < kRefusals; ++i) {
+        const std::string at = std::to_string(i) + ".";
+        ASSERT_EQ(report[at + "picture"], "0") << at;
+        ASSERT_EQ(report[at + "messages"], kSessionMessages) << at;
+    }
+    EXPECT_NE(report[std::to_string(kRefusals) + ".picture"], "0");
+}
 
 // ---- Pictures of every shape the backend sends match scanimage's.
 
