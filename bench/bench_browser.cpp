@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QCoreApplication>
@@ -85,26 +86,28 @@ void BM_CamSocketFetchAndDecode(benchmark::State &state)
 }
 BENCHMARK(BM_CamSocketFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Calls back at each paint of the widget (before it is made; the caller looks once the
-// event has been handled).
+// Calls back at each event of the kind the widget gets (a paint: before it is made; the
+// caller looks once the event has been handled).
 class PaintWatch final : public QObject
 {
 public:
-    PaintWatch(QWidget *widget, std::function<void()> painted)
+    PaintWatch(QWidget *widget, std::function<void()> painted, QEvent::Type kind = QEvent::Paint)
         : m_painted(std::move(painted))
+        , m_kind(kind)
     {
         widget->installEventFilter(this);
     }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == m_kind)
             m_painted();
         return false;
     }
 
 private:
     std::function<void()> m_painted;
+    QEvent::Type m_kind;
 };
 
 // Opening a webcam in the browser until its first picture is drawn with its fit scale:
@@ -124,6 +127,10 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
         loop.quit();
     });
     PaintWatch paints(browser->imagen, [&] { paintedSinceShown = shown; });
+    // The window's paints (each a pass over its dirty widgets and a flush to the screen).
+    qint64 windowPaints = 0;
+    bool counting = false;
+    PaintWatch windowUpdates(browser, [&] { windowPaints += counting ? 1 : 0; }, QEvent::UpdateRequest);
     QObject::connect(browser->cycle, &PictureDownloadCycle::cancelled, &loop, [&] { loop.quit(); });
     QObject::connect(browser->cycle, &PictureDownloadCycle::lost, &loop, [&] { loop.quit(); });
     const auto cam = [&server] {
@@ -143,6 +150,7 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
     qint64 drawNs = 0;
     for (auto _ : state) {
         shown = false;
+        counting = true;
         clock.start();
         browser->GetNewWebCam(cam());
         const qint64 takenOn = clock.nsecsElapsed();
@@ -165,6 +173,7 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
         takeOnNs += takenOn;
         downloadNs += inView - takenOn;
         drawNs += clock.nsecsElapsed() - inView;
+        counting = false;
         state.PauseTiming();
         browser->Stop();
         QCoreApplication::processEvents();
@@ -174,6 +183,7 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
     state.counters["ms_take_on"] = double(takeOnNs) / perIteration;
     state.counters["ms_to_view"] = double(downloadNs) / perIteration;
     state.counters["ms_draw"] = double(drawNs) / perIteration;
+    state.counters["window_paints"] = double(windowPaints) / double(std::max<qint64>(state.iterations(), 1));
     delete browser;
 }
 BENCHMARK(BM_BrowserOpenWebCam)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -495,8 +495,11 @@ void ExplorerWin::setIdleLook()
 
 void ExplorerWin::setFetchingLook(const QString &url)
 {
-    statusPace->reset();
-    progressPace->reset();
+    // The fetching look is a change of its own: the status and progress that follow it
+    // within a frame reach the screen at the frame's end, in one paint, and a picture
+    // that comes sooner is drawn without them.
+    statusPace->startPeriod();
+    progressPace->startPeriod();
     getBut->setText(tr("Stop"));
     progBar->setRange(0, 0);
     progBar->setValue(0);

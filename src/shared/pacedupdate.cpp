@@ -30,6 +30,13 @@ void PacedUpdate::reset()
     m_sinceLast.invalidate();
 }
 
+void PacedUpdate::startPeriod()
+{
+    m_timer.stop();
+    m_held = nullptr;
+    m_sinceLast.start();
+}
+
 void PacedUpdate::runHeld()
 {
     if (!m_held)

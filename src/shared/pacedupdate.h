@@ -23,6 +23,10 @@ public:
     void post(std::function<void()> change);
     // Drops a held change; the next one runs at once.
     void reset();
+    // Drops a held change and starts a period now, as a change that ran would: for a
+    // look just put on screen by other means, so that what follows it within a frame
+    // comes in one paint with the frame's last change instead of one paint each.
+    void startPeriod();
     bool holding() const { return bool(m_held); }
 
 private:

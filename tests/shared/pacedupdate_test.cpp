@@ -8,16 +8,21 @@
 
 namespace {
 
-TEST(PacedUpdate, RunsAtOnceThenOnlyTheLatestOncePerPeriod)
+class PacedUpdateTest : public ::testing::Test
 {
-    // A long period, so that a busy machine cannot let one pass unseen.
-    const int period = 400;
-    PacedUpdate pace(period);
-    QStringList shown;
-    const auto show = [&](const QString &text) { pace.post([&shown, text] { shown << text; }); };
-    QElapsedTimer clock;
-    clock.start();
+protected:
+    PacedUpdateTest() { clock.start(); }
+    void show(const QString &text) { pace.post([this, text] { shown << text; }); }
 
+    // A long period, so that a busy machine cannot let one pass unseen.
+    static constexpr int period = 400;
+    PacedUpdate pace{period};
+    QStringList shown;
+    QElapsedTimer clock;
+};
+
+TEST_F(PacedUpdateTest, RunsAtOnceThenOnlyTheLatestOncePerPeriod)
+{
     show(QStringLiteral("connected"));
     EXPECT_EQ(shown, QStringList{QStringLiteral("connected")}) << "the first change runs at once";
     show(QStringLiteral("1 K"));
@@ -40,6 +45,27 @@ TEST(PacedUpdate, RunsAtOnceThenOnlyTheLatestOncePerPeriod)
     show(QStringLiteral("5 K"));
     EXPECT_EQ(shown, QStringList({QStringLiteral("connected"), QStringLiteral("2 K"), QStringLiteral("4 K"),
                                   QStringLiteral("5 K")}));
+}
+
+TEST_F(PacedUpdateTest, AStartedPeriodHoldsWhatFollowsUntilItEnds)
+{
+    // A look shown by other means starts the period: what follows it waits for its end.
+    pace.startPeriod();
+    show(QStringLiteral("connected"));
+    show(QStringLiteral("1 K"));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(pace.holding());
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_GE(clock.elapsed(), period - 5);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("1 K")});
+
+    // Starting a period drops what was held.
+    show(QStringLiteral("2 K"));
+    EXPECT_TRUE(pace.holding());
+    pace.startPeriod();
+    EXPECT_FALSE(pace.holding());
+    Fixtures::settle(period + 50);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("1 K")});
 }
 
 } // namespace
