@@ -34,12 +34,27 @@ public:
             return false;
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &file);
         if (curl_easy_perform(m_curl) != CURLE_OK) {
-            std::fprintf(stderr, "%s: the fetch failed\n", m_tool);
-            QCoreApplication::exit(1);
+            failed();
             return false;
         }
         file.close();
         return true;
+    }
+
+    // Opens the file and readies the fetch into it for a caller that runs it itself (with
+    // libcurl's multi interface); null when the file does not open.
+    CURL *readyInto(QTemporaryFile &file)
+    {
+        if (!file.open())
+            return nullptr;
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &file);
+        return m_curl;
+    }
+
+    void failed()
+    {
+        std::fprintf(stderr, "%s: the fetch failed\n", m_tool);
+        QCoreApplication::exit(1);
     }
 
 private:
