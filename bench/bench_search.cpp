@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -87,30 +89,47 @@ BENCHMARK(BM_SearchWindowFind50000)->Unit(benchmark::kMillisecond);
 
 // The reference: what find -iname does, in this warm process: a recursive readdir walk
 // of the same tree, each name matched case-insensitively, the paths of the matches
-// collected.
+// collected. Like ours it gives them in folder order (names sorted without regard to
+// case, then exactly), so it sorts, as ours does, only what it keeps: the matches and
+// the folders it enters.
 void walkMatching(const std::string &folder, const char *pattern, std::vector<std::string> &found)
 {
     DIR *dir = opendir(folder.c_str());
     if (!dir)
         return;
+    struct Kept
+    {
+        std::string name;
+        bool matches;
+        bool isFolder;
+    };
+    std::vector<Kept> kept;
     while (const dirent *entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         const bool matches = fnmatch(pattern, entry->d_name, FNM_CASEFOLD) == 0;
         if (!matches && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
             continue;
-        const std::string path = folder + '/' + entry->d_name;
-        if (matches)
-            found.push_back(path);
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat info {};
-            isFolder = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            isFolder = lstat((folder + '/' + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
-        if (isFolder)
-            walkMatching(path, pattern, found);
+        if (matches || isFolder)
+            kept.push_back({entry->d_name, matches, isFolder});
     }
     closedir(dir);
+    std::sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
+        const int folded = strcasecmp(a.name.c_str(), b.name.c_str());
+        return folded != 0 ? folded < 0 : a.name < b.name;
+    });
+    for (const Kept &item : kept) {
+        const std::string path = folder + '/' + item.name;
+        if (item.matches)
+            found.push_back(path);
+        if (item.isFolder)
+            walkMatching(path, pattern, found);
+    }
 }
 
 void BM_ReaddirInameReference50000(benchmark::State &state)

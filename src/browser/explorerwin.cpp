@@ -1,5 +1,7 @@
 #include "browser/explorerwin.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,6 +70,27 @@ namespace {
 ExplorerWin *g_explorerWin = nullptr;
 
 const QString kWindowTitle = QStringLiteral("Oculora Browser");
+
+// A download's progress bar and status text, shown and hidden as one: each widget shown
+// under the mouse has the display server asked where the mouse is, a round trip that
+// waits on the server. The text takes the width the bar leaves it.
+class FetchBar final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void setText(QWidget *text) { m_text = text; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (m_text)
+            m_text->resize(std::max(0, width() - m_text->x()), m_text->height());
+    }
+
+private:
+    QWidget *m_text = nullptr;
+};
 
 // A colour icon of the resources; the desktop's own picture for a number the
 // resources lack.
@@ -185,17 +208,21 @@ void ExplorerWin::makeControls()
     getBut->setCheckable(false);
     connect(getBut, &QPushButton::clicked, this, &ExplorerWin::getBut_Action);
 
-    progBar = new QProgressBar(content);
+    auto *bar = new FetchBar(content);
+    fetchBar = bar;
+    place(fetchBar, 213, 10, 679, 15, kLeftTopRight);
+    fetchBar->hide();
+
+    progBar = new QProgressBar(fetchBar);
     progBar->setTextVisible(false);
     progBar->setRange(0, 100);
     progBar->setValue(0);
-    place(progBar, 213, 12, 92, 13, kLeftTop);
-    progBar->hide();
+    progBar->setGeometry(0, 2, 92, 13);
 
-    statusText = new QLabel(QStringLiteral("status"), content);
+    statusText = new QLabel(QStringLiteral("status"), fetchBar);
     statusText->setFont(geneva9);
-    place(statusText, 309, 10, 583, 15, kLeftTopRight);
-    statusText->hide();
+    statusText->setGeometry(96, 0, 583, 15);
+    bar->setText(statusText);
     statusText->setText(QString()); // statusText_Open
 
     backRect = new QFrame(content);
@@ -487,8 +514,7 @@ void ExplorerWin::setIdleLook()
     statusPace->reset();
     progressPace->reset();
     getBut->setText(tr("View"));
-    progBar->hide();
-    statusText->hide();
+    fetchBar->hide();
     urlText->show();
     progBar->setValue(0);
 }
@@ -503,10 +529,9 @@ void ExplorerWin::setFetchingLook(const QString &url)
     getBut->setText(tr("Stop"));
     progBar->setRange(0, 0);
     progBar->setValue(0);
-    progBar->show();
-    urlText->hide();
     statusText->setText(QString());
-    statusText->show();
+    fetchBar->show();
+    urlText->hide();
     // Set without a key press, so the webcam on show is kept.
     const QSignalBlocker quiet(urlText);
     urlText->setText(url);
@@ -933,8 +958,8 @@ void ExplorerWin::divider_Open()
     divider->SetMaxPos(width() - 50);
     divider->SetLeftRightControls(camTabs, nullptr);
     divider->AppendLeftControl(Tabs);
-    for (QWidget *control : std::initializer_list<QWidget *>{backRect, imagen, HBar, timeMenu, urlText, progBar,
-                                                             statusText, linksBut, infoIcon, infoText})
+    for (QWidget *control : std::initializer_list<QWidget *>{backRect, imagen, HBar, timeMenu, urlText, fetchBar,
+                                                             linksBut, infoIcon, infoText})
         divider->AppendRightControl(control);
     m_liveResize = REALEasyPrefs::GetPrefBoolean(QStringLiteral("UseLiveResize"), true);
     divider->SetLiveResize(m_liveResize);

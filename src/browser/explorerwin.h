@@ -100,6 +100,7 @@ public:
     QPushButton *getBut;
     QProgressBar *progBar;
     QLabel *statusText;
+    QWidget *fetchBar; // progBar and statusText, shown in place of urlText while fetching
     QFrame *backRect;
     CPictScroller *imagen;
     QToolButton *fitBut;

@@ -49,6 +49,13 @@ QByteArray withoutTrailingSlash(QByteArray path)
 
 QList<FolderEntry> FolderReader::read(const QString &folderPath, bool *ok)
 {
+    QList<FolderEntry> entries = readUnsorted(folderPath, ok);
+    sortEntries(entries);
+    return entries;
+}
+
+QList<FolderEntry> FolderReader::readUnsorted(const QString &folderPath, bool *ok, const Keep &keep)
+{
     QList<FolderEntry> entries;
     QByteArray folder = withoutTrailingSlash(Runtime::NativeName::encode(folderPath));
     DIR *dir = ::opendir(folder.constData());
@@ -64,7 +71,6 @@ QList<FolderEntry> FolderReader::read(const QString &folderPath, bool *ok)
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         FolderEntry entry;
-        entry.name = Runtime::NativeName::decode(QByteArray::fromRawData(name, qsizetype(std::strlen(name))));
         switch (d->d_type) {
         case DT_REG:
             entry.kind = FolderEntry::Kind::File;
@@ -81,10 +87,13 @@ QList<FolderEntry> FolderReader::read(const QString &folderPath, bool *ok)
             entry.kind = FolderEntry::Kind::Other;
             break;
         }
+        const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+        if (keep && !keep(bytes, entry.kind))
+            continue;
+        entry.name = Runtime::NativeName::decode(bytes);
         entries.append(std::move(entry));
     }
     ::closedir(dir);
-    sortEntries(entries);
     return entries;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -29,6 +31,12 @@ public:
     // regard to case, ties broken by the exact name. Broken links are left out. An
     // unreadable or missing folder gives no items and false in *ok.
     static QList<FolderEntry> read(const QString &folderPath, bool *ok = nullptr);
+    // Asked for each item with its name as the file system holds it and its kind, before
+    // a QString is made of the name: an item it refuses is left out.
+    using Keep = std::function<bool(QByteArrayView name, FolderEntry::Kind kind)>;
+    // The same items in the order the file system gives them, for a caller that keeps
+    // only some of them and sorts what it keeps.
+    static QList<FolderEntry> readUnsorted(const QString &folderPath, bool *ok = nullptr, const Keep &keep = {});
 
     // The entry for one path (a trailing "/" is ignored); none when nothing is there
     // or the path is a broken link.

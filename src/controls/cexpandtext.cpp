@@ -59,15 +59,28 @@ int CExpandText::oneLineHeight() const
 
 void CExpandText::SetText(const QString &s)
 {
-    m_tColor = Qt::black;
-    m_text = s;
-    update();
+    setShownText(s, Qt::black);
 }
 
 void CExpandText::SetTextAsError(const QString &s)
 {
-    m_tColor = QColor(255, 0, 0);
+    setShownText(s, QColor(255, 0, 0));
+}
+
+void CExpandText::setShownText(const QString &s, const QColor &color)
+{
+    if (s == m_text && color == m_tColor)
+        return;
+    m_tColor = color;
     m_text = s;
+    update();
+}
+
+void CExpandText::setItalic(bool italic)
+{
+    if (italic == m_italic)
+        return;
+    m_italic = italic;
     update();
 }
 

@@ -34,7 +34,7 @@ public:
 
     QString text() const { return m_text; }
     bool italic() const { return m_italic; }
-    void setItalic(bool italic) { m_italic = italic; }
+    void setItalic(bool italic);
     bool expanded() const { return m_expanded; }
     QColor tColor() const { return m_tColor; }
     int oneLineHeight() const;
@@ -51,6 +51,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // A text shown again as it is shown already is not painted again.
+    void setShownText(const QString &s, const QColor &color);
     QFont textFont() const;
     QStringList wrappedLines() const;
     int wrapWidth() const { return width() - 15; }

@@ -27,33 +27,52 @@ void LibraryWalk::explore(const Item &folder, Visitor &visitor)
     if (m_stop.load())
         return;
     bool readable = false;
-    const QList<FolderEntry> entries = FolderReader::read(folder.path, &readable);
+    // Names and kinds only: a name that starts with "." is never listed, and an item
+    // that is neither a folder nor a regular file never is either. Only what is kept
+    // is sorted into folder order: most files of a search are not wanted.
+    std::vector<bool> askByName;
+    QList<FolderEntry> entries = FolderReader::readUnsorted(
+        folder.path, &readable, [&](QByteArrayView name, FolderEntry::Kind kind) {
+            if (name.startsWith('.') || kind == FolderEntry::Kind::Other)
+                return false;
+            Visitor::Answer answer = Visitor::Answer::Yes;
+            if (kind == FolderEntry::Kind::File)
+                answer = visitor.wantsFileBytes(folder, name);
+            if (answer == Visitor::Answer::No)
+                return false;
+            askByName.push_back(answer == Visitor::Answer::AskByName);
+            return true;
+        });
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (askByName[size_t(i)] && !visitor.wantsFile(folder, entries.at(i).name))
+            continue;
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+    FolderReader::sortEntries(entries);
     bool empty = true;
-    for (const FolderEntry &entry : entries) {
-        // Names and kinds only: a name that starts with "." is never listed, and an
-        // item that is neither a folder nor a regular file never is either.
+    for (const FolderEntry &entry : std::as_const(entries)) {
         const bool folderEntry = entry.kind == FolderEntry::Kind::Folder;
-        // The paths are made only for what is wanted: most files of a search are not.
-        if (!entry.name.startsWith(u'.') && entry.kind != FolderEntry::Kind::Other
-            && (folderEntry || visitor.wantsFile(folder, entry.name))) {
-            const QString type = folderEntry ? QString() : FileTypes::typeOfName(entry.name);
-            if (FileListModel::isListed(entry, type, m_fileTypes)) {
-                Item item;
-                item.name = entry.name;
-                item.path = folder.path + entry.name;
-                item.relative = folder.relative + entry.name;
-                item.link = entry.link;
-                empty = false;
-                if (folderEntry) {
-                    item.folder = true;
-                    item.path += u'/';
-                    item.relative += u':';
-                    visitor.visitFolder(item);
-                    if (!item.link)
-                        explore(item, visitor);
-                } else {
-                    visitor.visitFile(item, type);
-                }
+        const QString type = folderEntry ? QString() : FileTypes::typeOfName(entry.name);
+        if (FileListModel::isListed(entry, type, m_fileTypes)) {
+            Item item;
+            item.name = entry.name;
+            item.path = folder.path + entry.name;
+            item.relative = folder.relative + entry.name;
+            item.link = entry.link;
+            empty = false;
+            if (folderEntry) {
+                item.folder = true;
+                item.path += u'/';
+                item.relative += u':';
+                visitor.visitFolder(item);
+                if (!item.link)
+                    explore(item, visitor);
+            } else {
+                visitor.visitFile(item, type);
             }
         }
         if (m_stop.load())

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -31,12 +32,22 @@ public:
     public:
         virtual ~Visitor() = default;
         // Asked for every file whose name may be listed, with the folder that holds it,
-        // before anything else is made of it; a file that is not wanted is passed over
-        // as if it were not there.
+        // before anything else is made of it and before its folder is sorted (so in no
+        // particular order); a file that is not wanted is passed over as if it were not
+        // there.
         virtual bool wantsFile(const Item &folder, const QString &name)
         {
             Q_UNUSED(folder) Q_UNUSED(name)
             return true;
+        }
+        enum class Answer { No, Yes, AskByName };
+        // The same question asked first with the name's bytes as the file system holds
+        // them, before a QString is made of the name: AskByName when the bytes cannot
+        // tell, and wantsFile decides.
+        virtual Answer wantsFileBytes(const Item &folder, QByteArrayView name)
+        {
+            Q_UNUSED(folder) Q_UNUSED(name)
+            return Answer::AskByName;
         }
         // An admitted file, with its declared kind.
         virtual void visitFile(const Item &file, const QString &typeName) = 0;

@@ -1,5 +1,7 @@
 #include "tools/searchthread.h"
 
+#include <type_traits>
+
 #include <QElapsedTimer>
 
 #include "tools/librarywalk.h"
@@ -26,13 +28,24 @@ public:
         // A folder's relative path ends in ":", so a text without one matches across
         // the join only if it matches the folder's path or the name alone.
         if (m_textHasColon)
-            return SearchThread::matches(folder.relative + name, m_text);
-        return SearchThread::matches(name, m_text) || folderMatches(folder);
+            return m_text.foundIn(QString(folder.relative + name));
+        return m_text.foundIn(name) || folderMatches(folder);
+    }
+    Answer wantsFileBytes(const LibraryWalk::Item &folder, QByteArrayView name) override
+    {
+        if (m_textHasColon)
+            return Answer::AskByName;
+        if (folderMatches(folder))
+            return Answer::Yes;
+        const std::optional<bool> found = m_text.foundInBytes(name);
+        if (!found)
+            return Answer::AskByName;
+        return *found ? Answer::Yes : Answer::No;
     }
     void visitFile(const LibraryWalk::Item &file, const QString &typeName) override { add(file, typeName); }
     void visitFolder(const LibraryWalk::Item &folder) override
     {
-        if (SearchThread::matches(folder.relative, m_text))
+        if (m_text.foundIn(folder.relative))
             add(folder, QString());
     }
 
@@ -50,7 +63,7 @@ private:
     {
         if (folder.path != m_lastFolder) {
             m_lastFolder = folder.path;
-            m_lastFolderMatches = SearchThread::matches(folder.relative, m_text);
+            m_lastFolderMatches = m_text.foundIn(folder.relative);
         }
         return m_lastFolderMatches;
     }
@@ -71,7 +84,7 @@ private:
     }
 
     SearchThread &m_thread;
-    const QString m_text;
+    const SearchText m_text;
     const bool m_textHasColon;
     QString m_lastFolder;
     bool m_lastFolderMatches = false;
@@ -97,9 +110,75 @@ SearchThread::~SearchThread()
     wait();
 }
 
+SearchText::SearchText(const QString &text)
+    : m_text(text)
+{
+    std::string folded;
+    folded.reserve(size_t(text.size()));
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return;
+        folded += char(c.toLower().unicode());
+    }
+    m_asciiFolded = std::move(folded);
+}
+
+namespace {
+
+// Whether the ASCII characters hold the folded ASCII text, folding them one by one.
+template <typename Char>
+bool holdsFolded(const Char *chars, qsizetype size, const std::string &folded)
+{
+    const auto fold = [chars](qsizetype i) {
+        const auto c = static_cast<char16_t>(chars[i]);
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    };
+    const qsizetype length = qsizetype(folded.size());
+    const char16_t first = char16_t(folded.front());
+    for (qsizetype at = 0; at + length <= size; ++at) {
+        if (fold(at) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < length && fold(at + k) == char16_t(folded[size_t(k)]))
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
+}
+
+template <typename Char>
+bool allAscii(const Char *chars, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (static_cast<std::make_unsigned_t<Char>>(chars[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SearchText::foundIn(QStringView path) const
+{
+    // Plain ASCII on both sides, nearly every name, folds byte by byte. Beyond ASCII a
+    // character may fold to an ASCII letter (the Kelvin sign to "k"): QString decides.
+    if (m_asciiFolded.empty() || !allAscii(path.utf16(), path.size()))
+        return path.contains(m_text, Qt::CaseInsensitive);
+    return holdsFolded(path.utf16(), path.size(), m_asciiFolded);
+}
+
+std::optional<bool> SearchText::foundInBytes(QByteArrayView name) const
+{
+    // ASCII bytes are the same characters in the name once decoded.
+    if (m_asciiFolded.empty() || !allAscii(name.data(), name.size()))
+        return std::nullopt;
+    return holdsFolded(name.data(), name.size(), m_asciiFolded);
+}
+
 bool SearchThread::matches(const QString &relativePath, const QString &text)
 {
-    return relativePath.contains(text, Qt::CaseInsensitive);
+    return SearchText(text).foundIn(relativePath);
 }
 
 void SearchThread::run()

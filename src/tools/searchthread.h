@@ -1,12 +1,34 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QStringList>
 #include <QThread>
 
 #include "browser/filelistmodel.h"
+
+// The matching rule, its text prepared once for the many paths of a walk: the path
+// holds the text without regard to case (each character compared by its simple case
+// folding, as QString does).
+class SearchText final
+{
+public:
+    explicit SearchText(const QString &text);
+
+    bool foundIn(QStringView path) const;
+    // The same for a name as the file system holds it; none when its bytes alone
+    // cannot tell (a byte beyond ASCII, or a text beyond it).
+    std::optional<bool> foundInBytes(QByteArrayView name) const;
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+    // The text folded to lower case when it is plain ASCII; empty otherwise.
+    std::string m_asciiFolded;
+};
 
 // One search of a webcam library, on a worker thread: every folder and listed file
 // whose relative path (the names below the root joined by ":", a folder's ending in

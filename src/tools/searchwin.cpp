@@ -193,8 +193,10 @@ void SearchWin::DoFind()
     aSearch = new SearchThread(textField->text(), searchFolder, foundList->fileListModel()->fileTypes(), this);
     connect(aSearch, &SearchThread::found, this, &SearchWin::rowsFound);
     connect(aSearch, &SearchThread::searchDone, this, &SearchWin::searchDone);
-    searchStarted();
+    // The walk starts first, so the window's repaint below overlaps it: what the walk
+    // finds reaches the window through its event loop, after searchStarted.
     aSearch->start();
+    searchStarted();
 }
 
 void SearchWin::searchStarted()

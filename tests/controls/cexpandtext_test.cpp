@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include <QCoreApplication>
 #include <QEnterEvent>
 
 #include "controls/cexpandtext.h"
@@ -152,6 +156,48 @@ TEST_F(InfoText, MissingMarkersAndTinyWidthsDrawWithoutFailing)
     render(text);
     leave();
     render(text);
+}
+
+
+// Counts the paints a widget gets.
+class PaintCount final : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+// What is shown already is not painted again; any change of text, colour or slant is.
+TEST_F(InfoText, IsPaintedAgainOnlyWhenWhatItShowsChanges)
+{
+    struct Case {
+        const char *what;
+        std::function<void(CExpandText *)> change;
+        bool painted;
+    };
+    const std::vector<Case> cases{
+        {"the same text", [](CExpandText *t) { t->SetText(QStringLiteral("Harbour")); }, false},
+        {"the same slant", [](CExpandText *t) { t->setItalic(false); }, false},
+        {"another text", [](CExpandText *t) { t->SetText(QStringLiteral("Pier")); }, true},
+        {"the same text as an error", [](CExpandText *t) { t->SetTextAsError(QStringLiteral("Harbour")); }, true},
+        {"the same text in italics", [](CExpandText *t) { t->setItalic(true); }, true},
+    };
+    text->resize(200, 40);
+    window.show();
+    for (const Case &c : cases) {
+        text->setItalic(false);
+        text->SetText(QStringLiteral("Harbour"));
+        QCoreApplication::processEvents();
+        PaintCount count(text);
+        c.change(text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count.paints > 0, c.painted) << c.what;
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 
 #include <QDir>
@@ -79,6 +80,88 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"a_blank_matches_blanks", " ", {"User Guide"}},
         MatchCase{"an_empty_folder_is_an_item", "empty", {"Empty:"}}),
     [](const ::testing::TestParamInfo<MatchCase> &info) { return std::string(info.param.name); });
+
+struct TextCase
+{
+    const char *name;
+    const char *path;
+    const char *text;
+    bool found;
+};
+
+class SearchTextRule : public ::testing::TestWithParam<TextCase>
+{
+};
+
+// Plain ASCII takes a road of its own; each case gives what QString's own
+// case-insensitive search gives.
+TEST_P(SearchTextRule, FoldsEachCharacterAsQStringDoes)
+{
+    const QString path = QString::fromUtf8(GetParam().path);
+    const QString text = QString::fromUtf8(GetParam().text);
+    EXPECT_EQ(SearchText(text).foundIn(path), GetParam().found);
+    EXPECT_EQ(SearchThread::matches(path, text), GetParam().found);
+    EXPECT_EQ(path.contains(text, Qt::CaseInsensitive), GetParam().found) << "the case itself is wrong";
+    // By the name's bytes: told exactly when both are plain ASCII, left to the
+    // characters otherwise.
+    const auto ascii = [](const QString &s) { return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; }); };
+    const std::optional<bool> byBytes = SearchText(text).foundInBytes(QByteArray(GetParam().path));
+    EXPECT_EQ(byBytes.has_value(), ascii(path) && ascii(text) && !text.isEmpty());
+    EXPECT_EQ(byBytes.value_or(GetParam().found), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchTextRule,
+    ::testing::Values(TextCase{"upper_text", "Harbour cam 3", "HARBOUR", true},
+                      TextCase{"mixed_both", "Country 7:HaRbOuR cam", "hArBoUr", true},
+                      TextCase{"at_the_end", "Street cam 12", "M 12", true},
+                      TextCase{"a_false_start_then_the_match", "aaab", "aab", true},
+                      TextCase{"not_held", "Street cam 12", "harbour", false},
+                      TextCase{"text_longer_than_the_path", "cam", "camera", false},
+                      TextCase{"letters_only_fold_not_signs", "cam[1]", "CAM{1}", false},
+                      TextCase{"empty_text_is_in_every_path", "cam", "", true},
+                      TextCase{"empty_path", "", "cam", false},
+                      // Beyond ASCII: the Kelvin sign and the long s fold to ASCII letters.
+                      TextCase{"kelvin_sign_in_the_path", "\u212Aiel cam", "kiel", true},
+                      TextCase{"long_s_in_the_path", "\u017Ftreet", "STREET", true},
+                      TextCase{"long_s_in_the_text", "Street", "\u017Ft", true},
+                      TextCase{"accented_both", "\u00CEle-de-France", "\u00eele", true},
+                      TextCase{"accent_is_not_its_plain_letter", "\u00dcber", "uber", false},
+                      TextCase{"sharp_s_folds_to_itself", "Stra\u00dfe", "STRASSE", false},
+                      TextCase{"beyond_ascii_elsewhere_in_the_path", "M\u00fcnchen:Harbour", "harbour", true}),
+    [](const ::testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+
+TEST(SearchOrder, MatchesComeInFolderOrderWhateverOrderTheDiskGives)
+{
+    // Enough names that the disk's own order is not the sorted one; most are not
+    // wanted, and one beyond ASCII sorts after every ASCII name.
+    LibraryTree tree;
+    QStringList streets;
+    for (int i = 0; i < 60; ++i) {
+        streets.append(QStringLiteral("Street cam %1").arg(i));
+        tree.add(streets.last());
+        tree.add(QStringLiteral("Street %1").arg(i));
+    }
+    for (const char *name : {"cam b", "Cam A", "CAM c", "\u00dccam 1", "\u00e7am 2", "Cams/zeta", "Cams/Alpha cam 1",
+                             "cams2/", ".cam x", "Old cam 9/b", "Old cam 9/A"})
+        tree.add(QString::fromUtf8(name));
+    SearchThread thread(QStringLiteral("cAm "), tree.root(), {QStringLiteral("text")});
+    QStringList found;
+    QObject::connect(
+        &thread, &SearchThread::found, &thread,
+        [&](const std::vector<FileListRow> &rows) {
+            for (const FileListRow &row : rows)
+                found.append(row.path.mid(tree.root().size()));
+        },
+        Qt::DirectConnection);
+    thread.start();
+    thread.wait();
+    std::sort(streets.begin(), streets.end());
+    const QStringList expected = QStringList{"Cam A", "cam b", "CAM c", "Cams/Alpha cam 1", "Old cam 9/",
+                                             "Old cam 9/A", "Old cam 9/b"}
+                                 + streets + QStringList{QString::fromUtf8("\u00dccam 1")};
+    EXPECT_EQ(found, expected);
+}
 
 // Records the walk's events.
 class Recorder final : public LibraryWalk::Visitor

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include "browser/picturedownloadcycle.h"
+#include "browserfixture.h"
+#include "controls/cdivisor.h"
+
+namespace {
+
+QRect inWindow(const QWidget *control, const QWidget *window)
+{
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+}
+
+class BrowserFetchingLook : public BrowserFixture
+{
+public:
+    BrowserFetchingLook() : BrowserFixture({"Oceans/Buoy"}, {}) {}
+};
+
+// The download's progress bar and status text stand where the address field stood, and
+// keep their places as the window grows and the divider moves while they are hidden.
+TEST_F(BrowserFetchingLook, TheProgressAndStatusKeepTheirPlacesAsTheWindowChanges)
+{
+    browser->show();
+    QCoreApplication::processEvents();
+    const QString address = QStringLiteral("http://127.0.0.1/cam.jpg");
+    // Where the bar, the text and the address field are while a download is shown.
+    const auto fetchingPlaces = [this, &address] {
+        Q_EMIT browser->cycle->fetching(address);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(browser->progBar->isVisibleTo(browser));
+        EXPECT_TRUE(browser->statusText->isVisibleTo(browser));
+        EXPECT_FALSE(browser->urlText->isVisibleTo(browser));
+        const QList<QRect> places{inWindow(browser->progBar, browser), inWindow(browser->statusText, browser),
+                                  inWindow(browser->urlText, browser)};
+        Q_EMIT browser->cycle->idle();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(browser->progBar->isVisibleTo(browser));
+        EXPECT_FALSE(browser->statusText->isVisibleTo(browser));
+        EXPECT_TRUE(browser->urlText->isVisibleTo(browser));
+        return places;
+    };
+    const QList<QRect> before = fetchingPlaces();
+
+    browser->resize(browser->width() + 100, browser->height());
+    QCoreApplication::processEvents();
+    const QList<QRect> grown = fetchingPlaces();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(grown[i].topLeft(), before[i].topLeft()) << i;
+        EXPECT_EQ(grown[i].height(), before[i].height()) << i;
+    }
+    EXPECT_EQ(grown[0].width(), before[0].width()) << "the bar keeps its width";
+    EXPECT_EQ(grown[1].width(), before[1].width() + 100) << "the text takes what the window gained";
+    EXPECT_EQ(grown[2].width(), before[2].width() + 100);
+
+    browser->divider->move(browser->divider->x() + 40, browser->divider->y());
+    browser->divider->SetEndPositions();
+    QCoreApplication::processEvents();
+    const QList<QRect> moved = fetchingPlaces();
+    // The address field moves with the divider; the bar and the text move with it.
+    const int shift = moved[2].x() - grown[2].x();
+    EXPECT_GT(shift, 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(moved[i].topLeft(), grown[i].topLeft() + QPoint(shift, 0)) << i;
+    EXPECT_EQ(moved[0].width(), grown[0].width());
+    EXPECT_EQ(moved[1].width(), grown[1].width() - shift);
+    EXPECT_EQ(moved[2].width(), grown[2].width() - shift);
+    EXPECT_EQ(moved[1].right() - moved[2].right(), before[1].right() - before[2].right())
+        << "the text ends where the address field ends";
+}
+
+} // namespace
