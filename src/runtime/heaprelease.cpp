@@ -12,7 +12,10 @@
 
 namespace Runtime {
 
-HeapRelease::HeapRelease(Clock clock, Release release) : m_clock(std::move(clock)), m_release(std::move(release)) {}
+HeapRelease::HeapRelease(Clock clock, Release release, HeapSize heapSize)
+    : m_clock(std::move(clock)), m_release(std::move(release)), m_heapSize(std::move(heapSize))
+{
+}
 
 void HeapRelease::opened(int openNow)
 {
@@ -27,11 +30,17 @@ void HeapRelease::closed(int openNow)
         if (m_peak < kBurst || openNow > m_peak / kOverDivisor)
             return;
         const qint64 now = m_clock();
-        if (m_released && now - m_lastRelease < kMinIntervalMs)
+        if (m_looked && now - m_lastLook < kMinIntervalMs)
+            return;
+        // A burst is looked at once, and the heap no more often than the interval.
+        m_looked = true;
+        m_lastLook = now;
+        m_peak = openNow;
+        const qint64 heap = m_heapSize();
+        if (m_released && heap < m_heapAtRelease + kMinGrowthBytes)
             return;
         m_released = true;
-        m_lastRelease = now;
-        m_peak = openNow;
+        m_heapAtRelease = heap;
     }
     m_release();
 }
@@ -49,7 +58,8 @@ HeapRelease &HeapRelease::instance()
                                [] {
                                    if (QCoreApplication *application = QCoreApplication::instance())
                                        QTimer::singleShot(0, application, &HeapRelease::releaseFreeHeap);
-                               });
+                               },
+                               &HeapRelease::heapSize);
     return release;
 }
 
@@ -57,6 +67,15 @@ void HeapRelease::releaseFreeHeap()
 {
 #ifdef __GLIBC__
     ::malloc_trim(0);
+#endif
+}
+
+qint64 HeapRelease::heapSize()
+{
+#ifdef __GLIBC__
+    return qint64(::mallinfo2().arena);
+#else
+    return 0;
 #endif
 }
 

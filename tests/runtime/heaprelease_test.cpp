@@ -14,16 +14,20 @@ struct Step
     qint64 atMs;
     int delta; // +1 a connection opened, -1 one closed
     int count = 1;
+    qint64 heapMb = -1; // the heap's size from this step on; -1 as it was
 };
 
 int releasesOf(const std::vector<Step> &steps)
 {
     qint64 now = 0;
     int open = 0;
+    qint64 heap = 0;
     int releases = 0;
-    HeapRelease release([&] { return now; }, [&] { ++releases; });
+    HeapRelease release([&] { return now; }, [&] { ++releases; }, [&] { return heap; });
     for (const Step &step : steps) {
         now = step.atMs;
+        if (step.heapMb >= 0)
+            heap = step.heapMb * 1024 * 1024;
         for (int i = 0; i < step.count; ++i) {
             open += step.delta;
             step.delta > 0 ? release.opened(open) : release.closed(open);
@@ -34,10 +38,12 @@ int releasesOf(const std::vector<Step> &steps)
 
 } // namespace
 
-TEST(HeapRelease, GivesBackOnceABurstIsOverAndNoMoreOftenThanItsInterval)
+TEST(HeapRelease, GivesBackOnceABurstIsOverNoMoreOftenThanItsIntervalAndOnlyWhenTheHeapGrew)
 {
     const int burst = HeapRelease::kBurst;
     const qint64 interval = HeapRelease::kMinIntervalMs;
+    const qint64 grown = HeapRelease::kMinGrowthBytes / (1024 * 1024);
+    static_assert(HeapRelease::kMinGrowthBytes % (1024 * 1024) == 0);
     const struct
     {
         const char *name;
@@ -49,7 +55,17 @@ TEST(HeapRelease, GivesBackOnceABurstIsOverAndNoMoreOftenThanItsInterval)
         {"a burst still going", {{0, +1, 40}, {10, -1, 29}}, 0},
         {"over at a quarter open", {{0, +1, 40}, {10, -1, 30}}, 1},
         {"a second burst within the interval", {{0, +1, 40}, {10, -1, 40}, {20, +1, 40}, {30, -1, 40}}, 1},
-        {"a second burst after it", {{0, +1, 40}, {10, -1, 40}, {interval + 10, +1, 40}, {interval + 20, -1, 40}}, 2},
+        {"a second burst after it that grew the heap",
+         {{0, +1, 40, 10}, {10, -1, 40}, {interval + 10, +1, 40, 10 + grown}, {interval + 20, -1, 40}},
+         2},
+        {"a second burst after it that left the heap as it was",
+         {{0, +1, 40, 10}, {10, -1, 40}, {interval + 10, +1, 40, 10 + grown - 1}, {interval + 20, -1, 40}},
+         1},
+        {"bursts whose memory is taken again look no more often than the interval",
+         {{0, +1, 40, 10}, {10, -1, 40}, {interval + 10, +1, 40}, {interval + 20, -1, 40},
+          {interval + 30, +1, 40, 10 + grown}, {interval + 40, -1, 40}, {2 * interval + 20, +1, 40},
+          {2 * interval + 30, -1, 40}},
+         2},
         {"a lull after a release is no burst", {{0, +1, 40}, {10, -1, 40}, {interval + 10, +1, 3}, {interval + 20, -1, 3}},
          1},
     };
