@@ -12,8 +12,8 @@
 
 namespace Runtime {
 
-HeapRelease::HeapRelease(Clock clock, Release release, HeapSize heapSize)
-    : m_clock(std::move(clock)), m_release(std::move(release)), m_heapSize(std::move(heapSize))
+HeapRelease::HeapRelease(Clock clock, Release release, FreeBytes freeBytes)
+    : m_clock(std::move(clock)), m_release(std::move(release)), m_freeBytes(std::move(freeBytes))
 {
 }
 
@@ -36,11 +36,11 @@ void HeapRelease::closed(int openNow)
         m_looked = true;
         m_lastLook = now;
         m_peak = openNow;
-        const qint64 heap = m_heapSize();
-        if (m_released && heap < m_heapAtRelease + kMinGrowthBytes)
+        const qint64 free = m_freeBytes();
+        if (m_released && free < m_freeAtRelease + kMinGrowthBytes)
             return;
         m_released = true;
-        m_heapAtRelease = heap;
+        m_freeAtRelease = free;
     }
     m_release();
 }
@@ -59,7 +59,7 @@ HeapRelease &HeapRelease::instance()
                                    if (QCoreApplication *application = QCoreApplication::instance())
                                        QTimer::singleShot(0, application, &HeapRelease::releaseFreeHeap);
                                },
-                               &HeapRelease::heapSize);
+                               &HeapRelease::freeHeapBytes);
     return release;
 }
 
@@ -70,10 +70,10 @@ void HeapRelease::releaseFreeHeap()
 #endif
 }
 
-qint64 HeapRelease::heapSize()
+qint64 HeapRelease::freeHeapBytes()
 {
 #ifdef __GLIBC__
-    return qint64(::mallinfo2().arena);
+    return qint64(::mallinfo2().fordblks);
 #else
     return 0;
 #endif

@@ -14,20 +14,20 @@ struct Step
     qint64 atMs;
     int delta; // +1 a connection opened, -1 one closed
     int count = 1;
-    qint64 heapMb = -1; // the heap's size from this step on; -1 as it was
+    qint64 freeMb = -1; // what the heap has free from this step on; -1 as it was
 };
 
 int releasesOf(const std::vector<Step> &steps)
 {
     qint64 now = 0;
     int open = 0;
-    qint64 heap = 0;
+    qint64 free = 0;
     int releases = 0;
-    HeapRelease release([&] { return now; }, [&] { ++releases; }, [&] { return heap; });
+    HeapRelease release([&] { return now; }, [&] { ++releases; }, [&] { return free; });
     for (const Step &step : steps) {
         now = step.atMs;
-        if (step.heapMb >= 0)
-            heap = step.heapMb * 1024 * 1024;
+        if (step.freeMb >= 0)
+            free = step.freeMb * 1024 * 1024;
         for (int i = 0; i < step.count; ++i) {
             open += step.delta;
             step.delta > 0 ? release.opened(open) : release.closed(open);
@@ -38,7 +38,7 @@ int releasesOf(const std::vector<Step> &steps)
 
 } // namespace
 
-TEST(HeapRelease, GivesBackOnceABurstIsOverNoMoreOftenThanItsIntervalAndOnlyWhenTheHeapGrew)
+TEST(HeapRelease, GivesBackOnceABurstIsOverNoMoreOftenThanItsIntervalAndOnlyWhenMoreIsFree)
 {
     const int burst = HeapRelease::kBurst;
     const qint64 interval = HeapRelease::kMinIntervalMs;
@@ -55,10 +55,10 @@ TEST(HeapRelease, GivesBackOnceABurstIsOverNoMoreOftenThanItsIntervalAndOnlyWhen
         {"a burst still going", {{0, +1, 40}, {10, -1, 29}}, 0},
         {"over at a quarter open", {{0, +1, 40}, {10, -1, 30}}, 1},
         {"a second burst within the interval", {{0, +1, 40}, {10, -1, 40}, {20, +1, 40}, {30, -1, 40}}, 1},
-        {"a second burst after it that grew the heap",
+        {"a second burst after it that left more free",
          {{0, +1, 40, 10}, {10, -1, 40}, {interval + 10, +1, 40, 10 + grown}, {interval + 20, -1, 40}},
          2},
-        {"a second burst after it that left the heap as it was",
+        {"a second burst after it that left as much free",
          {{0, +1, 40, 10}, {10, -1, 40}, {interval + 10, +1, 40, 10 + grown - 1}, {interval + 20, -1, 40}},
          1},
         {"bursts whose memory is taken again look no more often than the interval",
