@@ -30,10 +30,10 @@ void HeapRelease::closed(int openNow)
         if (m_peak < kBurst || openNow > m_peak / kOverDivisor)
             return;
         const qint64 now = m_clock();
-        if (m_looked && now - m_lastLook < kMinIntervalMs)
+        // The first burst is always given back, so a release has been looked at before.
+        if (m_released && now - m_lastLook < kMinIntervalMs)
             return;
         // A burst is looked at once, and the heap no more often than the interval.
-        m_looked = true;
         m_lastLook = now;
         m_peak = openNow;
         const qint64 free = m_freeBytes();

@@ -50,7 +50,6 @@ private:
     int m_peak = 0;
     qint64 m_lastLook = 0;
     qint64 m_freeAtRelease = 0;
-    bool m_looked = false;
     bool m_released = false;
 };
 
