@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,28 +189,68 @@ PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, 
     return result;
 }
 
-struct DownloadedBytes::Mapping
+struct DownloadedBytes::OpenFile
 {
-    Mapping(void *data, size_t size) : data(data), size(size) {}
-    ~Mapping() { ::munmap(data, size); }
-    Q_DISABLE_COPY_MOVE(Mapping)
+    OpenFile(int descriptor, qint64 size) : descriptor(descriptor), size(size) {}
+    ~OpenFile() { ::close(descriptor); }
+    Q_DISABLE_COPY_MOVE(OpenFile)
 
-    void *data;
-    size_t size;
+    QByteArray read() const;
+
+    int descriptor;
+    qint64 size;
 };
+
+namespace {
+
+// A thread keeps the buffer of its last read for the next one, up to this size: a webcam's
+// picture, read at every refresh, is well under it.
+constexpr qint64 kReusedReadBytes = 1024 * 1024;
+
+// A file is kept open only while the process has more than half of the files it may
+// open left: a program with very many windows keeps the bytes of the rest in memory
+// instead of running out.
+bool mayKeepOpen(int descriptor)
+{
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return false;
+    return files.rlim_cur == RLIM_INFINITY || rlim_t(descriptor) < files.rlim_cur / 2;
+}
+
+} // namespace
+
+// Copied from the file at each read, where a mapping of it would have its pages faulted
+// in one by one and flushed again when handed back: on a virtual machine each of those
+// costs far more than the copy.
+QByteArray DownloadedBytes::OpenFile::read() const
+{
+    thread_local QByteArray reused;
+    const bool reuse = size <= kReusedReadBytes;
+    QByteArray bytes = reuse ? std::move(reused) : QByteArray();
+    // Made anew, not copied, when a caller still holds the one read before.
+    if (bytes.isDetached() && bytes.capacity() >= size)
+        bytes.resize(qsizetype(size));
+    else
+        bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t read = ::pread(descriptor, bytes.data() + got, size_t(size - got), off_t(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    bytes.truncate(qsizetype(got));
+    if (reuse)
+        reused = bytes;
+    return bytes;
+}
 
 QByteArray DownloadedBytes::bytes() const
 {
-    if (!m_mapping)
-        return m_inMemory;
-    return QByteArray::fromRawData(static_cast<const char *>(m_mapping->data), qsizetype(m_mapping->size));
-}
-
-void DownloadedBytes::release() const
-{
-    // The mapping is private and never written: its pages come back from the file.
-    if (m_mapping)
-        ::madvise(m_mapping->data, m_mapping->size, MADV_DONTNEED);
+    return m_file ? m_file->read() : m_inMemory;
 }
 
 DownloadedBytes TakeDownloadedBytes(const QString &file)
@@ -221,18 +261,16 @@ DownloadedBytes TakeDownloadedBytes(const QString &file)
     if (descriptor < 0)
         return taken;
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        void *data = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
-        if (data != MAP_FAILED)
-            taken.m_mapping = std::make_shared<const DownloadedBytes::Mapping>(data, size_t(status.st_size));
-    }
-    if (!taken.m_mapping) {
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0
+        && mayKeepOpen(descriptor)) {
+        taken.m_file = std::make_shared<const DownloadedBytes::OpenFile>(descriptor, qint64(status.st_size));
+    } else {
         QFile in;
         if (in.open(descriptor, QIODevice::ReadOnly))
             taken.m_inMemory = in.readAll();
+        ::close(descriptor);
     }
-    ::close(descriptor);
-    // The mapping keeps the bytes; the name goes.
+    // The open file keeps the bytes; the name goes.
     ::unlink(name.constData());
     return taken;
 }
@@ -250,7 +288,6 @@ DownloadedPicture readDownloaded(const DownloadedBytes &encoded,
         // the file until the picture is wanted whole.
         result.source.size = picture.fullSize;
         result.source.read = [encoded](const QSize &other) { return ReadPicture(encoded.bytes(), other).picture; };
-        encoded.release();
     }
     return result;
 }

@@ -85,25 +85,23 @@ struct PictureSource
     bool isNull() const { return !read; }
 };
 
-// A downloaded file's bytes, taken from the file: it is mapped and deleted, so that the
-// bytes stay with the system's copy of the file, outside this process's memory, for as
-// long as a copy of this lives (a file that cannot be mapped is read into memory).
-// Thread-safe.
+// A downloaded file's bytes, taken from the file: it is kept open and deleted, so that
+// the bytes stay with the system's copy of the file, outside this process's memory, for
+// as long as a copy of this lives, and are read from it when wanted (a file that cannot
+// be kept open is read into memory). Thread-safe.
 class DownloadedBytes
 {
 public:
     DownloadedBytes() = default;
     explicit DownloadedBytes(QByteArray inMemory) : m_inMemory(std::move(inMemory)) {}
 
-    // Valid while this or a copy of it lives.
+    // The bytes as they are now; reading them again reuses the calling thread's buffer
+    // once the copy given before has gone.
     QByteArray bytes() const;
-    // What reading the bytes brought into this process's memory goes back to the
-    // system's copy; a later read brings it in again.
-    void release() const;
 
 private:
-    struct Mapping;
-    std::shared_ptr<const Mapping> m_mapping;
+    struct OpenFile;
+    std::shared_ptr<const OpenFile> m_file;
     QByteArray m_inMemory;
 
     friend DownloadedBytes TakeDownloadedBytes(const QString &file);

@@ -13,7 +13,10 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "testcases.h"
 #include "shared/blankpictureretry.h"
@@ -226,36 +229,79 @@ TEST(Utilidades, PicturesFarOverTheBoundAreReadSmallerAndMadeWholeAgain)
 }
 
 // A downloaded file's bytes outlive the file, in every copy, for as long as one lives;
-// pages handed back come back as they were.
+// bytes read before stay as they were while others are read on the same thread.
 TEST(Utilidades, DownloadedBytesOutliveTheirFile)
 {
     const QByteArray picture = QByteArray("\xff\xd8\xff") + QByteArray(100000, 'x') + "end";
+    const QByteArray other = QByteArray("\xff\xd8\xff") + QByteArray(90000, 'y') + "fin";
     const struct
     {
         const char *name;
         std::optional<QByteArray> content; // none: no file
     } cases[] = {{"Picture", picture}, {"Empty", QByteArray()}, {"Missing", std::nullopt}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto take = [](const std::optional<QByteArray> &content) {
         const QString file = Utilidades::GetNewTempFile();
-        ASSERT_FALSE(file.isEmpty());
-        if (c.content) {
+        EXPECT_FALSE(file.isEmpty());
+        if (content) {
             QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            ASSERT_EQ(out.write(*c.content), c.content->size());
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            EXPECT_EQ(out.write(*content), content->size());
         } else {
             Utilidades::DeleteTempFile(file);
         }
+        const Utilidades::DownloadedBytes taken = Utilidades::TakeDownloadedBytes(file);
+        EXPECT_FALSE(QFile::exists(file));
+        return taken;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         Utilidades::DownloadedBytes kept;
+        QByteArray held;
         {
-            const Utilidades::DownloadedBytes taken = Utilidades::TakeDownloadedBytes(file);
-            EXPECT_FALSE(QFile::exists(file));
-            EXPECT_EQ(taken.bytes(), c.content.value_or(QByteArray()));
+            const Utilidades::DownloadedBytes taken = take(c.content);
+            held = taken.bytes();
+            EXPECT_EQ(held, c.content.value_or(QByteArray()));
             kept = taken;
-            taken.release();
         }
         EXPECT_EQ(kept.bytes(), c.content.value_or(QByteArray()));
+        // Another file read while these bytes are held leaves them as they were.
+        const Utilidades::DownloadedBytes second = take(other);
+        const QByteArray read = second.bytes();
+        EXPECT_EQ(read, other);
+        EXPECT_EQ(held, c.content.value_or(QByteArray()));
+        held = {};
+        EXPECT_EQ(kept.bytes(), c.content.value_or(QByteArray()));
+        EXPECT_EQ(read, other);
     }
+}
+
+// With few files left to open, the bytes are kept in memory instead, as they were.
+TEST(Utilidades, DownloadedBytesWithFewFilesLeft)
+{
+    const QByteArray content = QByteArray("\xff\xd8\xff") + QByteArray(50000, 'z');
+    const QString file = Utilidades::GetNewTempFile();
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(content), content.size());
+    }
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    // The next file opened is past half of what may be open.
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    rlimit few = before;
+    few.rlim_cur = rlim_t(next) + 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const Utilidades::DownloadedBytes taken = Utilidades::TakeDownloadedBytes(file);
+    const int after = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(after, next); // nothing left open
+    if (after >= 0)
+        ::close(after);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(taken.bytes(), content);
 }
 
 // A picture read at a smaller size looks as the whole picture scaled smoothly does: the
