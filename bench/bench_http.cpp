@@ -27,32 +27,103 @@ using Bench::pictureServer;
 
 namespace {
 
+// The download socket fetching the server's picture into a file, as the windows do.
+class SocketFetch
+{
+public:
+    SocketFetch()
+    {
+        QObject::connect(&m_socket, &Runtime::HTTPSocket::DownloadComplete, &m_loop, [this] {
+            m_ok = true;
+            m_loop.quit();
+        });
+        QObject::connect(&m_socket, &Runtime::HTTPSocket::Error, &m_loop, [this] { m_loop.quit(); });
+    }
+    bool into(const QString &target)
+    {
+        m_ok = false;
+        m_socket.Get(pictureServer().url, target);
+        m_loop.exec();
+        return m_ok;
+    }
+
+private:
+    Runtime::HTTPSocket m_socket;
+    QEventLoop m_loop;
+    bool m_ok = false;
+};
+
+size_t writeToFile(char *data, size_t size, size_t count, void *file)
+{
+    return size_t(static_cast<QFile *>(file)->write(data, qint64(size * count)));
+}
+
+// The reference: libcurl in this process doing the same work as the socket, one
+// connection per picture.
+class CurlFetch
+{
+public:
+    CurlFetch()
+        : m_url(pictureServer().url.toUtf8())
+    {
+        curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &writeToFile);
+    }
+    ~CurlFetch() { curl_easy_cleanup(m_curl); }
+    bool into(QFile &file)
+    {
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &file);
+        const bool ok = curl_easy_perform(m_curl) == CURLE_OK;
+        file.close();
+        return ok;
+    }
+
+private:
+    CURL *m_curl = curl_easy_init();
+    QByteArray m_url;
+};
+
+// A new empty file for each picture, then deleted, as the windows do.
+std::unique_ptr<QTemporaryFile> newPictureFile()
+{
+    auto file = std::make_unique<QTemporaryFile>(pictureServer().dir.filePath(QStringLiteral("picture-XXXXXX")));
+    file->open();
+    return file;
+}
+
+void decode(const QString &file)
+{
+    const QImage picture(file);
+    benchmark::DoNotOptimize(picture.constBits());
+}
+
+bool socketFetchAndDecode(SocketFetch &fetch, bool decodeToo = true)
+{
+    const auto placeholder = newPictureFile();
+    if (!fetch.into(placeholder->fileName()))
+        return false;
+    if (decodeToo)
+        decode(placeholder->fileName());
+    return true;
+}
+
+bool curlFetchAndDecode(CurlFetch &fetch)
+{
+    const auto file = newPictureFile();
+    if (!fetch.into(*file))
+        return false;
+    decode(file->fileName());
+    return true;
+}
+
 void BM_HttpSocketGetAndDecode(benchmark::State &state)
 {
     PictureServer &server = pictureServer();
-    Runtime::HTTPSocket socket;
-    QEventLoop loop;
-    bool ok = false;
-    QObject::connect(&socket, &Runtime::HTTPSocket::DownloadComplete, &loop, [&] {
-        ok = true;
-        loop.quit();
-    });
-    QObject::connect(&socket, &Runtime::HTTPSocket::Error, &loop, [&] { loop.quit(); });
+    SocketFetch fetch;
     for (auto _ : state) {
-        ok = false;
-        // A new empty file for each picture, then deleted, as the windows do.
-        QTemporaryFile placeholder(server.dir.filePath(QStringLiteral("picture-XXXXXX")));
-        placeholder.open();
-        const QString target = placeholder.fileName();
-        socket.Get(server.url, target);
-        loop.exec();
-        if (!ok) {
+        if (!socketFetchAndDecode(fetch, state.range(0) != 0)) {
             state.SkipWithError("download failed");
             break;
-        }
-        if (state.range(0)) {
-            const QImage picture(target);
-            benchmark::DoNotOptimize(picture.constBits());
         }
     }
     state.SetBytesProcessed(state.iterations() * server.jpeg.size());
@@ -86,36 +157,54 @@ void BM_HttpSocketGetPage(benchmark::State &state)
 }
 BENCHMARK(BM_HttpSocketGetPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-size_t writeToFile(char *data, size_t size, size_t count, void *file)
-{
-    return size_t(static_cast<QFile *>(file)->write(data, qint64(size * count)));
-}
-
-// The reference: libcurl in this process doing the same work as the socket above, into
-// a new file that is then decoded and deleted.
 void BM_LibcurlGetAndDecode(benchmark::State &state)
 {
     PictureServer &server = pictureServer();
-    CURL *curl = curl_easy_init();
-    const QByteArray url = server.url.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
+    CurlFetch fetch;
     for (auto _ : state) {
-        QTemporaryFile file(server.dir.filePath(QStringLiteral("picture-XXXXXX")));
-        file.open();
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
-        if (curl_easy_perform(curl) != CURLE_OK) {
+        if (!curlFetchAndDecode(fetch)) {
             state.SkipWithError("libcurl failed");
             break;
         }
-        file.close();
-        const QImage picture(file.fileName());
-        benchmark::DoNotOptimize(picture.constBits());
     }
-    curl_easy_cleanup(curl);
     state.SetBytesProcessed(state.iterations() * server.jpeg.size());
 }
 BENCHMARK(BM_LibcurlGetAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two above by turns, a picture each per iteration, the one that goes first
+// changing every time, each picture timed alone: a busy machine then meets both at the
+// same moments. Its scheduling waits change from one second to the next far more than
+// the two differ, so stretches of a fraction of a second each, even interleaved, can
+// set either side apart by half. "ours_ms" and "reference_ms": the median time of a
+// picture.
+void BM_FetchAndDecodeByTurns(benchmark::State &state)
+{
+    SocketFetch socket;
+    CurlFetch curl;
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    bool socketFirst = true;
+    for (auto _ : state) {
+        for (const bool socketTurn : {socketFirst, !socketFirst}) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!(socketTurn ? socketFetchAndDecode(socket) : curlFetchAndDecode(curl))) {
+                state.SkipWithError("a download failed");
+                return;
+            }
+            (socketTurn ? ours : theirs).push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        socketFirst = !socketFirst;
+    }
+    const auto median = [](std::vector<double> &times) {
+        std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
+        return times[times.size() / 2];
+    };
+    state.counters["ours_ms"] = median(ours);
+    state.counters["reference_ms"] = median(theirs);
+}
+// Long enough for a median of many pictures a side, even on a busy machine.
+BENCHMARK(BM_FetchAndDecodeByTurns)->MinTime(1.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodeOnly(benchmark::State &state)
 {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QProgressBar>
@@ -90,6 +91,31 @@ protected:
 
 private:
     QWidget *m_text = nullptr;
+};
+
+// The white ground of the picture view in its grey frame. It paints all of itself, so
+// the window does not paint its own background beneath it first each time the picture
+// changes.
+class ViewGround final : public QWidget
+{
+public:
+    explicit ViewGround(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        const QColor frame(0x7D, 0x7D, 0x7D);
+        painter.fillRect(0, 0, width(), 1, frame);
+        painter.fillRect(0, height() - 1, width(), 1, frame);
+        painter.fillRect(0, 0, 1, height(), frame);
+        painter.fillRect(width() - 1, 0, 1, height(), frame);
+    }
 };
 
 // A colour icon of the resources; the desktop's own picture for a number the
@@ -225,8 +251,7 @@ void ExplorerWin::makeControls()
     bar->setText(statusText);
     statusText->setText(QString()); // statusText_Open
 
-    backRect = new QFrame(content);
-    backRect->setStyleSheet(QStringLiteral("background: white; border: 1px solid #7D7D7D;"));
+    backRect = new ViewGround(content);
     backRect->setEnabled(false);
     place(backRect, 184, 67, 751, 620, kAll);
 

@@ -101,7 +101,7 @@ public:
     QProgressBar *progBar;
     QLabel *statusText;
     QWidget *fetchBar; // progBar and statusText, shown in place of urlText while fetching
-    QFrame *backRect;
+    QWidget *backRect; // the picture view's white, framed ground
     CPictScroller *imagen;
     QToolButton *fitBut;
     QStackedWidget *camTabs;

@@ -87,6 +87,7 @@ void CPictScroller::showEvent(QShowEvent *event)
 
 void CPictScroller::SetPicture(const QImage &picture, const Utilidades::PictureSource &source)
 {
+    const QRect before = drawnArea();
     m_currPicture = picture;
     m_source = picture.isNull() ? Utilidades::PictureSource() : source;
     if (!m_source.isNull() && !m_fitPic)
@@ -96,7 +97,7 @@ void CPictScroller::SetPicture(const QImage &picture, const Utilidades::PictureS
     if (picture.isNull() || m_fitPic) {
         SetXDragEnabled(false);
         SetYDragEnabled(false);
-        update();
+        updateDrawnArea(before);
         return;
     }
     const int pw = m_currPicture.width();
@@ -115,7 +116,24 @@ void CPictScroller::SetPicture(const QImage &picture, const Utilidades::PictureS
         SetYDragEnabled(false);
         m_picY = ph == height() ? 0 : PictureFit::centredOffset(height(), ph);
     }
-    update();
+    updateDrawnArea(before);
+}
+
+QRect CPictScroller::drawnArea() const
+{
+    if (m_currPicture.isNull())
+        return QRect();
+    if (m_useBackColor)
+        return rect();
+    // The frame lies one pixel outside the picture at the top and left.
+    return pictureRect().adjusted(-1, -1, 0, 0) & rect();
+}
+
+void CPictScroller::updateDrawnArea(const QRect &before)
+{
+    // The view draws nothing outside the picture and its frame: what lies beneath shows
+    // there, the same before and after, and is not painted again.
+    update(QRegion(before) + drawnArea());
 }
 
 void CPictScroller::SetFitPicture(bool fit)
@@ -377,7 +395,7 @@ void CPictScroller::scaleFinished()
     if (m_scaleKey == key && m_scaleSize == wanted) {
         m_scaledCache = m_scaleWatcher->result();
         m_scaledKey = key;
-        update();
+        update(drawnArea());
         Q_EMIT pictureScaled(m_scaleSize);
     } else if (m_nextScaleSize.isValid() && m_nextScaleKey == key && m_nextScaleSize == wanted
                && !scaledPicture(wanted)) {

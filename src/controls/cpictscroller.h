@@ -116,6 +116,11 @@ private:
     void scaleFinished();
     // Puts the whole picture in place of a smaller one shown.
     void takeWholePicture();
+    // Where the view draws: the picture and its frame, or all of it on a back colour;
+    // empty without a picture.
+    QRect drawnArea() const;
+    // Repaints what was drawn before a change and what is drawn after it.
+    void updateDrawnArea(const QRect &before);
     QSize pictureSize() const { return m_source.isNull() ? m_currPicture.size() : m_source.size; }
 
     QImage m_currPicture;

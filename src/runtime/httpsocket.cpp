@@ -73,11 +73,6 @@ public:
 };
 Q_GLOBAL_STATIC(FileThread, theFileThread)
 
-QThreadPool *fileThread()
-{
-    return theFileThread();
-}
-
 // The room every socket holds for the part of its file's body not yet handed to the
 // file thread. Past the limit, a socket takes no more than a piece at a time.
 std::atomic<qint64> g_heldBodyBytes{0};
@@ -155,6 +150,11 @@ void writeBody(Body &body, const QByteArray &bytes)
 }
 
 } // namespace
+
+QThreadPool *HTTPSocket::fileThread()
+{
+    return theFileThread();
+}
 
 HTTPSocket::HTTPSocket(QObject *parent)
     : QObject(parent)
@@ -546,6 +546,11 @@ bool HTTPSocket::headersComplete(QByteArray rest)
     if (!rest.isEmpty() && m_state == State::Body) {
         if (m_contentLength >= 0 && rest.size() > m_contentLength - m_received)
             rest.truncate(m_contentLength - m_received);
+        // A file's body that begins with the headers keeps its start until the first
+        // hand-over, as it keeps what follows: a usual picture then never goes to the
+        // file thread, and does not wait for it.
+        if (m_out && m_heldRoom == 0)
+            holdFileRoom();
         const qsizetype from = m_page.size();
         m_page.append(rest);
         return takeBody(from);

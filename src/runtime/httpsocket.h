@@ -17,6 +17,7 @@
 
 class QFile;
 class QTcpSocket;
+class QThreadPool;
 
 namespace Runtime {
 
@@ -122,6 +123,10 @@ public:
     qint64 maxBodySize() const { return m_maxBody; }
     // Extra certificate authorities trusted by this socket only.
     void addCaCertificates(const QList<QSslCertificate> &certificates);
+
+    // The one thread that writes bodies into their files when they are too large to
+    // keep whole, in the order their pieces came.
+    static QThreadPool *fileThread();
 
     int lastErrorCode() const { return m_lastError; }
     QString errorString() const { return m_errorString; }

@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTest>
 
 #include "browser/picturedownloadcycle.h"
 #include "browserfixture.h"
 #include "controls/cdivisor.h"
+#include "controls/cpictscroller.h"
+#include "fixtures/paintedarea.h"
 
 namespace {
 
@@ -72,6 +75,37 @@ TEST_F(BrowserFetchingLook, TheProgressAndStatusKeepTheirPlacesAsTheWindowChange
     EXPECT_EQ(moved[2].width(), grown[2].width() - shift);
     EXPECT_EQ(moved[1].right() - moved[2].right(), before[1].right() - before[2].right())
         << "the text ends where the address field ends";
+}
+
+// The picture view's white ground in its grey frame paints all of itself: a picture
+// coming and going repaints the view and that ground, never the window's background
+// beneath them, and the ground looks as it always did.
+TEST_F(BrowserFetchingLook, APictureRepaintsTheViewsGroundButNotTheWindowBeneath)
+{
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    QCoreApplication::processEvents();
+    const QRect ground = inWindow(browser->backRect, browser);
+    const QRgb picture = 0x1E1EC8;
+    QImage shown(1280, 720, QImage::Format_RGB32);
+    shown.fill(picture);
+    Fixtures::PaintedArea painted(browser);
+
+    for (const QImage &next : {shown, QImage()}) {
+        browser->imagen->SetPicture(next);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(painted.area.intersects(ground));
+
+        const QImage shot = Fixtures::onScreen(browser);
+        const auto at = [&shot](QPoint p) { return shot.pixel(p) & 0xFFFFFF; };
+        const QRect inside = ground.adjusted(1, 1, -1, -1);
+        for (const QPoint p : {ground.topLeft(), ground.topRight(), ground.bottomLeft(),
+                               QPoint(ground.center().x(), ground.top()), QPoint(ground.left(), ground.center().y())})
+            EXPECT_EQ(at(p), 0x7D7D7Du) << p.x() << "," << p.y();
+        EXPECT_EQ(at(inside.topLeft() + QPoint(1, 1)), 0xFFFFFFu);
+        EXPECT_EQ(at(QPoint(ground.center().x(), inside.bottom() - 1)), 0xFFFFFFu);
+        EXPECT_EQ(at(ground.center()), next.isNull() ? 0xFFFFFFu : picture);
+    }
 }
 
 } // namespace

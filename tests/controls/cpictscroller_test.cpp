@@ -8,6 +8,7 @@
 #include "controls/cpictscrollerbar.h"
 #include "controls/picturefit.h"
 #include "controlstesting.h"
+#include "fixtures/paintedarea.h"
 #include "fixtures/scriptedserver.h"
 
 using namespace ControlsTesting;
@@ -564,6 +565,80 @@ TEST(CPictScroller, RepaintsOnlyWhenSomethingChanged)
     EXPECT_EQ(view->picX(), -50);
     EXPECT_EQ(h->value(), 50);
 }
+
+struct RepaintCase
+{
+    const char *name;
+    QSize before; // empty: no picture
+    QSize after;
+    bool fit;
+    bool backColour;
+};
+
+class RepaintedArea : public ::testing::TestWithParam<RepaintCase>
+{};
+
+// A new picture repaints where the old one and its frame were and where the new one is
+// drawn; the ground showing around them stays as it was, and nothing of the old picture.
+TEST_P(RepaintedArea, IsWhereTheOldAndTheNewPictureAreDrawn)
+{
+    const RepaintCase &c = GetParam();
+    const QRgb ground = 0x108010;
+    const QRgb newColour = 0x1E1EC8;
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(ground));
+    window.setPalette(palette);
+    window.resize(340, 260);
+    auto *view = new CPictScroller(&window);
+    view->open();
+    view->setGeometry(10, 20, 300, 200);
+    view->SetFitPicture(c.fit);
+    if (c.backColour)
+        view->SetBackColor(true, QColor(kBack));
+    if (!c.before.isEmpty())
+        view->SetPicture(solidPicture(c.before.width(), c.before.height()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const auto framed = [view] {
+        return view->pictureRect().isEmpty() ? QRect() : view->pictureRect().adjusted(-1, -1, 0, 0) & view->rect();
+    };
+    const QRect old = framed();
+    Fixtures::PaintedArea painted(view);
+
+    view->SetPicture(c.after.isEmpty() ? QImage() : solidPicture(c.after.width(), c.after.height(), QColor(newColour)));
+    QCoreApplication::processEvents();
+    const QRect now = framed();
+    EXPECT_EQ(painted.area, c.backColour ? QRegion(view->rect()) : QRegion(old) + now);
+
+    // Every point of the view shows what it must: the new picture, its black frame, the
+    // back colour, or the ground beneath the view.
+    const QImage shot = Fixtures::onScreen(&window);
+    const QRect picture = view->pictureRect();
+    for (int y = 0; y < view->height(); y += 3) {
+        for (int x = 0; x < view->width(); x += 3) {
+            QRgb expected = c.backColour && !c.after.isEmpty() ? kBack : ground;
+            if (picture.contains(x, y))
+                expected = (x == picture.right() || y == picture.bottom()) ? 0u : newColour;
+            else if (now.contains(x, y))
+                expected = 0u;
+            ASSERT_EQ(rgbAt(shot, view->x() + x, view->y() + y), expected) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CPictScroller, RepaintedArea,
+    ::testing::Values(RepaintCase{"fitWideThenSquare", {400, 100}, {100, 100}, true, false},
+                      RepaintCase{"fitSameSize", {640, 480}, {640, 480}, true, false},
+                      RepaintCase{"fitPictureThenNone", {400, 100}, {}, true, false},
+                      RepaintCase{"fitNoneThenPicture", {}, {100, 300}, true, false},
+                      RepaintCase{"naturalSmallThenLarger", {50, 40}, {120, 90}, false, false},
+                      RepaintCase{"naturalLargerThanTheView", {100, 100}, {500, 400}, false, false},
+                      RepaintCase{"onABackColour", {400, 100}, {100, 100}, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CPictScroller, ShowHideTakesBarsAndOwnedControls)
 {

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
@@ -554,6 +557,46 @@ TEST(HTTPSocket, ALargeBodyIsWholeInItsFileWhenTheDownloadCompletes)
         EXPECT_TRUE(atCompletion == body) << atCompletion.size() << " of " << body.size() << " bytes";
         EXPECT_FALSE(socket.isBusy());
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic"});
+    }
+}
+
+// A picture the socket can keep whole, whether or not its start comes in one piece
+// with the headers and the rest later, is written and closed at once on the socket's thread: it does not
+// wait for the file thread, which may be busy with another download's large body.
+TEST(HTTPSocket, APictureKeptWholeDoesNotWaitForTheFileThread)
+{
+    const QByteArray body = trickledBody();
+    const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    Reply withHeaders = Reply::raw(head + body.left(100));
+    withHeaders.chunks << body.mid(100);
+    withHeaders.gapMs = 20;
+    Reply afterHeaders = Reply::raw(head);
+    afterHeaders.chunks << body;
+    afterHeaders.gapMs = 20;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic"));
+    for (const auto &[name, reply] : {std::pair{"start with the headers", withHeaders},
+                                      std::pair{"body after the headers", afterHeaders}}) {
+        SCOPED_TRACE(name);
+        QSemaphore held;
+        QSemaphore release;
+        (void)QtConcurrent::run(HTTPSocket::fileThread(), [&] {
+            held.release();
+            release.acquire();
+        });
+        held.acquire();
+        ScriptedServer server;
+        ASSERT_TRUE(server.listenLocal());
+        server.enqueue(reply);
+        HTTPSocket socket;
+        Events events(socket);
+        socket.Get(server.url(), path);
+        const bool ended = events.waitForEnd();
+        release.release();
+        HTTPSocket::fileThread()->waitForDone();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(events.last(), QStringLiteral("Download 200"));
+        EXPECT_EQ(fileContents(path), body);
     }
 }
 
