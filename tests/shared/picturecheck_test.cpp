@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -275,33 +277,60 @@ TEST(Utilidades, DownloadedBytesOutliveTheirFile)
     }
 }
 
-// With few files left to open, the bytes are kept in memory instead, as they were.
+namespace {
+
+// Whether the process has the (deleted) file open.
+bool holdsOpen(const QString &file)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    const QStringList names = descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    return std::any_of(names.begin(), names.end(), [&](const QString &name) {
+        return QFile::symLinkTarget(descriptors.filePath(name)).startsWith(file);
+    });
+}
+
+} // namespace
+
+// A downloaded file is kept open, but with few files left to open its bytes are kept in
+// memory instead, as they were.
 TEST(Utilidades, DownloadedBytesWithFewFilesLeft)
 {
     const QByteArray content = QByteArray("\xff\xd8\xff") + QByteArray(50000, 'z');
-    const QString file = Utilidades::GetNewTempFile();
-    {
+    const auto write = [&] {
+        const QString file = Utilidades::GetNewTempFile();
         QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(content), content.size());
-    }
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        EXPECT_EQ(out.write(content), content.size());
+        return file;
+    };
+    const QString usual = write();
+    const Utilidades::DownloadedBytes kept = Utilidades::TakeDownloadedBytes(usual);
+    EXPECT_TRUE(holdsOpen(usual));
+
+    const QString file = write();
     rlimit before {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    // The next file opened is past half of what may be open.
-    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(next, 0);
-    ::close(next);
     rlimit few = before;
-    few.rlim_cur = rlim_t(next) + 2;
+    few.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    // Files held open until the next one opened is past half of what may be open.
+    std::vector<int> held;
+    for (int descriptor = 0; descriptor >= 0 && descriptor < 40;) {
+        descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (descriptor >= 0)
+            held.push_back(descriptor);
+    }
+    ::close(held.back());
+    held.pop_back();
     const Utilidades::DownloadedBytes taken = Utilidades::TakeDownloadedBytes(file);
-    const int after = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool open = holdsOpen(file);
+    for (const int descriptor : held)
+        ::close(descriptor);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
-    EXPECT_EQ(after, next); // nothing left open
-    if (after >= 0)
-        ::close(after);
+    EXPECT_FALSE(open);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(taken.bytes(), content);
+    EXPECT_EQ(kept.bytes(), content);
 }
 
 // A picture read at a smaller size looks as the whole picture scaled smoothly does: the
