@@ -196,12 +196,8 @@ void BM_FetchAndDecodeByTurns(benchmark::State &state)
         }
         socketFirst = !socketFirst;
     }
-    const auto median = [](std::vector<double> &times) {
-        std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
-        return times[times.size() / 2];
-    };
-    state.counters["ours_ms"] = median(ours);
-    state.counters["reference_ms"] = median(theirs);
+    state.counters["ours_ms"] = Bench::median(ours);
+    state.counters["reference_ms"] = Bench::median(theirs);
 }
 // Long enough for a median of many pictures a side, even on a busy machine.
 BENCHMARK(BM_FetchAndDecodeByTurns)->MinTime(1.0)->Unit(benchmark::kMillisecond)->UseRealTime();
