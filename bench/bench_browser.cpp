@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "byturns.h"
 #include "benchpictureserver.h"
 #include "browser/explorerwin.h"
 #include "browser/picturedownloadcycle.h"
@@ -41,48 +43,65 @@ QSize browserPictureBox()
 // The reference: what any viewer of the picture does with the download socket alone:
 // fetch it into a temporary file, decode it, scale it smoothly to the size the
 // browser's view shows it at and draw it into an image as large as that view.
-void BM_CamSocketFetchAndDecode(benchmark::State &state)
+class SocketViewer
 {
-    Bench::PictureServer &server = Bench::pictureServer();
-    const QSize box = browserPictureBox();
-    QImage view(box, QImage::Format_RGB32);
-    CAMSocket socket;
-    QEventLoop loop;
-    bool ok = false;
-    QObject::connect(&socket, &CAMSocket::DownloadComplete, &loop, [&] {
-        ok = true;
-        loop.quit();
-    });
-    QObject::connect(&socket, &CAMSocket::Error, &loop, [&] { loop.quit(); });
-    QObject::connect(&socket, &CAMSocket::Cancelled, &loop, [&] { loop.quit(); });
-    const auto fetchAndDecode = [&] {
-        ok = false;
-        socket.Init(server.url);
+public:
+    SocketViewer()
+        : m_box(browserPictureBox())
+        , m_view(m_box, QImage::Format_RGB32)
+    {
+        QObject::connect(&m_socket, &CAMSocket::DownloadComplete, &m_loop, [this] {
+            m_ok = true;
+            m_loop.quit();
+        });
+        QObject::connect(&m_socket, &CAMSocket::Error, &m_loop, [this] { m_loop.quit(); });
+        QObject::connect(&m_socket, &CAMSocket::Cancelled, &m_loop, [this] { m_loop.quit(); });
+        // As the browser's opening is, measured after a first one off the clock.
+        show();
+    }
+
+    bool show()
+    {
+        const QString url = Bench::pictureServer().url;
+        m_ok = false;
+        m_socket.Init(url);
         const QString file = Utilidades::GetNewTempFile();
-        socket.Get(server.url, file);
-        loop.exec();
+        m_socket.Get(url, file);
+        m_loop.exec();
         const QImage picture = Utilidades::OpenPicture(file);
         Utilidades::DeleteTempFile(file);
-        if (!ok || picture.isNull())
+        if (!m_ok || picture.isNull())
             return false;
-        const QSize fitted = PictureFit::fitSize(picture.width(), picture.height(), box.width(), box.height());
+        const QSize fitted = PictureFit::fitSize(picture.width(), picture.height(), m_box.width(), m_box.height());
         const QImage scaled = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QPainter painter(&view);
-        painter.drawImage(PictureFit::centredOffset(box.width(), fitted.width()),
-                          PictureFit::centredOffset(box.height(), fitted.height()), scaled);
-        benchmark::DoNotOptimize(view.constBits());
+        QPainter painter(&m_view);
+        painter.drawImage(PictureFit::centredOffset(m_box.width(), fitted.width()),
+                          PictureFit::centredOffset(m_box.height(), fitted.height()), scaled);
+        benchmark::DoNotOptimize(m_view.constBits());
         return true;
-    };
-    // As the browser's opening is, measured after a first one off the clock.
-    fetchAndDecode();
+    }
+
+    QSize box() const { return m_box; }
+
+private:
+    QSize m_box;
+    QImage m_view;
+    CAMSocket m_socket;
+    QEventLoop m_loop;
+    bool m_ok = false;
+};
+
+void BM_CamSocketFetchAndDecode(benchmark::State &state)
+{
+    SocketViewer viewer;
     for (auto _ : state) {
-        if (!fetchAndDecode()) {
+        if (!viewer.show()) {
             state.SkipWithError("download failed");
             break;
         }
     }
-    state.counters["jpeg_bytes"] = double(server.jpeg.size());
-    state.counters["view_width"] = double(box.width());
+    state.counters["jpeg_bytes"] = double(Bench::pictureServer().jpeg.size());
+    state.counters["view_width"] = double(viewer.box().width());
 }
 BENCHMARK(BM_CamSocketFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -113,79 +132,126 @@ private:
 // Opening a webcam in the browser until its first picture is drawn with its fit scale:
 // taking the record on, the looks, the download, the check, the picture view and the
 // scale, all on the clock.
+class BrowserOpening
+{
+public:
+    BrowserOpening()
+        : m_browser(ExplorerWin::instance())
+        , m_paints(m_browser->imagen, [this] { m_paintedSinceShown = m_shown; })
+        , m_windowUpdates(m_browser, [this] { m_windowPaints += m_counting ? 1 : 0; }, QEvent::UpdateRequest)
+    {
+        m_browser->show();
+        QObject::connect(m_browser->cycle, &PictureDownloadCycle::pictureShown, &m_loop, [this] {
+            m_shown = true;
+            m_paintedSinceShown = false;
+            m_loop.quit();
+        });
+        QObject::connect(m_browser->cycle, &PictureDownloadCycle::cancelled, &m_loop, [this] { m_loop.quit(); });
+        QObject::connect(m_browser->cycle, &PictureDownloadCycle::lost, &m_loop, [this] { m_loop.quit(); });
+        // A webcam is opened in a browser already on screen: its first showing and
+        // painting, and a first opening, are made before the clock starts.
+        m_browser->GetNewWebCam(cam());
+        m_loop.exec();
+        stop();
+    }
+    ~BrowserOpening() { delete m_browser; }
+
+    // False when no picture came.
+    bool open()
+    {
+        m_shown = false;
+        m_counting = true;
+        m_clock.start();
+        m_browser->GetNewWebCam(cam());
+        const qint64 takenOn = m_clock.nsecsElapsed();
+        m_loop.exec();
+        const qint64 inView = m_clock.nsecsElapsed();
+        if (!m_shown)
+            return false;
+        // The picture is drawn by the paint the window makes, or by one made here when
+        // the loop ended before that paint came.
+        if (!m_paintedSinceShown)
+            m_browser->imagen->repaint();
+        // A scale made off the GUI thread brings a second draw; one made in the paint
+        // does not.
+        if (m_browser->imagen->scalePending()) {
+            while (m_browser->imagen->scalePending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            m_browser->imagen->repaint();
+        }
+        m_takeOnNs += takenOn;
+        m_downloadNs += inView - takenOn;
+        m_drawNs += m_clock.nsecsElapsed() - inView;
+        m_counting = false;
+        ++m_opened;
+        return true;
+    }
+    // Off the clock, before the next opening.
+    void stop()
+    {
+        m_browser->Stop();
+        QCoreApplication::processEvents();
+    }
+
+    // Where the time goes, in ms an opening.
+    void report(benchmark::State &state) const
+    {
+        const double perOpening = 1e6 * double(std::max<qint64>(m_opened, 1));
+        state.counters["ms_take_on"] = double(m_takeOnNs) / perOpening;
+        state.counters["ms_to_view"] = double(m_downloadNs) / perOpening;
+        state.counters["ms_draw"] = double(m_drawNs) / perOpening;
+        state.counters["window_paints"] = double(m_windowPaints) / double(std::max<qint64>(m_opened, 1));
+    }
+
+private:
+    static std::shared_ptr<CWebCam> cam()
+    {
+        return std::make_shared<CWebCam>(Bench::pictureServer().url, 0, QStringLiteral("Bench"),
+                                         QStringLiteral("A picture on this machine"), QString(), QString());
+    }
+
+    ExplorerWin *m_browser;
+    QEventLoop m_loop;
+    bool m_shown = false;
+    bool m_paintedSinceShown = false;
+    PaintWatch m_paints;
+    // The window's paints (each a pass over its dirty widgets and a flush to the screen).
+    qint64 m_windowPaints = 0;
+    bool m_counting = false;
+    PaintWatch m_windowUpdates;
+    QElapsedTimer m_clock;
+    qint64 m_takeOnNs = 0;
+    qint64 m_downloadNs = 0;
+    qint64 m_drawNs = 0;
+    qint64 m_opened = 0;
+};
+
 void BM_BrowserOpenWebCam(benchmark::State &state)
 {
-    Bench::PictureServer &server = Bench::pictureServer();
-    ExplorerWin *browser = ExplorerWin::instance();
-    browser->show();
-    QEventLoop loop;
-    bool shown = false;
-    bool paintedSinceShown = false;
-    QObject::connect(browser->cycle, &PictureDownloadCycle::pictureShown, &loop, [&] {
-        shown = true;
-        paintedSinceShown = false;
-        loop.quit();
-    });
-    PaintWatch paints(browser->imagen, [&] { paintedSinceShown = shown; });
-    // The window's paints (each a pass over its dirty widgets and a flush to the screen).
-    qint64 windowPaints = 0;
-    bool counting = false;
-    PaintWatch windowUpdates(browser, [&] { windowPaints += counting ? 1 : 0; }, QEvent::UpdateRequest);
-    QObject::connect(browser->cycle, &PictureDownloadCycle::cancelled, &loop, [&] { loop.quit(); });
-    QObject::connect(browser->cycle, &PictureDownloadCycle::lost, &loop, [&] { loop.quit(); });
-    const auto cam = [&server] {
-        return std::make_shared<CWebCam>(server.url, 0, QStringLiteral("Bench"),
-                                         QStringLiteral("A picture on this machine"), QString(), QString());
-    };
-    // A webcam is opened in a browser already on screen: its first showing and painting,
-    // and a first opening, are made before the clock starts.
-    browser->GetNewWebCam(cam());
-    loop.exec();
-    browser->Stop();
-    QCoreApplication::processEvents();
-    // Where the time goes, in ns summed over the iterations.
-    QElapsedTimer clock;
-    qint64 takeOnNs = 0;
-    qint64 downloadNs = 0;
-    qint64 drawNs = 0;
+    BrowserOpening opening;
     for (auto _ : state) {
-        shown = false;
-        counting = true;
-        clock.start();
-        browser->GetNewWebCam(cam());
-        const qint64 takenOn = clock.nsecsElapsed();
-        loop.exec();
-        const qint64 inView = clock.nsecsElapsed();
-        if (!shown) {
+        if (!opening.open()) {
             state.SkipWithError("no picture");
             break;
         }
-        // The picture is drawn by the paint the window makes, or by one made here when the
-        // loop ended before that paint came.
-        if (!paintedSinceShown)
-            browser->imagen->repaint();
-        // A scale made off the GUI thread brings a second draw; one made in the paint does not.
-        if (browser->imagen->scalePending()) {
-            while (browser->imagen->scalePending())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-            browser->imagen->repaint();
-        }
-        takeOnNs += takenOn;
-        downloadNs += inView - takenOn;
-        drawNs += clock.nsecsElapsed() - inView;
-        counting = false;
         state.PauseTiming();
-        browser->Stop();
-        QCoreApplication::processEvents();
+        opening.stop();
         state.ResumeTiming();
     }
-    const double perIteration = 1e6 * double(std::max<qint64>(state.iterations(), 1));
-    state.counters["ms_take_on"] = double(takeOnNs) / perIteration;
-    state.counters["ms_to_view"] = double(downloadNs) / perIteration;
-    state.counters["ms_draw"] = double(drawNs) / perIteration;
-    state.counters["window_paints"] = double(windowPaints) / double(std::max<qint64>(state.iterations(), 1));
-    delete browser;
+    opening.report(state);
 }
 BENCHMARK(BM_BrowserOpenWebCam)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two above by turns, a first picture each.
+void BM_FirstPictureByTurns(benchmark::State &state)
+{
+    SocketViewer viewer;
+    BrowserOpening opening;
+    Bench::byTurns(
+        state, [&] { return opening.open(); }, [&] { return viewer.show(); }, [&] { opening.stop(); });
+    opening.report(state);
+}
+// Long enough for a median of many pictures a side, even on a busy machine.
+BENCHMARK(BM_FirstPictureByTurns)->MinTime(1.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -11,6 +12,16 @@
 
 // Meters that the benchmarks and the helper programs of bench/compare share.
 namespace Bench {
+
+// The median of the values (reordered on the way); 0 when there are none.
+inline double median(std::vector<double> &values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 // CPU time of every thread of this process so far, in ms.
 inline double cpuMs()
