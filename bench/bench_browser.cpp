@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,7 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "benchmeters.h"
+#include "byturns.h"
 #include "benchpictureserver.h"
 #include "browser/explorerwin.h"
 #include "browser/picturedownloadcycle.h"
@@ -243,33 +242,13 @@ void BM_BrowserOpenWebCam(benchmark::State &state)
 }
 BENCHMARK(BM_BrowserOpenWebCam)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The two above by turns, a first picture each per iteration, the one that goes first
-// changing every time, each timed alone: a busy machine then meets both at the same
-// moments instead of in stretches of their own, which set either side apart by more
-// than the two differ. "ours_ms" and "reference_ms": the median time of a picture.
+// The two above by turns, a first picture each.
 void BM_FirstPictureByTurns(benchmark::State &state)
 {
     SocketViewer viewer;
     BrowserOpening opening;
-    std::vector<double> ours;
-    std::vector<double> theirs;
-    bool browserFirst = true;
-    for (auto _ : state) {
-        for (const bool browserTurn : {browserFirst, !browserFirst}) {
-            QElapsedTimer clock;
-            clock.start();
-            if (!(browserTurn ? opening.open() : viewer.show())) {
-                state.SkipWithError("no picture");
-                return;
-            }
-            (browserTurn ? ours : theirs).push_back(double(clock.nsecsElapsed()) / 1e6);
-            if (browserTurn)
-                opening.stop();
-        }
-        browserFirst = !browserFirst;
-    }
-    state.counters["ours_ms"] = Bench::median(ours);
-    state.counters["reference_ms"] = Bench::median(theirs);
+    Bench::byTurns(
+        state, [&] { return opening.open(); }, [&] { return viewer.show(); }, [&] { opening.stop(); });
     opening.report(state);
 }
 // Long enough for a median of many pictures a side, even on a busy machine.

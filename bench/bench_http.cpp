@@ -19,6 +19,7 @@
 #include <curl/curl.h>
 
 #include "benchmeters.h"
+#include "byturns.h"
 #include "benchpictureserver.h"
 #include "runtime/httpsocket.h"
 
@@ -171,33 +172,12 @@ void BM_LibcurlGetAndDecode(benchmark::State &state)
 }
 BENCHMARK(BM_LibcurlGetAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The two above by turns, a picture each per iteration, the one that goes first
-// changing every time, each picture timed alone: a busy machine then meets both at the
-// same moments. Its scheduling waits change from one second to the next far more than
-// the two differ, so stretches of a fraction of a second each, even interleaved, can
-// set either side apart by half. "ours_ms" and "reference_ms": the median time of a
-// picture.
+// The two above by turns, a picture each.
 void BM_FetchAndDecodeByTurns(benchmark::State &state)
 {
     SocketFetch socket;
     CurlFetch curl;
-    std::vector<double> ours;
-    std::vector<double> theirs;
-    bool socketFirst = true;
-    for (auto _ : state) {
-        for (const bool socketTurn : {socketFirst, !socketFirst}) {
-            QElapsedTimer clock;
-            clock.start();
-            if (!(socketTurn ? socketFetchAndDecode(socket) : curlFetchAndDecode(curl))) {
-                state.SkipWithError("a download failed");
-                return;
-            }
-            (socketTurn ? ours : theirs).push_back(double(clock.nsecsElapsed()) / 1e6);
-        }
-        socketFirst = !socketFirst;
-    }
-    state.counters["ours_ms"] = Bench::median(ours);
-    state.counters["reference_ms"] = Bench::median(theirs);
+    Bench::byTurns(state, [&] { return socketFetchAndDecode(socket); }, [&] { return curlFetchAndDecode(curl); });
 }
 // Long enough for a median of many pictures a side, even on a busy machine.
 BENCHMARK(BM_FetchAndDecodeByTurns)->MinTime(1.0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -163,6 +163,11 @@ void MSXButton::setMouseButtonProbe(MouseButtonProbe probe)
 
 void MSXButton::enable(bool enabled)
 {
+    // A button already so looks the same: the windows that switch their buttons off and on
+    // again for each webcam would repaint them all for nothing.
+    const bool wasEnabled = !testAttribute(Qt::WA_ForceDisabled);
+    if (enabled == wasEnabled && (!enabled || m_state == 0))
+        return;
     setEnabled(enabled);
     if (enabled)
         m_state = 0;

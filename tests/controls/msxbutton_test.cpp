@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QPointer>
 #include <QEnterEvent>
@@ -14,6 +16,8 @@
 #include "controls/controlresources.h"
 #include "controls/msxbutton.h"
 #include "controlstesting.h"
+#include "fixtures/paintedarea.h"
+#include "fixtures/scriptedserver.h"
 
 using namespace ControlsTesting;
 
@@ -301,6 +305,32 @@ TEST_F(Button, DisabledButtonIgnoresTheMouseUntilEnabled)
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(button->state(), 1);
     button->enable(true);
+    EXPECT_EQ(button->state(), 0);
+}
+
+// Switching a button to the state it is in repaints nothing; a real change, or a hover
+// look that enabling clears, repaints it once.
+TEST_F(Button, EnablingRepaintsOnlyWhatChanges)
+{
+    openAs(MSXButton::PushButton);
+    button->move(100, 100); // away from the pointer, which would give it the hover look
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Fixtures::settle();
+    ASSERT_EQ(button->state(), 0);
+    const auto paintsAfter = [this](const std::function<void()> &change) {
+        Fixtures::PaintedArea painted(button);
+        change();
+        QCoreApplication::processEvents();
+        return !painted.area.isEmpty();
+    };
+    EXPECT_FALSE(paintsAfter([this] { button->enable(true); }));
+    EXPECT_TRUE(paintsAfter([this] { button->enable(false); }));
+    EXPECT_FALSE(paintsAfter([this] { button->enable(false); }));
+    EXPECT_TRUE(paintsAfter([this] { button->enable(true); }));
+    enter();
+    ASSERT_EQ(button->state(), 1);
+    EXPECT_TRUE(paintsAfter([this] { button->enable(true); }));
     EXPECT_EQ(button->state(), 0);
 }
 
