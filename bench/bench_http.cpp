@@ -100,11 +100,11 @@ void decode(const QString &file)
 
 bool socketFetchAndDecode(SocketFetch &fetch, bool decodeToo = true)
 {
-    const auto placeholder = newPictureFile();
-    if (!fetch.into(placeholder->fileName()))
+    const auto target = newPictureFile();
+    if (!fetch.into(target->fileName()))
         return false;
     if (decodeToo)
-        decode(placeholder->fileName());
+        decode(target->fileName());
     return true;
 }
 
