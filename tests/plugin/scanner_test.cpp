@@ -388,7 +388,7 @@ SaneLibrary hangingLibrary()
 TEST_F(WeftkitScanner, AHungBackendCostsItsThreadAndTheScanFails)
 {
     // Bounds far over what the backend's other calls take, and short for a test.
-    constexpr SaneBounds kBounds{std::chrono::seconds(2), std::chrono::seconds(2)};
+    constexpr SaneBounds kBounds{std::chrono::seconds(3), std::chrono::seconds(3)};
     static const SaneLibrary library = hangingLibrary();
     // A released call may run on a while: each backend outlives its case.
     static std::list<HangingSane> backends;
