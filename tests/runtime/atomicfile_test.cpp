@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "common/droppedrights.h"
 #include "runtime/atomicfile.h"
 
 namespace {
@@ -68,13 +69,14 @@ TEST(AtomicFile, LinksAreFollowedAndModesKept)
 
 TEST(AtomicFile, FailedWriteKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
     QTemporaryDir dir;
     const QString path = dir.filePath("prefs");
     ASSERT_TRUE(Runtime::writeFileAtomically(path, "old"));
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
+    DroppedFileRights rights;
+    ASSERT_TRUE(rights.effective());
     const Runtime::WriteResult written = Runtime::writeFileAtomically(path, "new");
+    rights.restore();
     EXPECT_FALSE(written);
     EXPECT_EQ(written.reason(), qt_error_string(EACCES));
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
