@@ -336,7 +336,7 @@ QByteArray HTTPSocket::requestTarget() const
     // Through a proxy the whole address goes in the request line; an https request
     // goes through a tunnel and so names the path alone.
     if (m_viaProxy && !m_secure) {
-        QUrl whole = m_url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        QUrl whole = Credentials::withoutUserInfo(m_url).adjusted(QUrl::RemoveFragment);
         if (whole.path().isEmpty())
             whole.setPath(QStringLiteral("/"));
         return whole.toEncoded();

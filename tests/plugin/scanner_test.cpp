@@ -258,7 +258,8 @@ TEST_F(WeftkitScanner, AFailedTransferEndsTheScanEvenWhenTheSourceNeverAsksToClo
 
 TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
 {
-    // libsane reads SANE_CONFIG_DIR once a process: every run here uses the same folder.
+    // SANE takes the folder of its configuration once a process and keeps it, so the
+    // folder lives as long as the process does, for a test run again in it.
     static QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
     // Only SANE's test backend, so no real device is probed.
