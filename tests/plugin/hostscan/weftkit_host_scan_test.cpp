@@ -301,12 +301,28 @@ protected:
         }
         write(QStringLiteral("sane/test.conf"), kBaseSettings + settings);
         const QString out = m_folder.filePath(QStringLiteral("scanimage.pnm"));
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(program, {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm"),
-                          QStringLiteral("-o"), out});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            ADD_FAILURE() << "scanimage failed: " << p.readAllStandardError().toStdString();
+        // scanimage drives the test backend as the plug-in does, and now and then that
+        // backend's reader never ends and scanimage waits for it for good: it is the
+        // reference, not what is tested, so a hung one is tried again.
+        bool scanned = false;
+        for (int attempt = 0; attempt < 4 && !scanned; ++attempt) {
+            QProcess p;
+            p.setProcessEnvironment(environment());
+            p.start(program, {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm"),
+                              QStringLiteral("-o"), out});
+            if (!p.waitForFinished(30000)) {
+                p.kill();
+                p.waitForFinished();
+                continue;
+            }
+            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+                ADD_FAILURE() << "scanimage failed: " << p.readAllStandardError().toStdString();
+                return {};
+            }
+            scanned = true;
+        }
+        if (!scanned) {
+            ADD_FAILURE() << "scanimage never finished";
             return {};
         }
         QFile f(out);
