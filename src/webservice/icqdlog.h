@@ -4,6 +4,7 @@
 #include <QString>
 
 class CAMSocket;
+class DecodePool;
 class GradientCanvas;
 class QGroupBox;
 class QLabel;
@@ -87,4 +88,5 @@ private:
     QTimer *m_sendTimer;
     QString m_statusFile;
     bool m_closed = false;
+    DecodePool *m_decodes; // the status picture, read off the GUI thread
 };
