@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "runtime/desktopopener.h"
 #include "runtime/nativename.h"
 
 namespace Runtime::DialogSeam {
@@ -264,14 +265,14 @@ void beep()
     QApplication::beep();
 }
 
-bool openUrl(const QUrl &url)
+bool openUrl(const QUrl &url, std::function<void(bool succeeded)> ended)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https" && scheme != u"mailto")
         return false;
     if (g_script)
         return g_script->openedUrl(url);
-    return QDesktopServices::openUrl(url);
+    return startDesktopOpener(url, std::move(ended));
 }
 
 bool openLocalFolder(const QString &path)
