@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/macfont.h"
 #include "controls/systemcolors.h"
 #include "runtime/credentials.h"
@@ -24,6 +25,7 @@ CURLLinkButton::UrlOpener &defaultOpener()
 CURLLinkButton::CURLLinkButton(QWidget *parent)
     : QWidget(parent)
 {
+    AccessibleControls::install();
 }
 
 void CURLLinkButton::setDefaultUrlOpener(UrlOpener opener)

@@ -12,6 +12,7 @@
 #include "app/pictures.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
+#include "app/screenplacement.h"
 #include "app/sessionbus.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
@@ -80,6 +81,8 @@ int main(int argc, char **argv)
     SessionBus::preventAutolaunch();
 
     QApplication qapp(argc, argv);
+    // No window or dialog opens partly off its screen, whatever shows it.
+    Utilidades::installWindowPlacement();
     // Qt's accessibility connects to the session bus as the event loop starts, before
     // the launch: that is started now on a thread of its own, and the icon theme's index
     // read meanwhile (below).
