@@ -1,6 +1,5 @@
 #include "controls/curllinkbutton.h"
 
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -8,6 +7,7 @@
 
 #include "controls/macfont.h"
 #include "controls/systemcolors.h"
+#include "runtime/dialogseam.h"
 
 namespace {
 
@@ -185,5 +185,5 @@ void CURLLinkButton::showURL()
     else if (defaultOpener())
         defaultOpener()(url);
     else
-        QDesktopServices::openUrl(url);
+        Runtime::DialogSeam::openUrl(url);
 }

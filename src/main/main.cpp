@@ -18,6 +18,7 @@
 #include "controls/tabstrippictures.h"
 #include "programparts.h"
 #include "runtime/pngreader.h"
+#include "runtime/programenvironment.h"
 #include "shared/filekind.h"
 
 namespace {
@@ -75,7 +76,7 @@ int main(int argc, char **argv)
 {
     // Windows are placed with X11 calls; under Wayland the program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        Runtime::ProgramEnvironment::set("QT_QPA_PLATFORM", "xcb");
     // Before anything, Qt's accessibility and tray included, asks for the session bus.
     SessionBus::preventAutolaunch();
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDrag>
 #include <QEventLoop>
@@ -17,6 +16,7 @@
 #include <QTimer>
 
 #include "runtime/nativename.h"
+#include "runtime/programenvironment.h"
 
 namespace Runtime::DialogSeam {
 
@@ -271,14 +271,14 @@ bool openUrl(const QUrl &url)
         return false;
     if (g_script)
         return g_script->openedUrl(url);
-    return QDesktopServices::openUrl(url);
+    return ProgramEnvironment::openWithDesktop(url);
 }
 
 bool openLocalFolder(const QString &path)
 {
     if (g_script)
         return g_script->openedFolder(path);
-    return QDesktopServices::openUrl(NativeName::fileUrl(path));
+    return ProgramEnvironment::openWithDesktop(NativeName::fileUrl(path));
 }
 
 } // namespace Runtime::DialogSeam
