@@ -6,9 +6,11 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "app/app.h"
+#include "app/menubar.h"
 #include "app/pictures.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
@@ -81,6 +83,9 @@ int main(int argc, char **argv)
     SessionBus::preventAutolaunch();
 
     QApplication qapp(argc, argv);
+    // The menu bar's menus are widgets: they end after everything below that uses them,
+    // and before the QApplication.
+    const auto endMenu = qScopeGuard(&EndMenu);
     // Qt's accessibility connects to the session bus as the event loop starts, before
     // the launch: that is started now on a thread of its own, and the icon theme's index
     // read meanwhile (below).
