@@ -157,6 +157,8 @@ public:
     // Shared state. Folder items are absolute paths; empty stands for none.
     QString pageSettings;
     QString TearOffWebCams;
+    // A tear file that could not be written has been told of in this run.
+    bool tearWriteFailureTold = false;
     QList<TornOffWindow *> CamWins{nullptr};  // normal torn-off windows, entries from index 1
     QList<TornOffWindow *> FCamWins{nullptr}; // floating ones, entries from index 1
     QStringList NewCamStr{QString()};           // entries from index 1

@@ -68,8 +68,7 @@ public:
     void ExploreVolumes();
     // The folder given to Explore, ending with "/"; empty before it and after ExploreVolumes.
     QString GetBaseFolder() const;
-    // Adds one top-level row for the item at its place in folder order, whatever the
-    // listing rule says.
+    // Appends one row for the item after the last row, whatever the listing rule says.
     void AddNewFolder(const QString &item);
     void SelectNone();
     // Raises InitializeEvent, then takes the keyboard focus.

@@ -206,17 +206,7 @@ void FileListModel::appendItem(const QString &path)
     QString parent = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     parent = parent.left(parent.lastIndexOf(u'/') + 1);
     const QString type = item.kind == FolderEntry::Kind::File ? FileTypes::typeOfName(item.name) : QString();
-    int at = int(m_rows.size());
-    for (int r = 0; r < int(m_rows.size()); ++r) {
-        const FileListRow &row = m_rows[size_t(r)];
-        if (row.depth == 0 && FolderReader::before(item.name, row.name)) {
-            at = r;
-            break;
-        }
-    }
-    beginInsertRows(QModelIndex(), at, at);
-    m_rows.insert(m_rows.begin() + at, makeRow(parent, item, 0, type));
-    endInsertRows();
+    appendRows({makeRow(parent, item, 0, type)});
 }
 
 int FileListModel::lastDescendant(int r) const

@@ -78,9 +78,7 @@ public:
     void resetRows(std::vector<FileListRow> rows);
     // Appends rows after the last.
     void appendRows(std::vector<FileListRow> rows);
-    // Adds one top-level row for the item, whatever the listing rule says, at its place
-    // in folder order among the top-level rows (before the first that sorts after it,
-    // with an open folder's rows staying under their folder), as a listing shows it.
+    // Appends one row for the item, whatever the listing rule says.
     void appendItem(const QString &path);
 
     void setExpanded(int r, bool expanded);

@@ -161,13 +161,6 @@ void sortByKeys(QList<FolderEntry> &entries, std::vector<Key> &keys)
 
 } // namespace
 
-bool FolderReader::before(const QString &a, const QString &b)
-{
-    // The general form of the keys sortEntries compares; plain ASCII folds the same.
-    const int byKey = a.toCaseFolded().compare(b.toCaseFolded());
-    return byKey != 0 ? byKey < 0 : a < b;
-}
-
 void FolderReader::sortEntries(QList<FolderEntry> &entries)
 {
     // Keys made once per name, not once per comparison.

@@ -44,6 +44,4 @@ public:
 
     // Sorts entries into folder order.
     static void sortEntries(QList<FolderEntry> &entries);
-    // Whether the name a comes before the name b in folder order.
-    static bool before(const QString &a, const QString &b);
 };

@@ -48,9 +48,6 @@ namespace {
 const char *const kRateRows[] = {"15 Seconds", "30 Seconds", "1 Minute", "2 Minutes", "5 Minutes", "15 Minutes",
                                  "30 Minutes", "-", "Immediately", "-", "Stopped", "Update Now"};
 
-// A write that fails is told once a run: at quit every window would tell it again.
-bool g_writeFailureTold = false;
-
 QWidget *strip(QWidget *parent, const char *name)
 {
     auto *widget = new QWidget(parent);
@@ -406,9 +403,11 @@ bool TearOffWinBase::CreateTearFile()
 void TearOffWinBase::tellWriteFailure(const QString &path, const QString &error)
 {
     qWarning("Cannot write the tear file %s: %s", qUtf8Printable(path), qUtf8Printable(error));
-    if (g_writeFailureTold)
+    // Told once a run: at quit every window would tell it again.
+    App *app = App::instance();
+    if (!app || app->tearWriteFailureTold)
         return;
-    g_writeFailureTold = true;
+    app->tearWriteFailureTold = true;
     Alerta alert(this);
     alert.setWindowTitle(tr("Torn Off WebCams"));
     alert.showStop(tr("The torn off webcams could not be saved, they will not come back at the next launch: %1")

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <vector>
 
 #include <QApplication>
 
@@ -127,7 +128,7 @@ TEST_F(BrowserCommands, NewWebCamWritesTheLinkFileInTheUserLibraryAndSelectsItsR
     EXPECT_EQ(browser->currList, browser->userCamsList);
     const QString path = user.path("Plage");
     EXPECT_EQ(contents(path), address.toUtf8() + "\n4\nUserID\nguest:pw\nL\x88-bas\n\n\n\n");
-    EXPECT_EQ(rowsOf(browser->userCamsList), (QStringList{user.path("Harbour"), path, user.path("Trips/")}));
+    EXPECT_EQ(rowsOf(browser->userCamsList).constLast(), path);
     EXPECT_EQ(browser->userCamsList->GetSelectedItem(), path);
     EXPECT_TRUE(browser->editbut->isEnabled());
     EXPECT_TRUE(browser->delBut->isEnabled());
@@ -197,43 +198,9 @@ TEST_F(BrowserCommands, EditingUnderANewNameRenamesTheFile)
     EXPECT_FALSE(QFile::exists(user.path("Harbour")));
     EXPECT_EQ(contents(user.path("Old Port")), QByteArray("http://127.0.0.1/cam.jpg\n0\nUserID\n\n\n\n\n\n"));
     const QStringList rows = rowsOf(browser->userCamsList);
-    EXPECT_EQ(rows, (QStringList{user.path("Old Port"), user.path("Trips/")}));
+    EXPECT_FALSE(rows.contains(user.path("Harbour")));
+    EXPECT_EQ(rows.constLast(), user.path("Old Port"));
     EXPECT_EQ(browser->userCamsList->GetSelectedItem(), user.path("Old Port"));
-}
-
-// The list is in name order as read; a row written again, renamed or added takes its
-// place in that order, an open folder's rows staying under it.
-TEST_F(BrowserCommands, AnEditedWebcamKeepsItsRowInNameOrder)
-{
-    const struct {
-        const char *name;
-        QString newName;
-        QStringList rows;
-    } cases[] = {
-        {"same name", "Harbour", {"Harbour", "Trips/", "Trips/Alps"}},
-        {"first", "aqueduct", {"aqueduct", "Trips/", "Trips/Alps"}},
-        {"last, after an open folder", "Zermatt", {"Trips/", "Trips/Alps", "Zermatt"}},
-        {"after its equal in another case", "trips 2", {"Trips/", "Trips/Alps", "trips 2"}},
-    };
-    showUserLibrary();
-    QString current = QStringLiteral("Harbour");
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        browser->userCamsList->OpenFolderItem(user.path("Trips/Alps"));
-        select(browser->userCamsList, user.path(current));
-        dialogs.then([&c](QDialog &dialog) {
-            dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(c.newName);
-            dialog.findChild<QPushButton *>(QStringLiteral("okbut"))->click();
-            return dialog.result();
-        });
-        Q_EMIT browser->editbut->Action(QString(), -2);
-        QStringList expected;
-        for (const QString &row : c.rows)
-            expected << user.path(row);
-        EXPECT_EQ(rowsOf(browser->userCamsList), expected);
-        EXPECT_EQ(browser->userCamsList->GetSelectedItem(), user.path(c.newName));
-        current = c.newName;
-    }
 }
 
 TEST_F(BrowserCommands, NewFolderInsideAFolderShowsThereSelected)
@@ -265,7 +232,7 @@ TEST_F(BrowserCommands, NewItemsMadeWhileTheStandardLibraryIsOnShowGoToTheUserLi
     EXPECT_TRUE(QFileInfo(user.path("Mine")).isDir());
     EXPECT_FALSE(QFile::exists(standard.path("Space/Mine")));
     EXPECT_EQ(browser->currList, browser->camsList);
-    EXPECT_EQ(rowsOf(browser->userCamsList), (QStringList{user.path("Harbour"), user.path("Mine/"), user.path("Trips/")}));
+    EXPECT_EQ(rowsOf(browser->userCamsList).constLast(), user.path("Mine/"));
     EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Space/Sun"));
 }
 
@@ -335,7 +302,7 @@ TEST_F(BrowserCommands, TheStandardLibraryIsCopiedFromButNeverChanged)
     const QStringList userRows = rowsOf(browser->userCamsList);
     browser->MoveToUsers();
     EXPECT_EQ(contents(user.path("Sun")), contents(standard.path("Space/Sun")));
-    EXPECT_EQ(rowsOf(browser->userCamsList), (QStringList{user.path("Harbour"), user.path("Sun"), user.path("Trips/")}));
+    EXPECT_EQ(rowsOf(browser->userCamsList), userRows + QStringList{user.path("Sun")});
     EXPECT_EQ(browser->currList, browser->camsList);
     EXPECT_EQ(browser->camsList->GetSelectedItem(), standard.path("Space/Sun"));
 
@@ -603,5 +570,134 @@ TEST_F(BrowserCommands, FilesDroppedOnTheWindowAreRefused)
     EXPECT_TRUE(browser->urlText->text().isEmpty());
     EXPECT_EQ(browser->currCam(), nullptr);
 }
+
+// Where a new, edited or copied row goes, in a user library with an open folder and
+// rows that sort after every new name: at the top level a row joins the end of the
+// list; inside a folder the folder is read afresh, in name order, its open folders
+// closed. Read afresh, the library is in name order whatever was added last.
+enum class Command { NewWebCam, NewFolder, Edit, CopyToUser };
+
+struct PlacementCase
+{
+    const char *name;
+    Command command;
+    const char *item; // the row selected first: a user row, or a standard one to copy
+    const char *typed; // the name typed in the dialog; empty keeps the name
+    std::vector<const char *> rows;
+    const char *selected;
+    std::vector<const char *> afresh; // after listing the library again, "Trips" open
+};
+
+const PlacementCase kPlacements[] = {
+    {"NewWebCamAtTheTop", Command::NewWebCam, "", "beach",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "beach"},
+     "beach",
+     {"beach", "Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"NewFolderAtTheTop", Command::NewFolder, "Harbour", "Cove",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "Cove/"},
+     "Cove/",
+     {"Cove/", "Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"EditedAtTheTopUnchanged", Command::Edit, "Harbour", "",
+     {"Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "Harbour"},
+     "Harbour",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"EditedAtTheTopRenamed", Command::Edit, "Harbour", "Anchorage",
+     {"Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "Anchorage"},
+     "Anchorage",
+     {"Anchorage", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"CopiedWebCam", Command::CopyToUser, "Space/Sun", "",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "Sun"},
+     "",
+     {"Harbour", "Sun", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"CopiedFolder", Command::CopyToUser, "Space/", "",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "Space/"},
+     "",
+     {"Harbour", "Space/", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"NewWebCamInAFolder", Command::NewWebCam, "Trips/", "Bay",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Bay", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"},
+     "Trips/Bay",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Bay", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"NewFolderInAFolder", Command::NewFolder, "Trips/Zoo/Cam", "Lake",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Trips/Zoo/Lake/", "Wharf"},
+     "Trips/Zoo/Lake/",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"EditedInAFolderUnchanged", Command::Edit, "Trips/Alps", "",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"},
+     "Trips/Alps",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    {"EditedInAFolderRenamed", Command::Edit, "Trips/Alps", "nendaz",
+     {"Harbour", "Trips/", "Trips/Matterhorn", "Trips/nendaz", "Trips/Zoo/", "Wharf"},
+     "Trips/nendaz",
+     {"Harbour", "Trips/", "Trips/Matterhorn", "Trips/nendaz", "Trips/Zoo/", "Wharf"}},
+};
+
+class RowPlacement : public BrowserFixture, public ::testing::WithParamInterface<PlacementCase>
+{
+public:
+    RowPlacement()
+        : BrowserFixture({"Space/Sun", "Space/Corona", "ZozodEved/Sun"},
+                         {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf"})
+    {
+    }
+
+    QStringList userPaths(const std::vector<const char *> &items) const
+    {
+        QStringList paths;
+        for (const char *item : items)
+            paths << user.path(QString::fromUtf8(item));
+        return paths;
+    }
+};
+
+TEST_P(RowPlacement, FollowsTheListAndTheFolderOrder)
+{
+    const PlacementCase &c = GetParam();
+    const QString typed = QString::fromUtf8(c.typed);
+    browser->Tabs->setValue(1);
+    CFileList *list = browser->userCamsList;
+    list->OpenFolderItem(user.path("Trips/Zoo/Cam"));
+    const QString item = QString::fromUtf8(c.item);
+    if (c.command == Command::CopyToUser)
+        select(browser->camsList, standard.path(item));
+    else if (item.isEmpty())
+        list->SelectNone();
+    else
+        select(list, user.path(item));
+    const QString selectedBefore = list->GetSelectedItem();
+
+    dialogs.then([&typed](QDialog &dialog) {
+        if (!typed.isEmpty())
+            dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(typed);
+        auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("okbut"));
+        (ok ? ok : dialog.findChild<QPushButton *>(QStringLiteral("okBut")))->click();
+        return dialog.result();
+    });
+    switch (c.command) {
+    case Command::NewWebCam:
+        browser->urlText->setText(QStringLiteral("http://127.0.0.1/new.jpg"));
+        browser->NewWebCam();
+        break;
+    case Command::NewFolder:
+        browser->NewFolder();
+        break;
+    case Command::Edit:
+        browser->EditWebCam();
+        break;
+    case Command::CopyToUser:
+        browser->MoveToUsers();
+        break;
+    }
+
+    EXPECT_EQ(rowsOf(list), userPaths(c.rows));
+    const QString selected = QString::fromUtf8(c.selected);
+    EXPECT_EQ(list->GetSelectedItem(), selected.isEmpty() ? selectedBefore : user.path(selected));
+
+    list->Explore(user.root());
+    list->OpenFolderItem(user.path("Trips/"));
+    EXPECT_EQ(rowsOf(list), userPaths(c.afresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(BrowserCommands, RowPlacement, ::testing::ValuesIn(kPlacements),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -303,22 +303,19 @@ TEST_F(FileListTest, UnreadableOrVanishedFoldersOpenEmpty)
     list.setRowExpanded(rowOf("asia/"), false);
 }
 
-TEST_F(FileListTest, AddNewFolderAddsOneRowInNameOrderWhateverTheRule)
+TEST_F(FileListTest, AddNewFolderAppendsOneRowWhateverTheRule)
 {
     tree.add(QStringLiteral("Africa/"));
     tree.add(QStringLiteral("Africa/cairo"));
-    list.setRowExpanded(rowOf("asia/"), true);
     list.AddNewFolder(tree.path("Africa/"));
     list.AddNewFolder(tree.path("picture.png"));
-    list.AddNewFolder(tree.path("atlas"));
-    EXPECT_EQ(shownNames(),
-              (QStringList{"Africa", "aquarium", "asia", "  Tokyo", "atlas", "Europe", "picture.png", "Zoo cam"}));
-    EXPECT_TRUE(list.fileListModel()->row(0).folder);
-    EXPECT_EQ(list.rowPath(0), tree.path("Africa/"));
-    list.setRowExpanded(0, true);
-    EXPECT_EQ(list.rowPath(1), tree.path("Africa/cairo"));
-    list.RemoveRow(0);
-    EXPECT_EQ(shownNames(), (QStringList{"aquarium", "asia", "  Tokyo", "atlas", "Europe", "picture.png", "Zoo cam"}))
+    EXPECT_EQ(shownNames(), (QStringList{"aquarium", "asia", "Europe", "Zoo cam", "Africa", "picture.png"}));
+    EXPECT_TRUE(list.fileListModel()->row(4).folder);
+    EXPECT_EQ(list.rowPath(4), tree.path("Africa/"));
+    list.setRowExpanded(4, true);
+    EXPECT_EQ(list.rowPath(5), tree.path("Africa/cairo"));
+    list.RemoveRow(4);
+    EXPECT_EQ(shownNames(), (QStringList{"aquarium", "asia", "Europe", "Zoo cam", "picture.png"}))
         << "removing an open folder's row takes its rows too";
 }
 
