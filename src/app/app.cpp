@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include "app/alerta.h"
 #include "app/appparts.h"
@@ -147,6 +146,7 @@ void App::Open()
 
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     userFolder = QDir(documents).filePath(QLatin1String(kUserCamsFolderName));
+    removeLeftovers();
     if (!QFileInfo(userFolder).isDir()) {
         userCamsFolderNotice();
         QDir().mkpath(documents);
@@ -177,7 +177,6 @@ void App::Open()
     wcFolder = oculFolder;
     monitorsFolder = makeFolder(prefFolder, QStringLiteral("monitors"));
     statesFolder = makeFolder(prefFolder, QStringLiteral("States"));
-    removeLeftovers();
     SetupStatesMenu();
     RecentList = m_parts.newRecentList(prefFolder);
     CreateDesktopGroup();
@@ -199,16 +198,14 @@ void App::Open()
 void App::removeLeftovers()
 {
     // A run killed while it rewrote a file leaves its complete temporary copy beside
-    // it, owner-only and maybe holding a password. The program's own folders hold
-    // nothing else of that name; in the config folder that other programs share only
-    // the vote record's go, and in the user's library only owner-only ones, walked
-    // apart from the launch.
-    Runtime::removeLeftovers(REALEasyPrefs::prefFolder(), Runtime::Leftovers::Any);
+    // it, maybe holding a password. Only names with the program's marker go, in every
+    // folder it writes in, before this run writes anything: the walk of the library
+    // reads each folder once and looks closer only at marked names.
+    Runtime::removeLeftovers(REALEasyPrefs::folderFor(QLatin1String(kPrefFolderName)));
     Runtime::removeLeftoversOf(VoteRecord::path());
-    if (!userFolder.isEmpty()) {
-        QThreadPool::globalInstance()->start(
-            [folder = userFolder] { Runtime::removeLeftovers(folder, Runtime::Leftovers::PrivateOnly); });
-    }
+    Runtime::removeLeftovers(QFileInfo(MovieSupport::rememberedFile()).path());
+    Runtime::removeLeftovers(userFolder);
+    Runtime::removeLeftovers(oculFolder);
 }
 
 void App::userCamsFolderNotice()

@@ -1,6 +1,7 @@
 // The application object's picture commands: copy, export, print, and the page setup
 // that printing uses.
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -11,10 +12,10 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include "app/app.h"
 #include "app/printlayout.h"
+#include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "shared/chooserfolder.h"
 
@@ -63,20 +64,24 @@ bool App::ExportWebCam(const QImage &p, QWidget *parent, const QString &proposed
     if (path.isEmpty())
         return false;
     ChooserFolder::remember(ChooserFolder::Kind::Picture, path);
-    // Written beside and renamed into place: a failure leaves a file of that name as it was.
-    QSaveFile file(path);
     QString error;
     const QByteArray format = formatFor(path);
     if (format.isEmpty()) {
         error = tr("its extension names no kind of picture that can be written (such as .png or .jpg).");
-    } else if (file.open(QIODevice::WriteOnly)) {
-        QImageWriter writer(&file, format);
-        if (writer.write(p) && file.commit())
-            return true;
-        error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
-        file.cancelWriting();
     } else {
-        error = file.errorString();
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QImageWriter writer(&encoded, format);
+        if (!writer.write(p)) {
+            error = writer.errorString();
+        } else {
+            // Written beside and renamed into place: a failure leaves a file of that name
+            // as it was.
+            const Runtime::WriteResult written = Runtime::writeFileAtomically(path, encoded.data());
+            if (written)
+                return true;
+            error = written.reason();
+        }
     }
     qWarning("Cannot export the picture to %s: %s", qUtf8Printable(path), qUtf8Printable(error));
     if (error.isEmpty())

@@ -1,19 +1,21 @@
 #include "app/linkopener.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QUrl>
 
 #include "app/alerta.h"
+#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 
 namespace LinkOpener {
 
-bool open(const QUrl &url, QWidget *parent)
+namespace {
+
+// Says in the window that nothing opened the address.
+void tell(const QUrl &url, QWidget *parent)
 {
-    if (Runtime::DialogSeam::openUrl(url))
-        return true;
-    // A login written into the address is never shown.
-    const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
+    const QString shown = url.toDisplayString();
     const QString scheme = url.scheme().toLower();
     qWarning("Cannot open %s", qUtf8Printable(shown));
     QString message;
@@ -31,6 +33,27 @@ bool open(const QUrl &url, QWidget *parent)
     alert.setObjectName(QStringLiteral("LinkNotOpened"));
     alert.setWindowTitle(QObject::tr("Open Link"));
     alert.showStop(message);
+}
+
+} // namespace
+
+bool open(const QUrl &url, QWidget *parent)
+{
+    // A login written into the address goes to no other program (a command line is
+    // there for every user of the computer to read), and into no message or log.
+    const QUrl address = Credentials::withoutUserInfo(url);
+    const QPointer<QWidget> window(parent);
+    const bool started = Runtime::DialogSeam::openUrl(address, [address, window](bool succeeded) {
+        if (succeeded)
+            return;
+        // An opener that ran and found nothing to open the address with: told as when
+        // there is none, once the opener is done with.
+        QMetaObject::invokeMethod(
+            qApp, [address, window] { tell(address, window); }, Qt::QueuedConnection);
+    });
+    if (started)
+        return true;
+    tell(address, parent);
     return false;
 }
 

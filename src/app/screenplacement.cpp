@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QGuiApplication>
-#include <QRegion>
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
 
 namespace Utilidades {
 
@@ -15,27 +20,9 @@ qint64 areaOf(const QRect &rect)
     return rect.isEmpty() ? 0 : qint64(rect.width()) * rect.height();
 }
 
-qint64 areaOf(const QRegion &region)
+bool insideOneScreen(const QRect &bounds, const QList<QRect> &screens)
 {
-    qint64 total = 0;
-    for (const QRect &rect : region)
-        total += areaOf(rect);
-    return total;
-}
-
-bool reachable(const QRect &bounds, const QList<QRect> &screens)
-{
-    QRegion desktop;
-    for (const QRect &screen : screens)
-        desktop += screen;
-    const QRect extent = desktop.boundingRect();
-    if (bounds.width() > extent.width() || bounds.height() > extent.height())
-        return false;
-    // The top edge is where the window is taken to move it.
-    const QRect topEdge(bounds.left(), bounds.top(), bounds.width(), 1);
-    if (!desktop.intersects(topEdge))
-        return false;
-    return 2 * areaOf(desktop.intersected(bounds)) >= areaOf(bounds);
+    return std::any_of(screens.begin(), screens.end(), [&bounds](const QRect &screen) { return screen.contains(bounds); });
 }
 
 qint64 squaredDistance(const QRect &a, const QRect &b)
@@ -69,6 +56,63 @@ int clampedStart(int start, int length, int areaStart, int areaLength)
     return std::max(areaStart, std::min(start, areaStart + areaLength - length));
 }
 
+// Windows that place themselves: menus and other pop-ups, tool tips (and the zoom
+// outlines drawn as such), and the desktop-level windows that cover a whole monitor.
+bool placesItself(const QWidget *window)
+{
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+        return true;
+    default:
+        break;
+    }
+    return window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint)
+        || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+// Where a window was when it was last hidden: its frame's corner and its content.
+constexpr char kHiddenFrom[] = "_oculora_hiddenFrom";
+constexpr char kHiddenContent[] = "_oculora_hiddenContent";
+
+// Sees every window as it is about to show, and as it hides.
+class ShowWatcher final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->isWindow() || event->spontaneous() || placesItself(widget))
+            return false;
+        if (event->type() == QEvent::Hide) {
+            widget->setProperty(kHiddenFrom, widget->frameGeometry().topLeft());
+            widget->setProperty(kHiddenContent, widget->geometry());
+            return false;
+        }
+        // A window shown again where it was hidden is put back there in so many words:
+        // left to itself, the window manager would place it anew, as if the user had
+        // never moved it. One moved meanwhile keeps its new place.
+        const QVariant hiddenFrom = widget->property(kHiddenFrom);
+        if (hiddenFrom.isValid()) {
+            const bool unmoved = widget->property(kHiddenContent).toRect() == widget->geometry();
+            widget->setProperty(kHiddenFrom, QVariant());
+            widget->setProperty(kHiddenContent, QVariant());
+            if (unmoved && widget->windowHandle())
+                widget->windowHandle()->setFramePosition(hiddenFrom.toPoint());
+            else if (unmoved)
+                widget->move(hiddenFrom.toPoint());
+        }
+        placeWindow(widget);
+        return false;
+    }
+};
+
 } // namespace
 
 QRect placeOnScreen(QRect bounds, QSize minimum, const QList<QRect> &screens)
@@ -77,7 +121,7 @@ QRect placeOnScreen(QRect bounds, QSize minimum, const QList<QRect> &screens)
         bounds.setWidth(minimum.width());
     if (bounds.height() < minimum.height())
         bounds.setHeight(minimum.height());
-    if (screens.isEmpty() || reachable(bounds, screens))
+    if (screens.isEmpty() || insideOneScreen(bounds, screens))
         return bounds;
     const QRect &screen = nearestScreen(bounds, screens);
     const QSize size(std::max(minimum.width(), std::min(bounds.width(), screen.width())),
@@ -89,6 +133,33 @@ QRect placeOnScreen(QRect bounds, QSize minimum, const QList<QRect> &screens)
 QRect placeOnScreen(const QRect &bounds, QSize minimum)
 {
     return placeOnScreen(bounds, minimum, screenAreas());
+}
+
+void placeWindow(QWidget *window)
+{
+    if (!window || !window->isWindow() || placesItself(window))
+        return;
+    // The frame as the window system last drew it; before the first showing only the
+    // content is known.
+    const QRect inner = window->geometry();
+    const QRect frame = window->frameGeometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QSize minimum = window->minimumSize().grownBy(margins);
+    const QRect placed = placeOnScreen(frame, minimum).marginsRemoved(margins);
+    if (placed.size() != inner.size())
+        window->setGeometry(placed);
+    else if (placed.topLeft() != inner.topLeft())
+        window->move(placed.topLeft() - QPoint(margins.left(), margins.top()));
+}
+
+void installWindowPlacement()
+{
+    static QPointer<QObject> watcher;
+    if (watcher || !qApp)
+        return;
+    watcher = new ShowWatcher(qApp);
+    qApp->installEventFilter(watcher);
 }
 
 QList<QRect> screenAreas()

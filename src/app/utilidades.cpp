@@ -89,11 +89,8 @@ void SetRBWindowAlpha(QWidget *window, double opacity)
 
 void SetWindowOnScreen(QWidget *window)
 {
-    if (!window || !window->isVisible())
-        return;
-    const QRect placed = placeOnScreen(window->geometry(), window->minimumSize());
-    if (placed != window->geometry())
-        window->setGeometry(placed);
+    if (window && window->isVisible())
+        placeWindow(window);
 }
 
 void SetWindowIgnoreClicks(QWidget *window, bool ignore)

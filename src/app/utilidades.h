@@ -32,8 +32,8 @@ void RevealFileFinder(const QString &path, const QDBusConnection &bus);
 
 // Window opacity, 0.0 transparent to 1.0 opaque.
 void SetRBWindowAlpha(QWidget *window, double opacity);
-// A visible window that is no longer reachable is brought onto the nearest screen
-// (placeOnScreen); one smaller than its minimum size is grown to it. Hidden windows
+// A visible window that is no longer wholly on a screen is brought onto the nearest
+// one (placeWindow); one smaller than its minimum size is grown to it. Hidden windows
 // are left alone.
 void SetWindowOnScreen(QWidget *window);
 // With ignore true clicks pass through the window and it is never activated.

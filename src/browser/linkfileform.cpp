@@ -8,6 +8,7 @@
 #include "runtime/textcodec.h"
 #include "shared/cwebcam.h"
 #include "shared/leadingnumber.h"
+#include "shared/utilidades.h"
 #include "browser/libraryfiles.h"
 #include "browser/libraryname.h"
 
@@ -43,6 +44,7 @@ bool LinkFileForm::read(const QString &path, QString *error)
     email = next();
     icq = next();
     referer = next();
+    takeAddress(url);
     return true;
 }
 
@@ -53,6 +55,18 @@ void LinkFileForm::presetFrom(const CWebCam &cam)
     email = cam.wcEmail;
     icq = cam.wcICQ;
     setCredentials(cam.wcPass);
+    const auto plain = [](const QString &address) {
+        return Credentials::withoutUserInfo(Utilidades::FormatURL(address));
+    };
+    if (cam.wcPass.isEmpty() && plain(cam.wcURL).compare(plain(url), Qt::CaseInsensitive) == 0)
+        setCredentials(Credentials::userInfoOf(cam.wcURL));
+}
+
+void LinkFileForm::takeAddress(const QString &address)
+{
+    if (credentials().isEmpty())
+        setCredentials(Credentials::userInfoOf(address));
+    url = Credentials::withoutUserInfo(address);
 }
 
 QString LinkFileForm::credentials() const
@@ -68,10 +82,12 @@ void LinkFileForm::setCredentials(const QString &credentials)
 
 QStringList LinkFileForm::lines() const
 {
-    return {withoutLineBreaks(url),
+    LinkFileForm stored = *this;
+    stored.takeAddress(withoutLineBreaks(url));
+    return {stored.url,
             QString::number(rate),
             QStringLiteral("UserID"),
-            credentials(),
+            stored.credentials(),
             Runtime::oneLine(info),
             Runtime::oneLine(email),
             Runtime::oneLine(icq),

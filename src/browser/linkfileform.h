@@ -20,14 +20,22 @@ public:
     // Fills the form from a link file, the name from the file's name. False, with the
     // reason in *error, when it cannot be read; missing lines read as empty.
     bool read(const QString &path, QString *error = nullptr);
-    // A new webcam proposed from the one on show: its name, info, contact and login.
+    // A new webcam proposed from the one on show: its name, info, contact and login. When
+    // the form's address is the webcam's and the webcam has no login of its own, the
+    // login written into the webcam's address is the one proposed.
     void presetFrom(const CWebCam &cam);
+    // Takes the address without a login written into it; the login goes into the user
+    // name and password unless they hold one already (which the webcam's host is then
+    // answered with). So the file opens without a prompt, and the address is shown and
+    // kept with no password in it.
+    void takeAddress(const QString &address);
 
     QString credentials() const;
     void setCredentials(const QString &credentials);
 
     // The eight lines as they are stored. A line break typed into a field can never
-    // start a new line of the file: the address loses it, other text gets a blank.
+    // start a new line of the file: the address loses it, other text gets a blank. A
+    // login typed into the address is stored as takeAddress keeps it.
     QStringList lines() const;
     QByteArray bytes() const;
 

@@ -190,11 +190,11 @@ QString NewCamDlog::NewWebCam(const QString &url, const QString &location)
     m_urlField->setPlainText(url);
     showLocation(locationFor(location, m_context.libraryFolder));
     setHeaderIcon(newIcon(style()));
-    if (m_context.camOnShow) {
-        LinkFileForm proposed = form();
+    LinkFileForm proposed = form();
+    if (m_context.camOnShow)
         proposed.presetFrom(*m_context.camOnShow);
-        setForm(proposed);
-    }
+    proposed.takeAddress(url);
+    setForm(proposed);
     return run();
 }
 

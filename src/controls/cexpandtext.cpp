@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/controlresources.h"
 #include "controls/macfont.h"
 #include "controls/systemcolors.h"
@@ -27,6 +28,7 @@ QColor lightTinge(const QWidget *widget)
 CExpandText::CExpandText(QWidget *parent)
     : QWidget(parent)
 {
+    AccessibleControls::install();
 }
 
 void CExpandText::open()

@@ -5,9 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/macfont.h"
 #include "controls/systemcolors.h"
-#include "runtime/dialogseam.h"
+#include "runtime/credentials.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ CURLLinkButton::UrlOpener &defaultOpener()
 CURLLinkButton::CURLLinkButton(QWidget *parent)
     : QWidget(parent)
 {
+    AccessibleControls::install();
 }
 
 void CURLLinkButton::setDefaultUrlOpener(UrlOpener opener)
@@ -177,13 +179,16 @@ void CURLLinkButton::showURL()
     const QUrl url = openableUrl(URL);
     if (url.isEmpty()) {
         // The program opens web and mail addresses in other programs, nothing else.
-        qCWarning(lcLink) << "Not opening" << URL << ": only http, https and mailto addresses are opened";
+        qCWarning(lcLink).noquote() << "Not opening" << Credentials::withoutUserInfo(URL)
+                                    << ": only http, https and mailto addresses are opened";
         return;
     }
+    // Links open through the program's opener, which strips a login and says what failed.
     if (m_opener)
         m_opener(url);
     else if (defaultOpener())
         defaultOpener()(url);
     else
-        Runtime::DialogSeam::openUrl(url);
+        qCWarning(lcLink).noquote() << "Not opening" << Credentials::withoutUserInfo(url).toDisplayString()
+                                    << ": no link opener is set up";
 }

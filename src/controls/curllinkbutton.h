@@ -19,7 +19,8 @@ public:
 
     explicit CURLLinkButton(QWidget *parent = nullptr);
 
-    // The opener of every link that has none of its own; an empty function restores QDesktopServices.
+    // The opener of every link that has none of its own (the program's link opener); with
+    // none, a link opens nothing.
     static void setDefaultUrlOpener(UrlOpener opener);
     void setUrlOpener(UrlOpener opener);
 

@@ -8,12 +8,14 @@
 #include <QStackedWidget>
 #include <QWheelEvent>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/customtab.h"
 
 CustomTabPanelTabs::CustomTabPanelTabs(QWidget *parent, int facing)
     : QWidget(parent)
     , m_model(*this)
 {
+    AccessibleControls::install();
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_model.setFacing(facing);

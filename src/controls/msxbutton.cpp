@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/appearancemodule.h"
 #include "controls/controlresources.h"
 #include "controls/macfont.h"
@@ -60,6 +61,7 @@ void knockOutWhite(QImage &buffer)
 MSXButton::MSXButton(QWidget *parent)
     : QWidget(parent)
 {
+    AccessibleControls::install();
     m_menu = std::make_unique<HCMenu>();
     makeArrow();
 }

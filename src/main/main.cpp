@@ -14,6 +14,7 @@
 #include "app/pictures.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
+#include "app/screenplacement.h"
 #include "app/sessionbus.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
@@ -86,6 +87,8 @@ int main(int argc, char **argv)
     // The menu bar's menus are widgets: they end after everything below that uses them,
     // and before the QApplication.
     const auto endMenu = qScopeGuard(&EndMenu);
+    // No window or dialog opens partly off its screen, whatever shows it.
+    Utilidades::installWindowPlacement();
     // Qt's accessibility connects to the session bus as the event loop starts, before
     // the launch: that is started now on a thread of its own, and the icon theme's index
     // read meanwhile (below).

@@ -2,7 +2,9 @@
 
 #include "runtime/nativename.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,11 +19,34 @@ namespace Runtime {
 
 namespace {
 
+// What no file of the user's is named with: a temporary file's name is ".", the file's
+// name, this marker and six random letters or digits.
+constexpr QByteArrayView kMarker = ".oculora-temp-";
+constexpr qsizetype kSuffixSize = 6;
+constexpr qsizetype kNameMax = NAME_MAX;
+
+// A temporary file's name for the file's name, all but the random suffix. A long name is
+// cut (not inside a UTF-8 sequence) so that every file that can be named can be written.
+QByteArray temporaryPrefix(QByteArrayView fileName)
+{
+    qsizetype keep = std::min(fileName.size(), kNameMax - 1 - kMarker.size() - kSuffixSize);
+    if (keep < fileName.size()) {
+        while (keep > 0 && (uchar(fileName[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return '.' + fileName.first(keep).toByteArray() + kMarker.toByteArray();
+}
+
+bool isSuffixLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 // Six letters or digits for a temporary file's name (isLeftoverName knows them).
 QByteArray randomSuffix()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray suffix(6, 'x');
+    QByteArray suffix(kSuffixSize, 'x');
     for (char &c : suffix)
         c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
     return suffix;
@@ -104,8 +129,9 @@ WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAc
     const QByteArray finalName = NativeName::encode(target.filePath());
     const QByteArray folder = NativeName::encode(target.path());
     // Hidden, so that a run killed before the rename leaves nothing that a folder listing
-    // of the program takes for a webcam, a tear file or a state.
-    const QByteArray stem = folder + "/." + NativeName::encode(target.fileName()) + '.';
+    // of the program takes for a webcam, a tear file or a state; marked, so that the next
+    // launch can tell it from the user's own files.
+    const QByteArray stem = folder + '/' + temporaryPrefix(NativeName::encode(target.fileName()));
 
     const int createMode = access == FileAccess::Private ? 0600 : 0666;
     struct stat old {};
@@ -148,33 +174,44 @@ WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAc
     return WriteResult::done();
 }
 
+int createTemporaryBeside(const QString &path, int mode, QString *name)
+{
+    const QFileInfo target(path);
+    const QByteArray stem =
+        NativeName::encode(target.path()) + '/' + temporaryPrefix(NativeName::encode(target.fileName()));
+    QByteArray made;
+    const int fd = openNamed(stem, mode, &made);
+    if (fd >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(made.constData());
+        errno = code;
+        return -1;
+    }
+    if (fd >= 0)
+        *name = NativeName::decode(made);
+    return fd;
+}
+
 bool isLeftoverName(QByteArrayView name)
 {
-    constexpr qsizetype kSuffix = 6;
-    // ".", a name of at least one byte, ".", the suffix.
-    if (name.size() < 3 + kSuffix || name.front() != '.' || name[name.size() - kSuffix - 1] != '.')
+    const qsizetype markerAt = name.size() - kSuffixSize - kMarker.size();
+    if (markerAt < 1 || name.front() != '.' || name.sliced(markerAt, kMarker.size()) != kMarker)
         return false;
-    for (qsizetype i = name.size() - kSuffix; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
+    return std::all_of(name.end() - kSuffixSize, name.end(), isSuffixLetter);
 }
 
 namespace {
 
 // Whether the entry of the folder open on dirFd is a leftover to delete: a regular file
-// (not a link) of this user, of the mode asked for.
-bool isOwnLeftover(int dirFd, const char *name, Leftovers which)
+// (not a link) of this user.
+bool isOwnLeftover(int dirFd, const char *name)
 {
     struct stat st {};
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    return which == Leftovers::Any || (st.st_mode & 07777) == 0600;
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-int sweep(int dirFd, Leftovers which, int depth)
+int sweep(int dirFd, int depth)
 {
     DIR *dir = ::fdopendir(dirFd);
     if (!dir) {
@@ -190,7 +227,7 @@ int sweep(int dirFd, Leftovers which, int depth)
         if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
             folders.append(name.toByteArray());
         if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && isLeftoverName(name)
-            && isOwnLeftover(::dirfd(dir), entry->d_name, which) && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            && isOwnLeftover(::dirfd(dir), entry->d_name) && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
             ++removed;
     }
     // A bound on depth: a tree deeper than this is no tree of the program's.
@@ -199,7 +236,7 @@ int sweep(int dirFd, Leftovers which, int depth)
             const int child = ::openat(::dirfd(dir), folder.constData(),
                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                removed += sweep(child, which, depth + 1);
+                removed += sweep(child, depth + 1);
         }
     }
     ::closedir(dir);
@@ -208,26 +245,26 @@ int sweep(int dirFd, Leftovers which, int depth)
 
 } // namespace
 
-int removeLeftovers(const QString &folder, Leftovers which)
+int removeLeftovers(const QString &folder)
 {
     if (folder.isEmpty())
         return 0;
     const int fd = ::open(NativeName::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd < 0 ? 0 : sweep(fd, which, 0);
+    return fd < 0 ? 0 : sweep(fd, 0);
 }
 
 int removeLeftoversOf(const QString &file)
 {
     const QFileInfo info(file);
-    const QByteArray stem = '.' + NativeName::encode(info.fileName()) + '.';
+    const QByteArray stem = temporaryPrefix(NativeName::encode(info.fileName()));
     DIR *dir = ::opendir(NativeName::encode(info.path()).constData());
     if (!dir)
         return 0;
     int removed = 0;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
-        if (name.size() == stem.size() + 6 && name.startsWith(stem) && isLeftoverName(name)
-            && isOwnLeftover(::dirfd(dir), entry->d_name, Leftovers::Any)
+        if (name.size() == stem.size() + kSuffixSize && name.startsWith(stem) && isLeftoverName(name)
+            && isOwnLeftover(::dirfd(dir), entry->d_name)
             && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
             ++removed;
     }

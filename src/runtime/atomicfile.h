@@ -37,29 +37,29 @@ private:
 
 // Writes the whole file through a temporary file in the same folder that is flushed to
 // disk and renamed into place, so a crash or a full disk leaves the old file as it was.
-// The temporary file has no name until it is complete (a hidden one, named as
-// isLeftover() tells, where the file system cannot do that), so a kill leaves at most a
-// hidden file beside it. A symbolic link is followed; a replaced file keeps its mode
-// unless the access says otherwise.
+// The temporary file has no name until it is complete (where the file system cannot do
+// that, a hidden name with the program's marker, as isLeftoverName() tells), so a kill
+// leaves at most such a file beside it. A symbolic link is followed; a replaced file
+// keeps its mode unless the access says otherwise.
 WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access = FileAccess::Default);
 
-// Whether a name (as the folder holds it) is one the writer above gives its temporary
-// files: ".", the file's name, ".", then six ASCII letters or digits. Such a file
-// outlives a run killed between naming it and renaming it into place.
+// Makes a new, empty file beside path, named as the writer above names its temporary
+// files, with the given mode: the open descriptor and its name, or -1 with errno. For a
+// writer of its own that renames the file into place once complete.
+int createTemporaryBeside(const QString &path, int mode, QString *name);
+
+// Whether a name (as the folder holds it) is one the program gives its temporary files:
+// ".", the file's name (cut to fit), ".oculora-temp-", then six ASCII letters or
+// digits. No file of the user's is named so; such a file outlives a run killed between
+// naming it and renaming it into place.
 bool isLeftoverName(QByteArrayView name);
 
-enum class Leftovers {
-    Any,         // folders that only the program writes in
-    PrivateOnly, // folders the user keeps files in too: only owner-only (0600) ones,
-                 // as the writer leaves of files that may hold a password
-};
-
-// Deletes the writer's leftovers in the folder and every folder below it: regular
-// files of the user, with a leftover's name (and mode, as asked); symbolic links are
-// never followed nor deleted. Returns how many went.
-int removeLeftovers(const QString &folder, Leftovers which);
-// Deletes the leftovers of one file beside it (".ivt.AbC123" for "ivt"), in a folder
-// that other programs share.
+// Deletes the program's leftovers in the folder and every folder below it: regular files
+// of this user with a leftover's name; symbolic links are never followed nor deleted.
+// Returns how many went.
+int removeLeftovers(const QString &folder);
+// Deletes the leftovers of one file beside it (".ivt.oculora-temp-AbC123" for "ivt"), in
+// a folder that other programs share.
 int removeLeftoversOf(const QString &file);
 
 // A value meant for one line of a line-based file: CR and LF become blanks, so a

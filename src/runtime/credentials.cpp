@@ -19,9 +19,12 @@ bool isSchemeName(QStringView text)
 }
 
 // Where the host part of the address begins and ends: after "scheme://", up to the
-// first "/", "?" or "#".
+// first "/", "?" or "#". A mail address has none: what stands before its "@" is the
+// mailbox.
 std::pair<qsizetype, qsizetype> authorityOf(const QString &address)
 {
+    if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return {0, 0};
     qsizetype start = 0;
     const qsizetype marker = address.indexOf(QStringLiteral("://"));
     if (marker > 0 && isSchemeName(QStringView(address).first(marker)))
@@ -70,6 +73,13 @@ QString withoutUserInfo(const QString &address)
     const auto [start, end] = authorityOf(address);
     const qsizetype at = loginEnd(address, start, end);
     return at < 0 ? address : address.left(start) + address.mid(at + 1);
+}
+
+QUrl withoutUserInfo(const QUrl &address)
+{
+    // Fully encoded, an "@" of the login is "%40": the address's own "@" is the last one
+    // before its host, as the text form expects.
+    return QUrl(withoutUserInfo(address.toString(QUrl::FullyEncoded)));
 }
 
 QString userInfoOf(const QString &address)

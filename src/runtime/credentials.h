@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // A credentials string is the user name, a colon and the password. The user name
 // ends at the first colon; everything after it, colons included, is the password.
@@ -15,10 +16,13 @@ QString password(const QString &credentials);
 // Both parts empty give an empty string, not a lone colon.
 QString join(const QString &user, const QString &password);
 
-// The address without the "name:password@" in front of its host, as it is shown, named
-// and sent as a referer. Everything else stays as it was; an address without a scheme
-// ("ann@cam.example.org/live.jpg") loses its login too.
+// The address without the "name:password@" in front of its host, as it is shown, named,
+// logged, handed to other programs and sent as a referer: the one place the program
+// takes a login out of an address. Everything else stays as it was; an address without
+// a scheme ("ann@cam.example.org/live.jpg") loses its login too, and a mail address
+// ("mailto:ann@example.org") has no login to lose.
 QString withoutUserInfo(const QString &address);
+QUrl withoutUserInfo(const QUrl &address);
 // The "name:password" in front of the address's host, percent-decoded; empty when none.
 QString userInfoOf(const QString &address);
 // The text with the address's "name:password@", as the address writes it, taken out:

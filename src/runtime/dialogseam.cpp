@@ -15,8 +15,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "runtime/desktopopener.h"
 #include "runtime/nativename.h"
-#include "runtime/programenvironment.h"
 
 namespace Runtime::DialogSeam {
 
@@ -264,21 +264,21 @@ void beep()
     QApplication::beep();
 }
 
-bool openUrl(const QUrl &url)
+bool openUrl(const QUrl &url, std::function<void(bool succeeded)> ended)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https" && scheme != u"mailto")
         return false;
     if (g_script)
         return g_script->openedUrl(url);
-    return ProgramEnvironment::openWithDesktop(url);
+    return startDesktopOpener(url, std::move(ended));
 }
 
 bool openLocalFolder(const QString &path)
 {
     if (g_script)
         return g_script->openedFolder(path);
-    return ProgramEnvironment::openWithDesktop(NativeName::fileUrl(path));
+    return startDesktopOpener(NativeName::fileUrl(path));
 }
 
 } // namespace Runtime::DialogSeam

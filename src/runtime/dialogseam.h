@@ -85,8 +85,10 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 // An invalid colour when the user cancels.
 QColor getColor(const QColor &initial, QWidget *parent, const QString &title = {});
 void beep();
-// Only http, https and mailto addresses are handed on; false for any other.
-bool openUrl(const QUrl &url);
+// Only http, https and mailto addresses are handed on; false for any other, and when no
+// opener could be started. An opener that started and then failed is told to ended,
+// later (see Runtime::startDesktopOpener); a script's answer is all there is.
+bool openUrl(const QUrl &url, std::function<void(bool succeeded)> ended = {});
 // Opens a local folder in the file manager.
 bool openLocalFolder(const QString &path);
 

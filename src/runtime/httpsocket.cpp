@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QPointer>
-#include <QTemporaryFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "runtime/atomicfile.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "runtime/heaprelease.h"
@@ -31,6 +33,13 @@
 namespace Runtime {
 
 namespace {
+
+// The mode of a file the body is to replace, for the file that replaces it.
+mode_t targetMode(const QFileInfo &target)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0 ? st.st_mode & 07777 : 0600;
+}
 
 bool hasLineBreakOrNul(QStringView text)
 {
@@ -327,7 +336,7 @@ QByteArray HTTPSocket::requestTarget() const
     // Through a proxy the whole address goes in the request line; an https request
     // goes through a tunnel and so names the path alone.
     if (m_viaProxy && !m_secure) {
-        QUrl whole = m_url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        QUrl whole = Credentials::withoutUserInfo(m_url).adjusted(QUrl::RemoveFragment);
         if (whole.path().isEmpty())
             whole.setPath(QStringLiteral("/"));
         return whole.toEncoded();
@@ -586,17 +595,22 @@ bool HTTPSocket::beginBody()
             out = std::make_unique<QFile>(m_file);
             opened = out->open(QIODevice::ReadWrite, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } else {
-            // The body goes into a file beside the target that replaces it once complete.
-            auto part = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.")
-                                                         + target.fileName() + QStringLiteral(".part-XXXXXX"));
-            opened = part->open();
-            if (opened) {
-                part->setPermissions(target.permissions());
-                // Removed here when the download does not complete, not where it is written.
-                part->setAutoRemove(false);
-                m_partFile = part->fileName();
+            // The body goes into a file beside the target, named as every temporary file
+            // of the program, that replaces it once complete. Removed here when the
+            // download does not complete, not where it is written.
+            QString partName;
+            const int fd =
+                Runtime::createTemporaryBeside(target.absoluteFilePath(), int(targetMode(target)), &partName);
+            if (fd < 0) {
+                fail(FileError, tr("Cannot write %1: %2").arg(m_file, qt_error_string(errno)));
+                return false;
             }
-            out = std::move(part);
+            out = std::make_unique<QFile>();
+            opened = out->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+            if (opened)
+                m_partFile = partName;
+            else
+                QFile::remove(partName);
         }
         if (!opened) {
             fail(FileError, tr("Cannot write %1: %2").arg(m_file, out->errorString()));

@@ -4,9 +4,6 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
 
 namespace Runtime::ProgramEnvironment {
 
@@ -59,24 +56,6 @@ QProcessEnvironment forStartedPrograms()
             environment.remove(name);
     }
     return environment;
-}
-
-bool startDetached(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessEnvironment(forStartedPrograms());
-    process.setStandardInputFile(QProcess::nullDevice());
-    return process.startDetached();
-}
-
-bool openWithDesktop(const QUrl &url)
-{
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return false;
-    return startDetached(opener, {QString::fromLatin1(url.toEncoded())});
 }
 
 } // namespace Runtime::ProgramEnvironment

@@ -2,15 +2,12 @@
 
 #include <QByteArray>
 #include <QProcessEnvironment>
-#include <QString>
-#include <QStringList>
-
-class QUrl;
 
 // The programs the program starts (browsers, mail programs, the file manager) get the
 // environment it was itself started with. What the program changes in its own
 // environment for itself (no session bus to autolaunch, the X11 platform under
-// Wayland) is changed through set(), which keeps the value from before for them.
+// Wayland) is changed through set(), which keeps the value from before for them; every
+// program is started in forStartedPrograms() (the desktop opener does so).
 namespace Runtime::ProgramEnvironment {
 
 // Sets the variable for this process; an empty value unsets it. The first change of a
@@ -20,13 +17,5 @@ void set(const char *name, const QByteArray &value);
 // This process's environment with every change made through set() taken back, where
 // the variable still holds what set() gave it.
 QProcessEnvironment forStartedPrograms();
-
-// Starts the program on its own, in the environment of forStartedPrograms(); false when
-// it could not be started.
-bool startDetached(const QString &program, const QStringList &arguments);
-
-// Hands the address to the desktop's opener ("xdg-open"), which picks the browser, mail
-// program or file manager; false when there is none or it could not be started.
-bool openWithDesktop(const QUrl &url);
 
 } // namespace Runtime::ProgramEnvironment

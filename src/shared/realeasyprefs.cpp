@@ -99,7 +99,7 @@ void InitPrefFile(const QString &fileName, const QString &folderName)
     QDir().mkpath(base);
     QString folder = base;
     if (!folderName.isEmpty()) {
-        s.folder = QDir(base).absoluteFilePath(folderName);
+        s.folder = folderFor(folderName);
         folder = s.folder;
         if (!QFileInfo(s.folder).isDir()
             && !QDir().mkdir(s.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
@@ -113,6 +113,11 @@ void InitPrefFile(const QString &fileName, const QString &folderName)
         if (!made)
             qWarning("Cannot create the preferences file %s: %s", qPrintable(s.file), qPrintable(made.reason()));
     }
+}
+
+QString folderFor(const QString &folderName)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).absoluteFilePath(folderName);
 }
 
 QString prefFolder()

@@ -18,6 +18,8 @@ namespace REALEasyPrefs {
 // 0700 when missing; none when the name is empty) and the file of that name in it
 // (made empty and 0600 when missing, else read). Call once at launch.
 void InitPrefFile(const QString &fileName, const QString &folderName);
+// Where InitPrefFile puts the folder of that name, before it is opened.
+QString folderFor(const QString &folderName);
 
 // The program's own folder, absolute; empty when InitPrefFile was given no folder name.
 QString prefFolder();

@@ -2,6 +2,7 @@
 
 #include <QtDebug>
 
+#include "runtime/credentials.h"
 #include "shared/realeasyprefs.h"
 
 ServiceAddresses ServiceAddresses::fromPreferences()
@@ -13,7 +14,7 @@ ServiceAddresses ServiceAddresses::fromPreferences()
         addresses.m_server = *server;
     } else {
         qWarning("Oculora: the setting %s is no http or https server address (\"%s\"); using %s", kServerAddressKey,
-                 qUtf8Printable(text), kDefaultServerAddress);
+                 qUtf8Printable(Credentials::withoutUserInfo(text)), kDefaultServerAddress);
         addresses.m_server = *serverFrom(QLatin1String(kDefaultServerAddress));
     }
     const QString pager = REALEasyPrefs::GetPrefString(QLatin1String(kPagerAddressKey), QString());
@@ -21,12 +22,12 @@ ServiceAddresses ServiceAddresses::fromPreferences()
         addresses.m_pager = *address;
     else if (!pager.isEmpty())
         qWarning("Oculora: the setting %s is no http or https server address (\"%s\"); no pager is set up",
-                 kPagerAddressKey, qUtf8Printable(pager));
+                 kPagerAddressKey, qUtf8Printable(Credentials::withoutUserInfo(pager)));
     const QString mail = REALEasyPrefs::GetPrefString(QLatin1String(kMailServerKey), QString());
     addresses.m_mail = mailHostFrom(mail);
     if (!addresses.m_mail && !mail.isEmpty())
         qWarning("Oculora: the setting %s is no mail server (\"%s\"); using the one the remote settings name",
-                 kMailServerKey, qUtf8Printable(mail));
+                 kMailServerKey, qUtf8Printable(Credentials::withoutUserInfo(mail)));
     return addresses;
 }
 
@@ -66,7 +67,7 @@ std::optional<QUrl> ServiceAddresses::serverFrom(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty()
-        || !url.userInfo().isEmpty() || (!url.path().isEmpty() && url.path() != u"/") || url.hasQuery()
+        || !Credentials::userInfoOf(text).isEmpty() || (!url.path().isEmpty() && url.path() != u"/") || url.hasQuery()
         || url.hasFragment())
         return std::nullopt;
     QUrl server;

@@ -160,7 +160,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     QFont closeFont = closeBut->font();
     closeFont.setPixelSize(11);
     closeBut->setFont(closeFont);
-    statusText = whiteText(new QLabel(Rectangle2), "statusText", false);
+    statusText = whiteText(new ElidedLabel(Rectangle2), "statusText", false);
     gicon = iconLabel(Rectangle2, "gicon", 134);
     gicon->setVisible(kind.resizeCornerAlways);
     rateMenu = popUpButton(Rectangle2, "rateMenu", [this] { return ratePopup(); });

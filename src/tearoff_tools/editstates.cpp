@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -201,7 +202,8 @@ void editStates::makeControls()
     place(delBut, 321, 319, 58, 18, kRightBottom);
     connect(delBut, &QPushButton::clicked, this, &editStates::delBut_Action);
 
-    newStateField = field(19, this);
+    // Drawn in the size of the other field: a larger one would not fit its height.
+    newStateField = field(10, this);
     newStateField->setObjectName(QStringLiteral("newStateField"));
     place(newStateField, 20, 52, 292, 20, kLeftTopRight);
     newStateField->installEventFilter(this);
@@ -255,6 +257,16 @@ void editStates::closeEvent(QCloseEvent *event)
 {
     REALEasyPrefs::SetPrefWindow(QStringLiteral("StatesWin"), this);
     event->accept();
+}
+
+void editStates::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the editor as it closes the program's dialogs.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool editStates::eventFilter(QObject *watched, QEvent *event)

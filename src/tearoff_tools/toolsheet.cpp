@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QPointer>
 
+#include "app/screenplacement.h"
 #include "controls/cpattern.h"
 #include "controls/gradientcanvas.h"
 #include "runtime/dialogseam.h"
@@ -77,6 +78,8 @@ void ToolSheet::showEvent(QShowEvent *event)
     if (m_presentation == Presentation::Sheet && m_window) {
         const QRect frame = m_window->geometry();
         move(frame.x() + (frame.width() - width()) / 2, frame.y());
+        // A window near a screen's edge must not take the sheet's buttons off it.
+        Utilidades::placeWindow(this);
     }
     QDialog::showEvent(event);
 }

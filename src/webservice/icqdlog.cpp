@@ -13,6 +13,7 @@
 #include "app/alerta.h"
 #include "app/pictures.h"
 #include "app/prefwindow.h"
+#include "controls/macfont.h"
 #include "controls/gradientcanvas.h"
 #include "runtime/dialogseam.h"
 #include "shared/camsocket.h"
@@ -116,8 +117,10 @@ icqDlog::icqDlog()
     line->setGeometry(0, 27, 351, 1);
     line->setStyleSheet(QStringLiteral("background: rgb(191, 191, 191);"));
 
-    statusText = label(this, "statusText", QString(), QRect(10, 35, 190, 20));
+    // Two lines fit between the header's rule and the group box.
+    statusText = label(this, "statusText", QString(), QRect(10, 29, 190, 30));
     statusText->setWordWrap(true);
+    m_statusFont = statusText->font();
     checkBut = button(this, "checkBut", tr("Check Status"), QRect(205, 34, 110, 22));
     imagen = label(this, "imagen", QString(), QRect(322, 36, 18, 18));
     ChasingArrows1 = new QProgressBar(this);
@@ -242,6 +245,17 @@ QString icqDlog::refusal() const
     return {};
 }
 
+void icqDlog::showStatus(const QString &text)
+{
+    const QSize room = statusText->contentsRect().size();
+    const QFont font = MacFont::fittedWrapped(m_statusFont, text, room);
+    statusText->setFont(font);
+    // A text too long even for the smallest size ends in "…", whole in its tool tip.
+    const QString shown = MacFont::elidedWrapped(text, font, room);
+    statusText->setText(shown);
+    statusText->setToolTip(shown == text ? QString() : text);
+}
+
 void icqDlog::tell(const QString &message)
 {
     Alerta alert(this);
@@ -251,7 +265,7 @@ void icqDlog::tell(const QString &message)
 void icqDlog::DoCheckStatus()
 {
     const QString reason = refusal();
-    statusText->setText(reason);
+    showStatus(reason);
     if (!reason.isEmpty())
         return;
     checkBut->setText(tr("Checking Status"));
@@ -290,7 +304,7 @@ void icqDlog::statusEnded()
 void icqDlog::DoSendMessage()
 {
     const QString reason = refusal();
-    statusText->setText(reason);
+    showStatus(reason);
     if (!reason.isEmpty()) {
         tell(reason);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <QString>
 
 class CAMSocket;
@@ -82,9 +83,12 @@ private:
     // The reason no request can go, or empty.
     QString refusal() const;
     void tell(const QString &message);
+    // The status line's text, in a font small enough for the whole of it to show.
+    void showStatus(const QString &text);
 
     QTimer *m_statusTimer;
     QTimer *m_sendTimer;
     QString m_statusFile;
+    QFont m_statusFont;
     bool m_closed = false;
 };

@@ -10,6 +10,7 @@
 #include "app/menubar.h"
 #include "app/notification.h"
 #include "runtime/atomicfile.h"
+#include "runtime/credentials.h"
 #include "runtime/linereader.h"
 #include "shared/camsocket.h"
 #include "shared/realeasyprefs.h"
@@ -212,7 +213,7 @@ void Oculs::drain(PageLine &line)
 void Oculs::newcams_PageReceived(const QString &url, int status, const QByteArray &content)
 {
     if (!isSuccess(status))
-        qWarning("Oculora: the new-cams list %s answered %d; the list stays as it was", qUtf8Printable(url), status);
+        qWarning("Oculora: the new-cams list %s answered %d; the list stays as it was", qUtf8Printable(Credentials::withoutUserInfo(url)), status);
     else if (!content.isEmpty() && !SetupNewCamsMenu(content))
         return;
     updateNewCams->start();
@@ -227,7 +228,7 @@ void Oculs::updateNewCams_Action()
 void Oculs::settings_PageReceived(const QString &url, int status, const QByteArray &content)
 {
     if (!isSuccess(status)) {
-        qWarning("Oculora: the remote settings %s answered %d", qUtf8Printable(url), status);
+        qWarning("Oculora: the remote settings %s answered %d", qUtf8Printable(Credentials::withoutUserInfo(url)), status);
         askFallback();
         return;
     }
@@ -239,7 +240,7 @@ void Oculs::settings_PageReceived(const QString &url, int status, const QByteArr
     helpMenuURL = read.helpMenuURL;
     topCamsURL = read.topCamsURL;
     if (newcamsURL.isEmpty()) {
-        qWarning("Oculora: the remote settings %s name no new-cams list", qUtf8Printable(url));
+        qWarning("Oculora: the remote settings %s name no new-cams list", qUtf8Printable(Credentials::withoutUserInfo(url)));
         askFallback();
         return;
     }
@@ -274,7 +275,7 @@ void Oculs::settings_Error(int code)
 void Oculs::helpmenu_PageReceived(const QString &url, int status, const QByteArray &content)
 {
     if (!isSuccess(status)) {
-        qWarning("Oculora: the help links %s answered %d; the list stays as it was", qUtf8Printable(url), status);
+        qWarning("Oculora: the help links %s answered %d; the list stays as it was", qUtf8Printable(Credentials::withoutUserInfo(url)), status);
         return;
     }
     SetupHelpMenu(content);
@@ -283,7 +284,7 @@ void Oculs::helpmenu_PageReceived(const QString &url, int status, const QByteArr
 void Oculs::topCams_PageReceived(const QString &url, int status, const QByteArray &content)
 {
     if (!isSuccess(status))
-        qWarning("Oculora: the top-cams list %s answered %d; the list stays as it was", qUtf8Printable(url), status);
+        qWarning("Oculora: the top-cams list %s answered %d; the list stays as it was", qUtf8Printable(Credentials::withoutUserInfo(url)), status);
     else if (!SetupTopCamsMenu(content))
         return;
     updateTopCams->start();

@@ -9,6 +9,7 @@
 #include "app/alerta.h"
 #include "app/app.h"
 #include "controls/cpictscroller.h"
+#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/voterecord.h"
 #include "webservice/cammail.h"
@@ -88,7 +89,7 @@ void VoteCam::mailAccepted()
     QString error;
     if (VoteRecord::record(m_url, VoteRecord::path(), &error))
         return;
-    qWarning("Oculora: the vote for %s was sent but not recorded in %s: %s", qUtf8Printable(m_url),
+    qWarning("Oculora: the vote for %s was sent but not recorded in %s: %s", qUtf8Printable(Credentials::withoutUserInfo(m_url)),
              qUtf8Printable(VoteRecord::path()), qUtf8Printable(error));
     // Told once the socket is done; the alert outlives the dialog if need be.
     QMetaObject::invokeMethod(

@@ -2,7 +2,10 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <ostream>
+
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QColorDialog>
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,14 +23,21 @@
 #include "app/appparts.h"
 #include "app/filetypes.h"
 #include "app/menubar.h"
+#include "app/moviesupport.h"
 #include "app/pluginentrypoints.h"
 #include "app/pluginloader.h"
 #include "app/startup.h"
 #include "app/winpassword.h"
+#include "common/killedwrite.h"
 #include "modalrun.h"
+#include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "scripteddialogs.h"
+#include "shared/cwebcam.h"
 #include "shared/realeasyprefs.h"
+#include "shared/recentcamsfile.h"
+#include "shared/tearfile.h"
+#include "shared/voterecord.h"
 
 namespace {
 
@@ -122,8 +133,10 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         m_savedHome = qgetenv("HOME");
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        m_savedCache = qgetenv("XDG_CACHE_HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".config"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
         REALEasyPrefs::ResetForTests();
     }
     void TearDown() override
@@ -133,14 +146,21 @@ protected:
         REALEasyPrefs::ResetForTests();
         qputenv("HOME", m_savedHome);
         qputenv("XDG_CONFIG_HOME", m_savedConfig);
+        qputenv("XDG_CACHE_HOME", m_savedCache);
     }
 
     // Start-up up to the event loop, then the launch events.
-    void launch(const QString &pluginFolder = QString(), bool movieSupport = true)
+    // The movie support's check, the launch's first write, also runs atFirstWrite.
+    void launch(const QString &pluginFolder = QString(), bool movieSupport = true,
+                std::function<void()> atFirstWrite = {})
     {
         m_parts = std::make_unique<FakeParts>();
         m_app = Startup::_Main(*m_parts, m_loader, pluginFolder.isEmpty() ? m_home.path() : pluginFolder);
-        m_app->setMovieSupportCheck([movieSupport] { return movieSupport; });
+        m_app->setMovieSupportCheck([movieSupport, atFirstWrite] {
+            if (atFirstWrite)
+                atFirstWrite();
+            return movieSupport;
+        });
         m_logBeforeLoop = m_parts->log;
         ASSERT_TRUE(QTest::qWaitFor([this] { return m_parts->log.contains(QStringLiteral("openDefaultView")); }, 5000));
     }
@@ -151,7 +171,7 @@ protected:
     QString config(const QString &relative) const { return m_home.filePath(QStringLiteral(".config/Oculora/") + relative); }
 
     QTemporaryDir m_home;
-    QByteArray m_savedHome, m_savedConfig;
+    QByteArray m_savedHome, m_savedConfig, m_savedCache;
     PluginLoader m_loader;
     std::unique_ptr<FakeParts> m_parts;
     std::unique_ptr<App> m_app;
@@ -297,42 +317,162 @@ TEST_F(AppLaunch, QuitEmptiesTemporaryWithoutFollowingLinksOutOfIt)
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("precious"))));
 }
 
-// Complete temporary copies that a kill left beside the files they were to replace go
-// at the next launch, in the program's own folders; nothing else does.
-TEST_F(AppLaunch, TheLaunchDeletesWhatKilledWritesLeftAndNothingElse)
+// Every kind of file the program rewrites, each written by a run killed as it renames
+// its temporary file into place, and what the user keeps in the same folders under names
+// like temporary files: the next launch deletes the leftovers before it writes anything,
+// and keeps the user's files.
+struct KilledWrite {
+    const char *name;
+    // Where the leftover lies, under HOME.
+    const char *folder;
+    std::function<void(const QString &folder)> write;
+};
+
+void writeOwnerOnlyLine(const QString &path, const char *line)
 {
-    const QString documents = m_home.filePath(QStringLiteral("Documents/Oculora User Cams"));
-    const QString outside = m_home.filePath(QStringLiteral("Documents/Other"));
-    const auto put = [](const QString &path, int mode) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    (void)Runtime::writeTextLines(path, {QLatin1String(line)}, Runtime::Encoding::MacRoman,
+                                  Runtime::FileAccess::Private);
+}
+
+void writeLinkFile(const QString &path, const char *url)
+{
+    CWebCam cam;
+    cam.wcURL = QLatin1String(url);
+    cam.wcLinkFile = path;
+    (void)cam.WriteToItsLinkFile();
+}
+
+const KilledWrite kKilledWrites[] = {
+    {"Preferences", ".config/Oculora",
+     [](const QString &) {
+         REALEasyPrefs::InitPrefFile(QLatin1String(App::kPrefFileName), QLatin1String(App::kPrefFolderName));
+         REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("proxy.example"));
+         (void)REALEasyPrefs::WritePrefsFile();
+     }},
+    {"RecentList", ".config/Oculora",
+     [](const QString &folder) {
+         auto cam = std::make_shared<CWebCam>();
+         cam->wcURL = QStringLiteral("http://alice:s3cret@127.0.0.1/cam.jpg");
+         (void)RecentCamsFile::write(folder + QStringLiteral("/recent.txt"), {cam});
+     }},
+    {"TearFile", ".config/Oculora/TearOff WebCams",
+     [](const QString &folder) {
+         TearFile::Record record;
+         record.title = QStringLiteral("Harbour");
+         record.url = QStringLiteral("http://127.0.0.1/cam.jpg");
+         (void)TearFile::write(folder + QStringLiteral("/Harbour"), record);
+     }},
+    // The window states, the list caches and the monitor files are written by the
+    // later layers through the same writer, as here.
+    {"WindowState", ".config/Oculora/States",
+     [](const QString &folder) {
+         writeOwnerOnlyLine(folder + QStringLiteral("/Morning"), "http://127.0.0.1/a^0^0^9^9^");
+     }},
+    {"ListCache", ".config/Oculora",
+     [](const QString &folder) {
+         (void)Runtime::writeFileAtomically(folder + QStringLiteral("/newcams.txt"), "list");
+     }},
+    {"MonitorSettings", ".config/Oculora/monitors",
+     [](const QString &folder) { writeOwnerOnlyLine(folder + QStringLiteral("/mon0.inf"), "http://127.0.0.1/a"); }},
+    {"MonitorPicture", ".config/Oculora/monitors",
+     [](const QString &folder) { (void)Runtime::writeFileAtomically(folder + QStringLiteral("/mon0.jpg"), "jpeg"); }},
+    {"VoteRecord", ".config", [](const QString &) { (void)VoteRecord::record(QStringLiteral("http://127.0.0.1/a")); }},
+    {"LinkFileAtTheTop", "Documents/Oculora User Cams",
+     [](const QString &folder) {
+         writeLinkFile(folder + QStringLiteral("/Harbour"), "http://alice:s3cret@127.0.0.1/a");
+     }},
+    {"LinkFileInAFolder", "Documents/Oculora User Cams/Harbours/North",
+     [](const QString &folder) { writeLinkFile(folder + QStringLiteral("/Pier"), "http://127.0.0.1/north.jpg"); }},
+    {"ExportedPicture", "Documents/Oculora User Cams/Harbours",
+     [](const QString &folder) {
+         ScriptedDialogs dialogs;
+         dialogs.answerFileChoosersWith({folder + QStringLiteral("/Harbour.png")});
+         QImage picture(4, 4, QImage::Format_RGB32);
+         picture.fill(Qt::blue);
+         (void)App::ExportWebCam(picture);
+     }},
+    {"MovieSupport", ".cache/Oculora",
+     [](const QString &) { (void)Runtime::writeFileAtomically(MovieSupport::rememberedFile(), "libraries"); }},
+};
+
+TEST_F(AppLaunch, TheLaunchDeletesWhatKilledWritesLeftBeforeItWritesAndKeepsTheUsersFiles)
+{
+    const QDir home(m_home.path());
+    const auto hidden = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    // The folders of a program that ran before, each with a file of its own in it (the
+    // leftover of a first write is beside nothing).
+    for (const KilledWrite &kind : kKilledWrites)
+        ASSERT_TRUE(home.mkpath(QLatin1String(kind.folder)));
+    REALEasyPrefs::InitPrefFile(QLatin1String(App::kPrefFileName), QLatin1String(App::kPrefFolderName));
+    REALEasyPrefs::ResetForTests();
+
+    QStringList leftovers;
+    for (const KilledWrite &kind : kKilledWrites) {
+        SCOPED_TRACE(kind.name);
+        const QString folder = home.filePath(QLatin1String(kind.folder));
+        const QStringList before = hidden(folder);
+        ASSERT_TRUE(writeKilledBeforeRename([&kind, &folder] { kind.write(folder); }));
+        QStringList added = hidden(folder);
+        for (const QString &name : before)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), 1) << added.join(u' ').toStdString();
+        EXPECT_TRUE(added.first().startsWith(u'.')) << added.first().toStdString();
+        leftovers << QDir(folder).filePath(added.first());
+    }
+
+    // The user's own files, named as temporary files are by other programs (and were by
+    // this one before), owner-only or not, and a file with the program's marker outside
+    // the folders it writes.
+    struct UserFile {
+        const char *path;
+        int mode;
+    };
+    const UserFile userFiles[] = {
+        {".config/Oculora/.notes.Ab12Cd", 0600},
+        {".config/Oculora/.notes.Zz9Yy8", 0644},
+        {".config/Oculora/.recent.txt.AbCdEf", 0600},
+        {".config/Oculora/TearOff WebCams/.Harbour.x1Y2z3", 0600},
+        {".config/Oculora/States/.notes.Ab12Cd", 0644},
+        {".config/.ivt.q1w2e3", 0600},
+        {".config/.other.oculora-temp-q1w2e3", 0600},
+        {"Documents/Oculora User Cams/.notes.Ab12Cd", 0600},
+        {"Documents/Oculora User Cams/.notes.Zz9Yy8", 0644},
+        {"Documents/Oculora User Cams/Harbours/.notes.Ab12Cd", 0600},
+        {"Documents/Oculora User Cams/Harbours/.notes.Zz9Yy8", 0644},
+        {"Documents/Oculora User Cams/Harbours/North/.Pier.AbCdEf", 0600},
+        {"Documents/Other/.Harbour.oculora-temp-AbCdEf", 0600},
+    };
+    for (const UserFile &user : userFiles) {
+        const QString path = home.filePath(QLatin1String(user.path));
+        ASSERT_TRUE(home.mkpath(QFileInfo(path).path()));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("http://127.0.0.1/cam.jpg\n0\nUserID\nuser:secret\n");
+        file.write("the user's own\n");
         file.close();
-        ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions(mode)));
-    };
-    const int ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    const int shared = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
-    const QStringList gone{config(QStringLiteral(".Oculora Prefs..AbCdEf")),
-                           config(QStringLiteral("TearOff WebCams/.Harbour.x1Y2z3")),
-                           config(QStringLiteral("States/.Morning.Zz9Yy8")),
-                           m_home.filePath(QStringLiteral(".config/.ivt.q1w2e3")),
-                           documents + QStringLiteral("/Europe/.Harbour.AbCdEf")};
-    const QStringList kept{m_home.filePath(QStringLiteral(".config/.other.q1w2e3")),
-                           documents + QStringLiteral("/.notes.Shared"),
-                           documents + QStringLiteral("/.Harbour.AbCdEfG"),
-                           outside + QStringLiteral("/.Harbour.AbCdEf")};
-    for (const QString &path : gone)
-        put(path, path.contains(u"States") ? shared : ownerOnly);
-    for (const QString &path : kept)
-        put(path, path.contains(u"Shared") ? shared : ownerOnly);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(user.mode)), 0);
+    }
 
     ScriptedDialogs dialogs;
-    launch();
-    for (const QString &path : gone)
-        EXPECT_TRUE(QTest::qWaitFor([&path] { return !QFile::exists(path); }, 5000)) << qPrintable(path);
-    for (const QString &path : kept)
-        EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
+    // The first write of a launch: the movie support's note in the cache.
+    QStringList leftAtFirstWrite;
+    launch(QString(), true, [&leftovers, &leftAtFirstWrite] {
+        for (const QString &path : leftovers) {
+            if (QFileInfo::exists(path))
+                leftAtFirstWrite << path;
+        }
+    });
+    EXPECT_TRUE(leftAtFirstWrite.isEmpty()) << leftAtFirstWrite.join(u'\n').toStdString();
+    for (const QString &path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const UserFile &user : userFiles) {
+        const QString path = home.filePath(QLatin1String(user.path));
+        EXPECT_EQ(readAll(path), "the user's own\n") << user.path;
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1, user.mode)
+            << user.path;
+    }
 }
 
 TEST(App, AMissingStandardCamsTreeBeepsAndIsNotMade)

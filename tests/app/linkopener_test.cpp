@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
+#include "app/alerta.h"
 #include "app/linkopener.h"
+#include "modalrun.h"
+#include "runtime/credentials.h"
+#include "runtime/desktopopener.h"
 #include "scripteddialogs.h"
 
 namespace {
@@ -54,6 +65,126 @@ TEST(LinkOpener, WhatNothingOpenedIsToldInTheWindow)
         }
         if (*row.neverTold != 0) {
             EXPECT_FALSE(told.contains(QString::fromUtf8(row.neverTold))) << row.name;
+        }
+    }
+}
+
+// The desktop's opener for the life of the object: a script named xdg-open, alone on
+// PATH, that notes the address it was given and then runs the given shell lines; with
+// none, PATH holds no opener at all.
+class FakeOpener
+{
+public:
+    explicit FakeOpener(const QByteArray &then = {})
+        : m_path(qgetenv("PATH")), m_browser(qgetenv("BROWSER"))
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        if (!then.isEmpty()) {
+            QFile script(m_dir.filePath(QStringLiteral("xdg-open")));
+            EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(argumentFile()) + "'\n" + then + "\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(m_dir.path()));
+        qunsetenv("BROWSER");
+    }
+    ~FakeOpener()
+    {
+        qputenv("PATH", m_path);
+        if (!m_browser.isEmpty())
+            qputenv("BROWSER", m_browser);
+    }
+    FakeOpener(const FakeOpener &) = delete;
+    FakeOpener &operator=(const FakeOpener &) = delete;
+
+    // The address the opener was given; empty before it ran.
+    QString argument() const
+    {
+        QFile file(argumentFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QString argumentFile() const { return m_dir.filePath(QStringLiteral("argument")); }
+
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+    QByteArray m_browser;
+};
+
+// How the opener ended reaches the caller: an opener that finds nothing to open the
+// address with exits with failure, or dies.
+TEST(DesktopOpener, TellsHowTheOpenerEnded)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray then;
+        bool succeeded;
+    } rows[] = {
+        {"opened", "exit 0", true},
+        {"nothing to open it with", "exit 3", false},
+        {"killed", "kill -9 $$", false},
+    };
+    const QUrl url(QStringLiteral("https://help.example.org/cams?a=1&b=%C3%A9"));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeOpener opener(row.then);
+        std::optional<bool> ended;
+        ASSERT_TRUE(Runtime::startDesktopOpener(url, [&ended](bool succeeded) { ended = succeeded; }));
+        ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended.has_value(); }, 30000));
+        EXPECT_EQ(*ended, row.succeeded);
+        EXPECT_EQ(opener.argument(), u"https://help.example.org/cams?a=1&b=%C3%A9");
+    }
+    FakeOpener none;
+    bool called = false;
+    EXPECT_FALSE(Runtime::startDesktopOpener(url, [&called](bool) { called = true; }));
+    QTest::qWait(20);
+    EXPECT_FALSE(called);
+}
+
+// An opener that runs and fails is told in the window as a missing one is, later, from
+// the event loop: the real alert, in its own loop. The opener gets the address without
+// the login written into it, and the alert never shows it.
+TEST(LinkOpener, AFailingOpenerIsToldAsAMissingOne)
+{
+    const struct
+    {
+        const char *name;
+        const char *address;
+        QByteArray then; // empty: no opener at all
+        bool opened;
+        const char *told;
+    } rows[] = {
+        {"no opener", "http://alice:s3cret@cams.example.org/live.jpg", {}, false,
+         "No web browser could be started to show \"http://cams.example.org/live.jpg\"."},
+        {"failing opener", "http://alice:s3cret@cams.example.org/live.jpg", "exit 1", true,
+         "No web browser could be started to show \"http://cams.example.org/live.jpg\"."},
+        {"failing mail opener", "mailto:owner@example.org", "exit 3", true,
+         "No mail program could be started to write to \"owner@example.org\"."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeOpener opener(row.then);
+        std::optional<bool> opened;
+        QString told;
+        const int code = ModalRun::run(
+            [&] { opened = LinkOpener::open(QUrl(QString::fromUtf8(row.address))); },
+            [] { return ModalRun::modalIs<Alerta>(); },
+            [&] {
+                auto *alert = QApplication::activeModalWidget();
+                EXPECT_EQ(alert->objectName(), u"LinkNotOpened");
+                told = alert->findChild<QLabel *>(QStringLiteral("msgText"))->text();
+                alert->findChild<QPushButton *>(QStringLiteral("defBut"))->click();
+                QCoreApplication::exit(0);
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(opened, row.opened);
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8(row.told))) << qPrintable(told);
+        EXPECT_FALSE(told.contains(u"s3cret") || told.contains(u"alice")) << qPrintable(told);
+        if (!row.then.isEmpty()) {
+            EXPECT_EQ(opener.argument(), Credentials::withoutUserInfo(QString::fromUtf8(row.address)));
         }
     }
 }

@@ -30,7 +30,7 @@ class PlaceOnScreen : public ::testing::TestWithParam<PlacementCase>
 // A main screen of 1280x800 and a second one to its right.
 const QList<QRect> kScreens{{0, 0, 1280, 800}, {1280, 0, 1024, 768}};
 
-TEST_P(PlaceOnScreen, BringsLostWindowsBack)
+TEST_P(PlaceOnScreen, BringsWindowsWhollyOntoAScreen)
 {
     EXPECT_EQ(Utilidades::placeOnScreen(GetParam().bounds, GetParam().minimum, kScreens), GetParam().expected);
 }
@@ -38,13 +38,16 @@ TEST_P(PlaceOnScreen, BringsLostWindowsBack)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlaceOnScreen,
     ::testing::Values(
-        // Reachable places stay exactly as they are.
+        // Places wholly on one screen stay exactly as they are.
         PlacementCase{"OnScreenStays", {100, 100, 400, 300}, {}, {100, 100, 400, 300}},
-        PlacementCase{"MostlyOnScreenStays", {1000, 550, 400, 300}, {}, {1000, 550, 400, 300}},
-        PlacementCase{"HalfOnScreenStays", {880, 650, 400, 300}, {}, {880, 650, 400, 300}},
         PlacementCase{"OnTheSecondScreenStays", {1500, 100, 400, 300}, {}, {1500, 100, 400, 300}},
-        PlacementCase{"AcrossBothScreensStays", {800, 100, 1200, 500}, {}, {800, 100, 1200, 500}},
         PlacementCase{"FillingTheMainScreenStays", {0, 0, 1280, 800}, {}, {0, 0, 1280, 800}},
+        PlacementCase{"TouchingTheCornerStays", {880, 500, 400, 300}, {}, {880, 500, 400, 300}},
+        // Partly off: wholly onto the screen that holds most of it.
+        PlacementCase{"MostlyOnScreen", {1000, 550, 400, 300}, {}, {880, 500, 400, 300}},
+        PlacementCase{"HangingBelowTheBottom", {300, 515, 590, 300}, {}, {300, 500, 590, 300}},
+        PlacementCase{"HalfOnScreen", {880, 650, 400, 300}, {}, {880, 500, 400, 300}},
+        PlacementCase{"AcrossBothScreensGoesToTheOneHoldingMost", {800, 100, 1200, 500}, {}, {1280, 100, 1024, 500}},
         // Places out of reach come onto the nearest screen by the shortest move.
         PlacementCase{"MostlyOffTheRightEdge", {2200, 100, 400, 300}, {}, {1904, 100, 400, 300}},
         PlacementCase{"FarRight", {5000, 200, 400, 300}, {}, {1904, 200, 400, 300}},

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "app/carbondeclares.h"
+#include "app/linkopener.h"
 #include "app/qtdlog.h"
 #include "app/utilidades.h"
 #include "controls/curllinkbutton.h"
@@ -178,7 +179,7 @@ TEST(MovieSupportDialog, TheLinkOpensTheDownloadPageAndContinueCloses)
     dialogs.then([&](QDialog &dialog) {
         dialog.show();
         auto *link = dialog.findChild<CURLLinkButton *>(QStringLiteral("Canvas2"));
-        link->setUrlOpener(&Runtime::DialogSeam::openUrl);
+        link->setUrlOpener([](const QUrl &url) { return LinkOpener::open(url); });
         QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, link->height() / 2));
         stillOpenAfterLink = dialog.isVisible();
         dialog.findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();

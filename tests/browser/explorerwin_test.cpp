@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
@@ -115,6 +116,23 @@ QStringList shownRows(const CFileList *list)
     for (int row = 0; row < list->rowCount(); ++row)
         rows << list->rowPath(row);
     return rows;
+}
+
+// Every drawn control of the window reaches a screen reader with a role and a name:
+// the tool-bar buttons, the library tabs and the info text.
+TEST_F(BrowserTest, EveryDrawnControlHasANameForAScreenReader)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    QList<QWidget *> drawn{browser->Tabs, browser->infoText};
+    for (MSXButton *button : browser->findChildren<MSXButton *>())
+        drawn.append(button);
+    ASSERT_GT(drawn.size(), 5);
+    for (QWidget *control : drawn) {
+        QAccessibleInterface *described = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(described, nullptr) << qPrintable(control->objectName());
+        EXPECT_NE(described->role(), QAccessible::Client) << qPrintable(control->objectName());
+        EXPECT_FALSE(described->text(QAccessible::Name).isEmpty()) << qPrintable(control->objectName());
+    }
 }
 
 TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)

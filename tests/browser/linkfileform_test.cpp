@@ -158,4 +158,67 @@ TEST(LinkFileForm, AWebCamOnShowProposesItsDetails)
     EXPECT_TRUE(form.referer.isEmpty());
 }
 
+// A login written into the address goes onto the credentials line, where it opens the
+// webcam without a prompt and is never shown with the address; a login in the user name
+// and password fields is the one the host is answered with, and stays.
+TEST(LinkFileForm, ALoginInTheAddressIsStoredOnTheCredentialsLine)
+{
+    struct Row
+    {
+        const char *name;
+        const char *url;
+        const char *user;
+        const char *password;
+        const char *urlLine;
+        const char *credentialsLine;
+    };
+    const Row rows[] = {
+        {"login", "http://alice:s3cret@h/a.jpg", "", "", "http://h/a.jpg", "alice:s3cret"},
+        {"user only", "https://alice@h/a.jpg", "", "", "https://h/a.jpg", "alice:"},
+        {"encoded", "http://ann%3Ax:p%40ss@h/", "", "", "http://h/", "ann:x:p@ss"},
+        {"no scheme", "alice:s3cret@h/a.jpg", "", "", "h/a.jpg", "alice:s3cret"},
+        {"fields set", "http://alice:s3cret@h/a.jpg", "bob", "pw", "http://h/a.jpg", "bob:pw"},
+        {"none", "http://h/a@b.jpg", "", "", "http://h/a@b.jpg", ""},
+    };
+    for (const Row &row : rows) {
+        LinkFileForm form;
+        form.url = QString::fromUtf8(row.url);
+        form.user = QString::fromUtf8(row.user);
+        form.password = QString::fromUtf8(row.password);
+        EXPECT_EQ(form.lines().at(0), QString::fromUtf8(row.urlLine)) << row.name;
+        EXPECT_EQ(form.lines().at(3), QString::fromUtf8(row.credentialsLine)) << row.name;
+
+        // Read back, or read from a file an older run wrote with the login in its address.
+        QTemporaryDir folder;
+        QFile file(QDir(folder.path()).filePath(QStringLiteral("Cam")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(row.url) + "\n0\nUserID\n" + form.credentials().toUtf8() + "\n");
+        file.close();
+        LinkFileForm read;
+        ASSERT_TRUE(read.read(file.fileName())) << row.name;
+        EXPECT_EQ(read.url, QString::fromUtf8(row.urlLine)) << row.name;
+        EXPECT_EQ(read.credentials(), QString::fromUtf8(row.credentialsLine)) << row.name;
+    }
+}
+
+// The webcam on show proposes the login its address was answered with, for its own
+// address only.
+TEST(LinkFileForm, TheWebCamOnShowProposesTheLoginOfItsAddress)
+{
+    CWebCam cam(QStringLiteral("http://alice:s3cret@127.0.0.1:8080/x.jpg"));
+    for (const char *address : {"http://127.0.0.1:8080/x.jpg", "HTTP://127.0.0.1:8080/X.JPG", "127.0.0.1:8080/x.jpg",
+                                "http://127.0.0.1:8080/other.jpg", "http://evil.example/x.jpg"}) {
+        LinkFileForm form;
+        form.url = QString::fromUtf8(address);
+        form.presetFrom(cam);
+        const bool same = !QByteArray(address).contains("other") && !QByteArray(address).contains("evil");
+        EXPECT_EQ(form.credentials(), same ? QStringLiteral("alice:s3cret") : QString()) << address;
+    }
+    cam.wcPass = QStringLiteral("bob:pw");
+    LinkFileForm form;
+    form.url = QStringLiteral("http://127.0.0.1:8080/x.jpg");
+    form.presetFrom(cam);
+    EXPECT_EQ(form.credentials(), u"bob:pw");
+}
+
 } // namespace

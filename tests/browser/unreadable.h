@@ -1,41 +1,35 @@
 #pragma once
 
-#include <sys/fsuid.h>
-#include <unistd.h>
+#include <optional>
 
 #include <QFile>
 #include <QString>
 
-// Makes a folder unreadable for the rest of its scope, also for tests run as root: the
-// calling thread's file-system user becomes "nobody", which drops root's right to read
-// anything (only for this thread, and only until the scope ends).
+#include "common/droppedrights.h"
+
+// Makes a folder unreadable for the rest of its scope, also for tests run as root (whose
+// rights the calling thread gives up meanwhile).
 class Unreadable
 {
 public:
     explicit Unreadable(const QString &folder)
-        : m_folder(QFile::encodeName(folder))
+        : m_folder(folder)
     {
         QFile::setPermissions(folder, QFileDevice::Permissions());
-        if (::geteuid() == 0) {
-            ::setfsuid(nobody);
-            m_dropped = ::setfsuid(nobody) == int(nobody);
-        }
+        m_rights.emplace();
     }
     ~Unreadable()
     {
-        if (m_dropped)
-            ::setfsuid(0);
-        QFile::setPermissions(QFile::decodeName(m_folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                               | QFileDevice::ExeOwner);
+        m_rights.reset();
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     Unreadable(const Unreadable &) = delete;
     Unreadable &operator=(const Unreadable &) = delete;
 
     // False when the test runs as root and cannot give up root's rights.
-    bool effective() const { return ::geteuid() != 0 || m_dropped; }
+    bool effective() const { return m_rights->effective(); }
 
 private:
-    static constexpr uid_t nobody = 65534;
-    QByteArray m_folder;
-    bool m_dropped = false;
+    QString m_folder;
+    std::optional<DroppedFileRights> m_rights;
 };

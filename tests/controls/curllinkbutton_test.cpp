@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QMouseEvent>
 
 #include "controls/curllinkbutton.h"
 #include "controls/macfont.h"
+#include "fixtures/capturedmessages.h"
 #include "testhelpers.h"
 
 namespace {
@@ -203,4 +205,49 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"Empty", "", nullptr}),
     [](const ::testing::TestParamInfo<AddressCase> &info) { return std::string(info.param.name); });
 
+// Records what reaches the desktop's own handlers of web and mail addresses.
+class DesktopHandler : public QObject
+{
+    Q_OBJECT
+public:
+    DesktopHandler()
+    {
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "handle");
+    }
+    ~DesktopHandler() override
+    {
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> handled;
+public Q_SLOTS:
+    void handle(const QUrl &url) { handled.append(url); }
+};
+
+// A link opens through the program's opener alone: without one it opens nothing, and
+// what it logs of a link it does not open never holds a login.
+TEST(LinkFallback, OpensNothingPastTheOpenerAndLogsNoLogin)
+{
+    CURLLinkButton::setDefaultUrlOpener({});
+    DesktopHandler desktop;
+    for (const char *address : {"http://alice:s3cret@www.oculora.example/", "ftp://alice:s3cret@ftp.oculora.example/",
+                                "alice:s3cret@www.oculora.example/live.jpg"}) {
+        SCOPED_TRACE(address);
+        CURLLinkButton link;
+        link.open();
+        link.SetTitle(QStringLiteral("Link"));
+        link.SetURL(QString::fromUtf8(address));
+        Fixtures::CapturedMessages messages;
+        sendMouse(&link, QEvent::MouseButtonPress, {3, 3});
+        sendMouse(&link, QEvent::MouseButtonRelease, {3, 3});
+        EXPECT_TRUE(desktop.handled.isEmpty());
+        ASSERT_EQ(messages.lines().size(), 1);
+        EXPECT_TRUE(messages.lines().first().contains(u"oculora.example")) << qPrintable(messages.lines().first());
+        EXPECT_FALSE(messages.lines().first().contains(u"s3cret")) << qPrintable(messages.lines().first());
+    }
+}
+
 } // namespace
+
+#include "curllinkbutton_test.moc"

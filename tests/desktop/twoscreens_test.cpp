@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include "fixtures/xserver.h"
 
 TEST(TwoScreens, SecondMonitorButtonPlacementAndDesktopWindowType)
@@ -13,18 +11,7 @@ TEST(TwoScreens, SecondMonitorButtonPlacementAndDesktopWindowType)
     Fixtures::XServer server;
     ASSERT_TRUE(server.start({QStringLiteral("800x600x24"), QStringLiteral("640x480x24")}));
 
-    QProcess helper;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.display());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("XAUTHORITY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    helper.setProcessEnvironment(environment);
-    helper.setProcessChannelMode(QProcess::MergedChannels);
-    helper.start(QStringLiteral(OCULORA_SCREENS_HELPER), QStringList());
-    ASSERT_TRUE(helper.waitForFinished(60000));
-    const QByteArray output = helper.readAll();
-    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << output.constData();
-    EXPECT_EQ(helper.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    const Fixtures::XServer::ClientRun run = server.runClient(QStringLiteral(OCULORA_SCREENS_HELPER), 60000);
+    EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
 }

@@ -2,18 +2,24 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "common/killedwrite.h"
+
 // The built program, started with a home of its own the way a user or the desktop
 // starts it, and ended with a signal as the desktop ends it.
 class Program final
 {
 public:
-    Program()
+    // In a home of its own, or in one that another run used.
+    explicit Program(const QString &home = {})
+        : m_home(home.isEmpty() ? m_ownHome.path() : home)
     {
         // The user cams folder is there already, so no first-launch notice waits.
         QDir().mkpath(m_home.filePath(QStringLiteral("Documents/Oculora User Cams")));
@@ -56,6 +62,21 @@ public:
         else
             m_process.start(launcher.first(), launcher.mid(1) << QStringLiteral(OCULORA_PROGRAM));
     }
+    // The next start is killed by the kernel at the program's first rename of a file.
+    void killAtFirstRename()
+    {
+        m_process.setChildProcessModifier([] {
+            if (!killAtRename())
+                ::_exit(2);
+        });
+    }
+    // True when the kill above ended it.
+    bool killedAtRename(int timeoutMs = 30000)
+    {
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::CrashExit
+               && m_process.error() == QProcess::Crashed;
+    }
+    QString home() const { return m_home.path(); }
     // Its launch has run: the settings folder has its "Temporary" folder.
     bool launched() const { return QFileInfo::exists(settings(QStringLiteral("Temporary"))); }
     bool running() const { return m_process.state() == QProcess::Running; }
@@ -72,7 +93,7 @@ public:
         return m_home.filePath(QStringLiteral(".config/Oculora/") + name);
     }
     QByteArray output() { return m_process.readAll(); }
-    // How it ended, for messages: the exit status, or the signal that ended it.
+    // How it ended, for messages: the exit status, or that it crashed.
     QString howItEnded() const
     {
         return m_process.exitStatus() == QProcess::NormalExit ? QStringLiteral("status %1").arg(m_process.exitCode())
@@ -84,7 +105,7 @@ public:
 private:
     QString runtimeFolder() const { return m_home.filePath(QStringLiteral("run")); }
 
-    QTemporaryDir m_home;
+    QTemporaryDir m_ownHome;
+    QDir m_home;
     QProcess m_process;
 };
-

@@ -8,14 +8,17 @@
 #include <xcb/xcb.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "common/killedwrite.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/xserver.h"
 #include "program.h"
+#include "runtime/atomicfile.h"
 
 namespace {
 
@@ -74,6 +77,58 @@ INSTANTIATE_TEST_SUITE_P(Launchers, HangUp,
                          ::testing::Values(HangUpCase{"Directly", {}, true},
                                            HangUpCase{"UnderNohup", {QStringLiteral("nohup")}, false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The hidden files below a folder with the program's marker in their names.
+QStringList leftoversBelow(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (Runtime::isLeftoverName(QFile::encodeName(QFileInfo(path).fileName())))
+            found << path;
+    }
+    return found;
+}
+
+// The program killed between writing a file and renaming it into place leaves its
+// temporary file; the next start deletes it and keeps the user's own files of such names.
+TEST(KilledWhileWriting, TheNextStartDeletesTheLeftoverAndKeepsTheUsersFiles)
+{
+    Program killed;
+    killed.killAtFirstRename();
+    killed.start(QStringLiteral("offscreen"));
+    ASSERT_TRUE(killed.killedAtRename()) << killed.output().constData();
+    const QStringList leftovers = leftoversBelow(killed.home());
+    ASSERT_FALSE(leftovers.isEmpty());
+
+    const QStringList userFiles{QStringLiteral(".config/Oculora/.notes.Ab12Cd"),
+                                QStringLiteral(".config/Oculora/States/.notes.Ab12Cd"),
+                                QStringLiteral("Documents/Oculora User Cams/.notes.Ab12Cd"),
+                                QStringLiteral("Documents/Oculora User Cams/Harbours/.notes.Ab12Cd")};
+    const QDir home(killed.home());
+    for (const QString &name : userFiles) {
+        ASSERT_TRUE(home.mkpath(QFileInfo(home.filePath(name)).path()));
+        QFile file(home.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // The same home, started again.
+    Program again(killed.home());
+    again.start(QStringLiteral("offscreen"));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return again.launched(); }, 30000)) << again.output().constData();
+    again.signal(SIGTERM);
+    EXPECT_TRUE(again.endedCleanly()) << again.output().constData();
+    EXPECT_EQ(leftoversBelow(killed.home()), QStringList()) << leftovers.join(u' ').toStdString();
+    for (const QString &name : userFiles) {
+        QFile file(home.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == "the user's own\n") << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(again.settings(QStringLiteral("Oculora Prefs."))));
+}
 
 // Whether a mapped top-level window of the display has this title.
 bool windowShown(const QString &display, const QByteArray &title)

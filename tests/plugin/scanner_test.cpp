@@ -250,7 +250,9 @@ TEST_F(WeftkitScanner, AFailedTransferEndsTheScanEvenWhenTheSourceNeverAsksToClo
 
 TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
 {
-    QTemporaryDir config;
+    // SANE takes the folder of its configuration once a process and keeps it, so the
+    // folder lives as long as the process does, for a test run again in it.
+    static QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
     // Only SANE's test backend, so no real device is probed.
     for (const auto &[name, text] : {std::pair{"dll.conf", "test\n"}, std::pair{"test.conf", "resolution 75\n"}}) {

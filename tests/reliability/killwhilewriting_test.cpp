@@ -136,7 +136,7 @@ TEST_P(KillWhileWriting, LeavesTheOldOrTheNewFileAndNothingElse)
         EXPECT_EQ(left, QStringList{QLatin1String(rewrite.fileName)}) << "killed after " << delay << " us";
         // The next launch deletes a hidden temporary file that the kill left, and
         // only that.
-        Runtime::removeLeftovers(folder, Runtime::Leftovers::Any);
+        Runtime::removeLeftovers(folder);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
                   QStringList{QLatin1String(rewrite.fileName)})
             << "killed after " << delay << " us";

@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "common/droppedrights.h"
+#include "common/killedwrite.h"
 #include "runtime/atomicfile.h"
 
 namespace {
@@ -68,13 +70,14 @@ TEST(AtomicFile, LinksAreFollowedAndModesKept)
 
 TEST(AtomicFile, FailedWriteKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
     QTemporaryDir dir;
     const QString path = dir.filePath("prefs");
     ASSERT_TRUE(Runtime::writeFileAtomically(path, "old"));
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
+    DroppedFileRights rights;
+    ASSERT_TRUE(rights.effective());
     const Runtime::WriteResult written = Runtime::writeFileAtomically(path, "new");
+    rights.restore();
     EXPECT_FALSE(written);
     EXPECT_EQ(written.reason(), qt_error_string(EACCES));
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
@@ -141,24 +144,71 @@ TEST(AtomicFile, LeftoverNamesAreExactlyTheWritersTemporaryNames)
         QByteArray name;
         bool leftover;
     } cases[] = {
-        {".Oculora Prefs..x1Y2z3", true},
-        {".Harbour.AbCdEf", true},
-        {"..hidden.000000", true},
-        {".Harbour.AbCdE", false},   // five
-        {".Harbour.AbCdEfG", false}, // seven
-        {".Harbour.AbC-Ef", false},
-        {"Harbour.AbCdEf", false}, // not hidden
-        {"..AbCdEf", false},       // no name
-        {".Harbour_AbCdEf", false},
+        {".Oculora Prefs..oculora-temp-x1Y2z3", true},
+        {".Harbour.oculora-temp-AbCdEf", true},
+        {"..oculora-temp-000000", true},
+        {".oculora-temp-000000", false},         // no dot before the marker
+        {".Harbour.oculora-temp-AbCdE", false},  // five
+        {".Harbour.oculora-temp-AbCdEfG", false}, // seven
+        {".Harbour.oculora-temp-AbC-Ef", false},
+        {"Harbour.oculora-temp-AbCdEf", false}, // not hidden
+        {".Harbour.oculora-tmp-AbCdEf", false},
+        {".Harbour.oculora-temp-\xc3\xa9" "bcde", false},
+        // What users and other programs name their hidden files.
+        {".Harbour.AbCdEf", false},
+        {".notes.Ab12Cd", false},
+        {".Oculora Prefs..x1Y2z3", false},
         {".bashrc", false},
-        {".Harbour.\xc3\xa9" "bcdef", false},
+        {".Harbour.part-AbCdEf", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Runtime::isLeftoverName(c.name), c.leftover) << c.name.constData();
 }
 
-// A tree of the program's own files after kills: each leftover goes, nothing else.
-TEST(AtomicFile, RemoveLeftoversTakesOnlyTheWritersOwnFiles)
+QStringList filesBelow(const QDir &root)
+{
+    QStringList names;
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << root.relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// A write killed as it renames its temporary file into place leaves that file, marked,
+// and the old file whole; the sweep takes the leftover and nothing else, whatever the
+// length of the name.
+TEST(AtomicFile, AKilledWriteLeavesOneMarkedFileThatTheSweepTakes)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    const struct {
+        const char *name;
+        QString fileName;
+    } cases[] = {
+        {"short", QStringLiteral("Harbour")},
+        {"longest name", QString(255, u'n')},
+        {"long name cut before a two-byte letter", u'n' + QString(127, QChar(0x00e9))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root.filePath(c.fileName);
+        ASSERT_TRUE(Runtime::writeFileAtomically(path, "old", Runtime::FileAccess::Private));
+        ASSERT_TRUE(writeKilledBeforeRename([&path] { (void)Runtime::writeFileAtomically(path, "new"); }));
+        EXPECT_EQ(contents(path), "old");
+        const QStringList hidden = root.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        ASSERT_EQ(hidden.size(), 2) << hidden.join(u' ').toStdString();
+        const QString leftover = hidden.at(hidden.at(0) == c.fileName ? 1 : 0);
+        EXPECT_TRUE(Runtime::isLeftoverName(QFile::encodeName(leftover))) << leftover.toStdString();
+        EXPECT_EQ(contents(root.filePath(leftover)), "new");
+        EXPECT_EQ(Runtime::removeLeftovers(root.path()), 1);
+        EXPECT_EQ(filesBelow(root), QStringList{c.fileName});
+        QFile::remove(path);
+    }
+}
+
+// A tree after kills, with the user's own hidden files: each leftover goes, nothing else.
+TEST(AtomicFile, RemoveLeftoversTakesOnlyTheProgramsMarkedFiles)
 {
     QTemporaryDir dir;
     const QDir root(dir.path());
@@ -169,45 +219,34 @@ TEST(AtomicFile, RemoveLeftoversTakesOnlyTheWritersOwnFiles)
         ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(name)).constData(), mode_t(mode)), 0);
     };
     put("Harbour", 0600);
+    put(".Harbour.oculora-temp-AbCdEf", 0600);
+    put("Europe/Alps/.Summit.oculora-temp-x1y2z3", 0600);
+    put("Europe/.Paris.oculora-temp-Zz9Yy8", 0644);
+    put(".notes.Ab12Cd", 0600);
+    put("Europe/.notes.Ab12Cd", 0644);
     put(".Harbour.AbCdEf", 0600);
-    put("Europe/Alps/.Summit.x1y2z3", 0600);
-    put("Europe/.Paris.Zz9Yy8", 0644);
-    put(".notes", 0600);
-    put(".notes.backup1", 0600);
-    put("elsewhere/.Kept.AbCdEf", 0600);
+    put("elsewhere/.Kept.oculora-temp-AbCdEf", 0600);
     // A link to another folder is not walked, and a link of a leftover's name stays.
     ASSERT_TRUE(QFile::link(root.filePath("elsewhere"), root.filePath("Europe/Link")));
-    ASSERT_TRUE(QFile::link(root.filePath("Harbour"), root.filePath("Europe/.Link.AbCdEf")));
+    ASSERT_TRUE(QFile::link(root.filePath("Harbour"), root.filePath("Europe/.Link.oculora-temp-AbCdEf")));
 
-    const auto left = [&root] {
-        QStringList names;
-        QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            names << root.relativeFilePath(it.next());
-        names.sort();
-        return names;
-    };
-    const QStringList others{".notes", ".notes.backup1", "Europe/.Link.AbCdEf", "Harbour"};
-
-    // In the user's library only owner-only files go.
-    EXPECT_EQ(Runtime::removeLeftovers(root.filePath("Europe"), Runtime::Leftovers::PrivateOnly), 1);
-    EXPECT_TRUE(QFile::exists(root.filePath("Europe/.Paris.Zz9Yy8")));
-    EXPECT_FALSE(QFile::exists(root.filePath("Europe/Alps/.Summit.x1y2z3")));
-
-    EXPECT_EQ(Runtime::removeLeftovers(root.path(), Runtime::Leftovers::Any), 3);
-    EXPECT_EQ(left(), others);
-    EXPECT_EQ(Runtime::removeLeftovers(root.filePath("absent"), Runtime::Leftovers::Any), 0);
+    EXPECT_EQ(Runtime::removeLeftovers(root.filePath("Europe")), 2);
+    EXPECT_EQ(Runtime::removeLeftovers(root.path()), 2);
+    EXPECT_EQ(filesBelow(root), (QStringList{".Harbour.AbCdEf", ".notes.Ab12Cd", "Europe/.Link.oculora-temp-AbCdEf",
+                                             "Europe/.notes.Ab12Cd", "Harbour"}));
+    EXPECT_EQ(Runtime::removeLeftovers(root.filePath("absent")), 0);
 }
 
 TEST(AtomicFile, RemoveLeftoversOfOneFileTakesNoOthersBesideIt)
 {
     QTemporaryDir dir;
     const QDir root(dir.path());
-    for (const char *name : {".ivt.AbCdEf", ".ivt.x1y2z3", ".other.AbCdEf", ".ivt.AbCdEfG", "ivt"})
+    for (const char *name : {".ivt.oculora-temp-AbCdEf", ".ivt.oculora-temp-x1y2z3", ".other.oculora-temp-AbCdEf",
+                             ".ivt.oculora-temp-AbCdEfG", ".ivt.AbCdEf", "ivt"})
         ASSERT_TRUE(Runtime::writeFileAtomically(root.filePath(name), "x"));
     EXPECT_EQ(Runtime::removeLeftoversOf(root.filePath("ivt")), 2);
     EXPECT_EQ(root.entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{".ivt.AbCdEfG", ".other.AbCdEf", "ivt"}));
+              (QStringList{".ivt.AbCdEf", ".ivt.oculora-temp-AbCdEfG", ".other.oculora-temp-AbCdEf", "ivt"}));
 }
 
 TEST(AtomicFile, ReadWholeFileRefusesOversizedFiles)

@@ -20,12 +20,46 @@ TEST(Credentials, LoginInTheAddress)
         {"http://ann:p@w@cam.example.org/", "http://cam.example.org/", "ann:p@w"},
         {"http://cam.example.org/live.jpg?u=a@b", "http://cam.example.org/live.jpg?u=a@b", ""},
         {"http://cam.example.org#a@b", "http://cam.example.org#a@b", ""},
+        {"http://ann@cam.example.org/", "http://cam.example.org/", "ann"},
+        {"http://:pw@cam.example.org/", "http://cam.example.org/", ":pw"},
+        {"HTTPS://Ann:PW@Cam.Example.org", "HTTPS://Cam.Example.org", "Ann:PW"},
+        {"ann:pw@cam.example.org", "cam.example.org", "ann:pw"},
+        {"ftp://ann:pw@files.example.org/", "ftp://files.example.org/", "ann:pw"},
+        {"mailto:ann@example.org", "mailto:ann@example.org", ""},
+        {"MailTo:ann@example.org?subject=a@b", "MailTo:ann@example.org?subject=a@b", ""},
+        {"cam.example.org/live.jpg", "cam.example.org/live.jpg", ""},
+        {"http://", "http://", ""},
+        {"@", "", ""},
         {"", "", ""},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(Credentials::withoutUserInfo(QString::fromUtf8(row.address)), QString::fromUtf8(row.without))
             << row.address;
         EXPECT_EQ(Credentials::userInfoOf(QString::fromUtf8(row.address)), QString::fromUtf8(row.login)) << row.address;
+    }
+}
+
+// The parsed form takes the login out as the text form does, also where a URL parser
+// would read the user name of an address without a scheme as its scheme.
+TEST(Credentials, ParsedAddressesLoseTheirLoginTheSameWay)
+{
+    struct Row
+    {
+        const char *address;
+        const char *without;
+    };
+    const Row rows[] = {
+        {"http://ann:pw@cam.example.org/a.jpg?x=1#top", "http://cam.example.org/a.jpg?x=1#top"},
+        {"https://ann:p%40ss@cam.example.org:81/", "https://cam.example.org:81/"},
+        {"http://ann@cam.example.org/", "http://cam.example.org/"},
+        {"ann:pw@cam.example.org/live.jpg", "cam.example.org/live.jpg"},
+        {"mailto:ann@example.org", "mailto:ann@example.org"},
+        {"https://cam.example.org/%C3%A9t%C3%A9.jpg", "https://cam.example.org/%C3%A9t%C3%A9.jpg"},
+    };
+    for (const Row &row : rows) {
+        const QUrl stripped = Credentials::withoutUserInfo(QUrl(QString::fromUtf8(row.address)));
+        EXPECT_EQ(stripped.toString(QUrl::FullyEncoded), QString::fromUtf8(row.without)) << row.address;
+        EXPECT_TRUE(stripped.userInfo().isEmpty()) << row.address;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "testcases.h"
 #include "shared/realeasyprefs.h"
+#include "common/droppedrights.h"
 
 namespace P = REALEasyPrefs;
 
@@ -331,11 +332,12 @@ TEST_F(PrefsFailedWrite, DiskFullKeepsTheOldFile)
 
 TEST_F(PrefsFailedWrite, ReadOnlyFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
     const QByteArray folder = QFile::encodeName(P::prefFolder());
     ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+    DroppedFileRights rights;
+    ASSERT_TRUE(rights.effective());
     const bool written = P::WritePrefsFile();
+    rights.restore();
     ::chmod(folder.constData(), 0700);
     EXPECT_FALSE(written);
     expectOldFileKept();

@@ -11,6 +11,7 @@
 
 #include "testcases.h"
 #include "shared/tearfile.h"
+#include "common/droppedrights.h"
 
 namespace {
 
@@ -208,11 +209,13 @@ TEST(TearFile, AnUnwritableFolderFailsAndSaysWhy)
     const QString folder = dir.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
+    DroppedFileRights rights;
+    ASSERT_TRUE(rights.effective());
     QString error;
     EXPECT_FALSE(TearFile::write(QDir(folder).filePath(QStringLiteral("cam")), harbour(), &error));
+    rights.restore();
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 TEST(TearFile, TearFilesArePlainVisibleFilesInFolderOrder)

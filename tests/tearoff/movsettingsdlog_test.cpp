@@ -6,6 +6,9 @@
 #include <QFontMetrics>
 #include <QStandardPaths>
 #include <QFile>
+#include <QKeyCombination>
+#include <QGroupBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -129,7 +132,7 @@ TEST_F(MovSettingsTest, SliderTextsAndButtons)
     EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
 }
 
-// Neither Start nor Return nor Escape ends the dialog before a file is chosen.
+// Neither Start nor Return ends the dialog before a file is chosen.
 TEST_F(MovSettingsTest, StartIsRefusedBeforeAFile)
 {
     m_user.onModal = [&](QDialog &dialog) {
@@ -138,7 +141,6 @@ TEST_F(MovSettingsTest, StartIsRefusedBeforeAFile)
         EXPECT_TRUE(start->isDefault());
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Return);
-        QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), 0);
         static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
@@ -146,6 +148,48 @@ TEST_F(MovSettingsTest, StartIsRefusedBeforeAFile)
     };
     movSettingsDlog dialog;
     EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
+}
+
+// Escape and Close Window cancel, as in the program's other dialogs: the movie file the
+// dialog made goes, and nothing is recorded.
+TEST_F(MovSettingsTest, EscapeAndCloseWindowCancel)
+{
+    const struct
+    {
+        const char *name;
+        QKeyCombination key;
+    } rows[] = {
+        {"Escape", QKeyCombination(Qt::Key_Escape)},
+        {"CtrlW", QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
+    };
+    for (const auto &row : rows) {
+        m_user.savePaths = {path("cam.mov")};
+        m_user.onModal = [&](QDialog &dialog) {
+            static_cast<movSettingsDlog &>(dialog).FileBut_Action();
+            EXPECT_TRUE(QFile::exists(path("cam.mov"))) << row.name;
+            dialog.show();
+            QTest::keyClick(child<QPlainTextEdit>(dialog, "filePath"), row.key.key(), row.key.keyboardModifiers());
+            EXPECT_FALSE(dialog.isVisible()) << row.name;
+            return dialog.result();
+        };
+        movSettingsDlog dialog;
+        EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr) << row.name;
+        EXPECT_FALSE(QFile::exists(path("cam.mov"))) << row.name;
+    }
+}
+
+// Cancel and Start are written as the rest of the dialog is.
+TEST_F(MovSettingsTest, TheButtonsUseTheDialogsFont)
+{
+    for (const bool compact : {false, true}) {
+        movSettingsDlog dialog(nullptr, compact);
+        for (const char *name : {"cancelBut", "startBut"}) {
+            auto *button = child<QPushButton>(dialog, name);
+            EXPECT_EQ(QFontInfo(button->font()).pixelSize(), QFontInfo(dialog.font()).pixelSize()) << name;
+            EXPECT_EQ(button->font().family(), dialog.font().family()) << name;
+        }
+        EXPECT_EQ(child<QGroupBox>(dialog, "GroupBox1")->font(), dialog.font());
+    }
 }
 
 // Select… makes the file; a second Select… deletes the first; Cancel leaves none; a file

@@ -205,6 +205,23 @@ TEST_F(TornOff, TheTitleEndsBeforeThePicturesAtItsRight)
     EXPECT_EQ(title->shownText(), u"Harbour");
 }
 
+// The status strip's text ends in one "…" where it does not fit, never cut mid-word.
+TEST_F(TornOff, TheStatusEndsInAnEllipsisWhereItDoesNotFit)
+{
+    TearOffWin window;
+    window.resize(160, TearOffWinBase::kLayoutHeight);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString status = QStringLiteral("Last Modified Date not available");
+    window.statusText->setText(status);
+    auto *shownStatus = qobject_cast<ElidedLabel *>(window.statusText);
+    ASSERT_NE(shownStatus, nullptr);
+    const QString shown = shownStatus->shownText();
+    EXPECT_TRUE(shown.endsWith(u'\u2026')) << qPrintable(shown);
+    EXPECT_LE(shownStatus->fontMetrics().horizontalAdvance(shown), shownStatus->contentsRect().width());
+    EXPECT_EQ(window.statusText->text(), status);
+}
+
 // A hidden window is listed but fetches nothing until it is shown.
 TEST_F(TornOff, AHiddenWindowFetchesNothingUntilShown)
 {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "../app/fakeappparts.h"
@@ -468,6 +469,52 @@ TEST_F(EditStatesTest, TerminationWhileAskingToModifyKeepsTheStateAndEndsTheProg
     ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
     EXPECT_TRUE(prefs.readAll().contains("OculWin"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Escape and Close Window (Ctrl+W, or the menu's item) close the editor as they close
+// the program's other windows, from either field.
+TEST_F(EditStatesTest, EscapeAndCloseWindowCloseIt)
+{
+    const struct
+    {
+        const char *name;
+        const char *field;
+        std::function<void(QWidget *)> press;
+    } rows[] = {
+        {"EscapeInTheNewField", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"EscapeInTheNameField", "nameField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"CtrlW", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier); }},
+        {"MenuItem", "newStateField",
+         [](QWidget *) {
+             Menu()->updateMenus();
+             MenuItem *close = Menu()->item(QStringLiteral("FileClose"));
+             ASSERT_TRUE(close->isEnabled());
+             Menu()->choose(close);
+         }},
+    };
+    for (const auto &row : rows) {
+        QPointer<editStates> editor(open());
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor)) << row.name;
+        auto *field = editor->findChild<QLineEdit *>(QLatin1String(row.field));
+        field->setEnabled(true);
+        field->setFocus();
+        row.press(field);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(editor.isNull()) << row.name;
+        m_editor = nullptr;
+    }
+}
+
+// Typed names are drawn in the window's own size, whole within the field's height.
+TEST_F(EditStatesTest, TheNewStateFieldIsWrittenAsTheNameFieldIs)
+{
+    editStates *editor = open();
+    auto *newState = editor->findChild<QLineEdit *>(QStringLiteral("newStateField"));
+    auto *name = editor->findChild<QLineEdit *>(QStringLiteral("nameField"));
+    EXPECT_EQ(newState->font(), name->font());
+    QTest::keyClicks(newState, QStringLiteral("Harbours at dusk"));
+    EXPECT_LT(newState->fontMetrics().height(), newState->height());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "tearoff_tools/statefile.h"
 #include "tearoff_tools/states.h"
 #include "statewindow.h"
+#include "common/droppedrights.h"
 
 namespace {
 
@@ -161,12 +162,11 @@ TEST_F(WindowStates, ReplacingKeepsTheOldStateWhenTheWriteFails)
     EXPECT_EQ(QDir(m_root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Work")});
 
     QFile::setPermissions(m_root.path(), QFile::ReadOwner | QFile::ExeOwner);
-    if (QFile probe(path(QStringLiteral("probe"))); probe.open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(m_root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
+    DroppedFileRights rights;
+    ASSERT_TRUE(rights.effective());
     EXPECT_TRUE(States::SaveState(QStringLiteral("Work"), true).isEmpty());
     EXPECT_TRUE(States::SaveState(QStringLiteral("New")).isEmpty());
+    rights.restore();
     QFile::setPermissions(m_root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(content(QStringLiteral("Work")), QByteArray("http://cam/a.jpg^10^20^200^200^\n"));
     EXPECT_EQ(QDir(m_root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Work")});

@@ -17,6 +17,7 @@
 #include "app/alerta.h"
 #include "app/scripteddialogs.h"
 #include "fixtures/scriptedserver.h"
+#include "fixtures/textfit.h"
 #include "privateprefs.h"
 #include "runtime/httpsocket.h"
 #include "shared/realeasyprefs.h"
@@ -201,6 +202,11 @@ TEST_F(IcqTest, NoPagerOrNoValidNumberMakesNoRequest)
         const qsizetype alerts = dialogs.seen().count(QStringLiteral("Alerta"));
         run(number, [](icqDlog &dialog) {
             EXPECT_FALSE(dialog.statusText->text().isEmpty());
+            // The reason shows whole, no line of it cut at the top or bottom.
+            QStringList cut;
+            TextFit::checkLabel(dialog.statusText, cut);
+            EXPECT_EQ(cut, QStringList());
+            EXPECT_TRUE(dialog.statusText->toolTip().isEmpty()) << qPrintable(dialog.statusText->toolTip());
             dialog.checkBut->click();
             dialog.sendBut->click();
             EXPECT_TRUE(dialog.sendBut->isEnabled());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "app/alerta.h"
 #include "app/scripteddialogs.h"
 #include "controls/cpictscroller.h"
+#include "fixtures/capturedmessages.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/scriptedsmtp.h"
 #include "privateprefs.h"
@@ -281,6 +283,44 @@ TEST_F(MailDialogs, OnlyADeliveredVoteIsRecorded)
             EXPECT_FALSE(server.verbs().contains("DATA"));
         }
     }
+}
+
+// A vote that went out but cannot be recorded says so, in the window and on stderr, with
+// no login of the webcam's address in either.
+TEST_F(MailDialogs, AnUnrecordedVoteSaysSoWithoutTheLogin)
+{
+    QFile::remove(VoteRecord::path());
+    ASSERT_TRUE(QDir().mkpath(VoteRecord::path())); // a folder where the record goes
+    CWebCamPtr cam = harbour();
+    cam->wcURL = QStringLiteral("http://alice:s3cret@cams.example.org/harbour.jpg");
+    Fixtures::CapturedMessages messages;
+    ScriptedDialogs dialogs;
+    QString told;
+    dialogs.then([&](QDialog &dialog) {
+        auto &vote = static_cast<VoteCam &>(dialog);
+        bool closed = false;
+        QObject::connect(&vote, &QDialog::finished, [&] { closed = true; });
+        vote.subBut->click();
+        EXPECT_TRUE(waitUntil([&] { return closed; }));
+        return dialog.result();
+    });
+    dialogs.then([&](QDialog &dialog) {
+        told = dialog.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+        dialog.reject();
+        return dialog.result();
+    });
+    VoteCam::instance()->ShowModalWithin(nullptr, cam, QImage());
+    EXPECT_TRUE(waitUntil([&] { return dialogs.seen().size() == 2; }, 30000));
+    QDir(VoteRecord::path()).removeRecursively();
+
+    EXPECT_EQ(dialogs.seen(), QStringList({"VoteCam", "Alerta"}));
+    EXPECT_TRUE(told.startsWith(u"The vote was sent but could not be recorded.")) << qPrintable(told);
+    const QStringList lines = messages.holding(QStringLiteral("not recorded"));
+    ASSERT_EQ(lines.size(), 1) << qPrintable(messages.lines().join(u'\n'));
+    EXPECT_TRUE(lines.first().contains(u"http://cams.example.org/harbour.jpg")) << qPrintable(lines.first());
+    const QStringList everything = messages.lines() << told;
+    for (const QString &text : everything)
+        EXPECT_FALSE(text.contains(u"s3cret") || text.contains(u"alice")) << qPrintable(text);
 }
 
 // A second vote asked for before the event loop has run again (the first dialog not yet

@@ -1,0 +1,269 @@
+#include "controls/accessiblecontrols.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QHash>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "controls/cexpandtext.h"
+#include "controls/curllinkbutton.h"
+#include "controls/customtab.h"
+#include "controls/customtabpaneltabs.h"
+#include "controls/msxbutton.h"
+
+namespace AccessibleControls {
+
+namespace {
+
+QString withoutMnemonic(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(u'&');
+    text.replace(u'\x01', u'&');
+    return text;
+}
+
+// A press where the user would press: the middle of the control.
+void click(QWidget *widget)
+{
+    const QPointF middle = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(middle);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// A drawn control that is pressed like a button.
+class PressableAccessible : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QStringList actionNames() const override
+    {
+        return widget()->isEnabled() ? QStringList{pressAction()} + QAccessibleWidget::actionNames()
+                                     : QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && widget()->isEnabled())
+            click(widget());
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+class ToolButtonAccessible final : public PressableAccessible
+{
+public:
+    explicit ToolButtonAccessible(MSXButton *button)
+        : PressableAccessible(button, button->ButtonType() == MSXButton::MenuButton         ? QAccessible::ButtonMenu
+                                      : button->ButtonType() == MSXButton::PushButtonWithMenu ? QAccessible::ButtonDropDown
+                                                                                              : QAccessible::Button)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *button = static_cast<const MSXButton *>(object());
+        if (t == QAccessible::Name && button->accessibleName().isEmpty()) {
+            const QString caption = withoutMnemonic(button->caption());
+            return caption.isEmpty() ? button->toolTip() : caption;
+        }
+        return PressableAccessible::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        const auto *button = static_cast<const MSXButton *>(object());
+        QAccessible::State s = PressableAccessible::state();
+        if (button->ButtonType() == MSXButton::ToggleButton) {
+            s.checkable = true;
+            s.checked = button->Value();
+        }
+        s.hasPopup = button->ButtonType() == MSXButton::MenuButton
+                     || button->ButtonType() == MSXButton::PushButtonWithMenu;
+        return s;
+    }
+};
+
+class LinkAccessible final : public PressableAccessible
+{
+public:
+    explicit LinkAccessible(CURLLinkButton *link) : PressableAccessible(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *link = static_cast<const CURLLinkButton *>(object());
+        if (t == QAccessible::Name && link->accessibleName().isEmpty())
+            return link->Title;
+        if (t == QAccessible::Description && link->accessibleDescription().isEmpty())
+            return link->URL;
+        return PressableAccessible::text(t);
+    }
+};
+
+class ExpandTextAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ExpandTextAccessible(CExpandText *text) : QAccessibleWidget(text, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *label = static_cast<const CExpandText *>(object());
+        if (t == QAccessible::Name && label->accessibleName().isEmpty())
+            return label->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+const CustomTab *tabOf(const CustomTabPanelTabs *strip, int index)
+{
+    const auto &tabs = const_cast<CustomTabPanelTabs *>(strip)->model().tabs();
+    return index >= 0 && index < int(tabs.size()) ? tabs[size_t(index)].get() : nullptr;
+}
+
+// One tab of a strip: no widget of its own, so it is told by the strip and its place.
+class TabAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TabAccessible(CustomTabPanelTabs *strip, int index) : m_strip(strip), m_index(index) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    bool isValid() const override { return m_strip && tabOf(m_strip, m_index); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_strip ? m_strip->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_strip.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? withoutMnemonic(m_strip->caption(m_index)) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        const CustomTab *tab = isValid() ? tabOf(m_strip, m_index) : nullptr;
+        if (!tab || !tab->isVisible())
+            return {};
+        return QRect(m_strip->mapToGlobal(QPoint(tab->x(), tab->y())), QSize(tab->width(), tab->height()));
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const CustomTab *tab = isValid() ? tabOf(m_strip, m_index) : nullptr;
+        if (!tab) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.selected = m_strip->value() == m_index;
+        s.disabled = !tab->isEnabled() || !m_strip->isEnabled();
+        s.invisible = !tab->isVisible() || !m_strip->isVisible();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return isValid() && m_strip->enabled(m_index) ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && isValid() && m_strip->enabled(m_index))
+            m_strip->setValue(m_index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<CustomTabPanelTabs> m_strip;
+    int m_index;
+};
+
+class TabStripAccessible final : public QAccessibleWidget
+{
+public:
+    explicit TabStripAccessible(CustomTabPanelTabs *strip) : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+    ~TabStripAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_tabs))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return strip()->tabCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto found = m_tabs.constFind(index); found != m_tabs.constEnd())
+            return QAccessible::accessibleInterface(*found);
+        auto *tab = new TabAccessible(strip(), index);
+        m_tabs.insert(index, QAccessible::registerAccessibleInterface(tab));
+        return tab;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (auto it = m_tabs.constBegin(); it != m_tabs.constEnd(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key() < childCount() ? it.key() : -1;
+        }
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface *tab = child(i);
+            if (tab && tab->rect().contains(x, y))
+                return tab;
+        }
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        // The strip is named by its front tab, as a tab widget is by its page.
+        if (t == QAccessible::Name && strip()->accessibleName().isEmpty() && strip()->value() >= 0
+            && strip()->value() < childCount())
+            return withoutMnemonic(strip()->caption(strip()->value()));
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    CustomTabPanelTabs *strip() const { return static_cast<CustomTabPanelTabs *>(object()); }
+
+    mutable QHash<int, QAccessible::Id> m_tabs;
+};
+
+QAccessibleInterface *describe(const QString &className, QObject *object)
+{
+    Q_UNUSED(className)
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (auto *button = qobject_cast<MSXButton *>(object))
+        return new ToolButtonAccessible(button);
+    if (auto *link = qobject_cast<CURLLinkButton *>(object))
+        return new LinkAccessible(link);
+    if (auto *text = qobject_cast<CExpandText *>(object))
+        return new ExpandTextAccessible(text);
+    if (auto *strip = qobject_cast<CustomTabPanelTabs *>(object))
+        return new TabStripAccessible(strip);
+    return nullptr;
+}
+
+} // namespace
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(describe);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+
+} // namespace AccessibleControls

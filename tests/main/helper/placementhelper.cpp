@@ -1,0 +1,227 @@
+// Run by the placement test on the xcb platform against an X server of 1280x1024 with
+// no window manager; its own checks decide its exit code.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include "app/aboutdlog.h"
+#include "app/alerta.h"
+#include "app/app.h"
+#include "app/menubar.h"
+#include "app/prefsdlog.h"
+#include "app/screenplacement.h"
+#include "browser/explorerwin.h"
+#include "shared/realeasyprefs.h"
+#include "tearoff/tearoffwin.h"
+#include "tearoff_tools/editstates.h"
+#include "tearoff_tools/editteardlog.h"
+#include "tearoff_tools/movsettingsdlog.h"
+#include "tools/checkcamswin.h"
+#include "tools/searchwin.h"
+#include "webservice/icqdlog.h"
+
+#include "main/programparts.h"
+
+namespace {
+
+// The program's launch as far as windows go: the application object over the real
+// parts, and every window placed as it shows.
+class PlacementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1280, 1024));
+        REALEasyPrefs::ResetForTests();
+        REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
+        m_app.registerApplication();
+        m_app._ApplicationAddMenuHandlers();
+        m_app.oculFolder = m_folder.path();
+        m_app.userFolder = m_folder.path();
+        m_app.wcFolder = m_folder.path();
+        Utilidades::installWindowPlacement();
+    }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget> &window : std::as_const(m_opened))
+            delete window.data();
+        delete ExplorerWin::instance();
+        REALEasyPrefs::ResetForTests();
+    }
+
+    // A torn-off window where the user left it.
+    TearOffWin *tornOffAt(const QRect &bounds)
+    {
+        auto *window = new TearOffWin;
+        m_opened.append(window);
+        window->setGeometry(bounds);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    void opened(QWidget *window) { m_opened.append(window); }
+
+    QTemporaryDir m_folder;
+    ProgramParts m_parts;
+    App m_app{m_parts};
+    QList<QPointer<QWidget>> m_opened;
+};
+
+// The frame of the window as the X server has it, inside the screen's free area.
+void expectWhollyOnScreen(QWidget *window, const char *name)
+{
+    ASSERT_NE(window, nullptr) << name;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
+    QCoreApplication::processEvents();
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << name << ": " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+}
+
+TEST_F(PlacementTest, EveryWindowAndDialogOpensWhollyOnItsScreen)
+{
+    // Torn-off windows left at the screen's right edge, where their dialogs hang from.
+    const QRect nearRight(1080, 100, 320, 240);
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+    } rows[] = {
+        {"TornOffWindowPartlyOffTheCorner", [&] { return static_cast<QWidget *>(tornOffAt({1150, 900, 320, 240})); }},
+        {"EditSheetOfAWindowAtTheRightEdge",
+         [&] {
+             auto *sheet = new EditTearDlog(tornOffAt(nearRight));
+             opened(sheet);
+             sheet->show();
+             return sheet;
+         }},
+        {"MovieSettingsOfAWindowAtTheRightEdge",
+         [&] {
+             auto *dialog = new movSettingsDlog(tornOffAt(nearRight));
+             opened(dialog);
+             dialog->show();
+             return dialog;
+         }},
+        {"AlertOfAWindowAtTheRightEdge",
+         [&] {
+             auto *alert = new Alerta(tornOffAt(nearRight));
+             opened(alert);
+             alert->show();
+             return alert;
+         }},
+        {"CheckWebCams",
+         [&] {
+             // Where a window manager might put a new window of its height.
+             CheckCamsWin::instance()->move(300, 614);
+             CheckCamsWin::instance()->Show();
+             opened(CheckCamsWin::instance());
+             return static_cast<QWidget *>(CheckCamsWin::instance());
+         }},
+        {"SearchWindow",
+         [&] {
+             SearchWin *search = SearchWin::NewSearch();
+             opened(search);
+             return static_cast<QWidget *>(search);
+         }},
+        {"StatesEditorStoredOffTheCorner",
+         [&] {
+             REALEasyPrefs::SetPrefBounds(QStringLiteral("StatesWin"), QRect(1100, 900, 394, 400));
+             editStates::instance()->Show();
+             opened(editStates::instance());
+             return static_cast<QWidget *>(editStates::instance());
+         }},
+        {"IcqDialogStoredOffTheCorner",
+         [&] {
+             REALEasyPrefs::SetPrefBounds(QStringLiteral("SendICQDlog"), QRect(1200, 1000, 351, 253));
+             icqDlog *dialog = icqDlog::instance();
+             opened(dialog);
+             dialog->show();
+             return static_cast<QWidget *>(dialog);
+         }},
+        {"BrowserStoredOffTheCorner",
+         [&] {
+             REALEasyPrefs::SetPrefBounds(QStringLiteral("WebCamWin"), QRect(900, 700, 951, 703));
+             m_app.ShowBrowser();
+             return static_cast<QWidget *>(ExplorerWin::instance());
+         }},
+        {"AboutBox",
+         [&] {
+             AboutDlog *about = AboutDlog::present();
+             opened(about);
+             return static_cast<QWidget *>(about);
+         }},
+        {"Preferences",
+         [&] {
+             PrefsDlog *prefs = PrefsDlog::instance();
+             opened(prefs);
+             prefs->show();
+             return static_cast<QWidget *>(prefs);
+         }},
+    };
+    for (const auto &row : rows)
+        expectWhollyOnScreen(row.open(), row.name);
+}
+
+// The size hints' flags a window manager reads to tell whether a window chose its own
+// place (USPosition, PPosition) or leaves it to the manager.
+constexpr uint32_t kUserPosition = 1;
+constexpr uint32_t kProgramPosition = 4;
+
+uint32_t sizeHintFlags(xcb_connection_t *connection, xcb_window_t window)
+{
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, XCB_ATOM_WM_NORMAL_HINTS,
+                                                XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+                               nullptr),
+        &free);
+    if (!reply || xcb_get_property_value_length(reply.get()) < int(sizeof(uint32_t)))
+        return 0;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+}
+
+// Windows ▸ Hide Oculora Browser and back (Ctrl+I twice) leave the browser where the
+// user had moved it, and tell the window manager so, which would otherwise place it
+// anew (at the top-left corner, with many).
+TEST_F(PlacementTest, TheBrowserHiddenAndShownComesBackWhereItWas)
+{
+    // Something else on screen, so that the browser may hide.
+    tornOffAt({900, 600, 320, 240});
+    m_app.ShowBrowser();
+    ExplorerWin *browser = ExplorerWin::instance();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+
+    // Moved by the user: the window manager moves the X window, the program only hears of it.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t *connection = x11->connection();
+    const auto xWindow = xcb_window_t(browser->winId());
+    const uint32_t place[] = {200, 150};
+    xcb_configure_window(connection, xWindow, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(connection);
+    ASSERT_TRUE(QTest::qWaitFor([browser] { return browser->frameGeometry().topLeft() == QPoint(200, 150); }, 10000));
+    const QRect before = browser->frameGeometry();
+
+    for (int press = 0; press < 2; ++press) {
+        Menu()->updateMenus();
+        Menu()->choose(Menu()->item(QStringLiteral("ShowWebCams")));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(browser->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    EXPECT_EQ(browser->frameGeometry(), before);
+    EXPECT_NE(sizeHintFlags(connection, xWindow) & (kUserPosition | kProgramPosition), 0u);
+}
+
+} // namespace

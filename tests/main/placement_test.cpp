@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include "fixtures/xserver.h"
+
+// Windows and dialogs opened near the edges of a real 1280x1024 X screen, where the
+// window system and not the test decides what a frame is.
+TEST(Placement, EveryWindowOpensWhollyOnAnXScreen)
+{
+    if (!Fixtures::XServer::available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    Fixtures::XServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("1280x1024x24")}));
+
+    const Fixtures::XServer::ClientRun run = server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000);
+    EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests")) << run.output.constData();
+}
