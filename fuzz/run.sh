@@ -4,6 +4,9 @@
 # working folder, never into corpus/. The targets' scratch files go to a tmpfs where
 # there is one: targets that write files run several times faster there. A single
 # allocation of 512 MB or more is a finding: nothing the program reads may ask for that.
+# The picture readers have a timeout of a few seconds: every decode is bounded by what
+# the picture can show, and the largest an input can make takes about a second under
+# the sanitizers (most of it the first touch of its memory), a few per input.
 #   fuzz/run.sh <build-fuzz> <seconds> <parallel> [target...]
 set -uo pipefail
 build=$1; seconds=$2; parallel=$3; shift 3
@@ -23,9 +26,10 @@ one() {
   local name=$1 short=${1#fuzz_}
   local dir=$work/$short
   mkdir -p "$dir/corpus" "$dir/artifacts"
-  local len=8192
+  local len=8192 timeout=25
   case $short in smtpreplies) len=40000 ;; weftkitimagefile|pager) len=65536 ;; esac
-  nice -n 10 "$build/fuzz/$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -malloc_limit_mb=512 -max_len=$len \
+  case $short in jpegread|weftkitimagefile) timeout=10 ;; esac
+  nice -n 10 "$build/fuzz/$name" -max_total_time="$seconds" -timeout=$timeout -rss_limit_mb=3072 -malloc_limit_mb=512 -max_len=$len \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$here/corpus/$short" \
     > "$dir/log" 2>&1
   local runs cov

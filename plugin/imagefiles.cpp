@@ -8,9 +8,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QtEndian>
 
+#include "boundedreader.h"
 #include "picturebytes.h"
 #include "world.h"
 
@@ -194,35 +194,18 @@ std::optional<PictureBytes::Decodable> decodableBytes(QIODevice *device)
     return PictureBytes::decodable(device->readAll());
 }
 
-// A reader of the bytes in their format alone.
-struct BytesReader
-{
-    explicit BytesReader(const PictureBytes::Decodable &decodable)
-    {
-        buffer.setData(decodable.bytes);
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
-        reader.setFormat(decodable.format);
-        reader.setAutoDetectImageFormat(false);
-        reader.setAllocationLimit(kAllocationLimitMiB);
-        reader.setAutoTransform(false);
-    }
-    QBuffer buffer;
-    QImageReader reader;
-};
-
 std::optional<QImage> readImage(const PictureBytes::Decodable &decodable)
 {
-    BytesReader bytes(decodable);
-    QImageReader &reader = bytes.reader;
-    if (!reader.canRead())
+    // Held to the same budget as every other decode of the process.
+    PictureBytes::BoundedReader bounded(decodable, false);
+    if (!bounded.reader().canRead())
         return std::nullopt;
     // The header's size first: nothing is decoded past the caps.
-    const QSize size = reader.size();
+    const QSize size = bounded.size();
     if (size.isValid() && !withinCaps(size))
         return std::nullopt;
-    QImage image;
-    if (!reader.read(&image) || image.isNull() || !withinCaps(image.size()))
+    const QImage image = bounded.read();
+    if (image.isNull() || !withinCaps(image.size()))
         return std::nullopt;
     return image;
 }
@@ -238,10 +221,10 @@ std::optional<ImageFileInfo> info(QIODevice *device)
         return std::nullopt;
     QSize size;
     {
-        BytesReader bytes(*decodable);
-        if (!bytes.reader.canRead())
+        PictureBytes::BoundedReader bounded(*decodable, false);
+        if (!bounded.reader().canRead())
             return std::nullopt;
-        size = bytes.reader.size();
+        size = bounded.size();
     }
     if (!size.isValid()) {
         const auto image = readImage(*decodable);

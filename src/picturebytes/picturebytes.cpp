@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace PictureBytes {
 
@@ -102,11 +103,88 @@ std::optional<Decodable> png(const QByteArray &encoded)
         if (type == "IEND")
             break;
     }
+    // The header's bit depth and interlace method.
+    const bool deep = uchar(data[kSignature + 8 + 8]) == 16;
+    const bool interlaced = uchar(data[kSignature + 8 + 12]) != 0;
     if (!dropped && at == size)
-        return Decodable{encoded, "png"};
+        return Decodable{encoded, "png", 0, interlaced, deep};
     kept.append(data + keptUpTo, at - keptUpTo);
-    return Decodable{kept, "png"};
+    return Decodable{kept, "png", 0, interlaced, deep};
 }
+
+// The pixels a frame's LZW codes make, counted as Qt's reader expands them without
+// making any: a code stands for the run of the table entry it names, a code not in the
+// table yet for the last code's run and one pixel more, and every code after the first
+// adds an entry one pixel longer than the last code's run.
+class LzwRuns
+{
+public:
+    LzwRuns(int minimumCodeSize, qint64 limit)
+        : m_clear(1 << minimumCodeSize)
+        , m_minimumCodeSize(minimumCodeSize)
+        , m_limit(limit)
+    {
+        m_runs.fill(1);
+        restart();
+    }
+
+    // False once the codes so far make more pixels than the limit.
+    bool add(uchar byte)
+    {
+        m_bits |= quint32(byte) << m_bitCount;
+        m_bitCount += 8;
+        while (!m_ended && m_bitCount >= m_codeSize) {
+            const int code = int(m_bits & ((1u << m_codeSize) - 1));
+            m_bits >>= m_codeSize;
+            m_bitCount -= m_codeSize;
+            if (code == m_clear) {
+                restart();
+                continue;
+            }
+            if (code == m_clear + 1) {
+                m_ended = true;
+                break;
+            }
+            const qint64 run = m_last < 0 ? 1 : code < m_next ? m_runs[size_t(code)] : m_last + 1;
+            if (m_last >= 0 && m_next < kTableSize) {
+                m_runs[size_t(m_next++)] = qint32(m_last + 1);
+                if (m_next >= m_codeLimit && m_codeLimit < kTableSize) {
+                    m_codeLimit *= 2;
+                    ++m_codeSize;
+                }
+            }
+            m_last = run;
+            m_pixels += run;
+            if (m_pixels > m_limit)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kTableSize = 4096;
+
+    void restart()
+    {
+        m_codeSize = m_minimumCodeSize + 1;
+        m_codeLimit = 2 * m_clear;
+        m_next = m_clear + 2;
+        m_last = -1;
+    }
+
+    std::array<qint32, kTableSize> m_runs{};
+    const int m_clear;
+    const int m_minimumCodeSize;
+    const qint64 m_limit;
+    quint32 m_bits = 0;
+    int m_bitCount = 0;
+    int m_codeSize = 0;
+    int m_codeLimit = 0;
+    int m_next = 0;
+    qint64 m_last = -1;
+    qint64 m_pixels = 0;
+    bool m_ended = false;
+};
 
 std::optional<Decodable> gif(const QByteArray &encoded)
 {
@@ -121,7 +199,8 @@ std::optional<Decodable> gif(const QByteArray &encoded)
         return std::nullopt;
     const auto colourTable = [](uchar flags) { return (flags & 0x80) ? 3 * (qsizetype(2) << (flags & 7)) : 0; };
     qsizetype at = 13 + colourTable(uchar(data[10]));
-    // Extensions come in blocks of at most 255 bytes; the first picture's size matters.
+    // Extensions and a frame's codes come in blocks of at most 255 bytes. A file cut
+    // short is its reader's to judge.
     while (at < size) {
         const uchar introducer = uchar(data[at]);
         if (introducer == 0x21) {
@@ -130,10 +209,27 @@ std::optional<Decodable> gif(const QByteArray &encoded)
                 at += 1 + uchar(data[at]);
             ++at;
         } else if (introducer == 0x2c) {
-            if (size - at < 10
-                || !mayDeclare(littleEndian16(data + at + 5), littleEndian16(data + at + 7), size, kGifPixelsPerByte))
+            if (size - at < 10)
                 return std::nullopt;
-            break;
+            const quint16 width = littleEndian16(data + at + 5);
+            const quint16 height = littleEndian16(data + at + 7);
+            if (!mayDeclare(width, height, size, kGifPixelsPerByte))
+                return std::nullopt;
+            at += 10 + colourTable(uchar(data[at + 9]));
+            if (at >= size)
+                break;
+            const int minimumCodeSize = uchar(data[at++]);
+            if (minimumCodeSize < 1 || minimumCodeSize > 11)
+                return std::nullopt;
+            LzwRuns runs(minimumCodeSize, kGifRunsPerPixel * width * height + 4096);
+            while (at < size && data[at] != 0) {
+                const qsizetype end = std::min(size, at + 1 + uchar(data[at]));
+                for (++at; at < end; ++at) {
+                    if (!runs.add(uchar(data[at])))
+                        return std::nullopt;
+                }
+            }
+            ++at;
         } else {
             break;
         }
@@ -141,11 +237,47 @@ std::optional<Decodable> gif(const QByteArray &encoded)
     return Decodable{encoded, "gif"};
 }
 
+// The coefficients libjpeg keeps of a whole picture when it decodes it in several scans:
+// 64 of two bytes for every block of 8 x 8 of every component, in whole units of its
+// sampling. The frame header is given from its length on; 0 for one libjpeg refuses.
+qint64 coefficientBytes(const char *frame, quint16 length)
+{
+    const int count = uchar(frame[7]);
+    if (count == 0 || length < 8 + 3 * count)
+        return 0;
+    int maxH = 1;
+    int maxV = 1;
+    for (int c = 0; c < count; ++c) {
+        const uchar sampling = uchar(frame[8 + 3 * c + 1]);
+        const int h = sampling >> 4;
+        const int v = sampling & 15;
+        if (h < 1 || h > 4 || v < 1 || v > 4)
+            return 0;
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, v);
+    }
+    const qint64 height = bigEndian16(frame + 3);
+    const qint64 width = bigEndian16(frame + 5);
+    const auto blocks = [](qint64 pixels, int factor, int maxFactor) {
+        const qint64 inBlocks = (pixels * factor + maxFactor * 8 - 1) / (maxFactor * 8);
+        return (inBlocks + factor - 1) / factor * factor;
+    };
+    qint64 bytes = 0;
+    for (int c = 0; c < count; ++c) {
+        const uchar sampling = uchar(frame[8 + 3 * c + 1]);
+        bytes += blocks(width, sampling >> 4, maxH) * blocks(height, sampling & 15, maxV) * 64 * 2;
+    }
+    return bytes;
+}
+
 std::optional<Decodable> jpeg(const QByteArray &encoded)
 {
     const qsizetype size = encoded.size();
     const char *data = encoded.constData();
     qsizetype at = 2;
+    qint64 coefficients = 0;
+    bool progressive = false;
+    int components = 0;
     while (true) {
         while (at < size && uchar(data[at]) == 0xff)
             ++at;
@@ -165,10 +297,45 @@ std::optional<Decodable> jpeg(const QByteArray &encoded)
                 return std::nullopt;
             if (!mayDeclare(bigEndian16(data + at + 5), bigEndian16(data + at + 3), size, kJpegPixelsPerByte))
                 return std::nullopt;
-            return Decodable{encoded, "jpeg"};
+            coefficients = coefficientBytes(data + at, length);
+            progressive = (marker & 3) == 2;
+            components = length >= 8 ? uchar(data[at + 7]) : 0;
+            at += length;
+            break;
         }
         at += length;
     }
+    // The rest as libjpeg reads it: a segment's length skipped, a scan's data up to the
+    // next marker (in the data, 0xff is followed by 0 or a restart's number).
+    int scans = 0;
+    int firstScanComponents = 0;
+    while (at < size) {
+        const void *next = std::memchr(data + at, 0xff, size_t(size - at));
+        if (!next)
+            break;
+        at = static_cast<const char *>(next) - data + 1;
+        while (at < size && uchar(data[at]) == 0xff)
+            ++at;
+        if (at >= size)
+            break;
+        const uchar marker = uchar(data[at++]);
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue;
+        if (marker == 0xd9 || size - at < 2)
+            break;
+        if (marker == 0xda) {
+            if (++scans > kMaxJpegScans)
+                return std::nullopt;
+            if (scans == 1 && size - at > 2)
+                firstScanComponents = uchar(data[at + 2]);
+        }
+        at += std::max<quint16>(bigEndian16(data + at), 2);
+    }
+    Decodable decodable{encoded, "jpeg"};
+    // Scans of some components each, or of some coefficients, are gathered whole first.
+    if (progressive || firstScanComponents < components)
+        decodable.decoderBytes = coefficients;
+    return decodable;
 }
 
 std::optional<Decodable> bmp(const QByteArray &encoded)

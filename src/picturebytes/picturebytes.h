@@ -14,10 +14,26 @@ namespace PictureBytes {
 // pixels in its format.
 constexpr qint64 kFreePixels = qint64(1024) * 1024;
 
+// Scans a JPEG may have. A scan is a pass over the whole picture (a common progressive
+// picture has ten or so): thousands of empty ones cost seconds and show nothing more.
+constexpr int kMaxJpegScans = 100;
+
+// Pixels past the first in an LZW code of a GIF's frame make runs of up to 4096 pixels
+// from a code of twelve bits; a frame's data may make at most this many times its pixels
+// (and one run more) before a reader stops walking through them.
+constexpr qint64 kGifRunsPerPixel = 2;
+
 struct Decodable
 {
     QByteArray bytes;  // for the decoder
     QByteArray format; // Qt's name of the format the bytes were found to be in
+    // Memory the decoder keeps besides the picture it makes: the coefficients of the
+    // whole picture that libjpeg holds for a JPEG of several scans, read reduced or not.
+    qint64 decoderBytes = 0;
+    // A PNG interlaced, which its reader holds whole even for a picture shown smaller.
+    bool interlaced = false;
+    // A PNG of 16-bit samples, which Qt reads into 8 bytes a pixel.
+    bool deep = false;
 };
 
 // The bytes of an encoded picture as a decoder may have them, with the format to read
@@ -25,6 +41,8 @@ struct Decodable
 // BMP, WebP or TIFF, or declare what they cannot hold: a PNG chunk that runs past the
 // end (pixel data aside: a picture cut short is its decoder's to judge), or more pixels
 // than the bytes can make at the best compression of their format.
+// A JPEG of more than kMaxJpegScans scans, and a GIF frame whose LZW codes make more
+// than kGifRunsPerPixel times its pixels, are refused too: no reader walks through them.
 // Chunks of a PNG that no reader here uses (text, time, unknown ones) are left out, so
 // what they declare is never allocated.
 std::optional<Decodable> decodable(const QByteArray &encoded);

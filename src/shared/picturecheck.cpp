@@ -18,13 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "boundedreader.h"
+#include "decodebudget.h"
 #include "picturebytes.h"
 #include "shared/plainjpeg.h"
 
@@ -133,15 +134,17 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
 
 PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, int bands)
 {
+    PictureRead result;
     // Whatever the format, nothing the bytes declare is allocated unchecked.
     const std::optional<PictureBytes::Decodable> decodable = PictureBytes::decodable(given);
-    if (!decodable)
-        return {};
+    if (!decodable) {
+        result.refusal = PictureBytes::kRefusedFormat;
+        return result;
+    }
     const QByteArray &encoded = decodable->bytes;
     const auto reduces = [](const QSize &wanted, const QSize &full) {
         return !wanted.isEmpty() && wanted != full && wanted.width() <= full.width() && wanted.height() <= full.height();
     };
-    PictureRead result;
     std::optional<QSize> wanted;
     {
         // Webcams' JPEG pictures, the most read by far, skip Qt's reader.
@@ -150,6 +153,16 @@ PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, 
             result.fullSize = jpeg.size();
             wanted = sizeFor ? sizeFor(result.fullSize) : QSize();
             const bool reduced = reduces(*wanted, result.fullSize);
+            result.refusal = PictureBytes::sizeRefusal(*decodable, result.fullSize);
+            if (!result.refusal.isEmpty())
+                return result;
+            const std::optional<PictureBytes::DecodeBudget::Reservation> reserved
+                = PictureBytes::DecodeBudget::process().reserve(
+                    PictureBytes::readCost(*decodable, result.fullSize, reduced ? *wanted : QSize(), false));
+            if (!reserved) {
+                result.refusal = PictureBytes::kRefusedMemory;
+                return result;
+            }
             QImage picture = jpeg.read(reduced ? *wanted : QSize(), bands);
             if (!picture.isNull()) {
                 if (reduced && picture.size() != *wanted)
@@ -160,30 +173,23 @@ PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, 
             }
         }
     }
-    QBuffer buffer;
-    buffer.setData(encoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, decodable->format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAllocationLimit(kPictureAllocationLimitMiB);
-    reader.setAutoTransform(true);
+    PictureBytes::BoundedReader reader(*decodable, true);
     const QSize stored = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const bool turned = reader.turned();
     result.fullSize = turned ? stored.transposed() : stored;
     if (!wanted)
         wanted = stored.isEmpty() || !sizeFor ? QSize() : sizeFor(result.fullSize);
     if (reduces(*wanted, result.fullSize)) {
         // The scaled size is that of the picture as stored, before it is turned.
-        reader.setScaledSize(turned ? wanted->transposed() : *wanted);
-        result.picture = reader.read();
+        result.picture = reader.read(turned ? wanted->transposed() : *wanted);
         result.reduced = !result.picture.isNull();
-        if (result.reduced)
+        result.refusal = reader.refusal();
+        // Read whole, a picture refused smaller would cost more still.
+        if (result.reduced || !result.refusal.isEmpty())
             return result;
-        buffer.seek(0);
-        reader.setDevice(&buffer);
-        reader.setScaledSize(QSize());
     }
     result.picture = reader.read();
+    result.refusal = reader.refusal();
     if (!result.picture.isNull())
         result.fullSize = result.picture.size();
     return result;

@@ -44,11 +44,15 @@ struct PictureRead
     QImage picture;
     QSize fullSize; // of the picture at its own size, turned upright
     bool reduced = false;
+    // Why no picture was read, for a log: its bytes, its size or the memory its decode
+    // would take (PictureBytes's texts); empty when it was read or its decoder failed.
+    QString refusal;
 };
 
 // Every picture is read here: a null picture when the bytes are in no format a picture
-// may come in, declare more than they hold (PictureBytes::decodable), or need more than
-// the allocation limit.
+// may come in, declare more than they hold or ask more work than they can show
+// (PictureBytes::decodable), have more pixels than a picture may, or would take more
+// memory than fits in the process's budget for decodes beside the others in hand.
 //
 // The picture in the encoded bytes for a view that needs it no larger than bound: one
 // far larger (over four times the bound's area) is read at the largest size of its

@@ -10,6 +10,7 @@
 #include "app/pluginloader.h"
 #include "fixtures/hostilepictures.h"
 #include "colortable.h"
+#include "decodebudget.h"
 #include "ids.h"
 #include "imagefiles.h"
 #include "oldrecords.h"
@@ -183,6 +184,48 @@ TEST_F(WeftkitImport, UnreadableFilesLeaveTheOutputsUntouched)
     // Null outputs are skipped, not written.
     info(rt().addFolderItem(png), nullptr, nullptr, nullptr);
     EXPECT_NE(import(rt().addFolderItem(png), nullptr), 0);
+}
+
+// Pictures crafted against the decoders are refused before they are decoded, under the
+// same budget as the program's: file information reads the header alone, and tells the
+// size where it is within the caps.
+TEST_F(WeftkitImport, HostilePicturesAreNotDecoded)
+{
+    auto info = method<FileInfo>("FolderItem", "WfGetImageFileInfo(ByRef width as integer,ByRef height as integer,"
+                                               "ByRef res as integer)");
+    auto import = method<Import>("FolderItem", "WfImportPicture(ByRef res as integer) as picture");
+    using namespace HostilePictures;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QSize info; // empty: outputs untouched
+    } cases[] = {
+        {"progressive16384.jpg", jpegDeclaring({16384, 16384}, 586'000, true), {}},
+        {"baseline16384.jpg", jpegDeclaring({4096, 16384}, 140'000, false), {4096, 16384}},
+        {"scans.jpg", jpegWithEmptyScans({1024, 1024}, 20'000), {}},
+        {"lossless8000.webp", losslessWebpOf({8000, 8000}, qRgb(0x33, 0x66, 0x99)), {8000, 8000}},
+        {"lossless5000.webp", losslessWebpOf({5000, 5000}, qRgb(0x33, 0x66, 0x99)), {5000, 5000}},
+        {"runs.gif", lzwRunsGif(100'000), {}},
+        {"inflating.png", inflatingPng({8200, 8200}), {}},
+    };
+    PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    budget.resetPeak();
+    for (const auto &c : cases) {
+        const WfFolderItem item = rt().addFolderItem(written(QLatin1String(c.name), c.bytes));
+        int32_t w = -7, h = -8, res = -9;
+        info(item, &w, &h, &res);
+        EXPECT_EQ(QSize(w, h), c.info.isEmpty() ? QSize(-7, -8) : c.info) << c.name;
+        res = -9;
+        EXPECT_EQ(import(item, &res), 0) << c.name;
+        EXPECT_EQ(res, -9) << c.name;
+    }
+    EXPECT_EQ(budget.peak(), 0);
+    // Within the budget, the same kinds import.
+    const WfFolderItem small = rt().addFolderItem(written(QStringLiteral("small.webp"), losslessWebpOf({64, 48}, qRgb(1, 2, 3))));
+    int32_t res = 0;
+    EXPECT_NE(import(small, &res), 0);
+    EXPECT_GT(budget.peak(), 0);
 }
 
 TEST_F(WeftkitImport, NoResourceForkHoldsAColourTable)

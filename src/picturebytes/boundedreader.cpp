@@ -1,0 +1,109 @@
+#include "boundedreader.h"
+
+#include <QImageIOHandler>
+
+namespace PictureBytes {
+
+namespace {
+
+qint64 pixels(const QSize &size)
+{
+    return size.isValid() ? qint64(size.width()) * size.height() : 0;
+}
+
+// Pictures a reader of the format holds at once: the one it makes and one its decoder
+// makes first (libwebp's lossless pixels, Qt's GIF canvas and the frame it keeps, what
+// libtiff reads before the picture is converted).
+int copiesOf(const QByteArray &format)
+{
+    return format == "gif" || format == "webp" || format == "tiff" ? 2 : 1;
+}
+
+} // namespace
+
+QSize jpegReducedSize(const QSize &full, const QSize &wanted)
+{
+    if (wanted.isEmpty())
+        return full;
+    for (const int denominator : {8, 4, 2}) {
+        const QSize reduced((full.width() + denominator - 1) / denominator,
+                            (full.height() + denominator - 1) / denominator);
+        if (reduced.width() >= wanted.width() && reduced.height() >= wanted.height())
+            return reduced;
+    }
+    return full;
+}
+
+qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned)
+{
+    const int bytesPerPixel = decodable.deep ? 8 : 4;
+    QSize decoded = stored;
+    int copies = copiesOf(decodable.format);
+    if (!scaledTo.isEmpty()) {
+        // Qt's JPEG reader reduces as libjpeg decodes, its PNG reader row by row as
+        // libpng gives them (but not an interlaced picture's); the rest read whole.
+        if (decodable.format == "jpeg")
+            decoded = jpegReducedSize(stored, scaledTo);
+        else if (decodable.format == "png" && !decodable.interlaced)
+            decoded = scaledTo;
+    }
+    const QSize made = scaledTo.isEmpty() ? stored : scaledTo;
+    qint64 cost = decodable.decoderBytes + pixels(decoded) * bytesPerPixel * copies;
+    if (decoded != made)
+        cost += pixels(made) * bytesPerPixel;
+    if (turned)
+        cost += pixels(made) * bytesPerPixel;
+    // The decoders' rows: a few of the whole width, in every component.
+    return cost + qint64(qMax(stored.width(), 0)) * 64;
+}
+
+QString sizeRefusal(const Decodable &decodable, const QSize &stored)
+{
+    const qint64 most = decodable.format == "jpeg" ? kMaxJpegPixels : kMaxPixels;
+    return pixels(stored) > most ? kRefusedSize : QString();
+}
+
+BoundedReader::BoundedReader(const Decodable &decodable, bool autoTransform, DecodeBudget &budget)
+    : m_decodable(decodable), m_budget(budget), m_autoTransform(autoTransform)
+{
+    m_buffer.setData(decodable.bytes);
+    m_buffer.open(QIODevice::ReadOnly);
+    m_reader.setDevice(&m_buffer);
+    m_reader.setFormat(decodable.format);
+    m_reader.setAutoDetectImageFormat(false);
+    m_reader.setAutoTransform(autoTransform);
+}
+
+bool BoundedReader::turned()
+{
+    return m_autoTransform && (m_reader.transformation() & QImageIOHandler::TransformationRotate90);
+}
+
+QImage BoundedReader::read(const QSize &scaledTo)
+{
+    if (m_used) {
+        m_buffer.seek(0);
+        m_reader.setDevice(&m_buffer);
+    }
+    m_used = true;
+    m_refusal.clear();
+    const QSize stored = m_reader.size();
+    if (stored.isEmpty())
+        return {};
+    m_refusal = sizeRefusal(m_decodable, stored);
+    if (!m_refusal.isEmpty())
+        return {};
+    const qint64 cost = readCost(m_decodable, stored, scaledTo, turned());
+    const std::optional<DecodeBudget::Reservation> reserved = m_budget.reserve(cost);
+    if (!reserved) {
+        m_refusal = kRefusedMemory;
+        return {};
+    }
+    // Qt holds each picture it makes to the same.
+    constexpr qint64 kMiB = 1024 * 1024;
+    m_reader.setAllocationLimit(int((cost + kMiB - 1) / kMiB));
+    m_reader.setScaledSize(scaledTo);
+    return m_reader.read();
+}
+
+} // namespace PictureBytes

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QSize>
+#include <QString>
+
+#include "decodebudget.h"
+#include "picturebytes.h"
+
+namespace PictureBytes {
+
+// Pixels a picture may have to be decoded at all: 8192 x 8192. Reading one shown far
+// smaller still costs a pass over every pixel of it (a second for the largest PNG).
+constexpr qint64 kMaxPixels = qint64(64) << 20;
+// A JPEG is read reduced by the decoder itself, at an eighth of its size both ways at
+// the least, and may have more: each block of 8 x 8 costs about one pixel then.
+constexpr qint64 kMaxJpegPixels = qint64(256) << 20;
+
+// Why a picture was not read; the texts are for logs and tests, a window shows its own.
+inline const QString kRefusedFormat = QStringLiteral("not a picture, or declares more than it holds");
+inline const QString kRefusedSize = QStringLiteral("more pixels than a picture may have");
+inline const QString kRefusedMemory = QStringLiteral("more memory than decoding may take");
+
+// The size a JPEG decoder makes of a picture of this size when asked for one at least
+// wanted both ways (empty: whole): the smallest of its halvings, to an eighth.
+QSize jpegReducedSize(const QSize &full, const QSize &wanted);
+
+// The bytes a reader holds at once to read the picture of this size (as stored) at
+// scaledTo (empty: whole), and turned when asked: the pictures it makes, in its format's
+// number of copies, and what its decoder keeps besides.
+qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned);
+
+// Why a picture of this size may not be read at all (kRefusedSize), or an empty text.
+QString sizeRefusal(const Decodable &decodable, const QSize &stored);
+
+// Qt's reader for the checked bytes, in their format alone, whose reads are held to the
+// budget: each reserves its cost before it starts, and one that does not fit, or would
+// decode past kMaxPixels, makes no picture and says why.
+class BoundedReader
+{
+public:
+    explicit BoundedReader(const Decodable &decodable, bool autoTransform,
+                           DecodeBudget &budget = DecodeBudget::process());
+    Q_DISABLE_COPY_MOVE(BoundedReader)
+
+    QImageReader &reader() { return m_reader; }
+    // The size as stored, from the header; invalid when the reader cannot tell.
+    QSize size() { return m_reader.size(); }
+    // Whether the picture is turned a quarter to be upright (with autoTransform).
+    bool turned();
+
+    // The picture at scaledTo (as stored; empty: whole); null when it cannot be read or
+    // is refused, and refusal() says which.
+    QImage read(const QSize &scaledTo = QSize());
+    QString refusal() const { return m_refusal; }
+
+private:
+    const Decodable &m_decodable;
+    DecodeBudget &m_budget;
+    bool m_autoTransform;
+    QBuffer m_buffer;
+    QImageReader m_reader;
+    bool m_used = false;
+    QString m_refusal;
+};
+
+} // namespace PictureBytes

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <QImage>
+
+#include "boundedreader.h"
+#include "decodebudget.h"
+#include "fixtures/hostilepictures.h"
+#include "picturebytes.h"
+#include "shared/picturecheck.h"
+#include "testcases.h"
+
+namespace {
+
+using namespace HostilePictures;
+using PictureBytes::DecodeBudget;
+
+// A picture crafted against a decoder, read as a webcam's picture is, for a view of the
+// bound (empty: whole): read at a size, or refused with a reason before any decode, and
+// never holding more of the budget than it may.
+struct HostileCase
+{
+    const char *name;
+    QByteArray (*make)();
+    QSize bound;
+    QSize read;             // empty: refused
+    const QString *refusal; // when refused
+    qint64 mostReserved;    // bytes of the budget held at once, at the most
+};
+
+class HostilePicture : public ::testing::TestWithParam<HostileCase> {};
+
+constexpr qint64 kMiB = 1024 * 1024;
+const QSize kView(640, 480);
+
+const HostileCase kHostileCases[] = {
+    // Memory: the coefficients of the whole picture, 768 MB, are never allocated.
+    {"ProgressiveJpeg16384Square", [] { return jpegDeclaring({16384, 16384}, 586'000, true); }, kView, {},
+     &PictureBytes::kRefusedMemory, 0},
+    {"ProgressiveJpeg32000By16384", [] { return jpegDeclaring({32000, 16384}, 1'050'000, true); }, kView, {},
+     &PictureBytes::kRefusedSize, 0},
+    {"BaselineJpeg65500Square", [] { return jpegDeclaring({65500, 65500}, 8'400'000, false); }, kView, {},
+     &PictureBytes::kRefusedSize, 0},
+    // Read at an eighth, 2048 x 2048, for the view; whole it would take 1 GB.
+    {"BaselineJpeg16384SquareShownSmall", [] { return jpegDeclaring({16384, 16384}, 530'000, false); }, kView,
+     {480, 480}, nullptr, 20 * kMiB},
+    {"BaselineJpeg16384SquareWhole", [] { return jpegDeclaring({16384, 16384}, 530'000, false); }, {}, {},
+     &PictureBytes::kRefusedMemory, 0},
+    // WebP is read whole whatever the view.
+    {"LosslessWebp8000Square", [] { return losslessWebpOf({8000, 8000}, qRgb(0x33, 0x66, 0x99)); }, kView, {},
+     &PictureBytes::kRefusedMemory, 0},
+    {"LosslessWebp9000Square", [] { return losslessWebpOf({9000, 9000}, qRgb(0x33, 0x66, 0x99)); }, kView, {},
+     &PictureBytes::kRefusedSize, 0},
+    {"LosslessWebp5000Square", [] { return losslessWebpOf({5000, 5000}, qRgb(0x33, 0x66, 0x99)); }, kView, {},
+     &PictureBytes::kRefusedMemory, 0},
+    {"LosslessWebpSmall", [] { return losslessWebpOf({64, 48}, qRgb(0x33, 0x66, 0x99)); }, kView, {64, 48},
+     nullptr, kMiB},
+    // Time: runs of thousands of pixels from one LZW code of a one-pixel frame.
+    {"LzwRunsGif151KB", [] { return lzwRunsGif(100'000); }, kView, {}, &PictureBytes::kRefusedFormat, 0},
+    {"LzwRunsGifGrowingAlone", [] { return lzwRunsGif(0); }, kView, {}, &PictureBytes::kRefusedFormat, 0},
+    // Time: a pass over every block for each empty scan.
+    {"JpegOf20000EmptyScans", [] { return jpegWithEmptyScans({1024, 1024}, 20'000); }, kView, {},
+     &PictureBytes::kRefusedFormat, 0},
+    {"JpegOfAFewEmptyScans", [] { return jpegWithEmptyScans({256, 256}, 50); }, {}, {256, 256}, nullptr, kMiB},
+    // Time: every pixel inflated, even for a picture shown far smaller.
+    {"InflatingPng8200Square", [] { return inflatingPng({8200, 8200}); }, kView, {}, &PictureBytes::kRefusedSize, 0},
+    {"InflatingPng2000SquareShownSmall", [] { return inflatingPng({2000, 2000}); }, {200, 200}, {200, 200}, nullptr,
+     kMiB},
+};
+
+TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
+{
+    const HostileCase &c = GetParam();
+    DecodeBudget &budget = DecodeBudget::process();
+    budget.resetPeak();
+    const Utilidades::PictureRead read = Utilidades::ReadPicture(c.make(), c.bound);
+    EXPECT_EQ(read.picture.isNull() ? QSize() : read.picture.size(), c.read);
+    if (c.refusal)
+        EXPECT_EQ(read.refusal, *c.refusal);
+    else
+        EXPECT_TRUE(read.refusal.isEmpty()) << read.refusal.toStdString();
+    EXPECT_LE(budget.peak(), c.mostReserved);
+    EXPECT_EQ(budget.reserved(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DecodeBounds, HostilePicture, ::testing::ValuesIn(kHostileCases), SharedTests::CaseName());
+
+// The crafted pictures are what they say, within the bounds: the WebP of one colour, the
+// GIF's runs as long as counted.
+TEST(DecodeBounds, CraftedPicturesHoldWhatTheyDeclare)
+{
+    const QImage webp = QImage::fromData(losslessWebpOf({40, 30}, qRgb(0x33, 0x66, 0x99)), "webp");
+    ASSERT_EQ(webp.size(), QSize(40, 30));
+    EXPECT_EQ(webp.pixel(39, 29), qRgb(0x33, 0x66, 0x99));
+
+    // Of several pieces of deflated rows.
+    const QImage png = Utilidades::ReadPicture(inflatingPng({600, 1000}), QSize()).picture;
+    ASSERT_EQ(png.size(), QSize(600, 1000));
+    EXPECT_EQ(png.pixel(599, 999), qRgba(0, 0, 0, 0));
+
+    const QByteArray jpeg = jpegDeclaring({64, 64}, 70'000, true);
+    EXPECT_GE(jpeg.size(), 69'990);
+    EXPECT_EQ(Utilidades::ReadPicture(jpeg, QSize()).picture.size(), QSize(64, 64));
+}
+
+// The scans of a JPEG are counted to the limit, whichever road reads it.
+TEST(DecodeBounds, AJpegMayHaveAsManyScansAsTheLimit)
+{
+    const int own = int(jpegWithEmptyScans({64, 64}, 0).count(QByteArrayView("\xff\xda", 2)));
+    ASSERT_GT(own, 1);
+    const QByteArray most = jpegWithEmptyScans({64, 64}, PictureBytes::kMaxJpegScans - own);
+    EXPECT_TRUE(PictureBytes::decodable(most).has_value());
+    EXPECT_EQ(Utilidades::ReadPicture(most, QSize()).picture.size(), QSize(64, 64));
+    EXPECT_FALSE(PictureBytes::decodable(jpegWithEmptyScans({64, 64}, PictureBytes::kMaxJpegScans - own + 1)));
+}
+
+// libjpeg keeps every coefficient of a picture of several scans, whatever size it is
+// read at; a picture of one scan keeps none.
+TEST(DecodeBounds, TheCoefficientsOfAJpegOfSeveralScansAreCounted)
+{
+    const auto progressive = PictureBytes::decodable(jpegDeclaring({16384, 16384}, 586'000, true));
+    ASSERT_TRUE(progressive);
+    // 4:2:0, as Qt writes it: 2048 x 2048 blocks of brightness, 1024 x 1024 of each colour.
+    EXPECT_EQ(progressive->decoderBytes, (qint64(2048) * 2048 + 2 * 1024 * 1024) * 128);
+    const auto baseline = PictureBytes::decodable(jpegDeclaring({16384, 16384}, 586'000, false));
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->decoderBytes, 0);
+}
+
+TEST(DecodeBudget, ReservesWhatFitsBesideTheOthersAndRefusesTheRest)
+{
+    int givenBack = 0;
+    DecodeBudget budget(100 * kMiB, 0, [&givenBack] { ++givenBack; });
+    EXPECT_FALSE(budget.reserve(100 * kMiB + 1));
+    {
+        auto first = budget.reserve(60 * kMiB);
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(budget.reserve(41 * kMiB));
+        auto second = budget.reserve(40 * kMiB);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(budget.reserved(), 100 * kMiB);
+    }
+    EXPECT_EQ(budget.reserved(), 0);
+    EXPECT_EQ(budget.peak(), 100 * kMiB);
+    // A decode that held a lot gives the heap's free memory back; a small one does not.
+    EXPECT_EQ(givenBack, 2);
+    { auto small = budget.reserve(PictureBytes::kGiveBackAfterBytes - 1); }
+    EXPECT_EQ(givenBack, 2);
+}
+
+// Off the application's thread a decode waits for the others to give back what it needs.
+TEST(DecodeBudget, ADecodeOffTheApplicationThreadWaitsForRoom)
+{
+    DecodeBudget budget(100, 60'000, {});
+    std::optional<DecodeBudget::Reservation> held = budget.reserve(80);
+    std::atomic<bool> got{false};
+    std::thread waiting([&] { got = budget.reserve(50).has_value(); });
+    while (budget.reserved() != 80 || got)
+        std::this_thread::yield();
+    held.reset();
+    waiting.join();
+    EXPECT_TRUE(got);
+}
+
+} // namespace
