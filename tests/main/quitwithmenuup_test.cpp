@@ -66,26 +66,42 @@ public:
     // on its title, the others in turn with the right arrow.
     bool openMenuBar(int menu)
     {
-        const XDisplay::Window window = browser();
         if (!openBy([&] {
-                const QPoint title = window.geometry.topLeft() + QPoint(18, 9);
+                // Where the window is now: it may still be being placed.
+                const QPoint title = browser().geometry.topLeft() + QPoint(18, 9);
                 m_x.click(title);
                 return title;
             }))
             return false;
+        // Off the menu bar, which would take the menu back to the title under the pointer.
+        m_x.moveTo(browser().geometry.bottomRight() + QPoint(10, 10));
         for (int step = 0; step < menu; ++step) {
-            const xcb_window_t before = m_x.popups().constFirst().id;
-            m_x.key(kRight);
-            const bool moved = Fixtures::waitUntil(
-                [&] {
-                    const QList<XDisplay::Window> up = m_x.popups();
-                    return up.size() == 1 && up.constFirst().id != before;
-                },
-                10000);
+            // One menu is up, then the next in its place.
+            xcb_window_t shown = 0;
+            if (!Fixtures::waitUntil([&] { return (shown = onlyMenu()) != 0; }, 20000))
+                return false;
+            // A key that came before the menu took the keyboard is lost: pressed again.
+            bool moved = false;
+            for (int press = 0; press < 4 && !moved; ++press) {
+                m_x.key(kRight);
+                moved = Fixtures::waitUntil(
+                    [&] {
+                        const xcb_window_t now = onlyMenu();
+                        return now != 0 && now != shown;
+                    },
+                    5000);
+            }
             if (!moved)
                 return false;
         }
         return true;
+    }
+
+    // The one menu up, or none (0) while there is none or more than one.
+    xcb_window_t onlyMenu() const
+    {
+        const QList<XDisplay::Window> up = m_x.popups();
+        return up.size() == 1 ? up.constFirst().id : 0;
     }
 
     // The webcam of the recent list is shown in the browser, chosen in the Go menu.

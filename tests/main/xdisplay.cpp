@@ -130,6 +130,12 @@ void XDisplay::fake(quint8 type, quint8 detail, QPoint at)
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+void XDisplay::moveTo(QPoint at)
+{
+    if (m_xtest)
+        fake(XCB_MOTION_NOTIFY, 0, at);
+}
+
 void XDisplay::click(QPoint at, int button)
 {
     if (!m_xtest)

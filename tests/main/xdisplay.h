@@ -37,6 +37,8 @@ public:
     // The mapped pop-ups (menus).
     QList<Window> popups() const;
 
+    // Moves the pointer to the point of the screen.
+    void moveTo(QPoint at);
     // Moves the pointer to the point of the screen and clicks that button there.
     void click(QPoint at, int button = 1);
     // Presses and releases the key of that key symbol (X11 keysymdef.h).
