@@ -1,5 +1,7 @@
 #include "browser/linkfileform.h"
 
+#include <algorithm>
+
 #include <QDir>
 
 #include "runtime/atomicfile.h"
@@ -64,8 +66,22 @@ void LinkFileForm::presetFrom(const CWebCam &cam)
 
 void LinkFileForm::takeAddress(const QString &address)
 {
-    if (credentials().isEmpty())
-        setCredentials(Credentials::userInfoOf(address));
+    if (!credentials().isEmpty()) {
+        url = Credentials::withoutUserInfo(address);
+        return;
+    }
+    // The credentials line is MacRoman text: a login whose escapes make no text, or that
+    // holds what that line cannot keep, stays in the address as the user wrote it, where
+    // it is kept whole.
+    const QString login = Credentials::userInfoOf(address);
+    const bool lineKeepsIt = std::none_of(login.begin(), login.end(),
+                                          [](QChar c) { return c < u' ' || c == QChar::ReplacementCharacter; })
+        && Runtime::fromMacRoman(Runtime::toMacRoman(login)) == login;
+    if (!lineKeepsIt) {
+        url = address;
+        return;
+    }
+    setCredentials(login);
     url = Credentials::withoutUserInfo(address);
 }
 

@@ -179,6 +179,10 @@ TEST(LinkFileForm, ALoginInTheAddressIsStoredOnTheCredentialsLine)
         {"no scheme", "alice:s3cret@h/a.jpg", "", "", "h/a.jpg", "alice:s3cret"},
         {"fields set", "http://alice:s3cret@h/a.jpg", "bob", "pw", "http://h/a.jpg", "bob:pw"},
         {"none", "http://h/a@b.jpg", "", "", "http://h/a@b.jpg", ""},
+        // What the MacRoman line cannot keep stays in the address, whole.
+        {"escape of no text", "http://ann%99:pw@h/", "", "", "http://ann%99:pw@h/", ""},
+        {"control character", "http://ann%00:pw@h/", "", "", "http://ann%00:pw@h/", ""},
+        {"beyond MacRoman", "http://%E4%B8%AD:pw@h/", "", "", "http://%E4%B8%AD:pw@h/", ""},
     };
     for (const Row &row : rows) {
         LinkFileForm form;
