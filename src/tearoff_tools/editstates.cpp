@@ -1,17 +1,20 @@
 #include "tearoff_tools/editstates.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include "app/alerta.h"
@@ -81,6 +84,19 @@ QLineEdit *field(int points, QWidget *parent)
     palette.setColor(QPalette::Base, Qt::white);
     f->setPalette(palette);
     return f;
+}
+
+// The height, at least the given one, at which the field's text area holds its font's
+// ascent and descent: the field clips its text to that area.
+int heightShowingWhole(const QLineEdit &edit, int height)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = QRect(0, 0, edit.width(), height);
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    const QRect text =
+        edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).marginsRemoved(edit.textMargins());
+    return height + std::max(0, edit.fontMetrics().height() - text.height());
 }
 
 } // namespace
@@ -202,10 +218,14 @@ void editStates::makeControls()
     place(delBut, 321, 319, 58, 18, kRightBottom);
     connect(delBut, &QPushButton::clicked, this, &editStates::delBut_Action);
 
-    // Drawn in the size of the other field: a larger one would not fit its height.
-    newStateField = field(10, this);
+    newStateField = field(19, this);
     newStateField->setObjectName(QStringLiteral("newStateField"));
-    place(newStateField, 20, 52, 292, 20, kLeftTopRight);
+    // Its large font in pixels, as the layout was drawn where a point was a pixel, and
+    // the field as high as that font needs to show typed text whole.
+    QFont large = newStateField->font();
+    large.setPixelSize(19);
+    newStateField->setFont(large);
+    place(newStateField, 20, 52, 292, heightShowingWhole(*newStateField, 20), kLeftTopRight);
     newStateField->installEventFilter(this);
     connect(newStateField, &QLineEdit::textChanged, this, &editStates::newStateField_TextChange);
 
@@ -257,16 +277,6 @@ void editStates::closeEvent(QCloseEvent *event)
 {
     REALEasyPrefs::SetPrefWindow(QStringLiteral("StatesWin"), this);
     event->accept();
-}
-
-void editStates::keyPressEvent(QKeyEvent *event)
-{
-    // Escape closes the editor as it closes the program's dialogs.
-    if (event->matches(QKeySequence::Cancel)) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 bool editStates::eventFilter(QObject *watched, QEvent *event)

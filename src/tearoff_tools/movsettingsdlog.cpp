@@ -60,8 +60,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     setWindowFlag(Qt::WindowCloseButtonHint, false);
 
     const QFont geneva = MacFont::font(QStringLiteral("Geneva"), 9);
-    // One size for the whole dialog, its buttons too.
-    setFont(geneva);
+    const QFont system = MacFont::font(QStringLiteral("System"), 12);
 
     auto *group1 = new QGroupBox(kGroupIndent + tr("Time Scale (Frames/Second)"), this);
     group1->setObjectName(QStringLiteral("GroupBox1"));
@@ -148,12 +147,14 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_cancelBut = new QPushButton(tr("Cancel"), this);
     m_cancelBut->setObjectName(QStringLiteral("cancelBut"));
     m_cancelBut->setGeometry(149, 256, 60, 20);
+    m_cancelBut->setFont(system);
     m_cancelBut->setAutoDefault(false);
     MacFont::fitText(*m_cancelBut);
 
     m_startBut = new QPushButton(tr("Start"), this);
     m_startBut->setObjectName(QStringLiteral("startBut"));
     m_startBut->setGeometry(223, 256, 60, 20);
+    m_startBut->setFont(system);
     m_startBut->setDefault(true);
     m_startBut->setEnabled(false);
     MacFont::fitText(*m_startBut);
@@ -321,10 +322,9 @@ bool movSettingsDlog::slowerBut_MouseUp()
 
 void movSettingsDlog::keyPressEvent(QKeyEvent *event)
 {
-    // Escape and Close Window cancel, as in every other dialog.
+    // No button answers Escape, and only Start and Cancel end the dialog.
     if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) {
         event->accept();
-        m_cancelBut->click();
         return;
     }
     QDialog::keyPressEvent(event);

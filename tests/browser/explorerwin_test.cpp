@@ -424,6 +424,39 @@ TEST_F(BrowserTest, ALoginInTheAddressIsNeitherShownNorSentAsReferer)
     browser->Stop();
 }
 
+// A webcam of the user library taken on by a double-click: its info line (and what a
+// screen reader reads of it) is its name and info, or its name alone, from the take-on
+// to the picture; only a webcam forgotten (here by Stop) leaves its picture in the view
+// under "No webcam being displayed.".
+TEST_F(BrowserTest, TheInfoLineOfADoubleClickedWebcamIsItsNameAndInfo)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    const struct
+    {
+        const char *name;
+        QString info;
+        QString shown;
+    } rows[] = {
+        {"WithInfo", QStringLiteral("The old port"), QStringLiteral("Harbour: The old port")},
+        {"NameAlone", QString(), QStringLiteral("Harbour")},
+    };
+    ExplorerWin *browser = ExplorerWin::instance();
+    for (const auto &row : rows) {
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines(row.info)));
+        EXPECT_EQ(browser->infoText->text(), row.shown) << row.name;
+        EXPECT_FALSE(browser->infoText->italic()) << row.name;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(browser->infoText)->text(QAccessible::Name), row.shown)
+            << row.name;
+        ASSERT_TRUE(pictureShown(browser)) << row.name;
+        EXPECT_EQ(browser->infoText->text(), row.shown) << row.name;
+        browser->Stop();
+        EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.") << row.name;
+        EXPECT_TRUE(browser->infoText->italic()) << row.name;
+        EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << row.name;
+        browser->imagen->SetPicture(QImage());
+    }
+}
+
 // A typed address with a login, named after itself: the title, the info line, the Go
 // menu and the names in "recent.txt" show it without the login; the list keeps the
 // address whole, owner-only.

@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QKeyCombination>
-#include <QGroupBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -18,6 +17,7 @@
 #include <QTest>
 
 #include "controls/cpicturebutton.h"
+#include "controls/macfont.h"
 #include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 #include "tearoff_tools/movsettingsdlog.h"
@@ -132,7 +132,7 @@ TEST_F(MovSettingsTest, SliderTextsAndButtons)
     EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
 }
 
-// Neither Start nor Return ends the dialog before a file is chosen.
+// Neither Start nor Return nor Escape ends the dialog before a file is chosen.
 TEST_F(MovSettingsTest, StartIsRefusedBeforeAFile)
 {
     m_user.onModal = [&](QDialog &dialog) {
@@ -141,6 +141,7 @@ TEST_F(MovSettingsTest, StartIsRefusedBeforeAFile)
         EXPECT_TRUE(start->isDefault());
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Return);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), 0);
         static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
@@ -150,9 +151,9 @@ TEST_F(MovSettingsTest, StartIsRefusedBeforeAFile)
     EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
 }
 
-// Escape and Close Window cancel, as in the program's other dialogs: the movie file the
-// dialog made goes, and nothing is recorded.
-TEST_F(MovSettingsTest, EscapeAndCloseWindowCancel)
+// Only Start and Cancel end the dialog: Escape and Close Window leave it open with the
+// movie file it made, which Start then hands over.
+TEST_F(MovSettingsTest, EscapeAndCloseWindowLeaveItOpen)
 {
     const struct
     {
@@ -163,32 +164,44 @@ TEST_F(MovSettingsTest, EscapeAndCloseWindowCancel)
         {"CtrlW", QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
     };
     for (const auto &row : rows) {
+        QFile::remove(path("cam.mov"));
         m_user.savePaths = {path("cam.mov")};
         m_user.onModal = [&](QDialog &dialog) {
             static_cast<movSettingsDlog &>(dialog).FileBut_Action();
-            EXPECT_TRUE(QFile::exists(path("cam.mov"))) << row.name;
             dialog.show();
             QTest::keyClick(child<QPlainTextEdit>(dialog, "filePath"), row.key.key(), row.key.keyboardModifiers());
-            EXPECT_FALSE(dialog.isVisible()) << row.name;
+            QTest::keyClick(&dialog, row.key.key(), row.key.keyboardModifiers());
+            EXPECT_TRUE(dialog.isVisible()) << row.name;
+            EXPECT_EQ(dialog.result(), 0) << row.name;
+            EXPECT_TRUE(QFile::exists(path("cam.mov"))) << row.name;
+            EXPECT_EQ(child<QPlainTextEdit>(dialog, "filePath")->toPlainText(), path("cam.mov")) << row.name;
+            child<QPushButton>(dialog, "startBut")->click();
             return dialog.result();
         };
         movSettingsDlog dialog;
-        EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr) << row.name;
-        EXPECT_FALSE(QFile::exists(path("cam.mov"))) << row.name;
+        EXPECT_NE(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr) << row.name;
+        EXPECT_TRUE(QFile::exists(path("cam.mov"))) << row.name;
     }
 }
 
-// Cancel and Start are written as the rest of the dialog is.
-TEST_F(MovSettingsTest, TheButtonsUseTheDialogsFont)
+// Cancel and Start are in the system font at 12 points, larger than the dialog's Geneva 9,
+// made only as small as their place needs.
+TEST_F(MovSettingsTest, TheButtonsAreInTheSystemFontAt12Points)
 {
+    const QFont system12 = MacFont::font(QStringLiteral("System"), 12);
+    const QFont geneva9 = MacFont::font(QStringLiteral("Geneva"), 9);
     for (const bool compact : {false, true}) {
         movSettingsDlog dialog(nullptr, compact);
         for (const char *name : {"cancelBut", "startBut"}) {
             auto *button = child<QPushButton>(dialog, name);
-            EXPECT_EQ(QFontInfo(button->font()).pixelSize(), QFontInfo(dialog.font()).pixelSize()) << name;
-            EXPECT_EQ(button->font().family(), dialog.font().family()) << name;
+            QPushButton fresh(button->text());
+            fresh.setGeometry(button->geometry());
+            fresh.setFont(system12);
+            MacFont::fitText(fresh);
+            EXPECT_EQ(button->font(), fresh.font()) << name;
+            EXPECT_EQ(button->font().family(), system12.family()) << name;
+            EXPECT_GT(QFontInfo(button->font()).pixelSize(), QFontInfo(geneva9).pixelSize()) << name;
         }
-        EXPECT_EQ(child<QGroupBox>(dialog, "GroupBox1")->font(), dialog.font());
     }
 }
 

@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +28,7 @@
 #include "app/menuitem.h"
 #include "app/startup.h"
 #include "browser/cfilelist.h"
+#include "controls/macfont.h"
 #include "runtime/keyboard.h"
 #include "shared/realeasyprefs.h"
 #include "tearoff_tools/editstates.h"
@@ -471,50 +476,84 @@ TEST_F(EditStatesTest, TerminationWhileAskingToModifyKeepsTheStateAndEndsTheProg
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// Escape and Close Window (Ctrl+W, or the menu's item) close the editor as they close
-// the program's other windows, from either field.
-TEST_F(EditStatesTest, EscapeAndCloseWindowCloseIt)
+// Escape presses no button and leaves the editor open; Close Window (Ctrl+W, or the
+// menu's item) closes it, from either field.
+TEST_F(EditStatesTest, EscapeLeavesItOpenAndCloseWindowClosesIt)
 {
     const struct
     {
         const char *name;
         const char *field;
         std::function<void(QWidget *)> press;
+        bool closes;
     } rows[] = {
-        {"EscapeInTheNewField", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
-        {"EscapeInTheNameField", "nameField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
-        {"CtrlW", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier); }},
+        {"EscapeInTheNewField", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
+        {"EscapeInTheNameField", "nameField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
+        {"EscapeInTheWindow", nullptr, [](QWidget *w) { QTest::keyClick(w->window(), Qt::Key_Escape); }, false},
+        {"CtrlW", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier); }, true},
         {"MenuItem", "newStateField",
          [](QWidget *) {
              Menu()->updateMenus();
              MenuItem *close = Menu()->item(QStringLiteral("FileClose"));
              ASSERT_TRUE(close->isEnabled());
              Menu()->choose(close);
-         }},
+         },
+         true},
     };
     for (const auto &row : rows) {
         QPointer<editStates> editor(open());
         editor->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor)) << row.name;
-        auto *field = editor->findChild<QLineEdit *>(QLatin1String(row.field));
+        auto *field = editor->findChild<QLineEdit *>(QLatin1String(row.field ? row.field : "newStateField"));
         field->setEnabled(true);
         field->setFocus();
+        if (row.field)
+            QTest::keyClicks(field, QStringLiteral("Dusk"));
         row.press(field);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(editor.isNull()) << row.name;
+        EXPECT_EQ(editor.isNull(), row.closes) << row.name;
+        if (!row.closes) {
+            EXPECT_TRUE(editor->isVisible()) << row.name;
+            if (row.field)
+                EXPECT_EQ(field->text(), QStringLiteral("Dusk")) << row.name;
+            delete editor.data();
+        }
         m_editor = nullptr;
     }
 }
 
-// Typed names are drawn in the window's own size, whole within the field's height.
-TEST_F(EditStatesTest, TheNewStateFieldIsWrittenAsTheNameFieldIs)
+// The new-state field's font is the system font at 19 points, 19 pixels high as the
+// layout was drawn, and typed text with descenders shows whole: the area the field draws
+// its text in holds the font's ascent and descent. The field stays in its group box.
+TEST_F(EditStatesTest, TheNewStateFieldShowsItsLargeTextWhole)
 {
     editStates *editor = open();
     auto *newState = editor->findChild<QLineEdit *>(QStringLiteral("newStateField"));
     auto *name = editor->findChild<QLineEdit *>(QStringLiteral("nameField"));
-    EXPECT_EQ(newState->font(), name->font());
-    QTest::keyClicks(newState, QStringLiteral("Harbours at dusk"));
-    EXPECT_LT(newState->fontMetrics().height(), newState->height());
+    EXPECT_EQ(newState->font().pixelSize(), 19);
+    EXPECT_EQ(newState->font().family(), MacFont::font(QStringLiteral("System"), 19).family());
+    EXPECT_FALSE(newState->font().bold());
+    EXPECT_GT(QFontInfo(newState->font()).pixelSize(), QFontInfo(name->font()).pixelSize());
+    QTest::keyClicks(newState, QStringLiteral("Evening gjpqy"));
+    EXPECT_EQ(newState->text(), QStringLiteral("Evening gjpqy"));
+
+    QStyleOptionFrame option;
+    option.initFrom(newState);
+    option.lineWidth = newState->hasFrame()
+                           ? newState->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, newState)
+                           : 0;
+    const QRect textArea = newState->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, newState)
+                               .marginsRemoved(newState->textMargins());
+    EXPECT_GE(textArea.height(), newState->fontMetrics().height());
+    EXPECT_GE(textArea.height(), QFontMetrics(newState->font()).boundingRect(newState->text()).height());
+
+    EXPECT_EQ(newState->x(), 20);
+    EXPECT_EQ(newState->y(), 52);
+    EXPECT_EQ(newState->width(), 292);
+    EXPECT_GE(newState->height(), 20);
+    const QRect box = editor->findChild<QGroupBox *>(QStringLiteral("GroupBox1"))->geometry();
+    EXPECT_LT(newState->geometry().bottom(), box.bottom());
 }
 
 } // namespace
