@@ -1,10 +1,12 @@
 // Any bytes as a link file read by the webcam dialog: it reads what the browser's own
-// reader reads, and the file it writes back reads back into the same form.
+// reader reads (the address without its login, which the form keeps with the
+// credentials), and the file it writes back reads back into the same form.
 
 #include <QDir>
 
 #include "browser/linkfileform.h"
 #include "fuzzfile.h"
+#include "runtime/credentials.h"
 #include "shared/cwebcam.h"
 
 using FuzzFile::require;
@@ -26,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(form.read(path));
     CWebCam cam;
     require(cam.ReadFromLinkFile(path));
-    require(form.name == cam.wcName && form.url == cam.wcURL && form.rate == LinkFileForm::rateRow(cam.wcRate)
+    require(form.name == cam.wcName && form.url == Credentials::withoutUserInfo(cam.wcURL) && form.rate == LinkFileForm::rateRow(cam.wcRate)
             && form.info == cam.wcInfo && form.email == cam.wcEmail && form.icq == cam.wcICQ
             && form.referer == cam.wcReferer);
 

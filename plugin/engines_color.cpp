@@ -167,31 +167,28 @@ void walk(GWorld &src, GWorld &dst, const QRect &area, ColorProc proc, void *sta
     const bool same = &src == &dst;
     if (src.depth() == 32 && dst.depth() == 32) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto *from = reinterpret_cast<const QRgb *>(src.image().constScanLine(y));
-            auto *to = reinterpret_cast<QRgb *>(dst.image().scanLine(y));
             for (int x = r.left(); x <= r.right(); ++x) {
                 if (!through(x, y))
                     continue;
-                const QRgb pixel = from[x];
-                RGBColor16 c = fromRgb(pixel);
+                RGBColor16 c = fromRgb(loadPixel32(src.pixelAt(x, y)));
                 int32_t result = 0;
                 proc(state, &c, &result);
                 // A world copied onto itself keeps its alpha; another world gets opaque pixels.
-                to[x] = (same ? (to[x] & 0xFF000000u) : 0xFF000000u) | (toRgb(c) & 0x00FFFFFFu);
+                uchar *to = dst.pixelAt(x, y);
+                storePixel32(to, (same ? (loadPixel32(to) & 0xFF000000u) : 0xFF000000u) | (toRgb(c) & 0x00FFFFFFu));
             }
         }
         return;
     }
     const bool indexedDst = dst.depth() != 32;
+    const bool from32 = src.depth() == 32;
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        // Row pointers taken once a row: a 32-bit source is read and an 8-bit
-        // destination written directly.
-        const auto *from = src.depth() == 32 ? reinterpret_cast<const QRgb *>(src.image().constScanLine(y)) : nullptr;
+        // A 32-bit source is read and an 8-bit destination written directly.
         uchar *to8 = dst.depth() == 8 ? dst.image().scanLine(y) : nullptr;
         for (int x = r.left(); x <= r.right(); ++x) {
             if (!through(x, y))
                 continue;
-            const RGBColor16 original = from ? fromRgb(from[x]) : src.color(x, y);
+            const RGBColor16 original = from32 ? fromRgb(loadPixel32(src.pixelAt(x, y))) : src.color(x, y);
             RGBColor16 c = original;
             int32_t result = 0;
             const bool answered = proc(state, &c, &result);

@@ -51,12 +51,11 @@ void fillPolygon(GWorld &world, const QDPoint (&pts)[4], QRgb color)
         for (int i = 1; i < n; ++i)
             for (int j = i; j > 0 && xs[j] < xs[j - 1]; --j)
                 std::swap(xs[j], xs[j - 1]);
-        auto *row = reinterpret_cast<QRgb *>(world.image().scanLine(y));
         for (int i = 0; i + 1 < n; i += 2) {
             const int from = std::max(0, int(std::ceil(xs[i] - 0.5)));
             const int to = std::min(world.width(), int(std::ceil(xs[i + 1] - 0.5)));
             for (int x = from; x < to; ++x)
-                row[x] = color;
+                storePixel32(world.pixelAt(x, y), color);
         }
     }
 }
@@ -141,9 +140,8 @@ std::unique_ptr<GWorld> GetDistorted(const GWorld &world, QDPoint p1, QDPoint p2
     if (!IPixGrid(grid, pts[0], pts[1], pts[2], pts[3], world.width(), world.height()) || !world.lockPixels())
         return out;
     for (int y = 0; y < world.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(world.image().constScanLine(y));
         for (int x = 0; x < world.width(); ++x)
-            PaintPoint(grid, x, y, *out, 0xFF000000u | (row[x] & 0x00FFFFFFu));
+            PaintPoint(grid, x, y, *out, 0xFF000000u | (loadPixel32(world.pixelAt(x, y)) & 0x00FFFFFFu));
     }
     return out;
 }

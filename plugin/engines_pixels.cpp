@@ -22,16 +22,20 @@ std::mt19937 &generator()
     return g;
 }
 
-// Pixels of a 32-bit world as rows of words: index row * perRow + column.
+// Pixels of a 32-bit world, counted as rows of bytes per row / 4 words.
 struct Pixels32
 {
-    uint32_t *base;
+    GWorld &world;
     qsizetype perRow;
-    explicit Pixels32(GWorld &w)
-        : base(reinterpret_cast<uint32_t *>(w.bits())), perRow(w.bytesPerRow() / 4)
+    explicit Pixels32(GWorld &w) : world(w), perRow(w.bytesPerRow() / 4) {}
+    uint32_t at(int x, int y) const { return loadPixel32(world.pixelAt(x, y)); }
+    void set(int x, int y, uint32_t pixel) const { storePixel32(world.pixelAt(x, y), pixel); }
+    void swap(int x1, int y1, int x2, int y2) const
     {
+        const uint32_t first = at(x1, y1);
+        set(x1, y1, at(x2, y2));
+        set(x2, y2, first);
     }
-    uint32_t &at(int x, int y) const { return base[qsizetype(y) * perRow + x]; }
 };
 
 bool is32(const GWorld &w)
@@ -63,7 +67,7 @@ void clean(GWorld &world, int16_t level, CleanWhich which, const std::vector<uin
     const Pixels32 p(world);
     for (int y = 1; y < world.height() - 1; ++y)
         for (int x = 1; x < world.width() - 1; ++x) {
-            uint32_t &pixel = p.at(x, y);
+            const uint32_t pixel = p.at(x, y);
             if (which != CleanWhich::all) {
                 const uint32_t rgb = pixel & 0x00FFFFFFu;
                 const bool listed = std::any_of(colors.begin(), colors.end(),
@@ -73,7 +77,7 @@ void clean(GWorld &world, int16_t level, CleanWhich which, const std::vector<uin
             }
             const qsizetype index = qsizetype(y) * p.perRow + x;
             const int threshold = level <= 3 && index % 2 == 0 ? level + 1 : level;
-            pixel = majority(p, x, y, threshold);
+            p.set(x, y, majority(p, x, y, threshold));
         }
     world.unlockPixels();
 }
@@ -87,11 +91,10 @@ std::unique_ptr<GWorld> rotated(const GWorld &world, bool right)
     if (!out || !world.lockPixels())
         return out;
     for (int y = 0; y < h; ++y) {
-        const auto *row = reinterpret_cast<const uint32_t *>(world.image().constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const int ty = right ? x : w - 1 - x;
             const int tx = right ? h - 1 - y : y;
-            reinterpret_cast<uint32_t *>(out->image().scanLine(ty))[tx] = row[x];
+            storePixel32(out->pixelAt(tx, ty), loadPixel32(world.pixelAt(x, y)));
         }
     }
     return out;
@@ -151,7 +154,7 @@ void FlipV32(GWorld &world)
     const int W = world.width() - 1, H = world.height() - 1;
     for (int i = 0; i <= H / 2; ++i)
         for (int x = 0; x <= W; ++x)
-            std::swap(p.at(x, i), p.at(x, H - i));
+            p.swap(x, i, x, H - i);
     world.unlockPixels();
 }
 
@@ -163,7 +166,7 @@ void FlipH32(GWorld &world)
     const int W = world.width() - 1;
     for (int y = 0; y < world.height(); ++y)
         for (int i = 0; i <= W / 2; ++i)
-            std::swap(p.at(i, y), p.at(W - i, y));
+            p.swap(i, y, W - i, y);
     world.unlockPixels();
 }
 

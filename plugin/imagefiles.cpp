@@ -5,9 +5,14 @@
 #include <cmath>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QtEndian>
 
 #include "boundedreader.h"
@@ -210,40 +215,70 @@ std::optional<QImage> readImage(const PictureBytes::Decodable &decodable)
     return image;
 }
 
+// A file for reading pictures from, or none unless it is a regular file: a FIFO, a
+// device or a socket could block the open or the reads for good. The open itself does not
+// wait (a FIFO without a writer), and what was opened is checked again, in case the path
+// was changed between the two.
+bool openRegularFile(const QString &path, QFile *file)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before{};
+    if (::stat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat opened{};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
+        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The size and resolution from the header alone; only a reader that cannot tell a size
 // before decoding has its picture decoded (within the caps).
 std::optional<ImageFileInfo> info(QIODevice *device)
 {
-    const auto decodable = decodableBytes(device);
-    if (!decodable)
+    const auto header = PictureBytes::decodableHeader(device);
+    if (!header)
         return std::nullopt;
     QSize size;
     {
-        PictureBytes::BoundedReader bounded(*decodable, false);
-        if (!bounded.reader().canRead())
+        // The size alone: nothing is decoded here, so no decode budget is taken.
+        QBuffer buffer;
+        buffer.setData(header->bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(header->bytes.isEmpty() ? device : &buffer, header->format);
+        reader.setAutoDetectImageFormat(false);
+        reader.setAllocationLimit(kAllocationLimitMiB);
+        reader.setAutoTransform(false);
+        if (!reader.canRead())
             return std::nullopt;
-        size = bounded.size();
+        size = reader.size();
     }
     if (!size.isValid()) {
-        const auto image = readImage(*decodable);
+        device->seek(0);
+        const auto decodable = decodableBytes(device);
+        const auto image = decodable ? readImage(*decodable) : std::nullopt;
         if (!image)
             return std::nullopt;
         return ImageFileInfo{image->size(), resolutionOf(*image)};
     }
     if (!withinCaps(size))
         return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(decodable->bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return ImageFileInfo{size, resolutionOfDpm(headerDpm(&buffer, 0, decodable->format))};
+    return ImageFileInfo{size, resolutionOfDpm(headerDpm(device, 0, header->format))};
 }
 
 std::optional<ImageFileInfo> info(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, &file))
         return std::nullopt;
     return info(&file);
 }
@@ -264,8 +299,8 @@ std::unique_ptr<GWorld> import(QIODevice *device, int *resolution)
 
 std::unique_ptr<GWorld> import(const QString &path, int *resolution)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, &file))
         return nullptr;
     return import(&file, resolution);
 }

@@ -124,12 +124,12 @@ void WfDoForEachPixel(WfPicture self, WfForEachPixelProc funct)
     // Every pixel once, row padding never: the procedure sees 0x00RRGGBB and the
     // pixel's alpha is put back over whatever it wrote there.
     for (int y = 0; y < world->height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(world->bits() + qsizetype(y) * world->bytesPerRow());
         for (int x = 0; x < world->width(); ++x) {
-            const uint32_t alpha = row[x] & 0xFF000000u;
-            uint32_t pixel = row[x] & 0x00FFFFFFu;
+            uchar *at = world->pixelAt(x, y);
+            const uint32_t alpha = loadPixel32(at) & 0xFF000000u;
+            uint32_t pixel = loadPixel32(at) & 0x00FFFFFFu;
             funct(&pixel, &scratch);
-            row[x] = alpha | (pixel & 0x00FFFFFFu);
+            storePixel32(at, alpha | (pixel & 0x00FFFFFFu));
         }
     }
     world->unlockPixels();

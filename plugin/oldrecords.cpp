@@ -38,18 +38,18 @@ std::vector<QRgb> startingTable(int depth)
     return table;
 }
 
-void decodeRow(const uchar *src, int width, int depth, const std::vector<QRgb> &table, QRgb *dst)
+void decodeRow(const uchar *src, int width, int depth, const std::vector<QRgb> &table, uchar *dst)
 {
     switch (depth) {
     case 32:
         for (int x = 0; x < width; ++x, src += 4)
-            dst[x] = qRgb(src[1], src[2], src[3]);
+            storePixel32(dst + x * 4, qRgb(src[1], src[2], src[3]));
         break;
     case 16:
         for (int x = 0; x < width; ++x, src += 2) {
             const int v = (src[0] << 8) | src[1];
             const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-            dst[x] = qRgb((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
+            storePixel32(dst + x * 4, qRgb((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)));
         }
         break;
     default: {
@@ -57,7 +57,7 @@ void decodeRow(const uchar *src, int width, int depth, const std::vector<QRgb> &
         const int mask = (1 << depth) - 1;
         for (int x = 0; x < width; ++x) {
             const int shift = 8 - depth * (x % perByte + 1);
-            dst[x] = table[size_t((src[x / perByte] >> shift) & mask)];
+            storePixel32(dst + x * 4, table[size_t((src[x / perByte] >> shift) & mask)]);
         }
     }
     }
@@ -132,7 +132,7 @@ std::unique_ptr<GWorld> readImageElement(const ReadAt &read, qint64 *position)
         }
         for (int r = 0; r < rows; ++r)
             decodeRow(reinterpret_cast<const uchar *>(chunk.constData()) + r * rowBytes, width, depth, colors,
-                      reinterpret_cast<QRgb *>(world->bits() + qsizetype(y + r) * world->bytesPerRow()));
+                      world->pixelAt(0, y + r));
     }
     *position = pos;
     return world;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "world.h"
+
 namespace Weftkit {
 
 namespace {
@@ -170,9 +172,9 @@ bool ColorQuantizer::init_histgram()
     const uint8_t ma = sigMask(m_sig_a), mr = sigMask(m_sig_r), mg = sigMask(m_sig_g), mb = sigMask(m_sig_b);
     const auto *bytes = reinterpret_cast<const unsigned char *>(m_buff);
     for (uint32_t y = 0; y < m_height; ++y) {
-        const auto *row = reinterpret_cast<const uint32_t *>(bytes + y * m_stride);
+        const unsigned char *row = bytes + y * m_stride;
         for (uint32_t x = 0; x < m_width; ++x) {
-            const pixel32 p = fromWord(row[x]);
+            const pixel32 p = fromWord(loadPixel32(row + size_t(x) * 4));
             if (m_has_alpha && p.alpha == 255)
                 continue;
             m_hist->insert(index_of_argb(p.alpha & ma, p.red & mr, p.green & mg, p.blue & mb), MySet::kAppend);

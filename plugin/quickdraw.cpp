@@ -165,10 +165,10 @@ bool plainCopy(const CopyJob &job, const GWorld &dst)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void copyOpaque(QRgb *__restrict to, const QRgb *__restrict from, int count)
+void copyOpaque(uchar *__restrict to, const uchar *__restrict from, int count)
 {
     for (int x = 0; x < count; ++x)
-        to[x] = from[x] | 0xFF000000u;
+        storePixel32(to + x * 4, loadPixel32(from + x * 4) | 0xFF000000u);
 }
 
 void record(const QImage &drawn, const QRect &where)
@@ -220,13 +220,11 @@ void runCopy(const CopyJob &job, Port dst)
                     const int sy = y - job.dstRect.top() + job.srcRect.top();
                     if (sy < 0 || sy >= job.src.height())
                         continue;
-                    const auto *from = reinterpret_cast<const QRgb *>(job.src.bits() + qsizetype(sy) * job.src.bytesPerRow());
-                    auto *to = reinterpret_cast<QRgb *>(d.bits() + qsizetype(y) * d.bytesPerRow());
                     const int shift = job.srcRect.left() - job.dstRect.left();
                     const int first = std::max(area.left(), -shift);
                     const int last = std::min(area.right(), job.src.width() - 1 - shift);
                     if (first <= last)
-                        copyOpaque(to + first, from + first + shift, last - first + 1);
+                        copyOpaque(d.pixelAt(first, y), job.src.pixelAt(first + shift, sy), last - first + 1);
                 }
             if (g_openPicture && dst == g_port)
                 record(d.image().copy(area).convertToFormat(QImage::Format_ARGB32), area);
@@ -260,13 +258,13 @@ void runCopy(const CopyJob &job, Port dst)
         return;
     out.fill(Qt::transparent);
     for (int y = 0; y < out.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        uchar *line = out.scanLine(y);
         for (int x = 0; x < out.width(); ++x) {
             const int px = area.left() + x, py = area.top() + y;
             RGBColor16 r;
             int index = -1;
             if (resultAt(job, px, py, [&target](int tx, int ty) { return target.color(tx, ty); }, false, &r, &index))
-                line[x] = toRgb(r);
+                storePixel32(line + x * 4, toRgb(r));
         }
     }
     painter->save();

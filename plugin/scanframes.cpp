@@ -125,10 +125,9 @@ std::unique_ptr<GWorld> ScanFrames::take()
         if (c->size() != plane)
             *c = QByteArray(plane, '\0');
     for (int y = 0; y < m_lines; ++y) {
-        auto *out = reinterpret_cast<QRgb *>(world->bits() + qsizetype(y) * world->bytesPerRow());
         const qsizetype at = qsizetype(y) * width;
         for (int x = 0; x < width; ++x)
-            out[x] = qRgb(uchar(m_red[at + x]), uchar(m_green[at + x]), uchar(m_blue[at + x]));
+            storePixel32(world->pixelAt(x, y), qRgb(uchar(m_red[at + x]), uchar(m_green[at + x]), uchar(m_blue[at + x])));
     }
     return world;
 }

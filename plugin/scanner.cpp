@@ -1,5 +1,6 @@
 // Scanning: the methods over the scanner glue.
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -53,8 +54,9 @@ int16_t TWDisableDS(void *pUserInterface)
 {
     Twain::UserInterface ui;
     if (pUserInterface) {
-        // The caller's record: ShowUI and ModalUI as two 16-bit fields.
-        const auto *fields = static_cast<const int16_t *>(pUserInterface);
+        // The caller's record: ShowUI and ModalUI as two 16-bit fields, wherever it lies.
+        int16_t fields[2];
+        std::memcpy(fields, pUserInterface, sizeof fields);
         ui.showUI = fields[0] != 0;
         ui.modalUI = fields[1] != 0;
     }

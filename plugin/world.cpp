@@ -164,7 +164,7 @@ RGBColor16 GWorld::color(int x, int y) const
     if (!contains(x, y))
         return kBlack;
     if (m_depth == 32)
-        return fromRgb(reinterpret_cast<const QRgb *>(m_bits + qsizetype(y) * m_bytesPerRow)[x]);
+        return fromRgb(loadPixel32(pixelAt(x, y)));
     const int i = index(x, y);
     return i < int(m_table.size()) ? m_table[size_t(i)].rgb : kBlack;
 }
@@ -174,8 +174,8 @@ void GWorld::setColor(int x, int y, const RGBColor16 &c, bool opaque)
     if (!contains(x, y))
         return;
     if (m_depth == 32) {
-        QRgb &pixel = reinterpret_cast<QRgb *>(m_bits + qsizetype(y) * m_bytesPerRow)[x];
-        pixel = (opaque ? 0xFF000000u : (pixel & 0xFF000000u)) | (toRgb(c) & 0x00FFFFFFu);
+        uchar *at = pixelAt(x, y);
+        storePixel32(at, (opaque ? 0xFF000000u : (loadPixel32(at) & 0xFF000000u)) | (toRgb(c) & 0x00FFFFFFu));
     } else {
         setIndex(x, y, nearestIndex(c));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,20 @@
 #include "weftkit_plugin.h"
 
 namespace Weftkit {
+
+// A 32-bit pixel read or written at any address: a host may lend a world whose rows do
+// not start on a four-byte boundary, so pixels never go through a 32-bit pointer.
+inline uint32_t loadPixel32(const uchar *at)
+{
+    uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+inline void storePixel32(uchar *at, uint32_t value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
 
 // A colour of three 16-bit channels; an 8-bit channel c widens to c * 257 and a
 // 16-bit channel narrows to its high byte.
@@ -74,6 +89,9 @@ public:
     int bytesPerRow() const { return m_bytesPerRow; }
     uchar *bits() { return m_bits; }
     const uchar *bits() const { return m_bits; }
+    // Where the pixel at (x, y) of a 32-bit world starts, for loadPixel32 and storePixel32.
+    uchar *pixelAt(int x, int y) { return m_bits + qsizetype(y) * m_bytesPerRow + qsizetype(x) * 4; }
+    const uchar *pixelAt(int x, int y) const { return m_bits + qsizetype(y) * m_bytesPerRow + qsizetype(x) * 4; }
     // Rows times bytes per row: the size of the pixel buffer.
     qsizetype size() const { return qsizetype(height()) * bytesPerRow(); }
     // The pixels as an image, for painting over; a world's geometry never changes.

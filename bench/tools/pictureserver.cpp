@@ -1,11 +1,14 @@
 // The loopback picture server of bench/compare, in a process of its own so that the
 // work of serving is never counted as the client's.
 //
-//   oculora_bench_server <folder>
+//   oculora_bench_server <folder> [hostile]
 //
 // Writes live.jpg (a noisy 1280 x 720 JPEG of about 200 KB) and huge.png (8000 x 8000)
 // into the folder, serves each on a port of 127.0.0.1, prints "live <url>" and
-// "huge <url>", and runs until its standard input closes.
+// "huge <url>", then "ready", and runs until its standard input closes. With "hostile",
+// the pictures crafted against the decoders instead, each under its name: "jpeg16384"
+// (a progressive JPEG declaring 16384 x 16384), "webp8000" (an 8000 x 8000 lossless
+// WebP), "lzwgif" (a 151 KB LZW GIF) and "scans" (a JPEG of 20,000 scans).
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -17,6 +20,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
+#include "../benchhostile.h"
 #include "../benchpictureserver.h"
 
 int main(int argc, char **argv)
@@ -28,15 +32,27 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const struct {
+    struct Picture {
         const char *name;
         const char *file;
         QByteArray body;
         const char *type;
-    } pictures[] = {{"live", "live.jpg", Bench::noisyJpeg(), "Content-Type: image/jpeg\r\n"},
+    };
+    std::vector<Picture> pictures;
+    if (argc > 2 && qstrcmp(argv[2], "hostile") == 0)
+        pictures = {{"jpeg16384", "jpeg16384.jpg", BenchHostile::hugeProgressiveJpeg(), "Content-Type: image/jpeg\r\n"},
+                    {"webp8000", "webp8000.webp", BenchHostile::hugeLosslessWebp(), "Content-Type: image/webp\r\n"},
+                    {"lzwgif", "lzw.gif", BenchHostile::lzwGif(), "Content-Type: image/gif\r\n"},
+                    {"scans", "scans.jpg", BenchHostile::manyScansJpeg(), "Content-Type: image/jpeg\r\n"}};
+    else
+        pictures = {{"live", "live.jpg", Bench::noisyJpeg(), "Content-Type: image/jpeg\r\n"},
                     {"huge", "huge.png", Bench::hugePng(), "Content-Type: image/png\r\n"}};
     std::vector<std::unique_ptr<Fixtures::ScriptedServer>> servers;
     for (const auto &picture : pictures) {
+        if (picture.body.isEmpty()) {
+            std::fprintf(stderr, "no %s could be made\n", picture.name);
+            return 1;
+        }
         const QString file = QLatin1String(picture.file);
         QFile out(folder.filePath(file));
         if (!out.open(QIODevice::WriteOnly) || out.write(picture.body) != picture.body.size())
@@ -48,6 +64,7 @@ int main(int argc, char **argv)
         std::printf("%s %s\n", picture.name, qPrintable(server->url(QLatin1Char('/') + file)));
         servers.push_back(std::move(server));
     }
+    std::printf("ready\n");
     std::fflush(stdout);
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {

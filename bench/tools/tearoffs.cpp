@@ -3,6 +3,7 @@
 // torn-off windows.
 //
 //   oculora_bench_tearoffs <url> <seconds> [<windows> [gap]]
+//   oculora_bench_tearoffs <url> <seconds> <windows> others <url>...
 //
 // Opens the windows, waits until each shows its first picture, prints "measuring", then
 // for <seconds> counts the refreshes (every answer handled: a new picture or an
@@ -16,6 +17,12 @@
 // file-backed parts; the rest is shared memory, the windows' backing stores),
 // picture_kb the size of one decoded picture whole, window_w x window_h the size of a
 // window and read_w x read_h the size its picture was read at.
+//
+// With "others", the first windows show the other addresses, one each, and the rest
+// <url>: only the rest are waited for and counted. It prints "good_refreshes <n>" (the
+// refreshes of the rest), "others_failed <n>" (the other windows whose status line
+// told that their picture failed, and that showed no picture), "peak_rss_kb <k>" (the process's
+// resident peak) and "rss_kb <k>" (at the end) besides.
 #include <cstdio>
 #include <memory>
 
@@ -61,7 +68,12 @@ int main(int argc, char **argv)
     const int seconds = QString::fromLocal8Bit(argv[2]).toInt();
     const int windowCount = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : kDefaultWindows;
     const bool watchGap = argc > 4 && qstrcmp(argv[4], "gap") == 0;
-    if (windowCount <= 0) {
+    QStringList others;
+    if (argc > 4 && qstrcmp(argv[4], "others") == 0) {
+        for (int i = 5; i < argc; ++i)
+            others << QString::fromLocal8Bit(argv[i]);
+    }
+    if (windowCount <= others.size()) {
         std::fprintf(stderr, "tearoffs: no windows\n");
         return 2;
     }
@@ -77,6 +89,8 @@ int main(int argc, char **argv)
     const long fileBefore = Bench::statusKb("RssFile");
     int shown = 0;
     int refreshes = 0;
+    int goodRefreshes = 0;
+    const int goodWindows = windowCount - int(others.size());
     bool measuring = false;
     double cpuStart = 0;
     long pictureKb = 0;
@@ -84,14 +98,32 @@ int main(int argc, char **argv)
     Bench::GapMeter gaps;
     QList<TearOffWinBase *> windows;
     for (int i = 0; i < windowCount; ++i) {
-        auto cam = std::make_shared<CWebCam>(url, 0, QStringLiteral("Cam %1").arg(i), QString(), QString(), QString());
+        const bool other = i < others.size();
+        auto cam = std::make_shared<CWebCam>(other ? others.at(i) : url, 0, QStringLiteral("Cam %1").arg(i), QString(),
+                                             QString(), QString());
         auto *window = new TearOffWin;
+        window->setProperty("other", other);
         window->move(20 + (i % 10) * 40, 20 + (i / 10) * 40);
-        QObject::connect(&window->cycle().conexion(), &CAMSocket::NoChange, window, [&] { refreshes += measuring; });
-        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window](const QImage &picture) {
-            readSize = picture.size();
+        QObject::connect(&window->cycle().conexion(), &CAMSocket::NoChange, window, [&, other] {
+            refreshes += measuring;
+            goodRefreshes += measuring && !other;
+        });
+        QObject::connect(&window->cycle(), &RefreshCycle::statusChanged, window, [window](const QString &text) {
+            if (text == RefreshCycle::failureText())
+                window->setProperty("failed", true);
+        });
+        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window, other](const QImage &picture) {
+            if (!other)
+                readSize = picture.size();
             if (measuring) {
                 ++refreshes;
+                goodRefreshes += !other;
+                if (other)
+                    window->setProperty("pictured", true);
+                return;
+            }
+            if (other) {
+                window->setProperty("pictured", true);
                 return;
             }
             // The picture itself, whole: a window may show it smaller than it is.
@@ -100,7 +132,7 @@ int main(int argc, char **argv)
             if (window->property("shown").toBool())
                 return;
             window->setProperty("shown", true);
-            if (++shown < windowCount)
+            if (++shown < goodWindows)
                 return;
             // Every window has its picture; the measured stretch starts a second later,
             // once the first pictures have been scaled and drawn.
@@ -124,6 +156,13 @@ int main(int argc, char **argv)
                                 (Bench::statusKb("RssFile") - fileBefore) / windowCount);
                     if (watchGap)
                         std::printf(" longest_gap_ms %.2f", gaps.longestMs());
+                    if (!others.isEmpty()) {
+                        int failed = 0;
+                        for (TearOffWinBase *w : std::as_const(windows))
+                            failed += w->property("failed").toBool() && !w->property("pictured").toBool();
+                        std::printf(" good_refreshes %d others_failed %d peak_rss_kb %ld rss_kb %ld", goodRefreshes,
+                                    failed, Bench::statusKb("VmHWM"), rssAfter);
+                    }
                     std::printf("\n");
                     std::fflush(stdout);
                     // Not quit(): it asks every window to close, and torn-off windows only hide.

@@ -1,5 +1,7 @@
 #include "app/menubar.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -474,8 +476,20 @@ bool MenuBar::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+namespace {
+
+MenuBar *g_menu = nullptr;
+
+} // namespace
+
 MenuBar *Menu()
 {
-    static MenuBar *bar = new MenuBar(QCoreApplication::instance());
-    return bar;
+    if (!g_menu)
+        g_menu = new MenuBar;
+    return g_menu;
+}
+
+void EndMenu()
+{
+    delete std::exchange(g_menu, nullptr);
 }

@@ -93,5 +93,8 @@ private:
     QMenu *m_trayMenu = nullptr;
 };
 
-// The shared menu bar, built on first use.
+// The shared menu bar, built on first use. Its menus are widgets, which must end while
+// the QApplication is still whole: the bar has no parent object, and the program's main
+// ends it with EndMenu once the windows are gone.
 MenuBar *Menu();
+void EndMenu();

@@ -1,5 +1,6 @@
 #include "app/quitsignals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,9 +14,13 @@ int g_pipe[2] = {-1, -1};
 
 void onSignal(int)
 {
+    // The signal may come between a failed call and the look at its errno: the
+    // write here must not change the reason that code then reads.
+    const int savedErrno = errno;
     const char byte = 1;
     const ssize_t written = ::write(g_pipe[1], &byte, 1);
     (void)written;
+    errno = savedErrno;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include "runtime/programenvironment.h"
+
 namespace SessionBus {
 
 namespace {
@@ -29,7 +31,8 @@ void preventAutolaunch()
 {
     if (!wouldAutolaunch(qgetenv("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_RUNTIME_DIR")))
         return;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", kDisabled);
+    // For this process only: the programs it starts get the address they were to have.
+    Runtime::ProgramEnvironment::set("DBUS_SESSION_BUS_ADDRESS", kDisabled);
 }
 
 bool available()

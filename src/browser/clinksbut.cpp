@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/linkopener.h"
+#include "controls/toolbuttonmenu.h"
 
 CLinksBut::CLinksBut(QWidget *parent)
     : QToolButton(parent)
@@ -12,6 +13,7 @@ CLinksBut::CLinksBut(QWidget *parent)
 {
     setMenu(m_menu);
     setPopupMode(QToolButton::InstantPopup);
+    ToolButtonMenu::openThroughSeam(this);
     setToolTip(tr("Go to WebCam Site Links"));
     connect(m_menu, &QMenu::triggered, this, [this](QAction *action) {
         chooseRow(int(m_menu->actions().indexOf(action)));

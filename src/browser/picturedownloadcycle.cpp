@@ -2,29 +2,36 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/winpassword.h"
 #include "controls/picturefit.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
-#include "runtime/whenfinished.h"
 #include "shared/picturecheck.h"
+#include "shared/picturekind.h"
 #include "shared/realeasyprefs.h"
+#include "shared/refreshcycle.h"
 #include "shared/utilidades.h"
 
 namespace {
 
-// Parts of a first picture decoded side by side: the GUI thread waits for the slowest.
+// Parts of a first picture decoded side by side: the picture waits for the slowest.
 constexpr int kDecodeBands = 4;
+
+// A downloaded picture as it comes off the pool.
+struct Decoded
+{
+    Utilidades::DownloadedPicture picture;
+    bool refused = false; // the bytes of a picture that gave none
+};
 
 } // namespace
 
 const QString &PictureDownloadCycle::notSendingText()
 {
-    static const QString text = tr("This WebCam is not sending pictures at this moment. Or its pictures are in an "
-                                   "unknown format. Try again later.");
+    static const QString text = RefreshCycle::failureText();
     return text;
 }
 
@@ -83,6 +90,7 @@ void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
 void PictureDownloadCycle::Forget()
 {
     ++m_decodeTicket;
+    m_decodes.cancel();
     m_currCam.reset();
     m_updateTimer.stop();
 }
@@ -131,6 +139,7 @@ void PictureDownloadCycle::fetch()
 void PictureDownloadCycle::dropDownload()
 {
     ++m_decodeTicket;
+    m_decodes.cancel();
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -261,39 +270,36 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     const auto sizeFor = [box](const QSize &full) {
         return box.isEmpty() ? QSize() : PictureFit::fitSize(full.width(), full.height(), box.width(), box.height());
     };
-    // A webcam's usual picture reads in a few milliseconds: here, once the socket's signal
-    // has returned, and ahead of the idle look's paint, so both come in one. Any other is
-    // read on a worker, as a small file can hold a picture that takes seconds to decode.
+    // Read on the pool shared with the other windows, whatever its size: a small file can
+    // hold a picture that takes seconds to decode. The first picture of a webcam, of the
+    // usual kind, is decoded in parts side by side where cores are free, as someone is
+    // waiting to see it; a refresh in one part, for the least work.
     std::optional<QByteArray> encoded = Utilidades::TakeDownloadedFile(file, Utilidades::kQuickReadBytes);
-    if (encoded && Utilidades::QuickToRead(*encoded)) {
-        // The first picture of a webcam is decoded in parts side by side where cores are
-        // free, as someone is waiting to see it; a refresh, on the GUI thread alone, for
-        // the least work.
-        const int bands = m_waitingForFirstPicture ? Utilidades::DecodeBandsNow(kDecodeBands) : 1;
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket, httpStatus, bytes = std::move(*encoded), sizeFor, bands] {
-                if (ticket == m_decodeTicket)
-                    pictureDecoded(httpStatus, Utilidades::ReadDownloadedPicture(bytes, sizeFor, bands));
-            },
-            Qt::QueuedConnection);
-        Q_EMIT idle();
-        return;
-    }
-    QFuture<Utilidades::DownloadedPicture> decoded
-        = encoded ? QtConcurrent::run([bytes = std::move(*encoded), sizeFor] {
-              return Utilidades::ReadDownloadedPicture(bytes, sizeFor);
-          })
-                  : QtConcurrent::run([file, sizeFor] { return Utilidades::ReadDownloadedPicture(file, sizeFor); });
-    // Heard after the idle look, and never by a closed browser.
-    Runtime::whenFinished(this, decoded, [this, ticket, httpStatus](const Utilidades::DownloadedPicture &picture) {
+    const bool firstPicture = m_waitingForFirstPicture;
+    auto read = [file, encoded = std::move(encoded), sizeFor, firstPicture] {
+        Decoded result;
+        QByteArray head;
+        if (encoded) {
+            const int bands =
+                firstPicture && Utilidades::QuickToRead(*encoded) ? Utilidades::DecodeBandsNow(kDecodeBands) : 1;
+            result.picture = Utilidades::ReadDownloadedPicture(*encoded, sizeFor, bands);
+            head = encoded->left(PictureKind::kHeadBytes);
+        } else {
+            if (QFile in(file); in.open(QIODevice::ReadOnly))
+                head = in.read(PictureKind::kHeadBytes);
+            result.picture = Utilidades::ReadDownloadedPicture(file, sizeFor);
+        }
+        result.refused = result.picture.picture.isNull() && PictureKind::isPicture(head);
+        return result;
+    };
+    m_decodes.run(std::move(read), [this, ticket, httpStatus](Decoded result) {
         if (ticket == m_decodeTicket)
-            pictureDecoded(httpStatus, picture);
+            pictureDecoded(httpStatus, result.picture, result.refused);
     });
     Q_EMIT idle();
 }
 
-void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded)
+void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded, bool refused)
 {
     const QImage &picture = decoded.picture;
     if (m_loginGivenUp) {
@@ -317,7 +323,9 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
         m_shownSource = decoded.source;
         m_waitingForFirstPicture = false;
         Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
-    } else if (httpStatus != 200) {
+    } else if (httpStatus != 200 || refused) {
+        // An error page, or a picture that cannot be read: damaged, or too large or too
+        // costly to read. A body of 200 that is no picture at all says nothing.
         Q_EMIT notSending();
     }
     if (!m_currCam)

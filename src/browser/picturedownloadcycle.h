@@ -11,6 +11,7 @@
 #include "shared/blankpictureretry.h"
 #include "shared/camsocket.h"
 #include "shared/cwebcam.h"
+#include "shared/decodepool.h"
 #include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
 #include "shared/timeouttimer.h"
@@ -95,8 +96,9 @@ private:
     void Conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials);
     void Conexion_LoginFailed(bool *newCredentials);
     void Conexion_DownloadComplete(int httpStatus, const QString &file);
-    // The rest of a completed download once its picture is decoded (null: none).
-    void pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded);
+    // The rest of a completed download once its picture is decoded (null: none;
+    // refused: the bytes were of a picture).
+    void pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded, bool refused);
     void Conexion_NoChange();
     void Conexion_Error(int code);
     void Conexion_Cancelled();
@@ -118,4 +120,7 @@ private:
     std::function<QSize()> m_pictureBound;
     Utilidades::PictureSource m_shownSource;
     quint64 m_decodeTicket = 0; // the decode whose result counts; others are stale
+    // One decode at a time: a picture that completes while the last one is still being
+    // read waits for it.
+    DecodePool m_decodes;
 };

@@ -5,6 +5,7 @@
 #include <QStylePainter>
 
 #include "controls/macfont.h"
+#include "controls/toolbuttonmenu.h"
 
 namespace {
 constexpr int kMargin = 2;
@@ -16,6 +17,7 @@ RateMenuButton::RateMenuButton(QWidget *parent)
     : QToolButton(parent)
 {
     setPopupMode(QToolButton::InstantPopup);
+    ToolButtonMenu::openThroughSeam(this);
 }
 
 RateMenuButton::Layout RateMenuButton::layout(QSize size)

@@ -1,5 +1,7 @@
 #include "desktop/deskwindow.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QMessageBox>
 #include <QPainter>
@@ -17,12 +19,14 @@
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/camsocket.h"
+#include "shared/decodepool.h"
 #include "shared/picturecheck.h"
 
 deskWindow::deskWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
     , conexion(new CAMSocket(this))
     , updateTimer(new QTimer(this))
+    , m_decodes(new DecodePool(this))
 {
     setObjectName(QStringLiteral("deskWindow"));
     setWindowTitle(QStringLiteral("Untitled"));
@@ -74,24 +78,52 @@ QScreen *deskWindow::monitorScreen() const
     return monitor >= 0 && monitor < screens.size() ? screens.at(monitor) : nullptr;
 }
 
+namespace {
+
+struct DeskPicture
+{
+    QImage picture;
+    QByteArray body; // when it is a picture, to keep for the next launch
+};
+
+} // namespace
+
 void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::InternetHeaders &, const QString &file)
 {
     // The end of a download abandoned since: the one in progress goes on.
     if (file != m_download)
         return;
-    const QImage picture = Utilidades::OpenPicture(file);
-    if (!picture.isNull()) {
-        // Only a body that is a picture replaces the one kept for the next launch.
-        QByteArray body;
-        QString error;
-        if (!Runtime::readWholeFile(file, &body, Runtime::HTTPSocket::kPictureBodyLimit, &error)
-            || !Runtime::writeFileAtomically(monitorPicFile, body, Runtime::FileAccess::Default).report(&error))
-            qWarning("Cannot keep the desktop picture %s: %s", qPrintable(monitorPicFile), qPrintable(error));
-        monitorPic = picture;
-        SetupWindow();
-        update();
-    }
-    conexion_Ended();
+    m_download.clear();
+    // The picture is read off the GUI thread, and the refresh goes on once it is read.
+    m_decodes->run(
+        [encoded = Utilidades::TakeDownloadedBytes(file)] {
+            DeskPicture result;
+            result.body = encoded.bytes();
+            result.picture = Utilidades::ReadPicture(result.body, QSize()).picture;
+            if (result.picture.isNull())
+                result.body.clear();
+            return result;
+        },
+        [this](DeskPicture result) {
+            const bool placing = std::exchange(m_loadingKept, false);
+            if (!result.picture.isNull()) {
+                // Only a body that is a picture replaces the one kept for the next launch.
+                QString error;
+                if (!Runtime::writeFileAtomically(monitorPicFile, result.body, Runtime::FileAccess::Default)
+                         .report(&error))
+                    qWarning("Cannot keep the desktop picture %s: %s", qPrintable(monitorPicFile), qPrintable(error));
+                monitorPic = result.picture;
+                SetupWindow();
+                update();
+            } else if (placing) {
+                // The kept picture's read gave way to this one, which is none.
+                if (QScreen *screen = monitorScreen())
+                    placeAndShow(screen);
+            }
+            // Its file is gone already; a download started since arms the timer itself.
+            if (m_download.isEmpty() && rate < DeskCamRules::kStoppedRate)
+                armTimer();
+        });
 }
 
 void deskWindow::conexion_Ended()
@@ -165,23 +197,45 @@ void deskWindow::SetupWindow()
     QScreen *screen = monitorScreen();
     if (!screen)
         return;
+    if (monitorPic.isNull() && QFile::exists(monitorPicFile)) {
+        loadKeptPicture();
+        return;
+    }
+    placeAndShow(screen);
+}
+
+void deskWindow::loadKeptPicture()
+{
+    if (m_loadingKept)
+        return;
+    m_loadingKept = true;
+    m_decodes->run([file = monitorPicFile] { return Utilidades::OpenPicture(file); },
+                   [this](QImage picture) {
+                       if (!std::exchange(m_loadingKept, false))
+                           return;
+                       if (monitorPic.isNull())
+                           monitorPic = picture;
+                       if (QScreen *screen = monitorScreen())
+                           placeAndShow(screen);
+                       update();
+                   });
+}
+
+void deskWindow::placeAndShow(QScreen *screen)
+{
     // Separate X screens are separate root windows: moving there is no mere geometry.
     if (!windowHandle())
         create();
     if (windowHandle()->screen() != screen)
         windowHandle()->setScreen(screen);
-    if (QFile::exists(monitorPicFile)) {
-        if (monitorPic.isNull())
-            monitorPic = Utilidades::OpenPicture(monitorPicFile);
-        if (!monitorPic.isNull()) {
-            const QRect bounds = screen->geometry();
-            // A window never placed starts in the middle of its own monitor.
-            QRect current = geometry();
-            if (!m_placed)
-                current.moveCenter(bounds.center());
-            setGeometry(DeskCamRules::placement(mode, bounds, monitorPic.size(), current));
-            m_placed = true;
-        }
+    if (!monitorPic.isNull()) {
+        const QRect bounds = screen->geometry();
+        // A window never placed starts in the middle of its own monitor.
+        QRect current = geometry();
+        if (!m_placed)
+            current.moveCenter(bounds.center());
+        setGeometry(DeskCamRules::placement(mode, bounds, monitorPic.size(), current));
+        m_placed = true;
     }
     if (!m_placed) {
         QRect current = geometry();
@@ -212,6 +266,9 @@ void deskWindow::UpdateInfo(int position, const QImage &picture, const QString &
 {
     updateTimer->stop();
     conexion->Close();
+    // A picture of the old assignment still being read is not shown.
+    m_decodes->cancel();
+    m_loadingKept = false;
     // A new address never meets the no-change memory of the old one.
     conexion->Init();
     const QString newMode = DeskCamRules::modeForPosition(position);
@@ -257,6 +314,8 @@ bool deskWindow::WriteInfo(QString *error)
 
 void deskWindow::Remove()
 {
+    m_decodes->cancel();
+    m_loadingKept = false;
     updateTimer->stop();
     conexion->Close();
     dropDownload();

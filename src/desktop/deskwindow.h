@@ -7,6 +7,7 @@
 #include "runtime/internetheaders.h"
 
 class CAMSocket;
+class DecodePool;
 class QScreen;
 class QTimer;
 
@@ -72,10 +73,18 @@ private:
     // An unchanged picture, an error or a cancel: the refresh goes on as after a picture.
     void conexion_Ended();
     void updateTimer_Action();
+    // The picture kept from the last run, read off the GUI thread; the window is placed
+    // and shown once it is read.
+    void loadKeptPicture();
+    void placeAndShow(QScreen *screen);
     void armTimer();
     void dropDownload();
     QString monitorsFolder() const;
 
     QString m_download; // the temporary file of the download in progress
     bool m_placed = false;
+    bool m_loadingKept = false;
+    // The window's decodes, one at a time: a picture that comes while the last one is
+    // still being read waits for it.
+    DecodePool *m_decodes;
 };

@@ -6,9 +6,11 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "app/app.h"
+#include "app/menubar.h"
 #include "app/pictures.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
@@ -19,6 +21,7 @@
 #include "controls/tabstrippictures.h"
 #include "programparts.h"
 #include "runtime/pngreader.h"
+#include "runtime/programenvironment.h"
 #include "shared/filekind.h"
 
 namespace {
@@ -76,11 +79,14 @@ int main(int argc, char **argv)
 {
     // Windows are placed with X11 calls; under Wayland the program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        Runtime::ProgramEnvironment::set("QT_QPA_PLATFORM", "xcb");
     // Before anything, Qt's accessibility and tray included, asks for the session bus.
     SessionBus::preventAutolaunch();
 
     QApplication qapp(argc, argv);
+    // The menu bar's menus are widgets: they end after everything below that uses them,
+    // and before the QApplication.
+    const auto endMenu = qScopeGuard(&EndMenu);
     // No window or dialog opens partly off its screen, whatever shows it.
     Utilidades::installWindowPlacement();
     // Qt's accessibility connects to the session bus as the event loop starts, before

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <QIODevice>
+
 namespace PictureBytes {
 
 namespace {
@@ -338,12 +340,9 @@ std::optional<Decodable> jpeg(const QByteArray &encoded)
     return decodable;
 }
 
-std::optional<Decodable> bmp(const QByteArray &encoded)
+// What the 26 bytes of a BMP's headers at data declare, held to a file of total bytes.
+bool bmpMayDeclare(const char *data, qint64 total)
 {
-    const qsizetype size = encoded.size();
-    const char *data = encoded.constData();
-    if (size < 26)
-        return std::nullopt;
     const qint32 header = littleEndian32(data + 14);
     qint64 width = 0;
     qint64 height = 0;
@@ -355,7 +354,12 @@ std::optional<Decodable> bmp(const QByteArray &encoded)
         height = littleEndian32(data + 22);
         height = height < 0 ? -height : height; // rows stored top down
     }
-    if (!mayDeclare(width, height, size, kBmpPixelsPerByte))
+    return mayDeclare(width, height, total, kBmpPixelsPerByte);
+}
+
+std::optional<Decodable> bmp(const QByteArray &encoded)
+{
+    if (encoded.size() < 26 || !bmpMayDeclare(encoded.constData(), encoded.size()))
         return std::nullopt;
     return Decodable{encoded, "bmp"};
 }
@@ -378,6 +382,165 @@ std::optional<Decodable> decodable(const QByteArray &encoded)
     if (encoded.startsWith(QByteArrayView("II*\0", 4)) || encoded.startsWith(QByteArrayView("MM\0*", 4)))
         return Decodable{encoded, "tiff"};
     return std::nullopt;
+}
+
+namespace {
+
+// A header is walked in steps; a walk that needs more of them is no picture's.
+constexpr int kMaxHeaderSteps = 1 << 16;
+// More than any real header holds once its metadata is left out.
+constexpr qsizetype kMaxHeaderBytes = 1 << 20;
+
+QByteArray bytesAt(QIODevice *device, qint64 offset, qint64 length)
+{
+    if (offset < 0 || length < 0 || !device->seek(offset))
+        return {};
+    return device->read(length);
+}
+
+std::optional<Decodable> pngHeader(QIODevice *device, qint64 total)
+{
+    constexpr qint64 kFrame = 12;
+    QByteArray kept = bytesAt(device, 0, 8 + kFrame + 13);
+    if (kept.size() < 8 + kFrame + 13 || kept.mid(12, 4) != "IHDR" || bigEndian32(kept.constData() + 8) != 13
+        || !mayDeclare(bigEndian32(kept.constData() + 16), bigEndian32(kept.constData() + 20), total,
+                       kPngPixelsPerByte))
+        return std::nullopt;
+    qint64 at = kept.size();
+    for (int step = 0; step < kMaxHeaderSteps; ++step) {
+        const QByteArray head = bytesAt(device, at, 8);
+        if (head.size() < 8)
+            return std::nullopt;
+        const quint32 length = bigEndian32(head.constData());
+        const QByteArray type = head.mid(4, 4);
+        // The reader stops at the first pixel data's chunk header, whatever it declares.
+        if (type == "IDAT")
+            return Decodable{kept + head, "png"};
+        if (type == "IEND" || qint64(length) > total - at - kFrame)
+            return std::nullopt;
+        // The palette is needed before the pixel data; nothing else tells the size.
+        if (type == "PLTE") {
+            kept += bytesAt(device, at, kFrame + length);
+            if (kept.size() > kMaxHeaderBytes)
+                return std::nullopt;
+        }
+        at += kFrame + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<Decodable> jpegHeader(QIODevice *device, qint64 total)
+{
+    QByteArray kept("\xff\xd8", 2);
+    bool frame = false;
+    qint64 at = 2;
+    for (int step = 0; step < kMaxHeaderSteps; ++step) {
+        const QByteArray head = bytesAt(device, at, 4);
+        if (head.size() < 2 || uchar(head[0]) != 0xff)
+            return std::nullopt;
+        const uchar marker = uchar(head[1]);
+        if (marker == 0xff) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xd8 || marker == 0xd9 || head.size() < 4)
+            return std::nullopt;
+        const quint16 length = bigEndian16(head.constData() + 2);
+        if (length < 2 || length > total - at - 2)
+            return std::nullopt;
+        const bool isFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        const bool metadata = (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe;
+        if (marker == 0xda && !frame)
+            return std::nullopt; // a scan before any frame
+        if (!metadata) {
+            const QByteArray segment = bytesAt(device, at, 2 + length);
+            if (segment.size() < 2 + length)
+                return std::nullopt;
+            if (isFrame) {
+                if (frame || length < 7
+                    || !mayDeclare(bigEndian16(segment.constData() + 7), bigEndian16(segment.constData() + 5), total,
+                                   kJpegPixelsPerByte))
+                    return std::nullopt;
+                frame = true;
+            }
+            kept += segment;
+            if (kept.size() > kMaxHeaderBytes)
+                return std::nullopt;
+            if (marker == 0xda)
+                return Decodable{kept, "jpeg"};
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<Decodable> gifHeader(QIODevice *device, qint64 total)
+{
+    QByteArray kept = bytesAt(device, 0, 13);
+    if (kept.size() < 13)
+        return std::nullopt;
+    const quint16 screenWidth = littleEndian16(kept.constData() + 6);
+    const quint16 screenHeight = littleEndian16(kept.constData() + 8);
+    if (screenWidth != 0 && screenHeight != 0 && !mayDeclare(screenWidth, screenHeight, total, kGifPixelsPerByte))
+        return std::nullopt;
+    const uchar flags = uchar(kept[10]);
+    const qint64 colourTable = (flags & 0x80) ? 3 * (qint64(2) << (flags & 7)) : 0;
+    kept += bytesAt(device, 13, colourTable);
+    if (kept.size() < 13 + colourTable)
+        return std::nullopt;
+    // Extensions come in blocks of at most 255 bytes, and none of them tells the size.
+    qint64 at = 13 + colourTable;
+    for (int step = 0; step < kMaxHeaderSteps; ++step) {
+        const QByteArray introducer = bytesAt(device, at, 1);
+        if (introducer == "\x21") {
+            at += 2;
+            QByteArray block;
+            while ((block = bytesAt(device, at, 1)).size() == 1 && block[0] != 0 && ++step < kMaxHeaderSteps)
+                at += 1 + uchar(block[0]);
+            if (block.size() != 1 || block[0] != 0)
+                return std::nullopt;
+            ++at;
+        } else if (introducer == "\x2c") {
+            const QByteArray image = bytesAt(device, at, 10);
+            if (image.size() < 10
+                || !mayDeclare(littleEndian16(image.constData() + 5), littleEndian16(image.constData() + 7), total,
+                               kGifPixelsPerByte))
+                return std::nullopt;
+            return Decodable{kept + image, "gif"};
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Decodable> decodableHeader(QIODevice *device)
+{
+    if (!device || !device->isReadable() || device->isSequential())
+        return std::nullopt;
+    const qint64 total = device->size();
+    const QByteArray start = bytesAt(device, 0, 26);
+    std::optional<Decodable> header;
+    if (start.startsWith("\x89PNG\r\n\x1a\n"))
+        header = pngHeader(device, total);
+    else if (start.startsWith("GIF87a") || start.startsWith("GIF89a"))
+        header = gifHeader(device, total);
+    else if (start.startsWith("\xff\xd8\xff"))
+        header = jpegHeader(device, total);
+    else if (start.startsWith("BM") && start.size() == 26 && bmpMayDeclare(start.constData(), total))
+        header = Decodable{{}, "bmp"};
+    else if (start.size() >= 12 && start.startsWith("RIFF") && start.mid(8, 4) == "WEBP")
+        header = Decodable{{}, "webp"};
+    else if (start.startsWith(QByteArrayView("II*\0", 4)) || start.startsWith(QByteArrayView("MM\0*", 4)))
+        header = Decodable{{}, "tiff"};
+    device->seek(0);
+    return header;
 }
 
 } // namespace PictureBytes

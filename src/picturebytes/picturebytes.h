@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 // Decoders trust what a picture declares: libpng allocates (and clears) a text chunk of
 // the length its header states before reading a byte of it, Qt's GIF reader a canvas of
 // the declared screen size, libjpeg a whole picture for a header with no data behind
@@ -46,5 +48,13 @@ struct Decodable
 // Chunks of a PNG that no reader here uses (text, time, unknown ones) are left out, so
 // what they declare is never allocated.
 std::optional<Decodable> decodable(const QByteArray &encoded);
+
+// The same checks on a picture in a file, reading its header alone: what it declares is
+// held to the file's whole size, and the bytes are what a reader needs to tell the size
+// (PNG up to its first pixel data, JPEG up to its first scan, GIF up to its first image,
+// with what no size depends on left out). Empty bytes with a format mean the reader takes
+// the device itself (BMP, WebP, TIFF: their readers read no more than their headers for
+// the size, and hold what they read to the bytes there are).
+std::optional<Decodable> decodableHeader(QIODevice *device);
 
 } // namespace PictureBytes

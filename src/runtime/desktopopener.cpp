@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "runtime/programenvironment.h"
+
 namespace Runtime {
 
 bool startDesktopOpener(const QUrl &url, std::function<void(bool succeeded)> ended)
@@ -18,6 +20,8 @@ bool startDesktopOpener(const QUrl &url, std::function<void(bool succeeded)> end
     process->setProgram(opener);
     // The address is one argument, never read by a shell.
     process->setArguments({QString::fromLatin1(url.toEncoded())});
+    // The environment the program was started with, not the changes it made for itself.
+    process->setProcessEnvironment(ProgramEnvironment::forStartedPrograms());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDrag>
 #include <QEventLoop>
@@ -279,7 +278,7 @@ bool openLocalFolder(const QString &path)
 {
     if (g_script)
         return g_script->openedFolder(path);
-    return QDesktopServices::openUrl(NativeName::fileUrl(path));
+    return startDesktopOpener(NativeName::fileUrl(path));
 }
 
 } // namespace Runtime::DialogSeam

@@ -6,11 +6,24 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "runtime/applicationpool.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace Runtime {
+
+namespace {
+
+// One thread, so releases never run side by side.
+QThreadPool *releaseThread()
+{
+    static QPointer<QThreadPool> thread;
+    return applicationPool(thread, QStringLiteral("HeapRelease"), 1);
+}
+
+} // namespace
 
 HeapRelease::HeapRelease(Clock clock, Release release, FreeBytes freeBytes)
     : m_clock(std::move(clock)), m_release(std::move(release)), m_freeBytes(std::move(freeBytes))
@@ -53,14 +66,20 @@ HeapRelease &HeapRelease::instance()
         return started;
     }();
     // Later, from the event loop: the closed sockets are deleted by then, and the
-    // socket that closed the burst is not kept waiting.
-    static HeapRelease release([] { return clock.elapsed(); },
-                               [] {
-                                   if (QCoreApplication *application = QCoreApplication::instance())
-                                       QTimer::singleShot(0, application, &HeapRelease::releaseFreeHeap);
-                               },
+    // socket that closed the burst is not kept waiting. On a thread of its own: giving
+    // back walks the whole heap, tens of milliseconds the event loop would stand still.
+    static HeapRelease release([] { return clock.elapsed(); }, [] { releaseLater(&HeapRelease::releaseFreeHeap); },
                                &HeapRelease::freeHeapBytes);
     return release;
+}
+
+void HeapRelease::releaseLater(std::function<void()> release)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QTimer::singleShot(0, application, [release = std::move(release)] {
+            if (QThreadPool *thread = releaseThread())
+                thread->start(release);
+        });
 }
 
 void HeapRelease::releaseFreeHeap()

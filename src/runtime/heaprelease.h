@@ -40,6 +40,9 @@ public:
     static HeapRelease &instance();
     // Gives back what the heap has free, now.
     static void releaseFreeHeap();
+    // Runs release on a thread of its own, from the event loop; the program's own
+    // release goes so.
+    static void releaseLater(std::function<void()> release);
     static qint64 freeHeapBytes();
 
 private:

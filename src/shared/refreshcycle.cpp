@@ -1,14 +1,14 @@
 #include "shared/refreshcycle.h"
 
-#include <QCoreApplication>
+#include <utility>
+
 #include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 
 #include "runtime/credentials.h"
 #include "shared/pacingqueue.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
+#include "shared/picturekind.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
 
@@ -110,6 +110,8 @@ void RefreshCycle::dropDownload()
     if (PacingQueue *starts = PacingQueue::downloadStarts())
         starts->drop(this);
     ++m_decodeTicket;
+    m_decodes.cancel();
+    m_bodyStarted = false;
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -191,6 +193,12 @@ void RefreshCycle::ShowModificationDate()
     default:
         break;
     }
+}
+
+QString RefreshCycle::failureText()
+{
+    return tr("This WebCam is not sending pictures at this moment. Or its pictures are in an unknown format. "
+              "Try again later.");
 }
 
 void RefreshCycle::conexion_Connected()
@@ -293,6 +301,7 @@ QString RefreshCycle::quotedName() const
 
 void RefreshCycle::conexion_NoChange()
 {
+    m_bodyStarted = false;
     if (m_showLastModif)
         ShowModificationDate();
     else
@@ -306,28 +315,13 @@ void RefreshCycle::conexion_NoChange()
 
 void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
 {
+    m_bodyStarted |= received > 0;
     m_timeout.Stop();
     if (m_downloadDone)
         return;
     m_timeout.Start();
     if (received > 0)
         setStatus(Utilidades::ProgressText(received, total));
-}
-
-// A thread of its own keeps the decoders' memory in one place, where threads side by side
-// would each keep some. It belongs to the application, and waits for its reads before it
-// goes.
-QThreadPool *RefreshCycle::pictureReader()
-{
-    static QPointer<QThreadPool> reader;
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
-        return nullptr;
-    if (!reader) {
-        reader = new QThreadPool(application);
-        reader->setMaxThreadCount(1);
-    }
-    return reader;
 }
 
 namespace {
@@ -338,6 +332,7 @@ struct DecodedPicture
     QImage picture;
     Utilidades::PictureSource source;
     bool blank = false;
+    bool refused = false; // no picture from the bytes of one
 };
 
 DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
@@ -363,6 +358,7 @@ DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
 void RefreshCycle::conexion_DownloadComplete(const QString &address, const QString &file)
 {
     m_downloadDone = true;
+    m_bodyStarted = false;
     m_timeout.Stop();
     setStatus(QString());
     if (file == m_file)
@@ -373,35 +369,28 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
     // Read off the GUI thread, however small: a hundred windows' reads would keep it busy
     // half of every second, and on a machine with every core busy a thread that busy
     // loses its core for whole scheduler periods at a time, its event loop with it.
-    const Utilidades::DownloadedBytes encoded = Utilidades::TakeDownloadedBytes(file);
-    QThreadPool *reader = pictureReader();
-    if (!reader) {
-        const DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
-        pictureDecoded(address, result.picture, result.source, result.blank);
-        return;
-    }
-    // The result comes back through the reader, which lives until its reads are done, and
-    // reaches only a cycle still alive and still waiting for this picture: nothing on the
-    // reader's thread looks at the cycle.
-    reader->start([reader, self = QPointer<RefreshCycle>(this), ticket, address, bound, encoded] {
-        DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
-        QMetaObject::invokeMethod(
-            reader,
-            [self, ticket, address, result = std::move(result)] {
-                if (self && ticket == self->m_decodeTicket)
-                    self->pictureDecoded(address, result.picture, result.source, result.blank);
-            },
-            Qt::QueuedConnection);
-    });
+    // Nothing on the pool's thread looks at the cycle; a result reaches only a cycle
+    // still waiting for this picture.
+    m_decodes.run(
+        [encoded = Utilidades::TakeDownloadedBytes(file), bound] {
+            DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
+            if (result.picture.isNull())
+                result.refused = PictureKind::isPicture(encoded.bytes().left(PictureKind::kHeadBytes));
+            return result;
+        },
+        [this, ticket, address](DecodedPicture result) {
+            if (ticket != m_decodeTicket)
+                return;
+            if (result.picture.isNull())
+                noPicture(result.refused);
+            else
+                pictureDecoded(address, result.picture, result.source, result.blank);
+        });
 }
 
 void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
                                   const Utilidades::PictureSource &source, bool blank)
 {
-    if (picture.isNull()) {
-        armRefresh();
-        return;
-    }
     if (blank) {
         // A blank frame: fetched again at once a few times, then at the rate.
         if (m_blankRetry.retryNow() && !address.isEmpty())
@@ -431,16 +420,32 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
     armRefresh();
 }
 
+void RefreshCycle::noPicture(bool failed)
+{
+    // The picture on show stays. A body that is no picture at all (an error page) says
+    // nothing; one that should have been a picture says it failed.
+    if (failed)
+        setStatus(failureText());
+    armRefresh();
+}
+
 void RefreshCycle::conexion_Error()
 {
-    // Whichever comes first, the refresh or the watchdog, fetches again.
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
+    // Lost once the body had begun: it was cut short, and what came is no picture.
+    // Otherwise whichever comes first, the refresh or the watchdog, fetches again.
+    if (std::exchange(m_bodyStarted, false)) {
+        m_timeout.Stop();
+        noPicture(true);
+        return;
+    }
     armRefresh();
 }
 
 void RefreshCycle::conexion_Cancelled()
 {
+    m_bodyStarted = false;
     m_timeout.Stop();
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();

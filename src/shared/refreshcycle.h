@@ -5,12 +5,12 @@
 
 #include <QImage>
 #include <QObject>
-#include <QThreadPool>
 #include <QString>
 #include <QTimer>
 
 #include "shared/blankpictureretry.h"
 #include "shared/camsocket.h"
+#include "shared/decodepool.h"
 #include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
 #include "shared/timeouttimer.h"
@@ -101,9 +101,9 @@ public:
     QImage adjusted(const QImage &source) const;
     static QImage adjustedBy(const QImage &source, int brightness, int contrast);
 
-    // The one thread that reads every cycle's downloaded pictures, one after the other;
-    // null outside the application's thread or without an application.
-    static QThreadPool *pictureReader();
+    // What the status line says when a download brought no picture: the server sent
+    // something else, a picture too large or too costly to read, or a body cut short.
+    static QString failureText();
     QString statusText() const { return m_status; }
     // True while a question is open.
     bool isAsking() const { return m_asking; }
@@ -133,6 +133,8 @@ private:
     void conexion_DownloadComplete(const QString &address, const QString &file);
     void pictureDecoded(const QString &address, const QImage &picture, const Utilidades::PictureSource &source,
                         bool blank);
+    // The download ended without a picture; failed when it should have been one.
+    void noPicture(bool failed);
     void conexion_Error();
     void conexion_Cancelled();
     void askCredentials();
@@ -167,7 +169,11 @@ private:
     bool m_downloadDone = false;
     bool m_asking = false;
     bool m_stopped = false;
+    bool m_bodyStarted = false; // the download under way has received some of its body
     std::function<QSize()> m_pictureBound;
     Utilidades::PictureSource m_shownSource;
     quint64 m_decodeTicket = 0; // a decode that ends under another ticket is stale
+    // The window's decodes, one at a time: a download that completes while the last
+    // picture is still being read waits for it.
+    DecodePool m_decodes;
 };

@@ -29,6 +29,7 @@
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
 #include "controls/macfont.h"
+#include "controls/toolbuttonmenu.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/pacingqueue.h"
@@ -94,23 +95,12 @@ QLabel *iconLabel(QWidget *parent, const char *name, int icon)
 // A button of the strips: its icon or its text and nothing else, no frame even under
 // the mouse or pressed, and no menu arrow. Drawn so by itself, where a style sheet would
 // give every window a style of its own.
-// Its menu is made at the first press, as most windows never open it.
 class StripButton final : public QToolButton
 {
 public:
-    StripButton(QWidget *parent, std::function<void()> makeMenu) : QToolButton(parent), m_makeMenu(std::move(makeMenu))
-    {
-    }
+    using QToolButton::QToolButton;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (!menu())
-            m_makeMenu();
-        QToolButton::mousePressEvent(event);
-    }
-
-
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter painter(this);
@@ -121,14 +111,13 @@ protected:
                           | QStyle::State_HasFocus);
         painter.drawControl(QStyle::CE_ToolButtonLabel, option);
     }
-
-private:
-    std::function<void()> m_makeMenu;
 };
 
-QToolButton *popUpButton(QWidget *parent, const char *name, std::function<void()> makeMenu)
+// Its menu is made at the first press, as most windows never open it.
+QToolButton *popUpButton(QWidget *parent, const char *name, std::function<QMenu *()> makeMenu)
 {
-    auto *button = new StripButton(parent, std::move(makeMenu));
+    auto *button = new StripButton(parent);
+    ToolButtonMenu::openThroughSeam(button, std::move(makeMenu));
     button->setObjectName(QLatin1String(name));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
@@ -162,7 +151,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     imagen->SetBackColor(REALEasyPrefs::GetPrefBoolean(QStringLiteral("BackColEnabled"), false),
                          REALEasyPrefs::GetPrefColor(QStringLiteral("BackCol"), Qt::white));
     titleText = whiteText(new ElidedLabel(Rectangle1), "titleText", true);
-    closeBut = popUpButton(Rectangle1, "closeBut", [this] { closeMenu(); });
+    closeBut = popUpButton(Rectangle1, "closeBut", [this] { return closeMenu(); });
     closeBut->setText(QStringLiteral("\u00d7"));
     closeBut->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QPalette closeColours = closeBut->palette();
@@ -174,7 +163,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     statusText = whiteText(new ElidedLabel(Rectangle2), "statusText", false);
     gicon = iconLabel(Rectangle2, "gicon", 134);
     gicon->setVisible(kind.resizeCornerAlways);
-    rateMenu = popUpButton(Rectangle2, "rateMenu", [this] { ratePopup(); });
+    rateMenu = popUpButton(Rectangle2, "rateMenu", [this] { return ratePopup(); });
     rateMenu->setIcon(QIcon(stripIcon(135)));
     rateMenu->setIconSize(QSize(14, 14));
     recLed = iconLabel(Rectangle1, "recLed", 142);

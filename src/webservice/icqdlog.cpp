@@ -17,6 +17,7 @@
 #include "controls/gradientcanvas.h"
 #include "runtime/dialogseam.h"
 #include "shared/camsocket.h"
+#include "shared/decodepool.h"
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
 #include "shared/serviceaddresses.h"
@@ -156,6 +157,7 @@ icqDlog::icqDlog()
     icqSend = new CAMSocket(this);
     icqSend->setObjectName(QStringLiteral("icqSend"));
     icqSend->setMaxBodySize(Runtime::HTTPSocket::kListBodyLimit);
+    m_decodes = new DecodePool(this);
     m_statusTimer = new QTimer(this);
     m_statusTimer->setSingleShot(true);
     m_statusTimer->setInterval(kTimeout);
@@ -271,6 +273,7 @@ void icqDlog::DoCheckStatus()
     checkBut->setText(tr("Checking Status"));
     checkBut->setEnabled(false);
     imagen->hide();
+    m_decodes->cancel();
     Utilidades::DeleteTempFile(m_statusFile);
     m_statusFile = Utilidades::GetNewTempFile();
     estado->Close();
@@ -284,9 +287,15 @@ void icqDlog::estado_DownloadComplete(const QString &file)
 {
     if (m_closed)
         return;
-    if (const std::optional<IcqForm::Status> status = IcqForm::status(Utilidades::OpenPicture(file)))
-        imagen->setPixmap(stateIcon(*status));
-    statusEnded();
+    // Read off the GUI thread: the pager's server could send a picture slow to decode.
+    m_decodes->run([file] { return IcqForm::status(Utilidades::OpenPicture(file)); },
+                   [this](std::optional<IcqForm::Status> status) {
+                       if (m_closed)
+                           return;
+                       if (status)
+                           imagen->setPixmap(stateIcon(*status));
+                       statusEnded();
+                   });
 }
 
 void icqDlog::statusEnded()

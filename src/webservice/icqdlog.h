@@ -5,6 +5,7 @@
 #include <QString>
 
 class CAMSocket;
+class DecodePool;
 class GradientCanvas;
 class QGroupBox;
 class QLabel;
@@ -91,4 +92,5 @@ private:
     QString m_statusFile;
     QFont m_statusFont;
     bool m_closed = false;
+    DecodePool *m_decodes; // the status picture, read off the GUI thread
 };

@@ -37,6 +37,7 @@
 #include "controls/customtabpaneltabs.h"
 #include "controls/msxbutton.h"
 #include "desktop/setdeskcamdlg.h"
+#include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
 #include "librarytree.h"
 #include "noparts.h"
@@ -551,6 +552,28 @@ TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysO
         EXPECT_FALSE(browser->cycle->updateTimer().isActive());
         EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << "the last picture stays";
     }
+}
+
+// A picture that cannot be read (refused by a bound, or damaged): the red text and the
+// idle look, the last picture stays and the webcam goes on refreshing.
+TEST_F(BrowserTest, APictureThatCannotBeReadShowsTheErrorAndTheRefreshGoesOn)
+{
+    server.enqueue(Reply::ok(jpegOf(Qt::red)));
+    server.enqueue(Reply::ok(HostilePictures::headerOnlyJpeg()));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(pictureShown(browser));
+    browser->UpdateCurrentWebCam();
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [browser] { return browser->infoText->text() == PictureDownloadCycle::notSendingText(); }, 30000));
+    EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
+    EXPECT_EQ(browser->getBut->text(), u"View");
+    EXPECT_FALSE(browser->fetchBar->isVisible());
+    EXPECT_EQ(browser->progBar->value(), 0);
+    EXPECT_NE(browser->currCam(), nullptr);
+    EXPECT_TRUE(browser->cycle->updateTimer().isActive());
+    EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << "the last picture stays";
+    browser->Stop();
 }
 
 TEST_F(BrowserTest, ClosingHidesItStopsTheDownloadAndOnlyTheQuitClosesIt)

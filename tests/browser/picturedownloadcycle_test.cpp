@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include "browser/picturedownloadcycle.h"
+#include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
 #include "runtime/dialogseam.h"
 #include "shared/blankpictureretry.h"
@@ -263,6 +264,8 @@ TEST_F(CycleTest, AnswersWithoutAPicture)
         {"NotFoundWithHtml",
          Reply::ok("<html><body>Not here</body></html>", "Content-Type: text/html\r\n", 404), true},
         {"OkWithText", Reply::ok("no picture today", "Content-Type: text/plain\r\n"), false},
+        // A picture that cannot be read (refused by a bound, or damaged) is a failure.
+        {"OkWithARefusedPicture", Reply::ok(HostilePictures::headerOnlyJpeg()), true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -3,6 +3,7 @@
 #include <QScreen>
 
 #include "deskfixture.h"
+#include "fixtures/decodegate.h"
 #include "desktop/deskcamrules.h"
 #include "desktop/deskcams.h"
 
@@ -160,7 +161,8 @@ TEST_F(DeskWindowTest, RestoreShowsTheKeptPictureAtOnceThenRefreshes)
         DeskCams::RestoreMonitors();
         ASSERT_EQ(app.DeskCams.size(), 1) << row.name;
         deskWindow *window = app.DeskCams.first();
-        EXPECT_TRUE(window->isVisible()) << row.name;
+        // Read off the GUI thread, and shown once read.
+        ASSERT_TRUE(Fixtures::waitUntil([window] { return window->isVisible(); })) << row.name;
         EXPECT_EQ(window->monitorPic.size(), QSize(96, 72)) << row.name;
         QRect expected = screenBounds();
         if (!row.covers) {
@@ -183,7 +185,7 @@ TEST_F(DeskWindowTest, BadFilesLoseNothingAndShowNothingUntilAPictureComes)
     DeskCams::RestoreMonitors();
     ASSERT_EQ(app.DeskCams.size(), 1);
     deskWindow *window = app.DeskCams.first();
-    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(Fixtures::waitUntil([window] { return window->isVisible(); }));
     EXPECT_TRUE(window->monitorPic.isNull());
     ASSERT_TRUE(settled(window));
     EXPECT_EQ(readFile(jpg(0)), QByteArray("not a picture"));
@@ -260,4 +262,23 @@ TEST_F(DeskWindowTest, TheEndOfAnAbandonedDownloadChangesNothing)
     EXPECT_EQ(readFile(jpg(0)), red);
     EXPECT_FALSE(window->updateTimer->isActive());
     EXPECT_TRUE(window->conexion->isBusy());
+}
+
+// The picture is read off the GUI thread: while it is held, the event loop goes on, and
+// the window shows it once it is read.
+TEST_F(DeskWindowTest, APictureSlowToDecodeLeavesTheEventLoopFree)
+{
+    DecodeGate gate(1);
+    server.enqueue(Reply::ok(red, kMonday));
+    deskWindow *window = DeskCams::SetupNewDeskCam(0, 3, QImage(), server.url("/cam.jpg"), 0);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return gate.held() == 1; }, 30000));
+    bool fired = false;
+    QTimer::singleShot(1, [&] { fired = true; });
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return fired; }, 30000));
+    EXPECT_TRUE(window->monitorPic.isNull());
+    EXPECT_FALSE(window->isVisible());
+    gate.release();
+    ASSERT_TRUE(Fixtures::waitUntil([window] { return !window->monitorPic.isNull(); }, 30000));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(readFile(jpg(0)), red);
 }

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -261,6 +263,55 @@ TEST(WeftkitPixels, CleanWithColourLists)
     Lent32 tiny(2, 2, {1, 2, 3, 4});
     Clean32General(*tiny.world, 0);
     EXPECT_EQ(tiny.rgb(), (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+// A host may lend rows of any byte length, starting anywhere: the pixel operations
+// read and write each pixel where it lies, give what they give on packed rows, and
+// leave the bytes between rows alone.
+TEST(WeftkitPixels, RowsOfAnyByteLength)
+{
+    const uint32_t C = 0x111111, A = 0xAAAAAA;
+    const std::vector<uint32_t> rgb = ring(C, {A, 0x10, A, A, 0x20, A, A, A});
+    const std::function<void(GWorld &)> operations[] = {
+        [](GWorld &w) { Clean32General(w, 7); },
+        [](GWorld &w) { FlipH32(w); },
+        [](GWorld &w) { FlipV32(w); },
+        [](GWorld &w) { w.setColor(2, 1, rgb16(0x3333, 0x4444, 0x5555)); },
+    };
+    for (int extra : {1, 2, 3, 5}) {
+        SCOPED_TRACE(extra);
+        constexpr int kSide = 3;
+        constexpr uchar kGuard = 0x5A;
+        const int stride = kSide * 4 + extra;
+        std::vector<uchar> bytes(size_t(stride * kSide) + 1, kGuard);
+        uchar *pixels = bytes.data() + 1;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                storePixel32(pixels + y * stride + x * 4, 0xFF000000u | rgb[size_t(y * kSide + x)]);
+        REALpictureDescription d{};
+        d.pictureType = WF_PICTURE_WORLD;
+        d.pixels = pixels;
+        d.width = d.height = kSide;
+        d.depth = 32;
+        d.bytesPerRow = stride;
+        const auto lent = GWorld::view(d);
+        ASSERT_TRUE(lent);
+        Lent32 packed(kSide, kSide, rgb);
+        for (const auto &operation : operations) {
+            operation(*lent);
+            operation(*packed.world);
+        }
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                EXPECT_EQ(narrow(lent->color(x, y)), packed.at(x, y)) << x << "," << y;
+        EXPECT_EQ(bytes[0], kGuard);
+        for (int y = 0; y < kSide; ++y)
+            for (int b = kSide * 4; b < stride; ++b)
+                EXPECT_EQ(pixels[y * stride + b], kGuard);
+        const auto rotated = GetRotatedRight(*lent);
+        ASSERT_TRUE(rotated);
+        EXPECT_EQ(narrow(rotated->color(0, 0)), packed.at(0, 2));
+    }
 }
 
 TEST(WeftkitPixels, OneBitPixelsAndDissolve)

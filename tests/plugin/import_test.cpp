@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/stat.h>
+
 #include "app/pluginloader.h"
 #include "fixtures/hostilepictures.h"
 #include "colortable.h"
@@ -186,9 +188,85 @@ TEST_F(WeftkitImport, UnreadableFilesLeaveTheOutputsUntouched)
     EXPECT_NE(import(rt().addFolderItem(png), nullptr), 0);
 }
 
+// File information reads the header and nothing more: each file here is padded far past
+// what the plug-in would ever read whole (a sparse file, so it costs no disk), and is
+// measured all the same, though it is too large to import.
+TEST_F(WeftkitImport, FileInformationReadsTheHeaderAlone)
+{
+    auto info = method<FileInfo>("FolderItem", "WfGetImageFileInfo(ByRef width as integer,ByRef height as integer,"
+                                               "ByRef res as integer)");
+    auto import = method<Import>("FolderItem", "WfImportPicture(ByRef res as integer) as picture");
+    constexpr qint64 kPadded = qint64(300) << 20;
+    auto bytesOf = [this](const QString &name, int w, int h, int dpi, const char *format) {
+        QFile f(saved(name, w, h, dpi, format));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QSize size;
+        int dpi;
+    };
+    // Metadata before the pixels is passed over, not read.
+    QByteArray withComment = bytesOf(QStringLiteral("c.jpg"), 30, 20, 150, "JPEG");
+    withComment.insert(2, QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(0xfffd, 'c'));
+    const QList<Case> cases = {
+        {"p.png", bytesOf(QStringLiteral("p.png"), 3000, 2000, 300, "PNG"), {3000, 2000}, 300},
+        {"j.jpg", bytesOf(QStringLiteral("j.jpg"), 30, 20, 72, "JPEG"), {30, 20}, 72},
+        {"c.jpg", withComment, {30, 20}, 150},
+        {"g.gif", HostilePictures::hugeScreenGif(300, 200), {300, 200}, 72},
+        {"b.bmp", bytesOf(QStringLiteral("b.bmp"), 30, 20, 150, "BMP"), {30, 20}, 150},
+        {"t.tif", bytesOf(QStringLiteral("t.tif"), 30, 20, 200, "TIFF"), {30, 20}, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = written(QStringLiteral("padded-") + QLatin1String(c.name), c.bytes);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.resize(kPadded));
+        }
+        const WfFolderItem item = rt().addFolderItem(path);
+        int32_t w = -1, h = -1, res = -1;
+        info(item, &w, &h, &res);
+        EXPECT_EQ(QSize(w, h), c.size);
+        EXPECT_EQ(res, c.dpi);
+        EXPECT_EQ(import(item, &res), 0);
+        QFile::remove(path);
+    }
+}
+
+// Only regular files are opened: a FIFO would block the open (no writer) or the reads (a
+// writer that never ends), a device reads for ever.
+TEST_F(WeftkitImport, OnlyRegularFilesAreRead)
+{
+    auto info = method<FileInfo>("FolderItem", "WfGetImageFileInfo(ByRef width as integer,ByRef height as integer,"
+                                               "ByRef res as integer)");
+    auto import = method<Import>("FolderItem", "WfImportPicture(ByRef res as integer) as picture");
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = m_dir.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(saved(QStringLiteral("target.png"), 6, 4, 72, "PNG"), link));
+    for (const QString &path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        const WfFolderItem item = rt().addFolderItem(path);
+        int32_t w = -7, h = -8, res = -9;
+        info(item, &w, &h, &res);
+        EXPECT_EQ(QSize(w, h), QSize(-7, -8));
+        EXPECT_EQ(import(item, &res), 0);
+        EXPECT_EQ(res, -9);
+    }
+    // A link to a regular file is that file.
+    int32_t w = -7, h = -8, res = -9;
+    info(rt().addFolderItem(link), &w, &h, &res);
+    EXPECT_EQ(QSize(w, h), QSize(6, 4));
+    EXPECT_NE(import(rt().addFolderItem(link), &res), 0);
+}
+
 // Pictures crafted against the decoders are refused before they are decoded, under the
 // same budget as the program's: file information reads the header alone, and tells the
-// size where it is within the caps.
+// size where it is within the caps, whatever the pixel data past the header holds.
 TEST_F(WeftkitImport, HostilePicturesAreNotDecoded)
 {
     auto info = method<FileInfo>("FolderItem", "WfGetImageFileInfo(ByRef width as integer,ByRef height as integer,"
@@ -203,10 +281,10 @@ TEST_F(WeftkitImport, HostilePicturesAreNotDecoded)
     } cases[] = {
         {"progressive16384.jpg", jpegDeclaring({16384, 16384}, 586'000, true), {}},
         {"baseline16384.jpg", jpegDeclaring({4096, 16384}, 140'000, false), {4096, 16384}},
-        {"scans.jpg", jpegWithEmptyScans({1024, 1024}, 20'000), {}},
+        {"scans.jpg", jpegWithEmptyScans({1024, 1024}, 20'000), {1024, 1024}},
         {"lossless8000.webp", losslessWebpOf({8000, 8000}, qRgb(0x33, 0x66, 0x99)), {8000, 8000}},
         {"lossless5000.webp", losslessWebpOf({5000, 5000}, qRgb(0x33, 0x66, 0x99)), {5000, 5000}},
-        {"runs.gif", lzwRunsGif(100'000), {}},
+        {"runs.gif", lzwRunsGif(100'000), {1, 1}},
         {"inflating.png", inflatingPng({8200, 8200}), {}},
     };
     PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();

@@ -1,3 +1,10 @@
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,6 +16,7 @@
 #include "quickdraw.h"
 #include "registration.h"
 #include "runtime.h"
+#include "sanesource.h"
 #include "twain.h"
 
 namespace {
@@ -284,6 +292,139 @@ TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
     EXPECT_GT(handle->frame.width(), 100);
     EXPECT_GT(handle->frame.height(), 100);
     EXPECT_EQ(handle->image.size(), handle->frame.size());
+}
+
+// ---- A backend that hangs.
+
+// A SANE backend of one grey device of 4 x 2 pixels whose call named in hangIn never
+// returns until the case lets it go, as a reader thread caught in the allocator holds
+// SANE's test backend in sane_cancel.
+struct HangingSane
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool free = false;
+    std::string hangIn;
+    std::atomic<int> opens{0}, closes{0}, exits{0}, delivered{0};
+
+    void hangIf(const char *call)
+    {
+        std::unique_lock lock(mutex);
+        if (hangIn == call)
+            released.wait(lock, [this] { return free; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            free = true;
+        }
+        released.notify_all();
+    }
+};
+
+HangingSane *g_hanging = nullptr; // the case's, for the calls that take no device
+
+HangingSane &of(SANE_Handle device)
+{
+    return *static_cast<HangingSane *>(device);
+}
+
+SaneLibrary hangingLibrary()
+{
+    SaneLibrary l;
+    l.init = [](SANE_Int *version, SANE_Auth_Callback) {
+        g_hanging->hangIf("init");
+        if (version)
+            *version = 0;
+        return SANE_STATUS_GOOD;
+    };
+    l.exit = [] { ++g_hanging->exits; };
+    l.get_devices = [](const SANE_Device ***list, SANE_Bool) {
+        static const SANE_Device device{"hanging:0", "Hanging", "Flatbed", "flatbed scanner"};
+        static const SANE_Device *devices[] = {&device, nullptr};
+        g_hanging->hangIf("get_devices");
+        *list = devices;
+        return SANE_STATUS_GOOD;
+    };
+    l.open = [](SANE_String_Const, SANE_Handle *handle) {
+        g_hanging->hangIf("open");
+        ++g_hanging->opens;
+        *handle = g_hanging;
+        return SANE_STATUS_GOOD;
+    };
+    l.close = [](SANE_Handle device) { ++of(device).closes; };
+    l.get_option_descriptor = [](SANE_Handle, SANE_Int) -> const SANE_Option_Descriptor * { return nullptr; };
+    l.control_option = [](SANE_Handle, SANE_Int option, SANE_Action, void *value, SANE_Int *) {
+        if (option == 0)
+            *static_cast<SANE_Int *>(value) = 1;
+        return SANE_STATUS_GOOD;
+    };
+    l.get_parameters = [](SANE_Handle, SANE_Parameters *p) {
+        *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, 4, 4, 2, 8};
+        return SANE_STATUS_GOOD;
+    };
+    l.start = [](SANE_Handle device) {
+        of(device).hangIf("start");
+        of(device).delivered = 0;
+        return SANE_STATUS_GOOD;
+    };
+    l.read = [](SANE_Handle device, SANE_Byte *data, SANE_Int length, SANE_Int *got) {
+        of(device).hangIf("read");
+        const int left = 8 - of(device).delivered;
+        *got = std::min(left, int(length));
+        std::memset(data, 0x80, size_t(*got));
+        of(device).delivered += *got;
+        return left > 0 ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
+    };
+    l.cancel = [](SANE_Handle device) { of(device).hangIf("cancel"); };
+    l.set_io_mode = [](SANE_Handle, SANE_Bool) { return SANE_STATUS_UNSUPPORTED; };
+    l.get_select_fd = [](SANE_Handle, SANE_Int *) { return SANE_STATUS_UNSUPPORTED; };
+    return l;
+}
+
+// Wherever the backend hangs, the scan answers failure once the bound has passed; the
+// hung session is never ended (that would reach into the stuck call), and the source,
+// opened again, scans.
+TEST_F(WeftkitScanner, AHungBackendCostsItsThreadAndTheScanFails)
+{
+    // Bounds far over what the backend's other calls take, and short for a test.
+    constexpr SaneBounds kBounds{std::chrono::seconds(3), std::chrono::seconds(3)};
+    static const SaneLibrary library = hangingLibrary();
+    // A released call may run on a while: each backend outlives its case.
+    static std::list<HangingSane> backends;
+    for (const char *call : {"start", "read", "cancel"}) {
+        SCOPED_TRACE(call);
+        HangingSane &sane = backends.emplace_back();
+        g_hanging = &sane;
+        sane.hangIn = call;
+        setSourceManager(makeSaneManager(&library, kBounds));
+        init(kMaker, kProduct);
+        ASSERT_EQ(select(), 0);
+        const int exits = sane.exits; // the selection's session, ended as usual
+        int32_t resolution = -1;
+        EXPECT_EQ(scan(&resolution), 0);
+        EXPECT_EQ(sane.closes, 0);
+        EXPECT_EQ(sane.exits, exits);
+        // The source says so until it is opened again.
+        UserInterface ui;
+        EXPECT_EQ(glue().enableDS(&ui), TWRC_FAILURE);
+
+        {
+            std::lock_guard lock(sane.mutex);
+            sane.hangIn.clear();
+        }
+        const int32_t picture = scan(&resolution);
+        EXPECT_NE(picture, 0);
+        EXPECT_EQ(sane.opens, 2);
+        EXPECT_EQ(sane.exits, exits);
+        if (const auto *handle = Handles::find<QD::PicHandle>(picture))
+            EXPECT_EQ(handle->frame.size(), QSize(4, 2));
+        // The stuck call returns at last; what it brings goes nowhere.
+        sane.release();
+        setSourceManager(nullptr);
+        g_hanging = nullptr;
+    }
 }
 
 } // namespace

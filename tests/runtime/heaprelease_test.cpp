@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+
+#include "fixtures/scriptedserver.h"
 #include "runtime/heaprelease.h"
 
 using Runtime::HeapRelease;
@@ -71,4 +78,35 @@ TEST(HeapRelease, GivesBackOnceABurstIsOverNoMoreOftenThanItsIntervalAndOnlyWhen
     };
     for (const auto &c : cases)
         EXPECT_EQ(releasesOf(c.steps), c.releases) << c.name;
+}
+
+// Giving back walks the whole heap: it runs on a thread of its own while the event loop
+// goes on.
+TEST(HeapRelease, GivesBackOnAThreadOfItsOwnWhileTheEventLoopRuns)
+{
+    // Shared with the release, which may still be leaving when the test ends.
+    struct State
+    {
+        QSemaphore held;
+        std::atomic<bool> started = false;
+        std::atomic<bool> done = false;
+        std::atomic<bool> onGuiThread = true;
+    };
+    const auto state = std::make_shared<State>();
+    const QThread *gui = QThread::currentThread();
+    HeapRelease::releaseLater([state, gui] {
+        state->onGuiThread = QThread::currentThread() == gui;
+        state->started = true;
+        state->held.acquire();
+        state->done = true;
+    });
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return state->started.load(); }, 30000));
+    // The release is held; a timer of the event loop still fires.
+    bool fired = false;
+    QTimer::singleShot(1, [&] { fired = true; });
+    const bool answered = Fixtures::waitUntil([&] { return fired; }, 30000);
+    state->held.release();
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(state->onGuiThread.load());
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return state->done.load(); }, 30000));
 }

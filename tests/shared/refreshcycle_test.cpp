@@ -7,8 +7,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
+#include "fixtures/decodegate.h"
+#include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/testpictures.h"
 #include "shared/blankpictureretry.h"
@@ -514,32 +517,87 @@ TEST_F(RefreshCycleTest, ADownloadDroppedBeforeItsPictureIsReadShowsNothing)
 // result.
 TEST_F(RefreshCycleTest, ACycleDeletedWhileItsPictureDecodesIsNeverReached)
 {
-    QThreadPool *reader = RefreshCycle::pictureReader();
-    ASSERT_NE(reader, nullptr);
     for (const PictureKind &c : pictureKinds()) {
         SCOPED_TRACE(c.name);
         server.setDefaultReply(Reply::ok(c.picture));
         for (int i = 0; i < 5; ++i) {
             auto *other = new RefreshCycle(RefreshCycle::Behaviour{});
-            bool decoding = false;
             bool shown = false;
-            // The reader is kept busy until the cycle is gone.
-            QSemaphore gate;
-            reader->start([&gate] { gate.acquire(); });
-            // Connected after the cycle's own handler, which starts the read.
-            QObject::connect(&other->conexion(), &CAMSocket::DownloadComplete, [&decoding] { decoding = true; });
+            // The decode is held until the cycle is gone.
+            DecodeGate gate(1);
             QObject::connect(other, &RefreshCycle::pictureReady, [&shown] { shown = true; });
             other->setUrl(server.url(QStringLiteral("/cam")));
             other->Init(other->url());
             other->ChangeRate(0);
-            const bool started = Fixtures::waitUntil([&] { return decoding; });
+            const bool started = Fixtures::waitUntil([&] { return gate.held() == 1; }, 30000);
             delete other;
             gate.release();
             ASSERT_TRUE(started);
-            ASSERT_TRUE(reader->waitForDone(10000));
+            ASSERT_TRUE(DecodePool::shared()->waitForDone(30000));
             Fixtures::settle(50);
             EXPECT_FALSE(shown);
         }
+    }
+}
+
+// A picture slow to decode holds up its own window only: another window's picture comes
+// while it is held, and the GUI thread goes on.
+TEST_F(RefreshCycleTest, APictureSlowToDecodeHoldsUpItsOwnWindowOnly)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    DecodeGate gate(1);
+    start(QStringLiteral("/slow.jpg"), RefreshRate::kUpdateNow);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return gate.held() == 1; }, 30000));
+
+    RefreshCycle other{RefreshCycle::Behaviour{}};
+    bool otherShown = false;
+    QObject::connect(&other, &RefreshCycle::pictureReady, [&otherShown] { otherShown = true; });
+    other.setUrl(server.url(QStringLiteral("/fast.jpg")));
+    other.Init(other.url());
+    other.ChangeRate(RefreshRate::kUpdateNow);
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return otherShown; }, 30000));
+    EXPECT_TRUE(pictures.isEmpty());
+
+    gate.release();
+    EXPECT_TRUE(waitForPictures(1));
+    other.Stop();
+}
+
+// A download that gives no picture where one should have been (a body cut short, a
+// picture refused or damaged) says so in the status line, after its progress; a body
+// that is no picture at all says nothing. The picture on show stays.
+TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
+{
+    const QByteArray cutShort = "HTTP/1.0 200 OK\r\nContent-Length: 54161\r\n\r\n" + QByteArray(20000, 'x');
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        QString status;
+    } rows[] = {
+        {"BodyCutShort", Reply::raw(cutShort), RefreshCycle::failureText()},
+        {"JpegDeclaringMoreThanItHolds", Reply::ok(HostilePictures::headerOnlyJpeg()), RefreshCycle::failureText()},
+        {"GifOnAHugeScreen", Reply::ok(HostilePictures::hugeScreenGif(20000, 20000)), RefreshCycle::failureText()},
+        {"ErrorPage", Reply::ok("<html>busy</html>"), QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        pictures.clear();
+        server.enqueue(Reply::ok(jpegOf(Qt::red)));
+        start(QStringLiteral("/cam.jpg"), RefreshRate::kUpdateNow);
+        ASSERT_TRUE(waitForPictures(1));
+        statuses.clear();
+        server.enqueue(row.reply);
+        const int requests = server.requestCount();
+        cycle.ChangeRate(RefreshRate::kUpdateNow);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }));
+        if (!row.status.isEmpty())
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return statuses.contains(row.status); }, 30000));
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !cycle.conexion().isBusy(); }));
+        Fixtures::settle(200);
+        EXPECT_EQ(cycle.statusText(), row.status) << statuses.join(u'|').toStdString();
+        EXPECT_EQ(pictures.size(), 1);
+        EXPECT_FALSE(cycle.timeout().isActive());
     }
 }
 

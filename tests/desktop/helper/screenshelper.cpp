@@ -132,7 +132,8 @@ TEST(ScreensHelper, WebcamOnTheSecondMonitor)
     DeskCams::RestoreMonitors();
     ASSERT_EQ(app.DeskCams.size(), 1);
     window = app.DeskCams.first();
-    ASSERT_TRUE(window->isVisible());
+    // Shown once the kept picture is read, off the GUI thread.
+    ASSERT_TRUE(Fixtures::waitUntil([window] { return window->isVisible(); }, 30000));
     EXPECT_EQ(window->windowHandle()->screen(), monitors.at(0));
     EXPECT_EQ(window->geometry(), monitors.at(0)->geometry());
     EXPECT_EQ(rootOf(connection, xcb_window_t(window->winId())), rootOfScreen(connection, 0));

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "headerhost.h"
 
@@ -206,6 +210,71 @@ TEST_F(WeftkitHost, TextRecordRoutinesAnswerFailureForAnyId)
         EXPECT_EQ(styleCopy(id), 0);
     }
     EXPECT_TRUE(release(bytes));
+}
+
+
+// ---- Files, through a host that hands the plug-in folder items as paths.
+
+std::vector<std::string> g_itemPaths; // folder item n is g_itemPaths[n - 1]
+
+bool itemPath(void *, WfFolderItem item, char *path, int32_t size)
+{
+    if (item <= 0 || size_t(item) > g_itemPaths.size())
+        return false;
+    const std::string &p = g_itemPaths[size_t(item) - 1];
+    if (p.size() + 1 > size_t(size))
+        return false;
+    std::memcpy(path, p.c_str(), p.size() + 1);
+    return true;
+}
+
+class WeftkitHostFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_host.started()) << m_host.error();
+        char folder[] = "/tmp/weftkit-host-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+    }
+    void TearDown() override
+    {
+        for (const std::string &p : g_itemPaths)
+            std::remove(p.c_str());
+        std::remove(m_folder.c_str());
+        g_itemPaths.clear();
+    }
+    WfFolderItem item(const std::string &name)
+    {
+        g_itemPaths.push_back(m_folder + "/" + name);
+        return WfFolderItem(g_itemPaths.size());
+    }
+
+    HeaderHost m_host{WEFTKIT_LIBRARY, {{"REALFSSpecFromFolderItem", reinterpret_cast<WfFunction>(&itemPath)}}};
+    std::string m_folder;
+};
+
+// A FIFO with no writer would block an open for good, and one with a writer reads for
+// as long as the writer likes: neither is a picture file, and both answer at once.
+TEST_F(WeftkitHostFiles, AFifoIsNoPictureAndAnswersAtOnce)
+{
+    const auto info = m_host.method<void (*)(WfFolderItem, int32_t *, int32_t *, int32_t *)>(
+        "FolderItem", "WfGetImageFileInfo(ByRef width as integer,ByRef height as integer,ByRef res as integer)");
+    const auto import = m_host.method<WfPicture (*)(WfFolderItem, int32_t *)>(
+        "FolderItem", "WfImportPicture(ByRef res as integer) as picture");
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(import, nullptr);
+    const WfFolderItem fifo = item("camera.png");
+    ASSERT_EQ(mkfifo(g_itemPaths.back().c_str(), 0600), 0);
+    int32_t width = -1, height = -2, res = -3;
+    info(fifo, &width, &height, &res);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -2);
+    EXPECT_EQ(res, -3);
+    EXPECT_EQ(import(fifo, &res), 0);
+    EXPECT_EQ(res, -3);
+    EXPECT_EQ(m_host.pictureCount(), 0u);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <limits>
 #include <map>
 #include <string>
@@ -212,57 +214,78 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("sane")));
-        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("runtime")));
-        QFile::setPermissions(m_folder.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner
-                                                                               | QFile::ExeOwner);
-        // Only the test backend, so no real device is ever probed.
-        write(QStringLiteral("sane/dll.conf"), "test\n");
+        setUpFolder(m_folder.path());
     }
 
-    void write(const QString &name, const QByteArray &bytes)
+    // A host's folder: SANE's configuration with only the test backend, so no real
+    // device is ever probed, and a runtime folder of its own.
+    static void setUpFolder(const QString &folder)
     {
-        QFile f(m_folder.filePath(name));
+        ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("sane")));
+        ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("runtime")));
+        QFile::setPermissions(folder + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner
+                                                                    | QFile::ExeOwner);
+        write(folder, QStringLiteral("sane/dll.conf"), "test\n");
+    }
+
+    static void write(const QString &folder, const QString &name, const QByteArray &bytes)
+    {
+        QFile f(folder + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(f.write(bytes), bytes.size());
     }
+    void write(const QString &name, const QByteArray &bytes) { write(m_folder.path(), name, bytes); }
 
-    QProcessEnvironment environment() const
+    static QProcessEnvironment environment(const QString &folder)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_folder.filePath(QStringLiteral("sane")));
-        env.insert(QStringLiteral("HOME"), m_folder.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("SANE_CONFIG_DIR"), folder + QStringLiteral("/sane"));
+        env.insert(QStringLiteral("HOME"), folder);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder + QStringLiteral("/runtime"));
         return env;
     }
+    QProcessEnvironment environment() const { return environment(m_folder.path()); }
 
-    // Runs the host over the steps and reads what it reported.
-    Report runHost(const std::vector<Step> &steps)
+    // Starts the host in the folder over the steps.
+    static std::unique_ptr<QProcess> startHost(const QString &folder, const std::vector<Step> &steps)
     {
         QByteArray kinds;
         for (size_t i = 0; i < steps.size(); ++i) {
             kinds += steps[i].kind.toUtf8() + '\n';
-            write(QStringLiteral("%1.conf").arg(i), kBaseSettings + steps[i].settings);
+            write(folder, QStringLiteral("%1.conf").arg(i), kBaseSettings + steps[i].settings);
         }
-        write(QStringLiteral("steps"), kinds);
-        QProcess host;
-        host.setProcessEnvironment(environment());
-        host.setProcessChannelMode(QProcess::ForwardedChannels);
-        host.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--host"), m_folder.path()});
-        // Generous: every step is expected back within 5 s, and a hang must still end.
-        if (!host.waitForFinished(60000)) {
+        write(folder, QStringLiteral("steps"), kinds);
+        auto host = std::make_unique<QProcess>();
+        host->setProcessEnvironment(environment(folder));
+        host->setProcessChannelMode(QProcess::ForwardedChannels);
+        host->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--host"), folder});
+        return host;
+    }
+
+    // Waits for the host, for at most wait, and reads what it reported.
+    static Report finishHost(QProcess &host, const QString &folder, std::chrono::milliseconds wait)
+    {
+        if (!host.waitForFinished(int(wait.count()))) {
             host.kill();
             host.waitForFinished();
             ADD_FAILURE() << "the host never finished";
         }
         Report report;
-        std::ifstream in(QFile::encodeName(m_folder.filePath(QStringLiteral("report"))).constData());
+        std::ifstream in(QFile::encodeName(folder + QStringLiteral("/report")).constData());
         std::string key, value;
         while (in >> key && std::getline(in >> std::ws, value))
             report.values[key] = value;
         EXPECT_EQ(report["error"], "missing");
         EXPECT_EQ(report["done"], "1") << "the host stopped before its last step";
         return report;
+    }
+
+    // Runs the host over the steps and reads what it reported.
+    Report runHost(const std::vector<Step> &steps)
+    {
+        const auto host = startHost(m_folder.path(), steps);
+        // Generous: every step is expected back within 5 s, and a hang must still end.
+        return finishHost(*host, m_folder.path(), std::chrono::seconds(60));
     }
 
     // What scanimage makes of the settings, as red, green, blue bytes (8-bit samples;
@@ -278,12 +301,28 @@ protected:
         }
         write(QStringLiteral("sane/test.conf"), kBaseSettings + settings);
         const QString out = m_folder.filePath(QStringLiteral("scanimage.pnm"));
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(program, {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm"),
-                          QStringLiteral("-o"), out});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            ADD_FAILURE() << "scanimage failed: " << p.readAllStandardError().toStdString();
+        // scanimage drives the test backend as the plug-in does, and now and then that
+        // backend's reader never ends and scanimage waits for it for good: it is the
+        // reference, not what is tested, so a hung one is tried again.
+        bool scanned = false;
+        for (int attempt = 0; attempt < 4 && !scanned; ++attempt) {
+            QProcess p;
+            p.setProcessEnvironment(environment());
+            p.start(program, {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm"),
+                              QStringLiteral("-o"), out});
+            if (!p.waitForFinished(30000)) {
+                p.kill();
+                p.waitForFinished();
+                continue;
+            }
+            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+                ADD_FAILURE() << "scanimage failed: " << p.readAllStandardError().toStdString();
+                return {};
+            }
+            scanned = true;
+        }
+        if (!scanned) {
+            ADD_FAILURE() << "scanimage never finished";
             return {};
         }
         QFile f(out);
@@ -446,6 +485,41 @@ TEST_F(HostScan, ManyScansOverThePictureCapNeverHangTheHost)
         ASSERT_EQ(report[at + "messages"], kSessionMessages) << at;
     }
     EXPECT_NE(report[std::to_string(kRefusals) + ".picture"], "0");
+}
+
+// A jammed scan of a backend with no descriptor to wait on is cancelled at once, and the
+// test backend stops its reader thread by cancelling it wherever it runs: a reader caught
+// inside the allocator leaves the next one, and the cancel's join of it, waiting for
+// good, now and then. Every scan returns all the same, in each of several hosts side by
+// side: one that hangs costs a thread of the plug-in's and answers nothing, and the
+// device, still held by it, answers busy from then on.
+TEST_F(HostScan, ManyJammedScansInARowReturnInEachOfFourHosts)
+{
+    constexpr int kHosts = 4;
+    constexpr int kScans = 100;
+    const std::vector<Step> steps(kScans, {QStringLiteral("scan"), "read-status-code \"SANE_STATUS_JAMMED\"\nnon-blocking false\nselect-fd false\n"});
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (int h = 0; h < kHosts; ++h) {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        ASSERT_TRUE(folders.back()->isValid());
+        setUpFolder(folders.back()->path());
+        hosts.push_back(startHost(folders.back()->path(), steps));
+    }
+    for (int h = 0; h < kHosts; ++h) {
+        SCOPED_TRACE(h);
+        // A hung scan is given up after its bound; the hosts must still end long before
+        // the test's own time runs out.
+        const Report report = finishHost(*hosts[size_t(h)], folders[size_t(h)]->path(), std::chrono::minutes(4));
+        std::string given;
+        for (int i = 0; i < kScans; ++i) {
+            const std::string at = std::to_string(i) + ".";
+            ASSERT_EQ(report[at + "picture"], "0") << at;
+            if (report.milliseconds(at + "ms") > 5000)
+                given += " " + std::to_string(i);
+        }
+        std::cout << "host " << h << ": scans given up:" << (given.empty() ? " none" : given) << std::endl;
+    }
 }
 
 // ---- Pictures of every shape the backend sends match scanimage's.

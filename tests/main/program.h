@@ -1,0 +1,111 @@
+#pragma once
+
+#include <csignal>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "common/killedwrite.h"
+
+// The built program, started with a home of its own the way a user or the desktop
+// starts it, and ended with a signal as the desktop ends it.
+class Program final
+{
+public:
+    // In a home of its own, or in one that another run used.
+    explicit Program(const QString &home = {})
+        : m_home(home.isEmpty() ? m_ownHome.path() : home)
+    {
+        // The user cams folder is there already, so no first-launch notice waits.
+        QDir().mkpath(m_home.filePath(QStringLiteral("Documents/Oculora User Cams")));
+        QDir().mkpath(runtimeFolder());
+        QFile::setPermissions(runtimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // With no session bus, as in a bare X session or a remote shell.
+    void start(const QString &platform, const QString &display = {}, const QStringList &launcher = {},
+               const QString &pathFirst = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!pathFirst.isEmpty())
+            environment.insert(QStringLiteral("PATH"), pathFirst + u':' + environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (!display.isEmpty()) {
+            environment.insert(QStringLiteral("DISPLAY"), display);
+            environment.remove(QStringLiteral("XAUTHORITY"));
+            // Qt's accessibility then asks for the session bus at every start.
+            environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        }
+        m_process.setProcessEnvironment(environment);
+        if (launcher.isEmpty())
+            m_process.start(QStringLiteral(OCULORA_PROGRAM), QStringList());
+        else
+            m_process.start(launcher.first(), launcher.mid(1) << QStringLiteral(OCULORA_PROGRAM));
+    }
+    // The next start is killed by the kernel at the program's first rename of a file.
+    void killAtFirstRename()
+    {
+        m_process.setChildProcessModifier([] {
+            if (!killAtRename())
+                ::_exit(2);
+        });
+    }
+    // True when the kill above ended it.
+    bool killedAtRename(int timeoutMs = 30000)
+    {
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::CrashExit
+               && m_process.error() == QProcess::Crashed;
+    }
+    QString home() const { return m_home.path(); }
+    // Its launch has run: the settings folder has its "Temporary" folder.
+    bool launched() const { return QFileInfo::exists(settings(QStringLiteral("Temporary"))); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+    void signal(int number) const { ::kill(pid_t(pid()), number); }
+    // True when it ended by itself with status 0.
+    bool endedCleanly(int timeoutMs = 30000)
+    {
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
+    }
+    QString settings(const QString &name) const
+    {
+        return m_home.filePath(QStringLiteral(".config/Oculora/") + name);
+    }
+    QByteArray output() { return m_process.readAll(); }
+    // How it ended, for messages: the exit status, or that it crashed.
+    QString howItEnded() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit ? QStringLiteral("status %1").arg(m_process.exitCode())
+                                                             : QStringLiteral("crashed");
+    }
+    // A file of its home, to set up before the start.
+    QString home(const QString &name) const { return m_home.filePath(name); }
+
+private:
+    QString runtimeFolder() const { return m_home.filePath(QStringLiteral("run")); }
+
+    QTemporaryDir m_ownHome;
+    QDir m_home;
+    QProcess m_process;
+};

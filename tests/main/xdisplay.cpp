@@ -1,0 +1,173 @@
+#include "xdisplay.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <sys/uio.h>
+#include <xcb/xcbext.h>
+
+namespace {
+
+template<typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template<typename T>
+Reply<T> reply(T *value)
+{
+    return Reply<T>(value, std::free);
+}
+
+// The one XTEST request the test sends, laid out as the protocol has it.
+struct FakeInputRequest
+{
+    quint8 majorOpcode;
+    quint8 minorOpcode;
+    quint16 length;
+    quint8 type;
+    quint8 detail;
+    quint8 pad0[2];
+    quint32 time;
+    xcb_window_t root;
+    quint8 pad1[8];
+    qint16 rootX;
+    qint16 rootY;
+    quint8 pad2[7];
+    quint8 deviceid;
+};
+static_assert(sizeof(FakeInputRequest) == 36);
+
+constexpr quint8 kFakeInput = 2;
+xcb_extension_t g_xtest = {"XTEST", 0};
+
+} // namespace
+
+XDisplay::XDisplay(const QString &display)
+    : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+{
+    if (!connected())
+        return;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const xcb_query_extension_reply_t *xtest = xcb_get_extension_data(m_connection, &g_xtest);
+    if (xtest && xtest->present)
+        m_xtest = xtest->major_opcode;
+}
+
+XDisplay::~XDisplay()
+{
+    xcb_disconnect(m_connection);
+}
+
+bool XDisplay::connected() const
+{
+    return m_connection && !xcb_connection_has_error(m_connection);
+}
+
+QList<XDisplay::Window> XDisplay::windows() const
+{
+    QList<Window> found;
+    if (!connected())
+        return found;
+    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return found;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        auto attributes = reply(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr));
+        auto name = reply(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr));
+        Window window;
+        window.id = children[i];
+        if (geometry)
+            window.geometry = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+        if (name)
+            window.title = QByteArray(static_cast<const char *>(xcb_get_property_value(name.get())),
+                                      xcb_get_property_value_length(name.get()));
+        window.popup = attributes->override_redirect;
+        found << window;
+    }
+    return found;
+}
+
+XDisplay::Window XDisplay::window(const QByteArray &title) const
+{
+    for (const Window &window : windows()) {
+        if (!window.popup && window.title.startsWith(title))
+            return window;
+    }
+    return {};
+}
+
+QList<XDisplay::Window> XDisplay::popups() const
+{
+    QList<Window> found;
+    // Qt keeps small windows of its own mapped out of sight; a menu has a size.
+    for (const Window &window : windows()) {
+        if (window.popup && window.geometry.width() > 8 && window.geometry.height() > 8)
+            found << window;
+    }
+    return found;
+}
+
+void XDisplay::fake(quint8 type, quint8 detail, QPoint at)
+{
+    FakeInputRequest request = {};
+    request.type = type;
+    request.detail = detail;
+    request.root = type == XCB_MOTION_NOTIFY ? m_root : XCB_NONE;
+    request.rootX = qint16(at.x());
+    request.rootY = qint16(at.y());
+    // xcb takes the two parts before the request's own for itself.
+    iovec parts[4] = {{}, {}, {&request, sizeof request}, {nullptr, 0}};
+    const xcb_protocol_request_t protocol = {2, &g_xtest, kFakeInput, 1};
+    xcb_send_request(m_connection, 0, parts + 2, &protocol);
+    // A round trip: the server has taken the input before the next step.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+void XDisplay::moveTo(QPoint at)
+{
+    if (m_xtest)
+        fake(XCB_MOTION_NOTIFY, 0, at);
+}
+
+void XDisplay::click(QPoint at, int button)
+{
+    if (!m_xtest)
+        return;
+    fake(XCB_MOTION_NOTIFY, 0, at);
+    fake(XCB_BUTTON_PRESS, quint8(button));
+    fake(XCB_BUTTON_RELEASE, quint8(button));
+}
+
+quint8 XDisplay::keycode(quint32 keysym) const
+{
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto mapping = reply(xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, quint8(count)), nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    for (int code = 0; code < count; ++code) {
+        for (int column = 0; column < mapping->keysyms_per_keycode; ++column) {
+            if (symbols[code * mapping->keysyms_per_keycode + column] == keysym)
+                return quint8(setup->min_keycode + code);
+        }
+    }
+    return 0;
+}
+
+void XDisplay::key(quint32 keysym)
+{
+    const quint8 code = keycode(keysym);
+    if (!m_xtest || !code)
+        return;
+    fake(XCB_KEY_PRESS, code);
+    fake(XCB_KEY_RELEASE, code);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+// The test's own look at an X display and its own hands on it: the windows mapped on
+// the screen, and input through the XTEST extension, which the X server takes as the
+// user's own (pointer grabs and all).
+class XDisplay final
+{
+public:
+    struct Window
+    {
+        xcb_window_t id = 0;
+        QRect geometry;
+        QByteArray title;
+        bool popup = false; // override-redirect: a menu, not a window of the desktop
+    };
+
+    explicit XDisplay(const QString &display);
+    ~XDisplay();
+    XDisplay(const XDisplay &) = delete;
+    XDisplay &operator=(const XDisplay &) = delete;
+
+    bool connected() const;
+    // Whether the server has XTEST, without which there are no hands.
+    bool canType() const { return m_xtest != 0; }
+
+    // The mapped top-level windows, bottom first.
+    QList<Window> windows() const;
+    // The mapped window whose title starts so; an empty one when there is none.
+    Window window(const QByteArray &title) const;
+    // The mapped pop-ups (menus).
+    QList<Window> popups() const;
+
+    // Moves the pointer to the point of the screen.
+    void moveTo(QPoint at);
+    // Moves the pointer to the point of the screen and clicks that button there.
+    void click(QPoint at, int button = 1);
+    // Presses and releases the key of that key symbol (X11 keysymdef.h).
+    void key(quint32 keysym);
+
+private:
+    void fake(quint8 type, quint8 detail, QPoint at = {});
+    quint8 keycode(quint32 keysym) const;
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    quint8 m_xtest = 0;
+};
