@@ -99,9 +99,8 @@ QImage BoundedReader::read(const QSize &scaledTo)
         m_refusal = kRefusedMemory;
         return {};
     }
-    // Qt holds each picture it makes to the same.
-    constexpr qint64 kMiB = 1024 * 1024;
-    m_reader.setAllocationLimit(int((cost + kMiB - 1) / kMiB));
+    // Not Qt's allocation limit as well: it is one for the whole process, so a small
+    // picture's limit refused every other picture read meanwhile, on any thread.
     m_reader.setScaledSize(scaledTo);
     return m_reader.read();
 }

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <thread>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include "boundedreader.h"
 #include "decodebudget.h"
@@ -103,6 +105,25 @@ TEST(DecodeBounds, CraftedPicturesHoldWhatTheyDeclare)
     const QByteArray jpeg = jpegDeclaring({64, 64}, 70'000, true);
     EXPECT_GE(jpeg.size(), 69'990);
     EXPECT_EQ(Utilidades::ReadPicture(jpeg, QSize()).picture.size(), QSize(64, 64));
+}
+
+// A small picture's bound is its own: a larger picture read after it, by the program or
+// by Qt anywhere else in the process, is read whole.
+TEST(DecodeBounds, ASmallPicturesBoundLeavesOtherReadsAlone)
+{
+    const auto png = [](const QSize &size) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    };
+    const int before = QImageReader::allocationLimit();
+    ASSERT_EQ(Utilidades::ReadPicture(png({16, 16}), QSize()).picture.size(), QSize(16, 16));
+    EXPECT_EQ(QImageReader::allocationLimit(), before);
+    EXPECT_EQ(QImage::fromData(png({1024, 1024}), "PNG").size(), QSize(1024, 1024));
 }
 
 // The scans of a JPEG are counted to the limit, whichever road reads it.

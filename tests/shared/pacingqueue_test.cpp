@@ -55,10 +55,13 @@ TEST(PacingQueue, EveryOwnerIsServedInOrderAFewATurn)
     EXPECT_TRUE(queue.isWaiting(owners[2].get()));
     ASSERT_TRUE(Fixtures::waitUntil([&] { return order.size() == 7; }));
     EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
-    // Two a turn: the third, fifth and seventh each open a turn of their own.
-    EXPECT_GE(at[2] - at[0], 19);
-    EXPECT_GE(at[4] - at[2], 19);
-    EXPECT_GE(at[6] - at[4], 19);
+    // Two a turn: the third, fifth and seventh each open a turn of their own, each a
+    // spacing after the one before began. Measured from before the first turn, which
+    // began after the clock: a job's own moment can come late on a loaded machine, never
+    // early, so only lower bounds hold whatever the machine does.
+    EXPECT_GE(at[2], 19);
+    EXPECT_GE(at[4], 39);
+    EXPECT_GE(at[6], 59);
     // Once the queue has drained, a newcomer waits only for the turn under way.
     Fixtures::settle(60);
     bool ran = false;
