@@ -20,7 +20,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
-#include "../benchhostile.h"
+#include "fixtures/hostilepictures.h"
 #include "../benchpictureserver.h"
 
 int main(int argc, char **argv)
@@ -40,10 +40,14 @@ int main(int argc, char **argv)
     };
     std::vector<Picture> pictures;
     if (argc > 2 && qstrcmp(argv[2], "hostile") == 0)
-        pictures = {{"jpeg16384", "jpeg16384.jpg", BenchHostile::hugeProgressiveJpeg(), "Content-Type: image/jpeg\r\n"},
-                    {"webp8000", "webp8000.webp", BenchHostile::hugeLosslessWebp(), "Content-Type: image/webp\r\n"},
-                    {"lzwgif", "lzw.gif", BenchHostile::lzwGif(), "Content-Type: image/gif\r\n"},
-                    {"scans", "scans.jpg", BenchHostile::manyScansJpeg(), "Content-Type: image/jpeg\r\n"}};
+        pictures = {{"jpeg16384", "jpeg16384.jpg", HostilePictures::jpegDeclaring({16384, 16384}, 600000, true),
+                     "Content-Type: image/jpeg\r\n"},
+                    {"webp8000", "webp8000.webp", HostilePictures::losslessWebpOf({8000, 8000}, qRgb(0x33, 0x66, 0x99)),
+                     "Content-Type: image/webp\r\n"},
+                    // 100,000 codes in all: the clear code, 0, 258 to 4094, then the repeats.
+                    {"lzwgif", "lzw.gif", HostilePictures::lzwRunsGif(100000 - 3839), "Content-Type: image/gif\r\n"},
+                    {"scans", "scans.jpg", HostilePictures::jpegWithEmptyScans({1024, 1024}, 20000),
+                     "Content-Type: image/jpeg\r\n"}};
     else
         pictures = {{"live", "live.jpg", Bench::noisyJpeg(), "Content-Type: image/jpeg\r\n"},
                     {"huge", "huge.png", Bench::hugePng(), "Content-Type: image/png\r\n"}};
