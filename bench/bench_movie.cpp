@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "benchpicture.h"
+#include "byturns.h"
 #include "tearoff_tools/moviewriter.h"
 
 extern "C" {
@@ -47,6 +48,20 @@ const QList<QImage> &frames()
 
 void warmUp();
 
+bool recordOurs(const QString &path, const QList<QImage> &pictures, QString *error = nullptr)
+{
+    MovieWriter writer;
+    if (!writer.open(path, kSize, {10, MovieWriter::Codec::H264, 60})) {
+        if (error)
+            *error = writer.error();
+        return false;
+    }
+    for (const QImage &picture : pictures)
+        writer.append(picture);
+    writer.finish();
+    return true;
+}
+
 void BM_RecordFramesOurs(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -54,14 +69,11 @@ void BM_RecordFramesOurs(benchmark::State &state)
     const QList<QImage> &pictures = frames();
     warmUp();
     for (auto _ : state) {
-        MovieWriter writer;
-        if (!writer.open(path, kSize, {10, MovieWriter::Codec::H264, 60})) {
-            state.SkipWithError(writer.error().toStdString().c_str());
+        QString error;
+        if (!recordOurs(path, pictures, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
             return;
         }
-        for (const QImage &picture : pictures)
-            writer.append(picture);
-        writer.finish();
     }
     state.counters["frames"] = kFrames;
 }
@@ -198,6 +210,15 @@ void warmUp()
     Q_UNUSED(warm)
 }
 
+bool recordLibav(const QByteArray &path, const QList<QImage> &pictures)
+{
+    LibavRecording recording;
+    bool ok = recording.open(path, kSize, 10);
+    for (const QImage &picture : pictures)
+        ok = ok && recording.append(picture);
+    return ok && recording.finish();
+}
+
 void BM_RecordFramesLibav(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -205,11 +226,7 @@ void BM_RecordFramesLibav(benchmark::State &state)
     const QList<QImage> &pictures = frames();
     warmUp();
     for (auto _ : state) {
-        LibavRecording recording;
-        bool ok = recording.open(path, kSize, 10);
-        for (const QImage &picture : pictures)
-            ok = ok && recording.append(picture);
-        if (!ok || !recording.finish()) {
+        if (!recordLibav(path, pictures)) {
             state.SkipWithError("the libav encode failed");
             return;
         }
@@ -217,5 +234,19 @@ void BM_RecordFramesLibav(benchmark::State &state)
     state.counters["frames"] = kFrames;
 }
 BENCHMARK(BM_RecordFramesLibav)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both by turns, a movie each: x264's threads on a busy machine wait far more from one
+// second to the next than the two differ.
+void BM_RecordFramesByTurns(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString oursPath = dir.filePath(QStringLiteral("ours.mov"));
+    const QByteArray theirsPath = QFile::encodeName(dir.filePath(QStringLiteral("theirs.mov")));
+    const QList<QImage> &pictures = frames();
+    warmUp();
+    Bench::byTurns(
+        state, [&] { return recordOurs(oursPath, pictures); }, [&] { return recordLibav(theirsPath, pictures); });
+}
+BENCHMARK(BM_RecordFramesByTurns)->MinTime(4.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
