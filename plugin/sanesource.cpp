@@ -4,24 +4,31 @@
 // source closes, so each session starts with backends that read their configuration
 // afresh and nothing of a failed scan is left in them.
 //
-// Every SANE call runs on a thread of the manager's own, and the caller waits for it
+// Every SANE call runs in a process of the session's own, and the caller waits for it
 // within a bound: a backend that hangs (a reader thread it cannot join, a device that
-// never answers) costs that thread, and the caller's scan answers failure.
+// never answers) costs that process, and the caller's scan answers failure.
 #include "sanesource.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QList>
+#include <QImage>
 #include <QStringList>
 
 #include "ids.h"
@@ -67,117 +74,129 @@ constexpr uint64_t key(uint32_t group, uint16_t type, uint16_t message)
     return (uint64_t(group) << 32) | (uint64_t(type) << 16) | message;
 }
 
-// A thread left inside a backend may come back one day: the plug-in's code stays mapped
-// for it even when the host unloads the plug-in.
-void keepPluginLoaded()
+// A session's SANE runs in a process of its own, forked from the caller at the
+// session's start, and the caller waits for each call within a bound. A backend that
+// hangs (a reader thread cancelled inside the memory allocator, a device that never
+// answers) hangs that process, never the caller's: the process is killed, which also
+// gives the device back, and the call answers failure. In the caller's own process a
+// backend's threads could leave the allocator locked for good, and a backend that kills
+// its threads as SANE's test backend does leaks an allocator arena with each one.
+//
+// The two ends speak in frames: a length, a kind, and what QDataStream makes of the
+// payload. The caller sends a request; the session's process answers with any number of
+// "allow" frames (a call still under way, and how much longer it may take) and one
+// result.
+enum class Request : quint8 { Init, Devices, Open, Close, Exit, Info, Scan };
+enum class Frame : quint8 { Request, Allow, Result };
+
+bool writeAll(int fd, const char *data, size_t size)
 {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void *>(&keepPluginLoaded), &info) && info.dli_fname)
-        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= size_t(sent);
+    }
+    return true;
 }
 
-// The thread a manager's SANE calls run on, one call at a time. The caller waits for a
-// call until it is done or its time runs out with no word from it; then the thread is
-// abandoned where it stands, and what it finishes later goes nowhere.
-class SaneWorker final
+bool sendFrame(int fd, Frame kind, const QByteArray &payload)
 {
-    struct Shared
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::deque<std::function<void()>> tasks;
-        bool stopping = false;
-        Clock::time_point deadline;
-    };
+    QByteArray frame;
+    frame.reserve(5 + payload.size());
+    const quint32 length = quint32(payload.size());
+    frame.append(reinterpret_cast<const char *>(&length), sizeof length);
+    frame.append(char(kind));
+    frame.append(payload);
+    return writeAll(fd, frame.constData(), size_t(frame.size()));
+}
 
-public:
-    // What a call tells while it runs: that it goes on, and for how long at most.
-    class Progress
-    {
-    public:
-        explicit Progress(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
-        void allow(milliseconds bound) const
-        {
-            std::lock_guard lock(m_shared->mutex);
-            m_shared->deadline = Clock::now() + bound;
-            m_shared->changed.notify_all();
+// Reads exactly size bytes, waiting until deadline (none: for ever).
+bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_point> &deadline)
+{
+    while (size > 0) {
+        if (deadline) {
+            const auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, int(std::min<qint64>(left.count(), 60'000)));
+            if (polled < 0 && errno != EINTR)
+                return false;
+            if (polled <= 0)
+                continue;
         }
-
-    private:
-        std::shared_ptr<Shared> m_shared;
-    };
-
-    SaneWorker() : m_shared(std::make_shared<Shared>()), m_thread(&SaneWorker::loop, m_shared) {}
-    ~SaneWorker()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            std::lock_guard lock(m_shared->mutex);
-            m_shared->stopping = true;
-        }
-        m_shared->changed.notify_all();
-        m_thread.join();
+        const ssize_t got = ::recv(fd, data, size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= size_t(got);
     }
-    SaneWorker(const SaneWorker &) = delete;
-    SaneWorker &operator=(const SaneWorker &) = delete;
+    return true;
+}
 
-    // f(progress) on the thread, or nothing when it ran past its bound. f must own all it
-    // touches: it may run on after this returned.
-    template<class F>
-    auto run(milliseconds bound, F f) -> std::optional<std::invoke_result_t<F, const Progress &>>
-    {
-        using Result = std::invoke_result_t<F, const Progress &>;
-        auto result = std::make_shared<std::optional<Result>>();
-        std::unique_lock lock(m_shared->mutex);
-        m_shared->deadline = Clock::now() + bound;
-        m_shared->tasks.emplace_back([shared = m_shared, result, f = std::move(f)]() mutable {
-            Result value = f(Progress(shared));
-            std::lock_guard done(shared->mutex);
-            result->emplace(std::move(value));
-            shared->changed.notify_all();
-        });
-        m_shared->changed.notify_all();
-        while (!result->has_value()) {
-            if (Clock::now() >= m_shared->deadline)
-                return std::nullopt;
-            m_shared->changed.wait_until(lock, m_shared->deadline);
-        }
-        return std::move(*result);
-    }
+// The longest frame either end takes: a scan at the largest size ScanFrames allows.
+constexpr quint32 kMaxFrame = 1u << 30;
 
-    // Leaves the thread to itself; it ends once its call returns, if ever.
-    void abandon()
-    {
-        {
-            std::lock_guard lock(m_shared->mutex);
-            m_shared->stopping = true;
-        }
-        m_shared->changed.notify_all();
-        m_thread.detach();
-    }
-
-private:
-    static void loop(std::shared_ptr<Shared> shared)
-    {
-        std::unique_lock lock(shared->mutex);
-        for (;;) {
-            shared->changed.wait(lock, [&] { return shared->stopping || !shared->tasks.empty(); });
-            if (shared->tasks.empty())
-                return;
-            auto task = std::move(shared->tasks.front());
-            shared->tasks.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
+struct Received
+{
+    Frame kind = Frame::Result;
+    QByteArray payload;
 };
 
-using Progress = SaneWorker::Progress;
+std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline)
+{
+    quint32 length = 0;
+    char kind = 0;
+    if (!readAll(fd, reinterpret_cast<char *>(&length), sizeof length, deadline) || length > kMaxFrame
+        || !readAll(fd, &kind, 1, deadline))
+        return std::nullopt;
+    Received r{Frame(kind), QByteArray(qsizetype(length), Qt::Uninitialized)};
+    if (!readAll(fd, r.payload.data(), length, deadline))
+        return std::nullopt;
+    return r;
+}
+
+template<class... T>
+QByteArray pack(const T &...values)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    (out << ... << values);
+    return bytes;
+}
+
+// What a call in the session's process tells while it runs: that it goes on, and for
+// how long at most.
+class Progress
+{
+public:
+    explicit Progress(int fd) : m_fd(fd) {}
+    void allow(milliseconds bound) const { sendFrame(m_fd, Frame::Allow, pack(qint64(bound.count()))); }
+
+private:
+    int m_fd;
+};
+
+// Ends a child without waiting on it: one that hangs in the kernel (a device in the
+// middle of a transfer) is reaped by a thread of its own once it can be.
+void endChild(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    if (::waitpid(pid, nullptr, WNOHANG) == pid)
+        return;
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+
 
 double resolutionOf(const SaneLibrary *sane, SANE_Handle device)
 {
@@ -207,7 +226,7 @@ struct Scanned
     int dpi = 72;
 };
 
-// One scan, run on the worker: sane_start, the frames read, the scan ended.
+// One scan, run in the session's process: sane_start, the frames read, the scan ended.
 class SaneScan
 {
 public:
@@ -312,10 +331,10 @@ private:
 
     // Ends the scan under way, wherever it stands. A backend may stop a reader thread of
     // its own here by cancelling it wherever it runs (SANE's test backend does): one
-    // caught inside the memory allocator is never joined, and this call never returns.
-    // A reader in its first moments is taking its buffers, so one not yet heard from is
-    // first given a bounded time to send its first data, which is left unread; a backend
-    // with no descriptor to wait on is cancelled at once.
+    // caught inside the memory allocator, or in its own end, is never joined, and this
+    // call never returns. A reader in its first moments is taking its buffers, so one not
+    // yet heard from is first given a bounded time to send its first data, which is left
+    // unread; then the backend's threads are given a moment to come to rest.
     void endScan()
     {
         static constexpr auto kReaderStartBound = std::chrono::seconds(10);
@@ -333,8 +352,41 @@ private:
                 }
             }
         }
+        m_progress.allow(kThreadsAtRestBound + m_bounds.end);
+        waitForThreadsAtRest();
         m_progress.allow(m_bounds.end);
         m_sane->cancel(m_device);
+    }
+
+    // Waits, for a bounded time, until every other thread of this process (the session's
+    // process has only the backend's) is asleep or gone: a thread that runs may be inside
+    // the allocator or ending, where a cancel leaves it holding the allocator's lock.
+    static constexpr auto kThreadsAtRestBound = std::chrono::seconds(2);
+    static void waitForThreadsAtRest()
+    {
+        const auto deadline = Clock::now() + kThreadsAtRestBound;
+        const QByteArray self = QByteArray::number(qint64(::gettid()));
+        while (Clock::now() < deadline) {
+            bool running = false;
+            QDir tasks(QStringLiteral("/proc/self/task"));
+            for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (tid.toLatin1() == self)
+                    continue;
+                QFile stat(tasks.filePath(tid) + QStringLiteral("/stat"));
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue; // gone
+                const QByteArray line = stat.readAll();
+                const qsizetype end = line.lastIndexOf(')');
+                const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
+                if (state == 'R') {
+                    running = true;
+                    break;
+                }
+            }
+            if (!running)
+                return;
+            ::usleep(1000);
+        }
     }
 
     const SaneLibrary *m_sane;
@@ -342,6 +394,175 @@ private:
     SaneBounds m_bounds;
     const Progress &m_progress;
     bool m_readerStarting = false; // a scan started whose reader has sent nothing yet
+};
+
+// The session's process: answers the caller's requests until the caller closes its end.
+// It keeps the open device; the caller only knows whether there is one.
+[[noreturn]] void serveSession(int fd, const SaneLibrary *sane, SaneBounds bounds)
+{
+    const Progress progress(fd);
+    SANE_Handle device = nullptr;
+    for (;;) {
+        const auto request = receiveFrame(fd, std::nullopt);
+        if (!request || request->kind != Frame::Request || request->payload.isEmpty())
+            ::_exit(0);
+        QDataStream in(request->payload);
+        quint8 op = 0;
+        in >> op;
+        QByteArray answer;
+        switch (Request(op)) {
+        case Request::Init: {
+            SANE_Int version = 0;
+            answer = pack(sane->init(&version, nullptr) == SANE_STATUS_GOOD);
+            break;
+        }
+        case Request::Devices: {
+            QList<QByteArray> names;
+            QStringList descriptions;
+            const SANE_Device **list = nullptr;
+            if (sane->get_devices(&list, SANE_TRUE) == SANE_STATUS_GOOD && list) {
+                for (int i = 0; list[i]; ++i) {
+                    names << QByteArray(list[i]->name ? list[i]->name : "");
+                    descriptions << QStringLiteral("%1 %2 (%3)")
+                                        .arg(QString::fromUtf8(list[i]->vendor ? list[i]->vendor : ""),
+                                             QString::fromUtf8(list[i]->model ? list[i]->model : ""),
+                                             QString::fromUtf8(names.last()));
+                }
+            }
+            answer = pack(names, descriptions);
+            break;
+        }
+        case Request::Open: {
+            QByteArray name;
+            in >> name;
+            if (device)
+                sane->close(device);
+            device = nullptr;
+            if (sane->open(name.constData(), &device) != SANE_STATUS_GOOD)
+                device = nullptr;
+            answer = pack(device != nullptr);
+            break;
+        }
+        case Request::Close:
+            if (device)
+                sane->close(device);
+            device = nullptr;
+            answer = pack(true);
+            break;
+        case Request::Exit:
+            sane->exit();
+            answer = pack(true);
+            break;
+        case Request::Info: {
+            SANE_Parameters p{};
+            const bool good = device && sane->get_parameters(device, &p) == SANE_STATUS_GOOD;
+            answer = pack(good, qint32(p.format), qint32(p.pixels_per_line), qint32(p.lines), qint32(p.depth),
+                          good ? resolutionOf(sane, device) : 72.0);
+            break;
+        }
+        case Request::Scan: {
+            Scanned scanned;
+            if (device)
+                scanned = SaneScan(sane, device, bounds, progress).run();
+            QDataStream out(&answer, QIODevice::WriteOnly);
+            out << scanned.rc << qint32(scanned.dpi) << bool(scanned.world);
+            if (scanned.world) {
+                // The pixels as they are: QImage's own stream form would compress them.
+                const QImage &image = scanned.world->image();
+                out << qint32(image.width()) << qint32(image.height()) << qint32(image.format());
+                for (int y = 0; y < image.height(); ++y)
+                    out.writeRawData(reinterpret_cast<const char *>(image.constScanLine(y)),
+                                     int(image.bytesPerLine()));
+            }
+            break;
+        }
+        }
+        if (!sendFrame(fd, Frame::Result, answer))
+            ::_exit(0);
+    }
+}
+
+// The caller's end of a session's process.
+class SaneSession final
+{
+public:
+    // Starts the process; false when it cannot be had.
+    bool start(const SaneLibrary *sane, SaneBounds bounds)
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return false;
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return false;
+        }
+        if (pid == 0) {
+            ::close(ends[0]);
+            // It goes with its caller, and leaves the caller's signals to the caller.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(0);
+            for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGCHLD})
+                ::signal(s, SIG_DFL);
+            serveSession(ends[1], sane, bounds);
+        }
+        ::close(ends[1]);
+        m_fd = ends[0];
+        m_pid = pid;
+        return true;
+    }
+
+    ~SaneSession()
+    {
+        if (m_pid <= 0)
+            return;
+        // A process that ended its session leaves when its end closes; one still in a
+        // call is not waited for.
+        ::close(m_fd);
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                return;
+            ::usleep(1000);
+        }
+        endChild(m_pid);
+    }
+
+    // The answer to a request, or nothing when the process ran past its bound, with no
+    // word from it, or ended: then it is killed, and the session is over.
+    std::optional<QByteArray> call(milliseconds bound, const QByteArray &request)
+    {
+        if (m_pid <= 0 || !sendFrame(m_fd, Frame::Request, request))
+            return kill();
+        auto deadline = Clock::now() + bound;
+        for (;;) {
+            const auto frame = receiveFrame(m_fd, deadline);
+            if (!frame)
+                return kill();
+            if (frame->kind == Frame::Result)
+                return frame->payload;
+            qint64 allowed = 0;
+            QDataStream(frame->payload) >> allowed;
+            deadline = Clock::now() + milliseconds(allowed);
+        }
+    }
+
+private:
+    std::nullopt_t kill()
+    {
+        if (m_pid > 0) {
+            ::close(m_fd);
+            endChild(m_pid);
+        }
+        m_pid = -1;
+        m_fd = -1;
+        return std::nullopt;
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
 };
 
 class SaneManager final : public SourceManager
@@ -369,7 +590,7 @@ public:
             break;
         }
         // A source given up for hung has nothing to say until it is opened again.
-        if (!dest || !m_device || !data)
+        if (!dest || !m_deviceOpen || !data)
             return TWRC_FAILURE;
         switch (key(group, type, message)) {
         case key(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS):
@@ -407,49 +628,44 @@ public:
     }
 
 private:
-    // f(progress) on the worker, within bound; nothing when the backend hung in it.
-    template<class F>
-    auto call(milliseconds bound, F f) -> std::optional<std::invoke_result_t<F, const Progress &>>
+    // The answer to a request in the session's process, within bound; nothing when the
+    // backend hung or failed there, which ends the session: its process is gone, and with
+    // it the device.
+    std::optional<QByteArray> call(milliseconds bound, const QByteArray &request)
     {
-        if (!m_worker)
-            m_worker = std::make_unique<SaneWorker>();
-        auto result = m_worker->run(bound, std::move(f));
-        if (!result)
-            giveUp();
-        return result;
-    }
-
-    // The backend hangs inside a call: its thread, its device and its session are left
-    // to it. The library is never ended (that would reach into the stuck device), so it
-    // stays initialised for later sessions, which open their devices anew.
-    void giveUp()
-    {
-        keepPluginLoaded();
-        m_worker->abandon();
-        m_worker.reset();
-        m_device = nullptr;
-        m_posted = MSG_NULL;
-        m_hung = true;
+        if (!m_session)
+            return std::nullopt;
+        auto answer = m_session->call(bound, request);
+        if (!answer) {
+            m_session.reset();
+            m_deviceOpen = false;
+            m_posted = MSG_NULL;
+        }
+        return answer;
     }
 
     int16_t openManager() { return startSane() ? TWRC_SUCCESS : TWRC_FAILURE; }
 
     bool startSane()
     {
-        if (m_initialized)
+        if (m_session)
             return true;
-        if (m_hung) // hung before it was ever initialised
-            return false;
         if (!m_sane)
             m_sane = SaneLibrary::system();
         if (!m_sane)
             return false;
-        const auto initialized = call(m_bounds.call, [sane = m_sane](const Progress &) {
-            SANE_Int version = 0;
-            return sane->init(&version, nullptr) == SANE_STATUS_GOOD;
-        });
-        m_initialized = initialized.value_or(false);
-        return m_initialized;
+        m_session = std::make_unique<SaneSession>();
+        if (!m_session->start(m_sane, m_bounds)) {
+            m_session.reset();
+            return false;
+        }
+        const auto initialized = call(m_bounds.call, pack(quint8(Request::Init)));
+        bool good = false;
+        if (initialized)
+            QDataStream(*initialized) >> good;
+        if (!good)
+            m_session.reset();
+        return good;
     }
 
     int16_t registerCallback(const Callback *callback)
@@ -478,21 +694,14 @@ private:
 
     Devices devices()
     {
-        const auto devices = call(m_bounds.call, [sane = m_sane](const Progress &) {
-            Devices found;
-            const SANE_Device **list = nullptr;
-            if (sane->get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list)
-                return found;
-            for (int i = 0; list[i]; ++i) {
-                found.names << QByteArray(list[i]->name ? list[i]->name : "");
-                found.descriptions << QStringLiteral("%1 %2 (%3)")
-                                          .arg(QString::fromUtf8(list[i]->vendor ? list[i]->vendor : ""),
-                                               QString::fromUtf8(list[i]->model ? list[i]->model : ""),
-                                               QString::fromUtf8(found.names.last()));
-            }
-            return found;
-        });
-        return devices.value_or(Devices{});
+        Devices found;
+        if (const auto answer = call(m_bounds.call, pack(quint8(Request::Devices)))) {
+            QDataStream in(*answer);
+            in >> found.names >> found.descriptions;
+        }
+        if (found.names.size() != found.descriptions.size())
+            return {};
+        return found;
     }
 
     int16_t userSelect(Identity *chosen)
@@ -526,85 +735,85 @@ private:
             source->id = 1;
             source->productName = name;
         }
-        const auto opened = call(m_bounds.call, [sane = m_sane, name](const Progress &) {
-            SANE_Handle device = nullptr;
-            return sane->open(name.constData(), &device) == SANE_STATUS_GOOD ? device : SANE_Handle(nullptr);
-        });
-        m_device = opened.value_or(nullptr);
-        return m_device ? TWRC_SUCCESS : TWRC_FAILURE;
+        bool opened = false;
+        if (const auto answer = call(m_bounds.call, pack(quint8(Request::Open), name)))
+            QDataStream(*answer) >> opened;
+        m_deviceOpen = opened;
+        return m_deviceOpen ? TWRC_SUCCESS : TWRC_FAILURE;
     }
 
     void closeDevice()
     {
-        if (m_device)
-            call(m_bounds.end, [sane = m_sane, device = m_device](const Progress &) {
-                sane->close(device);
-                return true;
-            });
-        m_device = nullptr;
+        if (m_deviceOpen)
+            call(m_bounds.end, pack(quint8(Request::Close)));
+        m_deviceOpen = false;
         m_posted = MSG_NULL;
     }
 
     void endSession()
     {
         closeDevice();
-        if (m_initialized && !m_hung) {
-            call(m_bounds.end, [sane = m_sane](const Progress &) {
-                sane->exit();
-                return true;
-            });
-            m_initialized = false; // one that hung in its end is not started again
-        }
+        if (m_session)
+            call(m_bounds.end, pack(quint8(Request::Exit)));
+        m_session.reset();
     }
 
     int16_t imageInfo(ImageInfo *info)
     {
-        struct Told
-        {
-            bool good = false;
-            SANE_Parameters parameters{};
-            double resolution = 72;
-        };
-        const auto told = call(m_bounds.call, [sane = m_sane, device = m_device](const Progress &) {
-            Told t;
-            t.good = sane->get_parameters(device, &t.parameters) == SANE_STATUS_GOOD;
-            if (t.good)
-                t.resolution = resolutionOf(sane, device);
-            return t;
-        });
-        if (!told || !told->good)
+        const auto answer = call(m_bounds.call, pack(quint8(Request::Info)));
+        if (!answer)
             return TWRC_FAILURE;
-        const SANE_Parameters &p = told->parameters;
-        info->xResolution = info->yResolution = told->resolution;
-        info->width = p.pixels_per_line;
-        info->length = p.lines;
-        info->bitsPerPixel = int16_t(p.depth * (p.format == SANE_FRAME_RGB ? 3 : 1));
+        bool good = false;
+        qint32 format = 0, width = 0, lines = 0, depth = 0;
+        double resolution = 72;
+        QDataStream(*answer) >> good >> format >> width >> lines >> depth >> resolution;
+        if (!good)
+            return TWRC_FAILURE;
+        info->xResolution = info->yResolution = resolution;
+        info->width = width;
+        info->length = lines;
+        info->bitsPerPixel = int16_t(depth * (format == SANE_FRAME_RGB ? 3 : 1));
         return TWRC_SUCCESS;
     }
 
     int16_t transfer(int32_t *picture)
     {
-        auto scanned = call(m_bounds.call, [sane = m_sane, device = m_device, bounds = m_bounds](const Progress &progress) {
-            return SaneScan(sane, device, bounds, progress).run();
-        });
-        if (!scanned)
+        const auto answer = call(m_bounds.call, pack(quint8(Request::Scan)));
+        if (!answer)
             return TWRC_FAILURE;
-        if (!scanned->world)
-            return scanned->rc;
+        QDataStream in(*answer);
+        int16_t rc = TWRC_FAILURE;
+        qint32 dpi = 72;
+        bool hasPicture = false;
+        in >> rc >> dpi >> hasPicture;
+        if (!hasPicture)
+            return in.status() == QDataStream::Ok ? rc : int16_t(TWRC_FAILURE);
+        qint32 width = 0, height = 0, format = 0;
+        in >> width >> height >> format;
+        // The picture is made in the session's process by ScanFrames, within its cap;
+        // what comes back is checked all the same.
+        if (in.status() != QDataStream::Ok || width <= 0 || height <= 0 || format <= QImage::Format_Invalid
+            || format >= QImage::NImageFormats)
+            return TWRC_FAILURE;
+        QImage image(width, height, QImage::Format(format));
+        if (image.isNull() || qint64(image.bytesPerLine()) * height != answer->size() - in.device()->pos())
+            return TWRC_FAILURE;
+        for (int y = 0; y < height; ++y)
+            in.readRawData(reinterpret_cast<char *>(image.scanLine(y)), int(image.bytesPerLine()));
+        if (in.status() != QDataStream::Ok)
+            return TWRC_FAILURE;
         auto handle = std::make_unique<QD::PicHandle>();
-        handle->frame = scanned->world->bounds();
-        handle->hRes = handle->vRes = scanned->dpi;
-        handle->image = scanned->world->image().copy();
+        handle->frame = image.rect();
+        handle->hRes = handle->vRes = dpi;
+        handle->image = std::move(image);
         *picture = Handles::add(std::move(handle));
         return TWRC_XFERDONE;
     }
 
     const SaneLibrary *m_sane = nullptr;
     SaneBounds m_bounds;
-    std::unique_ptr<SaneWorker> m_worker;
-    bool m_initialized = false;
-    bool m_hung = false; // a thread of ours is left inside the library
-    SANE_Handle m_device = nullptr;
+    std::unique_ptr<SaneSession> m_session; // from the library's start to its end
+    bool m_deviceOpen = false;
     uint16_t m_posted = MSG_NULL;
     Callback m_callback;
 };

@@ -26,8 +26,8 @@ struct SaneLibrary
 };
 
 // How long a backend may take before it is given up for hung. A call that makes no
-// progress for longer costs the thread it runs on, never the caller: the caller gets a
-// failure, and nothing of that session is touched again.
+// progress for longer costs the process its session runs in, never the caller: the
+// caller gets a failure, and that session is over.
 struct SaneBounds
 {
     // Any one call, and a wait for the next data of a scan.

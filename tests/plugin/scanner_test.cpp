@@ -1,14 +1,16 @@
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <list>
-#include <mutex>
 #include <string>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "app/pluginloader.h"
@@ -297,29 +299,22 @@ TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
 // ---- A backend that hangs.
 
 // A SANE backend of one grey device of 4 x 2 pixels whose call named in hangIn never
-// returns until the case lets it go, as a reader thread caught in the allocator holds
-// SANE's test backend in sane_cancel.
+// returns, as a reader thread caught in the allocator holds SANE's test backend in
+// sane_cancel. It runs in the session's process: what it counts, and the process it ran
+// in, are kept in memory that process shares with the case.
 struct HangingSane
 {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool free = false;
-    std::string hangIn;
+    char hangIn[16] = {};
     std::atomic<int> opens{0}, closes{0}, exits{0}, delivered{0};
+    std::atomic<pid_t> hungIn{0};
 
     void hangIf(const char *call)
     {
-        std::unique_lock lock(mutex);
-        if (hangIn == call)
-            released.wait(lock, [this] { return free; });
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex);
-            free = true;
-        }
-        released.notify_all();
+        if (std::strcmp(hangIn, call) != 0)
+            return;
+        hungIn = ::getpid();
+        for (;;)
+            ::pause();
     }
 };
 
@@ -384,20 +379,20 @@ SaneLibrary hangingLibrary()
 }
 
 // Wherever the backend hangs, the scan answers failure once the bound has passed; the
-// hung session is never ended (that would reach into the stuck call), and the source,
-// opened again, scans.
-TEST_F(WeftkitScanner, AHungBackendCostsItsThreadAndTheScanFails)
+// hung session is never ended (that would reach into the stuck call): its process is
+// killed and reaped, and the source, opened again, scans.
+TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
 {
     // Bounds far over what the backend's other calls take, and short for a test.
     constexpr SaneBounds kBounds{std::chrono::seconds(3), std::chrono::seconds(3)};
     static const SaneLibrary library = hangingLibrary();
-    // A released call may run on a while: each backend outlives its case.
-    static std::list<HangingSane> backends;
+    void *shared = ::mmap(nullptr, sizeof(HangingSane), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
     for (const char *call : {"start", "read", "cancel"}) {
         SCOPED_TRACE(call);
-        HangingSane &sane = backends.emplace_back();
+        HangingSane &sane = *new (shared) HangingSane;
         g_hanging = &sane;
-        sane.hangIn = call;
+        std::strcpy(sane.hangIn, call);
         setSourceManager(makeSaneManager(&library, kBounds));
         init(kMaker, kProduct);
         ASSERT_EQ(select(), 0);
@@ -410,21 +405,28 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsThreadAndTheScanFails)
         UserInterface ui;
         EXPECT_EQ(glue().enableDS(&ui), TWRC_FAILURE);
 
-        {
-            std::lock_guard lock(sane.mutex);
-            sane.hangIn.clear();
-        }
+        sane.hangIn[0] = '\0';
         const int32_t picture = scan(&resolution);
         EXPECT_NE(picture, 0);
         EXPECT_EQ(sane.opens, 2);
-        EXPECT_EQ(sane.exits, exits);
-        if (const auto *handle = Handles::find<QD::PicHandle>(picture))
+        EXPECT_EQ(sane.closes, 1);
+        EXPECT_EQ(sane.exits, exits + 1);
+        if (const auto *handle = Handles::find<QD::PicHandle>(picture)) {
             EXPECT_EQ(handle->frame.size(), QSize(4, 2));
-        // The stuck call returns at last; what it brings goes nowhere.
-        sane.release();
+        }
+        // The hung process is gone, reaped: no zombie is left.
+        const pid_t hung = sane.hungIn;
+        ASSERT_GT(hung, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (::kill(hung, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            QThread::msleep(5);
+        EXPECT_EQ(::kill(hung, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
         setSourceManager(nullptr);
         g_hanging = nullptr;
+        sane.~HangingSane();
     }
+    ::munmap(shared, sizeof(HangingSane));
 }
 
 } // namespace

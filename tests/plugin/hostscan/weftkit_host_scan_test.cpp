@@ -487,12 +487,12 @@ TEST_F(HostScan, ManyScansOverThePictureCapNeverHangTheHost)
     EXPECT_NE(report[std::to_string(kRefusals) + ".picture"], "0");
 }
 
-// A jammed scan of a backend with no descriptor to wait on is cancelled at once, and the
-// test backend stops its reader thread by cancelling it wherever it runs: a reader caught
-// inside the allocator leaves the next one, and the cancel's join of it, waiting for
-// good, now and then. Every scan returns all the same, in each of several hosts side by
-// side: one that hangs costs a thread of the plug-in's and answers nothing, and the
-// device, still held by it, answers busy from then on.
+// The test backend stops its reader thread by cancelling it wherever it runs: a reader
+// caught inside the allocator, or in its own end, leaves the cancel's join of it waiting
+// for good, and each one cancelled in its end leaks an allocator arena, until a process
+// has no arena of its own left to give a thread. Every scan returns all the same, in each
+// of several hosts side by side: a session that hangs costs its process, killed, and
+// the scan answers nothing.
 TEST_F(HostScan, ManyJammedScansInARowReturnInEachOfFourHosts)
 {
     constexpr int kHosts = 4;
