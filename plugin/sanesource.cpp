@@ -359,18 +359,20 @@ private:
     }
 
     // Waits, for a bounded time, until every other thread of this process (the session's
-    // process has only the backend's) is asleep or gone: a thread that runs may be inside
-    // the allocator or ending, where a cancel leaves it holding the allocator's lock.
+    // process has only the backend's) is asleep in a call or gone, on two looks in a row:
+    // a thread that runs, or waits on a page, may be inside the allocator or ending, where
+    // a cancel leaves it holding the allocator's lock.
     static constexpr auto kThreadsAtRestBound = std::chrono::seconds(2);
     static void waitForThreadsAtRest()
     {
         const auto deadline = Clock::now() + kThreadsAtRestBound;
-        const QByteArray self = QByteArray::number(qint64(::gettid()));
-        while (Clock::now() < deadline) {
-            bool running = false;
+        const QString self = QString::number(qint64(::gettid()));
+        int restingLooks = 0;
+        while (restingLooks < 2 && Clock::now() < deadline) {
+            bool resting = true;
             QDir tasks(QStringLiteral("/proc/self/task"));
             for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (tid.toLatin1() == self)
+                if (tid == self)
                     continue;
                 QFile stat(tasks.filePath(tid) + QStringLiteral("/stat"));
                 if (!stat.open(QIODevice::ReadOnly))
@@ -378,13 +380,12 @@ private:
                 const QByteArray line = stat.readAll();
                 const qsizetype end = line.lastIndexOf(')');
                 const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
-                if (state == 'R') {
-                    running = true;
+                if (state != 'S' && state != 'Z' && state != 'X') {
+                    resting = false;
                     break;
                 }
             }
-            if (!running)
-                return;
+            restingLooks = resting ? restingLooks + 1 : 0;
             ::usleep(1000);
         }
     }
