@@ -501,14 +501,19 @@ public:
             return false;
         }
         if (pid == 0) {
-            ::close(ends[0]);
-            // It goes with its caller, and leaves the caller's signals to the caller.
+            // It goes with its caller's thread, leaves the caller's signals to the caller,
+            // and keeps none of the caller's files open: a pipe or a lock the caller lets
+            // go of must not outlive it here.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
                 ::_exit(0);
             for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGCHLD})
                 ::signal(s, SIG_DFL);
-            serveSession(ends[1], sane, bounds);
+            constexpr int kSessionEnd = 3;
+            if (ends[1] != kSessionEnd && ::dup2(ends[1], kSessionEnd) != kSessionEnd)
+                ::_exit(0);
+            ::close_range(kSessionEnd + 1, ~0U, 0);
+            serveSession(kSessionEnd, sane, bounds);
         }
         ::close(ends[1]);
         m_fd = ends[0];

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -307,6 +308,7 @@ struct HangingSane
     char hangIn[16] = {};
     std::atomic<int> opens{0}, closes{0}, exits{0}, delivered{0};
     std::atomic<pid_t> hungIn{0};
+    std::atomic<quint64> openFiles{0}; // at open, one bit for each descriptor under 64
 
     void hangIf(const char *call)
     {
@@ -345,6 +347,11 @@ SaneLibrary hangingLibrary()
     l.open = [](SANE_String_Const, SANE_Handle *handle) {
         g_hanging->hangIf("open");
         ++g_hanging->opens;
+        quint64 files = 0;
+        for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+            if (fd.toInt() < 64)
+                files |= quint64(1) << fd.toInt();
+        g_hanging->openFiles = files;
         *handle = g_hanging;
         return SANE_STATUS_GOOD;
     };
@@ -397,8 +404,15 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         init(kMaker, kProduct);
         ASSERT_EQ(select(), 0);
         const int exits = sane.exits; // the selection's session, ended as usual
+        int callersPipe[2];
+        ASSERT_EQ(::pipe(callersPipe), 0);
         int32_t resolution = -1;
         EXPECT_EQ(scan(&resolution), 0);
+        // The session's process keeps none of the caller's files, only its own end.
+        EXPECT_EQ(sane.openFiles & (quint64(1) << callersPipe[0] | quint64(1) << callersPipe[1]), 0u);
+        EXPECT_NE(sane.openFiles & (quint64(1) << 3), 0u);
+        ::close(callersPipe[0]);
+        ::close(callersPipe[1]);
         EXPECT_EQ(sane.closes, 0);
         EXPECT_EQ(sane.exits, exits);
         // The source says so until it is opened again.
