@@ -33,6 +33,7 @@
 #include "browser/picturedownloadcycle.h"
 #include "controls/cpictscroller.h"
 #include "programparts.h"
+#include "runtime/heaprelease.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    Runtime::HeapRelease::shareOneHeap(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 

@@ -36,6 +36,7 @@
 #include "shared/realeasyprefs.h"
 #include "shared/refreshrate.h"
 #include "tearoff/tearoffwin.h"
+#include "runtime/heaprelease.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void fail(const char *why)
 
 int main(int argc, char **argv)
 {
+    Runtime::HeapRelease::shareOneHeap(); // as the program does
     QApplication application(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <url> <seconds> [<windows> [gap]]\n", argv[0]);

@@ -20,6 +20,7 @@
 #include "controls/extensioniconstyle.h"
 #include "controls/tabstrippictures.h"
 #include "programparts.h"
+#include "runtime/heaprelease.h"
 #include "runtime/pngreader.h"
 #include "runtime/programenvironment.h"
 #include "shared/filekind.h"
@@ -77,6 +78,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    Runtime::HeapRelease::shareOneHeap();
     // Windows are placed with X11 calls; under Wayland the program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         Runtime::ProgramEnvironment::set("QT_QPA_PLATFORM", "xcb");

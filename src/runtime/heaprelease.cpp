@@ -89,6 +89,11 @@ void HeapRelease::releaseFreeHeap()
 #endif
 }
 
+void HeapRelease::shareOneHeap()
+{
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
 qint64 HeapRelease::freeHeapBytes()
 {
 #ifdef __GLIBC__

@@ -44,6 +44,12 @@ public:
     // release goes so.
     static void releaseLater(std::function<void()> release);
     static qint64 freeHeapBytes();
+    // Every thread takes its memory from the one heap; called before any thread starts.
+    // The C library gives each thread that allocates a heap of its own, up to eight a
+    // core, and pictures decoded on the shared decode threads and kept by the windows
+    // leave free holes in each, which none gives back: fifty torn-off windows held a
+    // third more memory than the same windows decoding on one thread.
+    static void shareOneHeap();
 
 private:
     std::mutex m_mutex;
