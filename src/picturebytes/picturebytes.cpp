@@ -133,6 +133,9 @@ public:
     // False once the codes so far make more pixels than the limit.
     bool add(uchar byte)
     {
+        // What follows the end code in the frame's blocks is no reader's.
+        if (m_ended)
+            return true;
         m_bits |= quint32(byte) << m_bitCount;
         m_bitCount += 8;
         while (!m_ended && m_bitCount >= m_codeSize) {
