@@ -260,7 +260,7 @@ std::optional<ImageFileInfo> info(QIODevice *device)
         reader.setAutoTransform(false);
         if (!reader.canRead())
             return std::nullopt;
-        size = reader.size();
+        size = PictureBytes::storedSize(reader, header->format);
     }
     if (!size.isValid()) {
         device->seek(0);

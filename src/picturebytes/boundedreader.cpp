@@ -74,6 +74,20 @@ BoundedReader::BoundedReader(const Decodable &decodable, bool autoTransform, Dec
     m_reader.setAutoTransform(autoTransform);
 }
 
+QSize storedSize(QImageReader &reader, const QByteArray &format)
+{
+    QSize stored = reader.size();
+    // Qt's reader tells a BMP stored top down by its negative height, as the file does.
+    if (format == "bmp")
+        stored.setHeight(qAbs(stored.height()));
+    return stored;
+}
+
+QSize BoundedReader::size()
+{
+    return storedSize(m_reader, m_decodable.format);
+}
+
 bool BoundedReader::turned()
 {
     return m_autoTransform && (m_reader.transformation() & QImageIOHandler::TransformationRotate90);
@@ -87,7 +101,7 @@ QImage BoundedReader::read(const QSize &scaledTo)
     }
     m_used = true;
     m_refusal.clear();
-    const QSize stored = m_reader.size();
+    const QSize stored = size();
     if (stored.isEmpty())
         return {};
     m_refusal = sizeRefusal(m_decodable, stored);
@@ -102,7 +116,16 @@ QImage BoundedReader::read(const QSize &scaledTo)
     // Not Qt's allocation limit as well: it is one for the whole process, so a small
     // picture's limit refused every other picture read meanwhile, on any thread.
     m_reader.setScaledSize(scaledTo);
-    return m_reader.read();
+    if (m_decodable.format != "bmp")
+        return m_reader.read();
+    // Qt's BMP reader leaves the pixels its file does not cover (rows cut short, a run
+    // length picture that ends early) as its allocation found them: whatever that memory
+    // last held would be shown. It reads into a picture of its size and format given to it.
+    QImage picture(stored, m_reader.imageFormat());
+    picture.fill(0);
+    if (!m_reader.read(&picture))
+        return {};
+    return picture;
 }
 
 } // namespace PictureBytes

@@ -29,6 +29,9 @@ inline const QString kRefusedMemory = QStringLiteral("more memory than decoding 
 // wanted both ways (empty: whole): the smallest of its halvings, to an eighth.
 QSize jpegReducedSize(const QSize &full, const QSize &wanted);
 
+// The size the header of a picture of this format declares, as its reader reads it;
+// invalid when the reader cannot tell.
+QSize storedSize(QImageReader &reader, const QByteArray &format);
 // The bytes a reader holds at once to read the picture of this size (as stored) at
 // scaledTo (empty: whole), and turned when asked: the pictures it makes, in its format's
 // number of copies, and what its decoder keeps besides.
@@ -49,7 +52,7 @@ public:
 
     QImageReader &reader() { return m_reader; }
     // The size as stored, from the header; invalid when the reader cannot tell.
-    QSize size() { return m_reader.size(); }
+    QSize size();
     // Whether the picture is turned a quarter to be upright (with autoTransform).
     bool turned();
 

@@ -212,12 +212,16 @@ TEST_F(WeftkitImport, FileInformationReadsTheHeaderAlone)
     // Metadata before the pixels is passed over, not read.
     QByteArray withComment = bytesOf(QStringLiteral("c.jpg"), 30, 20, 150, "JPEG");
     withComment.insert(2, QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(0xfffd, 'c'));
+    // Stored top down, a BMP declares a negative height.
+    QByteArray topDown = bytesOf(QStringLiteral("d.bmp"), 30, 20, 150, "BMP");
+    qToLittleEndian<qint32>(-20, topDown.data() + 22);
     const QList<Case> cases = {
         {"p.png", bytesOf(QStringLiteral("p.png"), 3000, 2000, 300, "PNG"), {3000, 2000}, 300},
         {"j.jpg", bytesOf(QStringLiteral("j.jpg"), 30, 20, 72, "JPEG"), {30, 20}, 72},
         {"c.jpg", withComment, {30, 20}, 150},
         {"g.gif", HostilePictures::hugeScreenGif(300, 200), {300, 200}, 72},
         {"b.bmp", bytesOf(QStringLiteral("b.bmp"), 30, 20, 150, "BMP"), {30, 20}, 150},
+        {"d.bmp", topDown, {30, 20}, 150},
         {"t.tif", bytesOf(QStringLiteral("t.tif"), 30, 20, 200, "TIFF"), {30, 20}, 200},
     };
     for (const Case &c : cases) {

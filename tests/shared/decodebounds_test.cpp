@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QImage>
 #include <QImageReader>
 
@@ -124,6 +127,74 @@ TEST(DecodeBounds, ASmallPicturesBoundLeavesOtherReadsAlone)
     ASSERT_EQ(Utilidades::ReadPicture(png({16, 16}), QSize()).picture.size(), QSize(16, 16));
     EXPECT_EQ(QImageReader::allocationLimit(), before);
     EXPECT_EQ(QImage::fromData(png({1024, 1024}), "PNG").size(), QSize(1024, 1024));
+}
+
+// A BMP of w x h at the bits given (8: a grey palette), top down when asked, with the
+// pixel bytes given after its headers, however few: rows cut short, or run-length codes
+// (compression 1) that may end before the picture does.
+QByteArray bmp(int width, int height, int bits, int compression, const QByteArray &pixels, bool topDown = false)
+{
+    const int colours = bits == 8 ? 256 : 0;
+    const quint32 offset = 14 + 40 + 4 * colours;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(offset + pixels.size()) << quint32(0) << offset;
+    out << quint32(40) << qint32(width) << qint32(topDown ? -height : height) << quint16(1) << quint16(bits)
+        << quint32(compression) << quint32(pixels.size()) << qint32(2835) << qint32(2835) << quint32(colours)
+        << quint32(0);
+    for (int grey = 0; grey < colours; ++grey)
+        out << quint8(grey) << quint8(grey) << quint8(grey) << quint8(0);
+    out.writeRawData(pixels.constData(), int(pixels.size()));
+    return bytes;
+}
+
+// Freed memory that a decode's picture may be given next, first filled with the byte.
+void leaveTheHeapHolding(char byte)
+{
+    for (std::size_t size = 1024; size <= 256 * 1024; size += 1024) {
+        std::unique_ptr<char[]> block(new char[size]);
+        std::memset(block.get(), byte, size);
+        asm volatile("" : : "r"(block.get()) : "memory");
+    }
+}
+
+// What a BMP's file does not cover is blank, never what the memory of its picture held
+// before; a BMP stored top down is read upright.
+TEST(DecodeBounds, ABmpShowsNothingItsFileDoesNotHold)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int firstRow;  // where the file's first row is shown
+        int uncovered; // a row the file does not hold; -1: it holds them all
+        QRgb colour;   // of the rows it holds
+    };
+    const QByteArray row(40 * 3, '\x80');
+    const QRgb grey = qRgb(0x80, 0x80, 0x80);
+    const Case cases[] = {
+        // Stored bottom up: the rows missing are the top ones.
+        {"rows cut short", bmp(40, 30, 24, 0, row.repeated(4)), 29, 0, grey},
+        {"top down, cut short", bmp(40, 30, 24, 0, row.repeated(4), true), 0, 29, grey},
+        {"top down, whole", bmp(40, 30, 24, 0, row.repeated(30), true), 0, -1, grey},
+        // Two rows of a run of 40 pixels of grey 7, then the end of the picture.
+        {"runs ending early", bmp(40, 30, 8, 1, QByteArray("\x28\x07\x00\x00\x28\x07\x00\x01", 8)), 29, 0,
+         qRgb(7, 7, 7)},
+    };
+    for (const Case &c : cases) {
+        leaveTheHeapHolding('\x5a');
+        const QImage first = Utilidades::ReadPicture(c.bytes, QSize()).picture;
+        leaveTheHeapHolding('\xa5');
+        const QImage second = Utilidades::ReadPicture(c.bytes, QSize()).picture;
+        ASSERT_EQ(first.size(), QSize(40, 30)) << c.name;
+        EXPECT_EQ(first, second) << c.name;
+        EXPECT_EQ(first.pixel(39, c.firstRow), c.colour) << c.name;
+        if (c.uncovered >= 0) {
+            EXPECT_EQ(first.pixel(5, c.uncovered), qRgb(0, 0, 0)) << c.name;
+        }
+    }
 }
 
 // The scans of a JPEG are counted to the limit, whichever road reads it.
