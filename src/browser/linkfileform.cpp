@@ -66,6 +66,12 @@ void LinkFileForm::presetFrom(const CWebCam &cam)
 
 void LinkFileForm::takeAddress(const QString &address)
 {
+    // An address with another login behind its own ("a@http://b@host/") would lose the
+    // second at every save if parted again: it is kept as written.
+    if (!Credentials::userInfoOf(Credentials::withoutUserInfo(address)).isEmpty()) {
+        url = address;
+        return;
+    }
     if (!credentials().isEmpty()) {
         url = Credentials::withoutUserInfo(address);
         return;

@@ -183,6 +183,9 @@ TEST(LinkFileForm, ALoginInTheAddressIsStoredOnTheCredentialsLine)
         {"escape of no text", "http://ann%99:pw@h/", "", "", "http://ann%99:pw@h/", ""},
         {"control character", "http://ann%00:pw@h/", "", "", "http://ann%00:pw@h/", ""},
         {"beyond MacRoman", "http://%E4%B8%AD:pw@h/", "", "", "http://%E4%B8%AD:pw@h/", ""},
+        // An address with a second login behind the first is not parted at all.
+        {"two logins", "ann@http://bob@h/", "", "", "ann@http://bob@h/", ""},
+        {"two logins, fields set", "ann@http://bob@h/", "carl", "pw", "ann@http://bob@h/", "carl:pw"},
     };
     for (const Row &row : rows) {
         LinkFileForm form;
