@@ -12,6 +12,9 @@ set -uo pipefail
 build=$1; seconds=$2; parallel=$3; shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 work=${FUZZ_WORK:-/tmp/oculora-fuzz}
+# UndefinedBehaviorSanitizer only prints a report and goes on unless told to stop: a
+# report must end the run and leave its input, as any other finding does.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   TMPDIR=$(mktemp -d /dev/shm/oculora-fuzz-XXXXXX)
   export TMPDIR
