@@ -91,7 +91,9 @@ void HeapRelease::releaseFreeHeap()
 
 void HeapRelease::shareOneHeap()
 {
+#ifdef __GLIBC__
     ::mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 qint64 HeapRelease::freeHeapBytes()
