@@ -18,17 +18,22 @@ bool isSchemeName(QStringView text)
     return true;
 }
 
-// Where the host part of the address begins and ends: after "scheme://", up to the
-// first "/", "?" or "#". A mail address has none: what stands before its "@" is the
-// mailbox.
+// Where the host part of the address begins and ends: after "scheme://" (or a bare "//"),
+// up to the first "/", "?" or "#". Blanks typed in front of the address are not part of
+// it. A mail address has none: what stands before its "@" is the mailbox.
 std::pair<qsizetype, qsizetype> authorityOf(const QString &address)
 {
-    if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-        return {0, 0};
     qsizetype start = 0;
-    const qsizetype marker = address.indexOf(QStringLiteral("://"));
-    if (marker > 0 && isSchemeName(QStringView(address).first(marker)))
-        start = marker + 3;
+    while (start < address.size() && address.at(start).isSpace())
+        ++start;
+    const QStringView typed = QStringView(address).sliced(start);
+    if (typed.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return {0, 0};
+    const qsizetype marker = typed.indexOf(QLatin1String("//"));
+    if (marker == 0)
+        start += 2;
+    else if (marker > 1 && typed.at(marker - 1) == u':' && isSchemeName(typed.first(marker - 1)))
+        start += marker + 2;
     qsizetype end = address.size();
     for (const QChar stop : {u'/', u'?', u'#'}) {
         const qsizetype at = address.indexOf(stop, start);
