@@ -164,6 +164,8 @@ void DeskCamsSettings::ChangePosition()
         return;
     window->ChangePosition(controls->autoPos->isChecked() ? QStringLiteral("auto")
                                                           : DeskCamRules::modeForPosition(lastPosition));
+    if (!m_changed.contains(window))
+        m_changed.append(window);
 }
 
 void DeskCamsSettings::monBut_Action(int index)
@@ -193,8 +195,11 @@ void DeskCamsSettings::autoPos_Action()
 
 void DeskCamsSettings::rateMenu_Change(int row)
 {
-    if (deskWindow *window = shownCam())
+    if (deskWindow *window = shownCam()) {
         window->SetRate(row);
+        if (!m_changed.contains(window))
+            m_changed.append(window);
+    }
 }
 
 void DeskCamsSettings::removeBut_Action()
@@ -209,4 +214,15 @@ void DeskCamsSettings::removeBut_Action()
 void DeskCamsSettings::PushButton1_Action()
 {
     accept();
+}
+
+void DeskCamsSettings::done(int result)
+{
+    // A choice that shows on the desktop and is gone at the next launch would be lost
+    // without a word: what was changed here is kept as a new assignment is.
+    for (const QPointer<deskWindow> &window : std::exchange(m_changed, {})) {
+        if (window)
+            window->KeepInfo();
+    }
+    QDialog::done(result);
 }

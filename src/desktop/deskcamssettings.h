@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QList>
 #include <QDialog>
 #include <QPointer>
 
@@ -12,9 +13,9 @@ class QPushButton;
 class deskWindow;
 
 // "Desktop Cams": the desktop webcams monitor by monitor. A change of rate or
-// placement goes at once to the monitor's running window (its settings file keeps
-// the old ones); "Remove" takes the webcam off the monitor for good. One at a time,
-// modal, gone when it closes.
+// placement goes at once to the monitor's running window, and into its settings file
+// when the window closes, so the next launch brings it back; "Remove" takes the webcam
+// off the monitor for good. One at a time, modal, gone when it closes.
 class DeskCamsSettings final : public QDialog
 {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
     QLabel *noText;
     QPushButton *PushButton1; // Done
 
+    // Closing (Done or the close box) keeps the changed windows' settings.
+    void done(int result) override;
+
 private:
     DeskCamsSettings();
 
@@ -54,4 +58,7 @@ private:
     void rateMenu_Change(int row);
     void removeBut_Action();
     void PushButton1_Action();
+
+    // The windows whose rate or placement was changed here.
+    QList<QPointer<deskWindow>> m_changed;
 };

@@ -280,7 +280,11 @@ void deskWindow::UpdateInfo(int position, const QImage &picture, const QString &
         SetRate(rateIndex);
     else
         GetURLImage();
+    KeepInfo();
+}
 
+void deskWindow::KeepInfo()
+{
     QString error;
     if (!WriteInfo(&error)) {
         QMessageBox box(QMessageBox::Warning, tr("Desktop WebCam"),

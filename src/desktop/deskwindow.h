@@ -56,9 +56,11 @@ public:
     void UpdateInfo(int position, const QImage &picture, const QString &address, int rateIndex);
     // Rewrites the settings file; false, keeping the old one, when it cannot be written.
     bool WriteInfo(QString *error = nullptr);
+    // WriteInfo, telling the user when it fails.
+    void KeepInfo();
     // Stops, deletes both files, leaves App::DeskCams and closes for good.
     void Remove();
-    // Re-places and repaints by the mode code; the settings file keeps the old one.
+    // Re-places and repaints by the mode code; the settings file is left to the caller.
     void ChangePosition(const QString &modeCode);
 
     // The screen of the monitor, or null when it is not attached.

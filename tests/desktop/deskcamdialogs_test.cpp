@@ -223,8 +223,52 @@ TEST_F(DeskSettingsTest, ChangesGoToTheRunningWindowAtOnce)
     });
     DeskCamsSettings::ShowModal();
     EXPECT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == 1; }));
-    // Only a new assignment rewrites the settings file; there is none here.
-    EXPECT_FALSE(QFile::exists(info(0)));
+    // What the window shows when the settings close is what its settings file keeps.
+    EXPECT_EQ(readFile(info(0)), (server.url("/cam.jpg") + QStringLiteral("\n8\nauto\n")).toUtf8());
+}
+
+// Untick Automatic Position, choose Center, Update every 2 Minutes, and close: the next
+// launch brings the webcam back as chosen, however the window was closed. A monitor
+// whose settings were only looked at keeps its file as it was.
+TEST_F(DeskSettingsTest, ChangesAreKeptForTheNextLaunch)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QDialog &)> close;
+    } rows[] = {
+        {"Done", [](QDialog &d) { child<QPushButton>(d, "PushButton1")->click(); }},
+        {"the close box", [](QDialog &d) { d.reject(); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        deskWindow *window = cam(0, QStringLiteral("auto"), 0, Qt::red);
+        ASSERT_TRUE(window->WriteInfo());
+        deskWindow *other = cam(1, QStringLiteral("fill"), 4, Qt::blue);
+        writeFile(info(1), "http://127.0.0.1:1/other.jpg\n4\nfill\n");
+        dialogs.then([&](QDialog &d) {
+            child<QCheckBox>(d, "autoPos")->click();
+            button(d, "posBut", 1)->click();
+            auto *rateMenu = child<QComboBox>(d, "rateMenu");
+            rateMenu->setCurrentIndex(3);
+            Q_EMIT rateMenu->activated(3);
+            clickMonitor(d, 1);
+            clickMonitor(d, 0);
+            row.close(d);
+            return d.result();
+        });
+        DeskCamsSettings::ShowModal();
+        EXPECT_EQ(readFile(info(0)), (server.url("/cam.jpg") + QStringLiteral("\n3\ncntr\n")).toUtf8());
+        EXPECT_EQ(readFile(info(1)), "http://127.0.0.1:1/other.jpg\n4\nfill\n");
+
+        // The next launch.
+        delete window;
+        delete other;
+        deskWindow restored;
+        ASSERT_TRUE(restored.OpenMonitorFile(info(0), 0));
+        EXPECT_EQ(restored.rate, 3);
+        EXPECT_EQ(restored.mode, QStringLiteral("cntr"));
+    }
 }
 
 TEST_F(DeskSettingsTest, RemoveTakesTheWebcamOffAndDoneUpdatesTheMenu)
