@@ -3,11 +3,14 @@
 #include "runtime/nativename.h"
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,13 +71,6 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
-// Gives the file its mode (none: as made) before any byte reaches it, then the bytes,
-// then waits until they are on disk; false with errno.
-bool fill(int fd, int mode, QByteArrayView data)
-{
-    return (mode < 0 || ::fchmod(fd, mode_t(mode)) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
-}
-
 // Links the unnamed file open on fd under a new name of the stem; false with errno.
 bool linkUnnamed(int fd, const QByteArray &stem, QByteArray *name)
 {
@@ -119,13 +115,49 @@ bool WriteResult::report(QString *error) const
     return m_ok;
 }
 
-WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access)
+namespace {
+
+// Gives the new file its bytes on fd; false with errno. Called again from the start when
+// the first try could not be put in place.
+using Filler = std::function<bool(int fd)>;
+
+enum class Placing {
+    Replace,     // renamed over whatever is there
+    LinkWhenNew, // linked under its own name when nothing is there, else as Replace
+    NoReplace,   // never over an item that is there: fails with EEXIST
+};
+
+// Renames without replacing; where the file system cannot tell the kernel that, a link
+// and an unlink do the same (the name never names anything but the whole file).
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    const auto fail = [](int code) { return WriteResult::failed(qt_error_string(code)); };
-    // Through a symbolic link the file it names is replaced, not the link.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+// The file target names after following its symbolic links.
+QFileInfo resolved(const QString &path)
+{
     QFileInfo target(path);
     for (int depth = 0; depth < 32 && target.isSymLink(); ++depth)
         target.setFile(target.symLinkTarget());
+    return target;
+}
+
+// Makes the file at path complete, or leaves what was there: filled on an unnamed file
+// that gets a name only once complete, or (where the file system cannot make those) a
+// hidden one with the program's marker, then put in place as placing says.
+WriteResult writeThrough(const QString &path, FileAccess access, Placing placing, const Filler &filler)
+{
+    const auto fail = [](int code) { return WriteResult::failed(qt_error_string(code)); };
+    // Through a symbolic link the file it names is replaced, not the link.
+    const QFileInfo target = placing == Placing::NoReplace ? QFileInfo(path) : resolved(path);
     const QByteArray finalName = NativeName::encode(target.filePath());
     const QByteArray folder = NativeName::encode(target.path());
     // Hidden, so that a run killed before the rename leaves nothing that a folder listing
@@ -140,6 +172,9 @@ WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAc
         mode = 0600;
     else if (::stat(finalName.constData(), &old) == 0)
         mode = int(old.st_mode & 07777);
+    const auto fill = [&filler, mode](int fd) {
+        return (mode < 0 || ::fchmod(fd, mode_t(mode)) == 0) && filler(fd) && ::fsync(fd) == 0;
+    };
 
     // An unnamed file first: a run killed while writing it leaves nothing at all. It gets
     // a name only once complete, just before it replaces the file.
@@ -148,7 +183,19 @@ WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAc
     int code = 0;
     int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
     if (fd >= 0) {
-        ok = fill(fd, mode, data) && linkUnnamed(fd, stem, &tempName);
+        ok = fill(fd);
+        if (ok && placing != Placing::Replace) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, finalName.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                ::close(fd);
+                return WriteResult::done();
+            }
+            if (errno == EEXIST && placing == Placing::NoReplace) {
+                ::close(fd);
+                return fail(EEXIST);
+            }
+        }
+        ok = ok && linkUnnamed(fd, stem, &tempName);
         ::close(fd);
     }
     if (!ok) {
@@ -156,21 +203,115 @@ WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAc
         fd = openNamed(stem, createMode, &tempName);
         if (fd < 0)
             return fail(errno);
-        ok = fill(fd, mode, data);
+        ok = fill(fd);
         code = errno;
         if (::close(fd) != 0 && ok) {
             ok = false;
             code = errno;
         }
     }
-    if (ok && ::rename(tempName.constData(), finalName.constData()) != 0) {
-        ok = false;
-        code = errno;
+    if (ok) {
+        const bool placed = placing == Placing::NoReplace ? renameNoReplace(tempName, finalName)
+                                                          : ::rename(tempName.constData(), finalName.constData()) == 0;
+        if (!placed) {
+            ok = false;
+            code = errno;
+        }
     }
     if (!ok) {
         ::unlink(tempName.constData());
         return fail(code);
     }
+    return WriteResult::done();
+}
+
+// Copies the file open on from into fd from its start; false with errno.
+bool copyAll(int from, int fd)
+{
+    // In the kernel where it can (no bytes pass through the program): within one file
+    // system, then across; by reading where neither works.
+    off_t in = 0;
+    bool sameFileSystem = true;
+    for (;;) {
+        const ssize_t copied = sameFileSystem ? ::copy_file_range(from, &in, fd, nullptr, 1 << 30, 0)
+                                              : ::sendfile(fd, from, &in, 1 << 30);
+        if (copied > 0)
+            continue;
+        if (copied == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (in != 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return false;
+        if (!sameFileSystem)
+            break;
+        sameFileSystem = false;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, in);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!writeAll(fd, QByteArrayView(buffer, got)))
+            return false;
+        in += got;
+    }
+}
+
+} // namespace
+
+WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access, NewFile newFile)
+{
+    return writeThrough(path, access, newFile == NewFile::Linked ? Placing::LinkWhenNew : Placing::Replace,
+                        [data](int fd) { return writeAll(fd, data); });
+}
+
+WriteResult copyFileAtomically(const QString &source, const QString &path, FileAccess access)
+{
+    const int from = ::open(NativeName::encode(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0)
+        return WriteResult::failed(qt_error_string(errno));
+    struct stat st {};
+    if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(from);
+        return WriteResult::failed(qt_error_string(code));
+    }
+    const WriteResult result = writeThrough(path, access, Placing::NoReplace, [from](int fd) { return copyAll(from, fd); });
+    ::close(from);
+    return result;
+}
+
+QString createTemporaryFolderBeside(const QString &path, int mode)
+{
+    const QFileInfo target(path);
+    const QByteArray stem =
+        NativeName::encode(target.path()) + '/' + temporaryPrefix(NativeName::encode(target.fileName()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = stem + randomSuffix();
+        if (::mkdir(name.constData(), 0700) == 0) {
+            if (::chmod(name.constData(), mode_t(mode)) != 0) {
+                const int code = errno;
+                ::rmdir(name.constData());
+                errno = code;
+                return {};
+            }
+            return NativeName::decode(name);
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+WriteResult placeNewItem(const QString &temporary, const QString &path)
+{
+    if (!renameNoReplace(NativeName::encode(temporary), NativeName::encode(path)))
+        return WriteResult::failed(qt_error_string(errno));
     return WriteResult::done();
 }
 
@@ -211,6 +352,43 @@ bool isOwnLeftover(int dirFd, const char *name)
     return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// Whether the entry is a folder of this user (not a link to one).
+bool isOwnFolder(int dirFd, const char *name)
+{
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Deletes the folder with everything in it, links as links; true when it went.
+bool removeTree(int parentFd, const char *name, int depth)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    QList<QByteArray> entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView entryName(entry->d_name);
+        if (entryName != "." && entryName != "..")
+            entries.append(entryName.toByteArray());
+    }
+    for (const QByteArray &entry : std::as_const(entries)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            if (depth < 64)
+                removeTree(::dirfd(dir), entry.constData(), depth + 1);
+        } else {
+            ::unlinkat(::dirfd(dir), entry.constData(), 0);
+        }
+    }
+    ::closedir(dir);
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
 int sweep(int dirFd, int depth)
 {
     DIR *dir = ::fdopendir(dirFd);
@@ -224,6 +402,13 @@ int sweep(int dirFd, int depth)
         const QByteArrayView name(entry->d_name);
         if (name == "." || name == "..")
             continue;
+        // A folder that a killed copy was filling before putting it in place whole.
+        if ((entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) && isLeftoverName(name)
+            && isOwnFolder(::dirfd(dir), entry->d_name)) {
+            if (removeTree(::dirfd(dir), entry->d_name, 0))
+                ++removed;
+            continue;
+        }
         if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
             folders.append(name.toByteArray());
         if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && isLeftoverName(name)

@@ -35,13 +35,33 @@ private:
     QString m_reason;
 };
 
+// How a file that is not there yet comes into place.
+enum class NewFile {
+    Renamed, // named as a temporary file first, then renamed, as a replaced file is
+    Linked,  // under its own name at once, once complete: a kill leaves nothing beside it
+};
+
 // Writes the whole file through a temporary file in the same folder that is flushed to
 // disk and renamed into place, so a crash or a full disk leaves the old file as it was.
 // The temporary file has no name until it is complete (where the file system cannot do
 // that, a hidden name with the program's marker, as isLeftoverName() tells), so a kill
 // leaves at most such a file beside it. A symbolic link is followed; a replaced file
 // keeps its mode unless the access says otherwise.
-WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access = FileAccess::Default);
+WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access = FileAccess::Default,
+                                NewFile newFile = NewFile::Renamed);
+
+// Copies the regular file source to path as the writer above writes, whole or not at all:
+// a kill during the copy leaves nothing under path. Nothing is ever copied over an item
+// that is there ("File exists"); a symbolic link as source is refused.
+WriteResult copyFileAtomically(const QString &source, const QString &path, FileAccess access);
+
+// Makes a new, empty folder beside path, named as the writer names its temporary files,
+// with the given mode: its path, or empty with errno. For a tree that is filled there and
+// then put in place whole with placeNewItem; a kill meanwhile leaves only that hidden,
+// marked folder, which removeLeftovers takes.
+QString createTemporaryFolderBeside(const QString &path, int mode);
+// Renames a complete temporary file or folder to path, never over an item that is there.
+WriteResult placeNewItem(const QString &temporary, const QString &path);
 
 // Makes a new, empty file beside path, named as the writer above names its temporary
 // files, with the given mode: the open descriptor and its name, or -1 with errno. For a
@@ -55,8 +75,8 @@ int createTemporaryBeside(const QString &path, int mode, QString *name);
 bool isLeftoverName(QByteArrayView name);
 
 // Deletes the program's leftovers in the folder and every folder below it: regular files
-// of this user with a leftover's name; symbolic links are never followed nor deleted.
-// Returns how many went.
+// and folders (with all in them) of this user with a leftover's name; symbolic links are
+// never followed nor deleted. Returns how many went.
 int removeLeftovers(const QString &folder);
 // Deletes the leftovers of one file beside it (".ivt.oculora-temp-AbC123" for "ivt"), in
 // a folder that other programs share.

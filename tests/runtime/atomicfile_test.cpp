@@ -249,6 +249,150 @@ TEST(AtomicFile, RemoveLeftoversOfOneFileTakesNoOthersBesideIt)
               (QStringList{".ivt.AbCdEf", ".ivt.oculora-temp-AbCdEfG", ".other.oculora-temp-AbCdEf", "ivt"}));
 }
 
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A copy is the user's alone whatever the source's mode, never lands on an item that is
+// there, and copies no link's target.
+TEST(AtomicFile, ACopyIsWholeOwnerOnlyAndNeverOverAnotherItem)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("from") && root.mkpath("to"));
+    const QByteArray login = "http://127.0.0.1/cam.jpg\n0\n\nanna:secret\n";
+    const QByteArray large = QByteArray(300 * 1024, 'x') + "end";
+    const auto put = [&root](const char *name, const QByteArray &data, int mode) {
+        ASSERT_TRUE(Runtime::writeFileAtomically(root.filePath(name), data));
+        ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(name)).constData(), mode_t(mode)), 0);
+    };
+    put("from/Harbour", login, 0644);
+    put("from/Large", large, 0444);
+    put("to/Taken", "the user's own", 0644);
+    put("from/Taken", login, 0644);
+    ASSERT_TRUE(QFile::link(root.filePath("from/Harbour"), root.filePath("from/Link")));
+    const struct
+    {
+        const char *name;
+        const char *source;
+        const char *target;
+        QByteArray left; // what the target holds after; "<missing>" for nothing
+        int mode;
+        bool copied;
+    } rows[] = {
+        {"a link file installed for everyone", "from/Harbour", "to/Harbour", login, 0600, true},
+        {"a large read-only file", "from/Large", "to/Large", large, 0600, true},
+        {"the name taken", "from/Taken", "to/Taken", "the user's own", 0644, false},
+        {"a symbolic link", "from/Link", "to/Link", "<missing>", -1, false},
+        {"no source", "from/Absent", "to/Absent", "<missing>", -1, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Runtime::WriteResult copied =
+            Runtime::copyFileAtomically(root.filePath(row.source), root.filePath(row.target),
+                                        Runtime::FileAccess::Private);
+        EXPECT_EQ(copied.ok(), row.copied) << copied.reason().toStdString();
+        EXPECT_EQ(contents(root.filePath(row.target)), row.left);
+        EXPECT_EQ(modeOf(root.filePath(row.target)), row.mode);
+    }
+    EXPECT_EQ(Runtime::copyFileAtomically(root.filePath("from/Taken"), root.filePath("to/Taken"),
+                                          Runtime::FileAccess::Private)
+                  .reason(),
+              qt_error_string(EEXIST));
+    // Nothing else was made beside the copies.
+    EXPECT_EQ(root.entryList(QStringList(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"from", "to"}));
+    EXPECT_EQ(QDir(root.filePath("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"Harbour", "Large", "Taken"}));
+}
+
+// A copy killed while its bytes go across leaves nothing under the name, nor anything
+// else in the folder.
+TEST(AtomicFile, ACopyKilledHalfwayLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("from") && root.mkpath("to"));
+    ASSERT_TRUE(Runtime::writeFileAtomically(root.filePath("from/Harbour"), QByteArray(1 << 20, 'x')));
+    const QString target = root.filePath("to/Harbour");
+    ASSERT_TRUE(copyKilledHalfway([&] {
+        (void)Runtime::copyFileAtomically(root.filePath("from/Harbour"), target, Runtime::FileAccess::Private);
+    }));
+    EXPECT_EQ(QDir(root.filePath("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(Runtime::copyFileAtomically(root.filePath("from/Harbour"), target, Runtime::FileAccess::Private));
+    EXPECT_EQ(contents(target).size(), 1 << 20);
+}
+
+// A file written to come into place under its own name once complete: a kill at the
+// rename finds no rename to make when the file is new, and a replaced file is written
+// as every other is.
+TEST(AtomicFile, ANewFileLinkedInPlaceLeavesNothingBesideIt)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(Runtime::writeFileAtomically(root.filePath("Old.png"), "old"));
+    const struct
+    {
+        const char *name;
+        const char *file;
+        bool renamed;
+        QByteArray left;
+        int leftovers;
+    } rows[] = {
+        {"new file", "New.png", false, "new", 0},
+        {"replaced file", "Old.png", true, "old", 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = root.filePath(row.file);
+        EXPECT_EQ(writeKilledBeforeRename([&path] {
+                      (void)Runtime::writeFileAtomically(path, "new", Runtime::FileAccess::Default,
+                                                         Runtime::NewFile::Linked);
+                  }),
+                  row.renamed);
+        EXPECT_EQ(contents(path), row.left);
+        EXPECT_EQ(Runtime::removeLeftovers(root.path()), row.leftovers);
+    }
+    EXPECT_EQ(root.entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"New.png", "Old.png"}));
+    // Not killed, a replaced file is replaced.
+    EXPECT_TRUE(Runtime::writeFileAtomically(root.filePath("Old.png"), "newer", Runtime::FileAccess::Default,
+                                             Runtime::NewFile::Linked));
+    EXPECT_EQ(contents(root.filePath("Old.png")), "newer");
+}
+
+// A folder filled aside under a marked hidden name goes into place whole, never over an
+// item that is there; one that a kill left behind is the sweep's, with all in it, and
+// the sweep follows no link out of it.
+TEST(AtomicFile, AFolderFilledAsideComesWholeOrIsSwept)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("outside") && root.mkpath("Taken") && root.mkpath(".notes.Ab12Cd"));
+    ASSERT_TRUE(Runtime::writeFileAtomically(root.filePath("outside/precious"), "x"));
+    const QString made = Runtime::createTemporaryFolderBeside(root.filePath("Europe"), 0700);
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_TRUE(Runtime::isLeftoverName(QFile::encodeName(QFileInfo(made).fileName())));
+    EXPECT_TRUE(QFileInfo(made).fileName().startsWith(QLatin1String(".Europe.")));
+    EXPECT_EQ(modeOf(made), 0700);
+    ASSERT_TRUE(Runtime::writeFileAtomically(made + "/Paris", "paris"));
+    EXPECT_FALSE(Runtime::placeNewItem(made, root.filePath("Taken")));
+    EXPECT_TRUE(QDir(root.filePath("Taken")).isEmpty());
+    EXPECT_TRUE(Runtime::placeNewItem(made, root.filePath("Europe")));
+    EXPECT_EQ(contents(root.filePath("Europe/Paris")), "paris");
+
+    const QString left = Runtime::createTemporaryFolderBeside(root.filePath("Asia"), 0700);
+    ASSERT_TRUE(QDir().mkpath(left + "/Japan"));
+    ASSERT_TRUE(Runtime::writeFileAtomically(left + "/Japan/Tokyo", "half"));
+    ASSERT_TRUE(QFile::link(root.filePath("outside"), left + "/Japan/link"));
+    EXPECT_EQ(Runtime::removeLeftovers(root.path()), 1);
+    EXPECT_EQ(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{".notes.Ab12Cd", "Europe", "outside", "Taken"}));
+    EXPECT_EQ(contents(root.filePath("outside/precious")), "x");
+}
+
 TEST(AtomicFile, ReadWholeFileRefusesOversizedFiles)
 {
     QTemporaryDir dir;
