@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "runtime/atomicfile.h"
 #include "runtime/nativename.h"
 
 namespace fs = std::filesystem;
@@ -36,41 +37,65 @@ QStringList entriesOf(const fs::path &folder)
     return names;
 }
 
-// Copies one item; false, with the first failure's reason kept in *failure, when it
-// or anything in it could not be copied.
-bool copyItem(const fs::path &source, const fs::path &target, std::error_code *failure)
+// Copies one item into a folder that nothing else sees yet; false when it or anything
+// in it could not be copied. Files through the program's writer, owner-only, folders
+// owner-only too: a webcam of the standard library may hold a login.
+bool copyInto(const fs::path &source, const fs::path &target)
 {
     std::error_code error;
-    const auto failed = [&error, failure](std::errc fallback) {
-        if (!*failure)
-            *failure = error ? error : std::make_error_code(fallback);
-        return false;
-    };
     const fs::file_status status = fs::symlink_status(source, error);
     if (error)
-        return failed(std::errc::io_error);
-    if (fs::exists(fs::symlink_status(target, error)))
-        return failed(std::errc::file_exists);
-    error.clear();
+        return false;
     if (fs::is_symlink(status)) {
         fs::copy_symlink(source, target, error);
-        return !error || failed(std::errc::io_error);
+        return !error;
     }
-    if (fs::is_regular_file(status)) {
-        fs::copy_file(source, target, fs::copy_options::none, error);
-        return !error || failed(std::errc::io_error);
-    }
-    if (!fs::is_directory(status))
-        return failed(std::errc::not_supported);
-    if (!fs::create_directory(target, error) || error)
-        return failed(std::errc::io_error);
-    fs::permissions(target, status.permissions(), error);
+    if (fs::is_regular_file(status))
+        return Runtime::copyFileAtomically(fromPath(source), fromPath(target), Runtime::FileAccess::Private).ok();
+    if (!fs::is_directory(status) || !fs::create_directory(target, error) || error)
+        return false;
+    fs::permissions(target, fs::perms::owner_all, error);
     bool allCopied = true;
     for (const QString &name : entriesOf(source)) {
         const fs::path child = toPath(name);
-        allCopied = copyItem(source / child, target / child, failure) && allCopied;
+        allCopied = copyInto(source / child, target / child) && allCopied;
     }
     return allCopied;
+}
+
+bool deleteItem(const fs::path &item);
+
+// Copies one item to a target name that must not exist; the system's reason why not, or
+// empty when it is there. The item appears whole or not at all: a file is written as
+// every file of the program is, and a folder is filled under a hidden temporary name and
+// renamed into place once complete, so a kill during the copy leaves nothing that looks
+// like the item, nor anything that blocks the next copy.
+QString copyItem(const fs::path &source, const fs::path &target)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(source, error);
+    if (error)
+        return qt_error_string(error.value());
+    const QString targetPath = fromPath(target);
+    if (fs::is_regular_file(status))
+        return Runtime::copyFileAtomically(fromPath(source), targetPath, Runtime::FileAccess::Private).reason();
+    if (fs::is_symlink(status))
+        return copyInto(source, target) ? QString() : qt_error_string(EIO);
+    if (!fs::is_directory(status))
+        return qt_error_string(ENOTSUP);
+    const QString temporary = Runtime::createTemporaryFolderBeside(targetPath, 0700);
+    if (temporary.isEmpty())
+        return qt_error_string(errno);
+    // A file inside that could not be copied leaves the folder without it, as it always
+    // did: the rest of the folder is there.
+    for (const QString &name : entriesOf(source)) {
+        const fs::path child = toPath(name);
+        copyInto(source / child, toPath(temporary) / child);
+    }
+    const Runtime::WriteResult placed = Runtime::placeNewItem(temporary, targetPath);
+    if (!placed)
+        deleteItem(toPath(temporary));
+    return placed.reason();
 }
 
 bool deleteItem(const fs::path &item)
@@ -118,11 +143,11 @@ QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, 
     const fs::path target = toPath(destinationFolder) / source.filename();
     if (fs::exists(fs::symlink_status(target, error)))
         return refuse(EEXIST);
-    std::error_code failure;
-    if (!copyItem(source, target, &failure) && !fs::is_directory(status)) {
-        // A failed file copy leaves nothing behind; a folder keeps what was copied.
-        fs::remove(target, error);
-        return refuse(failure.value());
+    const QString failure = copyItem(source, target);
+    if (!failure.isEmpty()) {
+        if (reason)
+            *reason = failure;
+        return {};
     }
     return fromPath(target);
 }

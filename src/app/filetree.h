@@ -7,7 +7,8 @@
 namespace Utilidades {
 
 // Copies a file, or a folder with everything in it, into the destination folder and
-// returns the path of the copy. Empty when the source is missing, when the
+// returns the path of the copy. The copy appears whole or not at all, as every file the
+// program writes, and is the user's alone (files 0600, folders 0700). Empty when the source is missing, when the
 // destination already holds an item of that name, when the destination lies inside
 // the folder being copied (the copy would never end), or when the copy failed; the
 // system's reason then goes into *reason.

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 #include <ostream>
 
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include "app/filetree.h"
+#include "common/killedwrite.h"
+#include "runtime/atomicfile.h"
 #include "app/utilidades.h"
 
 namespace {
@@ -104,6 +108,80 @@ TEST_F(FileTree, CopiesLinksAsLinksWithoutFollowingThem)
     EXPECT_EQ(copied.symLinkTarget(), path("outside"));
     EXPECT_FALSE(QFileInfo(path("dest/Cams/elsewhere/secret")).isSymLink());
     EXPECT_EQ(QDir(path("dest/Cams")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The standard library is installed for everyone to read, and a link file may hold a
+// login: its copy in the user's library is the user's alone, at every level.
+TEST_F(FileTree, ACopyIsTheUsersAloneWhateverTheSourcesMode)
+{
+    writeFile(path("src/Harbour"), "http://127.0.0.1/a.jpg\n0\n\nanna:secret\n");
+    writeFile(path("src/Europe/France/Paris"), "paris");
+    for (const char *name : {"src/Harbour", "src/Europe/France/Paris"})
+        ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0644), 0);
+    for (const char *name : {"src/Europe", "src/Europe/France"})
+        ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0755), 0);
+    QDir().mkpath(path("dest"));
+    ASSERT_FALSE(Utilidades::CopyFileOrFolder(path("src/Harbour"), path("dest")).isEmpty());
+    ASSERT_FALSE(Utilidades::CopyFileOrFolder(path("src/Europe"), path("dest")).isEmpty());
+    const struct
+    {
+        const char *item;
+        int mode;
+    } rows[] = {
+        {"dest/Harbour", 0600},
+        {"dest/Europe", 0700},
+        {"dest/Europe/France", 0700},
+        {"dest/Europe/France/Paris", 0600},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(modeOf(path(row.item)), row.mode) << row.item;
+    EXPECT_EQ(QDir(path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"Europe", "Harbour"}));
+}
+
+// A copy killed while its bytes go across leaves nothing that looks like the item (no
+// empty webcam, no half folder), and the next copy of it goes through, whole.
+TEST_F(FileTree, ACopyKilledHalfwayLeavesNothingAndBlocksNoOther)
+{
+    writeFile(path("src/Harbour"), QByteArray(1 << 20, 'h'));
+    writeFile(path("src/Europe/Paris"), QByteArray(1 << 20, 'p'));
+    writeFile(path("src/Europe/Rome"), "rome");
+    QDir().mkpath(path("dest"));
+    const struct
+    {
+        const char *name;
+        const char *item;
+        const char *file; // a file of the copy
+        qsizetype size;
+    } rows[] = {
+        {"a link file", "src/Harbour", "dest/Harbour", 1 << 20},
+        {"a folder", "src/Europe", "dest/Europe/Paris", 1 << 20},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto shown = [this] {
+            return QDir(path("dest")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = shown();
+        ASSERT_TRUE(copyKilledHalfway([&] { (void)Utilidades::CopyFileOrFolder(path(row.item), path("dest")); }));
+        EXPECT_EQ(shown(), before);
+        QString reason;
+        EXPECT_FALSE(Utilidades::CopyFileOrFolder(path(row.item), path("dest"), &reason).isEmpty())
+            << reason.toStdString();
+        QFile copied(path(row.file));
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll().size(), row.size);
+    }
+    // What the kill left is the program's, and goes at the next launch.
+    EXPECT_EQ(Runtime::removeLeftovers(path("dest")), 1);
+    EXPECT_EQ(QDir(path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"Europe", "Harbour"}));
 }
 
 TEST_F(FileTree, EmptyingAFolderNeverFollowsLinksOutOfIt)
