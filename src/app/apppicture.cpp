@@ -75,9 +75,11 @@ bool App::ExportWebCam(const QImage &p, QWidget *parent, const QString &proposed
         if (!writer.write(p)) {
             error = writer.errorString();
         } else {
-            // Written beside and renamed into place: a failure leaves a file of that name
-            // as it was.
-            const Runtime::WriteResult written = Runtime::writeFileAtomically(path, encoded.data());
+            // Whole or not at all, and a failure leaves a file of that name as it was. The
+            // folder is the user's choice, where no launch looks for leftovers: a new file
+            // comes into place under its own name, so a kill leaves nothing beside it.
+            const Runtime::WriteResult written = Runtime::writeFileAtomically(
+                path, encoded.data(), Runtime::FileAccess::Default, Runtime::NewFile::Linked);
             if (written)
                 return true;
             error = written.reason();

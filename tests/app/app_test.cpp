@@ -383,8 +383,14 @@ const KilledWrite kKilledWrites[] = {
      }},
     {"LinkFileInAFolder", "Documents/Oculora User Cams/Harbours/North",
      [](const QString &folder) { writeLinkFile(folder + QStringLiteral("/Pier"), "http://127.0.0.1/north.jpg"); }},
-    {"ExportedPicture", "Documents/Oculora User Cams/Harbours",
+    // A new picture comes into place under its own name: only one exported over another
+    // is renamed into place.
+    {"ExportedPictureOverAnother", "Documents/Oculora User Cams/Harbours",
      [](const QString &folder) {
+         QFile old(folder + QStringLiteral("/Harbour.png"));
+         if (old.open(QIODevice::WriteOnly))
+             old.write("the picture exported before");
+         old.close();
          ScriptedDialogs dialogs;
          dialogs.answerFileChoosersWith({folder + QStringLiteral("/Harbour.png")});
          QImage picture(4, 4, QImage::Format_RGB32);
@@ -417,6 +423,8 @@ TEST_F(AppLaunch, TheLaunchDeletesWhatKilledWritesLeftBeforeItWritesAndKeepsTheU
         QStringList added = hidden(folder);
         for (const QString &name : before)
             added.removeOne(name);
+        // Beside what the write itself put in place (the picture an export replaces).
+        added.removeIf([](const QString &name) { return !name.startsWith(u'.'); });
         ASSERT_EQ(added.size(), 1) << added.join(u' ').toStdString();
         EXPECT_TRUE(added.first().startsWith(u'.')) << added.first().toStdString();
         leftovers << QDir(folder).filePath(added.first());

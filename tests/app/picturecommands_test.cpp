@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "app/printlayout.h"
+#include "common/killedwrite.h"
 #include "menufixture.h"
 #include "scripteddialogs.h"
 #include "shared/realeasyprefs.h"
@@ -185,6 +186,24 @@ TEST_F(PictureCommands, AFailedExportIsToldAndACancelIsSilent)
         EXPECT_FALSE(QFileInfo(row.target).isFile()) << row.name;
     }
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The folder of an export is the user's, where no launch looks for leftovers: an export
+// killed where a rename would put its file in place leaves the picture whole and nothing
+// beside it.
+TEST_F(PictureCommands, AnExportKilledAtItsRenameLeavesNothingBesideThePicture)
+{
+    const QString folder = path(QStringLiteral("Exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/Harbour.png");
+    EXPECT_FALSE(writeKilledBeforeRename([&target] {
+        ScriptedDialogs dialogs;
+        dialogs.answerFileChoosersWith({target});
+        (void)App::ExportWebCam(picture({30, 20}, Qt::red), nullptr, QStringLiteral("Harbour"));
+    })) << "never renamed";
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"Harbour.png"});
+    EXPECT_EQ(QImageReader(target).read().size(), QSize(30, 20));
 }
 
 // A picture printed to a PDF file: one page, the picture at its own size, a pixel a
