@@ -247,8 +247,9 @@ void App::Close()
             alert.showStop(tr("The list of recent webcams could not be saved: %1").arg(error));
         }
     }
+    // Only what the program put there: the folder may hold anything of anyone else's.
     if (!storeFolder.isEmpty())
-        Utilidades::deleteFolderContents(storeFolder);
+        Runtime::removeLeftovers(storeFolder);
     Q_EMIT closed();
 }
 

@@ -1,10 +1,12 @@
 #include "tools/webcamcheck.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
+#include "runtime/atomicfile.h"
 #include "runtime/httpsocket.h"
 #include "shared/picturecheck.h"
 #include "shared/utilidades.h"
@@ -18,16 +20,18 @@ QString tr(const char *text)
     return QCoreApplication::translate("CheckCamsWin", text);
 }
 
-// A new empty file for one download, readable by the user alone.
+// A new empty file for one download, readable by the user alone, named as the program's
+// temporary files are: one that a killed run leaves is known and removed as theirs.
 QString newTempFile(const QString &tempFolder)
 {
     if (tempFolder.isEmpty())
         return Utilidades::GetNewTempFile();
-    QTemporaryFile file(tempFolder + QStringLiteral("/check-XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
+    QString name;
+    const int fd = Runtime::createTemporaryBeside(tempFolder + QStringLiteral("/check"), 0600, &name);
+    if (fd < 0)
         return Utilidades::GetNewTempFile();
-    return file.fileName();
+    ::close(fd);
+    return name;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QColorDialog>
@@ -281,7 +282,7 @@ TEST_F(AppLaunch, ARefusedQuitWritesNothing)
 {
     ScriptedDialogs dialogs;
     launch();
-    QFile junk(config(QStringLiteral("Temporary/download.jpg")));
+    QFile junk(config(QStringLiteral("Temporary/.check.oculora-temp-Ab12Cd")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.close();
     const QByteArray before = readAll(config(QStringLiteral("Oculora Prefs.")));
@@ -291,16 +292,18 @@ TEST_F(AppLaunch, ARefusedQuitWritesNothing)
     EXPECT_FALSE(m_app->isClosed());
     EXPECT_FALSE(m_app->isQuitting());
     EXPECT_EQ(readAll(config(QStringLiteral("Oculora Prefs."))), before);
-    EXPECT_TRUE(QFileInfo::exists(config(QStringLiteral("Temporary/download.jpg"))));
+    EXPECT_TRUE(QFileInfo::exists(config(QStringLiteral("Temporary/.check.oculora-temp-Ab12Cd"))));
     EXPECT_FALSE(m_parts->log.contains(QStringLiteral("closeBrowser")));
 
     m_parts->refuseClose = false;
     chooseQuit();
     EXPECT_TRUE(m_app->isClosed());
-    EXPECT_FALSE(QFileInfo::exists(config(QStringLiteral("Temporary/download.jpg"))));
+    EXPECT_FALSE(QFileInfo::exists(config(QStringLiteral("Temporary/.check.oculora-temp-Ab12Cd"))));
 }
 
-TEST_F(AppLaunch, QuitEmptiesTemporaryWithoutFollowingLinksOutOfIt)
+// At quit "Temporary" loses the program's own files and nothing else: what anyone else
+// put there stays, and no link is followed out of it.
+TEST_F(AppLaunch, QuitEmptiesTemporaryOfTheProgramsOwnFilesOnly)
 {
     ScriptedDialogs dialogs;
     launch();
@@ -308,12 +311,57 @@ TEST_F(AppLaunch, QuitEmptiesTemporaryWithoutFollowingLinksOutOfIt)
     QFile precious(outside.filePath(QStringLiteral("precious")));
     ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
     precious.close();
-    ASSERT_TRUE(QFile::link(outside.path(), config(QStringLiteral("Temporary/link"))));
+    const auto put = [this](const char *name) {
+        QFile file(config(QStringLiteral("Temporary/") + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(const char *)> make;
+        bool kept;
+    } rows[] = {
+        {".check.oculora-temp-Ab12Cd", put, false},
+        {"nested/.check.oculora-temp-Zz9Yy8", put, false},
+        {"nested", [this](const char *name) { QDir().mkpath(config(QStringLiteral("Temporary/") + QLatin1String(name))); },
+         true},
+        {"notes.txt", put, true},
+        {".notes.Ab12Cd", put, true},
+        {"fifo", [this](const char *name) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(config(QStringLiteral("Temporary/") + QLatin1String(name))).constData(), 0600), 0);
+         },
+         true},
+        {"link", [&](const char *name) {
+             ASSERT_TRUE(QFile::link(outside.path(), config(QStringLiteral("Temporary/") + QLatin1String(name))));
+         },
+         true},
+        {".link.oculora-temp-AbCdEf", [&](const char *name) {
+             ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("precious")),
+                                     config(QStringLiteral("Temporary/") + QLatin1String(name))));
+         },
+         true},
+    };
     QDir().mkpath(config(QStringLiteral("Temporary/nested")));
-    ASSERT_TRUE(QFile::link(outside.path(), config(QStringLiteral("Temporary/nested/link"))));
+    for (const auto &row : rows)
+        row.make(row.name);
+    // Another user's file, where the test may hand one over.
+    const bool otherUser = ::geteuid() == 0;
+    if (otherUser) {
+        put(".other.oculora-temp-q1w2e3");
+        ASSERT_EQ(::chown(QFile::encodeName(config(QStringLiteral("Temporary/.other.oculora-temp-q1w2e3"))).constData(), 65534,
+                          65534),
+                  0);
+    }
 
     chooseQuit();
-    EXPECT_TRUE(QDir(config(QStringLiteral("Temporary"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+    for (const auto &row : rows) {
+        const QFileInfo info(config(QStringLiteral("Temporary/") + QLatin1String(row.name)));
+        EXPECT_EQ(info.exists() || info.isSymLink(), row.kept) << row.name;
+    }
+    if (otherUser) {
+        EXPECT_TRUE(QFileInfo::exists(config(QStringLiteral("Temporary/.other.oculora-temp-q1w2e3"))));
+    }
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("precious"))));
 }
 
