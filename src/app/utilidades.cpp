@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "app/linkopener.h"
 #include "app/moviesupport.h"
 #include "app/screenplacement.h"
 #include "app/sessionbus.h"
@@ -78,7 +79,7 @@ void RevealFileFinder(const QString &path, const QDBusConnection &bus)
     const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
-    Runtime::DialogSeam::openLocalFolder(absolute.left(qMax(1, absolute.lastIndexOf(u'/'))));
+    LinkOpener::openFolder(absolute.left(qMax(1, absolute.lastIndexOf(u'/'))));
 }
 
 void SetRBWindowAlpha(QWidget *window, double opacity)

@@ -26,7 +26,8 @@ int GetSysVersion();
 bool IsQTInstalled();
 
 // Shows the item selected in the file manager (the freedesktop FileManager1 call),
-// else opens the folder that holds it. The bus is the session's unless one is given.
+// else opens the folder that holds it, and says so in the window as a link does when
+// nothing opens it. The bus is the session's unless one is given.
 void RevealFileFinder(const QString &path);
 void RevealFileFinder(const QString &path, const QDBusConnection &bus);
 

@@ -274,11 +274,11 @@ bool openUrl(const QUrl &url, std::function<void(bool succeeded)> ended)
     return startDesktopOpener(url, std::move(ended));
 }
 
-bool openLocalFolder(const QString &path)
+bool openLocalFolder(const QString &path, std::function<void(bool succeeded)> ended)
 {
     if (g_script)
         return g_script->openedFolder(path);
-    return startDesktopOpener(NativeName::fileUrl(path));
+    return startDesktopOpener(NativeName::fileUrl(path), std::move(ended));
 }
 
 } // namespace Runtime::DialogSeam

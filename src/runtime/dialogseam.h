@@ -89,8 +89,9 @@ void beep();
 // opener could be started. An opener that started and then failed is told to ended,
 // later (see Runtime::startDesktopOpener); a script's answer is all there is.
 bool openUrl(const QUrl &url, std::function<void(bool succeeded)> ended = {});
-// Opens a local folder in the file manager.
-bool openLocalFolder(const QString &path);
+// Opens a local folder in the file manager: false when no opener could be started; one
+// that started and then failed is told to ended, later, as for openUrl.
+bool openLocalFolder(const QString &path, std::function<void(bool succeeded)> ended = {});
 
 // The installed script, or none.
 DialogScript *script();

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "app/alerta.h"
 #include "app/linkopener.h"
+#include "app/utilidades.h"
 #include "modalrun.h"
 #include "runtime/credentials.h"
 #include "runtime/desktopopener.h"
@@ -185,6 +187,53 @@ TEST(LinkOpener, AFailingOpenerIsToldAsAMissingOne)
         EXPECT_FALSE(told.contains(u"s3cret") || told.contains(u"alice")) << qPrintable(told);
         if (!row.then.isEmpty()) {
             EXPECT_EQ(opener.argument(), Credentials::withoutUserInfo(QString::fromUtf8(row.address)));
+        }
+    }
+}
+
+// Showing a folder in the file manager takes the same road as a link: a folder that no
+// opener shows is told in the same alert, from Reveal in Finder as from Show 'User Cams'
+// Folder, whose item is the folder itself.
+TEST(LinkOpener, AFolderThatNothingShowsIsToldAsALinkIs)
+{
+    // No bus: the file manager cannot be asked to select the item.
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+    ASSERT_FALSE(none.isConnected());
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("Oculora User Cams"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Harbours")));
+    const struct
+    {
+        const char *name;
+        QByteArray then; // empty: no opener at all
+        QString item;
+        QString shown;
+    } rows[] = {
+        {"no opener", {}, folder + QStringLiteral("/Harbours"), folder},
+        {"failing opener", "exit 3", folder + QStringLiteral("/Harbours"), folder},
+        {"failing opener for the user cams folder", "exit 3", folder, home.path()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeOpener opener(row.then);
+        QString told;
+        const int code = ModalRun::run([&] { Utilidades::RevealFileFinder(row.item, none); },
+                                       [] { return ModalRun::modalIs<Alerta>(); },
+                                       [&] {
+                                           auto *alert = QApplication::activeModalWidget();
+                                           EXPECT_EQ(alert->objectName(), u"LinkNotOpened");
+                                           EXPECT_EQ(alert->windowTitle(), u"Open Link");
+                                           told = alert->findChild<QLabel *>(QStringLiteral("msgText"))->text();
+                                           alert->findChild<QPushButton *>(QStringLiteral("defBut"))->click();
+                                           QCoreApplication::exit(0);
+                                       });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(told, QStringLiteral("No file manager could be started to show the folder \"%1\". Install or set up "
+                                       "a file manager on this computer, or open that folder in yours.")
+                            .arg(row.shown));
+        if (!row.then.isEmpty()) {
+            EXPECT_EQ(QUrl(opener.argument()).toLocalFile(), row.shown);
         }
     }
 }
