@@ -30,7 +30,7 @@ public:
         if (m_testCam.ReadFromLinkFile(file.path)) {
             const CheckThread::Settings &settings = m_thread.m_settings;
             const QString reason = WebCamCheck::test(m_testCam.wcURL, settings.outDatedTime, m_thread.m_currDate,
-                                                     settings.tempFolder, settings.timeouts);
+                                                     settings.tempFolder, settings.timeouts, m_testCam.wcPass);
             if (!reason.isEmpty()) {
                 m_rows.push_back({file.name, reason, file.path});
                 ++m_notPassed;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "runtime/atomicfile.h"
+#include "runtime/credentials.h"
 #include "runtime/httpsocket.h"
 #include "shared/picturecheck.h"
 #include "shared/utilidades.h"
@@ -99,7 +100,7 @@ QString outdatedReason(const QString &lastModified, const QDateTime &now, double
 }
 
 QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, const QString &tempFolder,
-             const Timeouts &timeouts)
+             const Timeouts &timeouts, const QString &credentials)
 {
     const QString address = requestAddress(wcURL);
     if (address.isEmpty())
@@ -113,6 +114,17 @@ QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, co
         client.setMaxBodySize(Runtime::HTTPSocket::kPictureBodyLimit);
         // The HEAD request is held to the same overall limit as the GET.
         client.setWaitLimit(timeouts.getLimit);
+        // A webcam with a login is reached as the browser reaches it, or it would be
+        // listed as failing and offered for deletion.
+        if (!credentials.isEmpty()) {
+            QObject::connect(&client, &Runtime::HTTPSocket::AuthenticationRequired, &client,
+                             [&credentials](const Runtime::InternetHeaders &, Runtime::HTTPCredentials *login) {
+                                 login->name = Credentials::user(credentials);
+                                 login->password = Credentials::password(credentials);
+                                 login->accepted = true;
+                             },
+                             Qt::DirectConnection);
+        }
         if (!client.Get(address, file, timeouts.getSilence)) {
             reason = unavailable();
         } else if (Utilidades::OpenPicture(file).isNull()) {

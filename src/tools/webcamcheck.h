@@ -7,8 +7,9 @@
 
 // The test of one webcam by the checker, with no widget: a GET of its picture address
 // into a temporary file, the file opened as a picture and, with an age limit, a HEAD
-// request for "Last-Modified". The link file's credentials and referer and the
-// preferences' proxy are not used. Blocking: it runs on the checker's worker thread.
+// request for "Last-Modified". The link file's login answers the host's 401 as it does
+// in the browser; its referer and the preferences' proxy are not used. Blocking: it
+// runs on the checker's worker thread.
 namespace WebCamCheck {
 
 using namespace std::chrono_literals;
@@ -42,8 +43,9 @@ QString outdatedReason(const QString &lastModified, const QDateTime &now, double
 
 // The reason the webcam fails, empty when it passes. tempFolder receives the short-
 // lived download, removed before this returns; when empty, a private temporary folder
-// is used.
+// is used. credentials: the link file's "name:password", sent only in "Authorization"
+// to the host that asks for a login; without one, a login written into the address is.
 QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, const QString &tempFolder,
-             const Timeouts &timeouts = {});
+             const Timeouts &timeouts = {}, const QString &credentials = {});
 
 } // namespace WebCamCheck

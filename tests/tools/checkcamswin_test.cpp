@@ -159,6 +159,54 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
             EXPECT_FALSE(request.contains("Authorization") || request.contains("Referer")) << request.constData();
 }
 
+// A webcam that asks for a login is checked with the one its link file keeps, as the
+// browser shows it, sent in "Authorization" to its own host alone: with it the webcam
+// passes; a wrong or missing login still fails it.
+TEST_F(CheckWinTest, AWebcamWithALoginIsCheckedWithIt)
+{
+    Fixtures::ScriptedServer guarded, other;
+    for (Fixtures::ScriptedServer *server : {&guarded, &other})
+        ASSERT_TRUE(server->listenLocal());
+    const QByteArray login = "\r\nAuthorization: Basic " + QByteArray("anna:s3cret:x").toBase64() + "\r\n";
+    guarded.setResponder([login](const QByteArray &request) {
+        if (request.contains(login))
+            return Fixtures::Reply::ok(jpegOf(Qt::blue));
+        return Fixtures::Reply::ok("<html>login</html>", "WWW-Authenticate: Basic realm=\"cams\"\r\n", 401);
+    });
+    other.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::green)));
+    const auto addLoginCam = [this](const QString &name, const QString &address, const QByteArray &login) {
+        user.add(name);
+        QFile file(user.path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(address.toUtf8() + "\n0\n\n" + login + "\n");
+    };
+    const struct
+    {
+        const char *name;
+        QString address;
+        QByteArray login;
+    } cams[] = {
+        {"A login", guarded.url(QStringLiteral("/a.jpg")), "anna:s3cret:x"},
+        {"B another host", other.url(QStringLiteral("/b.jpg")), ""},
+        {"C wrong login", guarded.url(QStringLiteral("/c.jpg")), "anna:wrong"},
+        {"D no login", guarded.url(QStringLiteral("/d.jpg")), ""},
+        {"E login in the address",
+         QStringLiteral("http://anna:s3cret%3Ax@127.0.0.1:%1/e.jpg").arg(guarded.serverPort()), ""},
+    };
+    for (const auto &cam : cams)
+        addLoginCam(QLatin1String(cam.name), cam.address, cam.login);
+    window->outDatedMenu->setCurrentIndex(0);
+    run(1);
+    EXPECT_EQ(rows(), QStringList({"C wrong login|No Picture", "D no login|No Picture"}));
+    EXPECT_EQ(window->statusText->text(), u"2 Cams Failed (5 Checked of 5)");
+    // The host that asked got the login once it asked; no other ever did.
+    ASSERT_GE(guarded.requestCount(), 2);
+    EXPECT_FALSE(guarded.requests().at(0).contains("Authorization")) << guarded.requests().at(0).constData();
+    EXPECT_TRUE(guarded.requests().at(1).contains("Authorization: Basic ")) << guarded.requests().at(1).constData();
+    for (const QByteArray &request : other.requests())
+        EXPECT_FALSE(request.contains("Authorization")) << request.constData();
+}
+
 TEST_F(CheckWinTest, AnEmptyLibraryIsOneRowOnlyWithTheOption)
 {
     run(1);
