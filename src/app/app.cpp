@@ -14,7 +14,6 @@
 
 #include "app/alerta.h"
 #include "app/appparts.h"
-#include "app/filetree.h"
 #include "app/linkopener.h"
 #include "app/menubar.h"
 #include "app/moviesupport.h"

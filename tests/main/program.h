@@ -58,10 +58,12 @@ public:
         }
         m_process.setProcessEnvironment(environment);
         if (launcher.isEmpty())
-            m_process.start(QStringLiteral(OCULORA_PROGRAM), QStringList());
+            m_process.start(m_program, QStringList());
         else
-            m_process.start(launcher.first(), launcher.mid(1) << QStringLiteral(OCULORA_PROGRAM));
+            m_process.start(launcher.first(), launcher.mid(1) << m_program);
     }
+    // The program started from another place (an installed copy) in place of the build's.
+    void setProgram(const QString &program) { m_program = program; }
     // The next start is killed by the kernel at the program's first rename of a file.
     void killAtFirstRename()
     {
@@ -70,7 +72,16 @@ public:
                 ::_exit(2);
         });
     }
-    // True when the kill above ended it.
+    // The next start is killed by the kernel as it copies bytes from one file into
+    // another, the first time it does.
+    void killAtFirstCopy()
+    {
+        m_process.setChildProcessModifier([] {
+            if (!killAtCopy())
+                ::_exit(2);
+        });
+    }
+    // True when the kill above (or the one at a copy) ended it.
     bool killedAtRename(int timeoutMs = 30000)
     {
         return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::CrashExit
@@ -107,5 +118,6 @@ private:
 
     QTemporaryDir m_ownHome;
     QDir m_home;
+    QString m_program = QStringLiteral(OCULORA_PROGRAM);
     QProcess m_process;
 };
