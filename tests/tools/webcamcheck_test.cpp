@@ -1,10 +1,12 @@
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "browser/testpictures.h"
 #include "fixtures/scriptedserver.h"
+#include "runtime/atomicfile.h"
 #include "tools/webcamcheck.h"
 
 namespace {
@@ -109,6 +111,24 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto &s) { s.setDefaultReply(picture("Last-Modified: 15/11/2025 12:00\r\n")); }, 7 * 86400.0, "",
                    2}),
     [](const ::testing::TestParamInfo<ServerCase> &info) { return std::string(info.param.name); });
+
+// The download waits in a file named as the program's temporary files are, so that one a
+// killed run leaves is known for the program's and removed, and nothing else is.
+TEST(WebCamCheck, TheDownloadWaitsInAFileMarkedAsTheProgramsOwn)
+{
+    QTemporaryDir temporary;
+    Fixtures::ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    QStringList waiting;
+    server.setResponder([&](const QByteArray &) {
+        waiting = QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        return picture();
+    });
+    EXPECT_EQ(WebCamCheck::test(server.url(QStringLiteral("/cam.jpg")), 0, kNow, temporary.path(), quick()), QString());
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_TRUE(Runtime::isLeftoverName(QFile::encodeName(waiting.constFirst()))) << waiting.constFirst().toStdString();
+    EXPECT_TRUE(waiting.constFirst().startsWith(QLatin1String(".check."))) << waiting.constFirst().toStdString();
+}
 
 TEST(WebCamCheck, OnlyHttpAndHttpsAreRequested)
 {
