@@ -399,9 +399,8 @@ const QImage *CPictScroller::scaledPicture(const QSize &size) const
     return nullptr;
 }
 
-bool CPictScroller::scalesInline(const QSize &size) const
+bool CPictScroller::scalesInline() const
 {
-    Q_UNUSED(size)
     return qint64(m_currPicture.width()) * m_currPicture.height() <= kInlineScalePixels;
 }
 
@@ -455,8 +454,9 @@ void CPictScroller::paintPicture(QPainter &painter)
     if (target.isEmpty())
         return;
     if (m_fitPic) {
-        // Larger than what the view holds of it: read again, as large as the screen shows it.
-        if (target.width() > m_currPicture.width() || target.height() > m_currPicture.height()) {
+        // Larger than what the view holds of it: read again, as large as the screen shows
+        // it. A pixel more is what a reader's rounding of the same fit may leave.
+        if (target.width() > m_currPicture.width() + 1 || target.height() > m_currPicture.height() + 1) {
             const QScreen *shown = screen();
             readLarger(target.size().expandedTo(shown ? shown->availableGeometry().size() : QSize()));
         }
@@ -464,7 +464,7 @@ void CPictScroller::paintPicture(QPainter &painter)
             painter.drawImage(target.topLeft(), m_drawPicture);
         } else if (const QImage *scaled = scaledPicture(target.size())) {
             painter.drawImage(target.topLeft(), *scaled);
-        } else if (m_largerRead != LargerRead::Pending && scalesInline(target.size())) {
+        } else if (m_largerRead != LargerRead::Pending && scalesInline()) {
             m_scaledCache = smoothScaled(m_drawPicture, target.size());
             m_scaledKey = m_currPicture.cacheKey();
             painter.drawImage(target.topLeft(), m_scaledCache);

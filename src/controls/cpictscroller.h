@@ -128,8 +128,8 @@ private:
     void place();
     // The fit-mode picture at this size, or null while it is being made.
     const QImage *scaledPicture(const QSize &size) const;
-    // Whether the fit scale at this size is made in the paint, not off the GUI thread.
-    bool scalesInline(const QSize &size) const;
+    // Whether the fit scale is made in the paint, not off the GUI thread.
+    bool scalesInline() const;
     void requestScale(const QSize &size);
     void startScale(const QSize &size);
     void scaleFinished();
