@@ -146,6 +146,13 @@ public:
     static void CopyWebCam(const QImage &p);
     static bool ExportWebCam(const QImage &p, QWidget *parent = nullptr, const QString &proposedName = {});
     static void PrintWebCam(const QImage &p, QWidget *parent = nullptr);
+    // The commands above, as a window names the one whose whole picture it could not read.
+    enum class PictureCommand { Copy, Export, Print };
+    // What the window says then, in its own status or information text.
+    static QString pictureTooLargeText(PictureCommand command);
+    // Carries out the command with the picture (the name proposed for an export).
+    static void runPictureCommand(PictureCommand command, const QImage &p, QWidget *parent,
+                                  const QString &proposedName);
 
     // Rebuilds the NewCams menu's entries from NewCamStr; the first NumOfNewCams
     // entries carry the green mark.

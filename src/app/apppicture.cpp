@@ -53,6 +53,34 @@ void App::CopyWebCam(const QImage &p)
         QGuiApplication::clipboard()->setImage(p);
 }
 
+QString App::pictureTooLargeText(PictureCommand command)
+{
+    switch (command) {
+    case PictureCommand::Copy:
+        return tr("This picture is too large to be copied.");
+    case PictureCommand::Export:
+        return tr("This picture is too large to be exported.");
+    case PictureCommand::Print:
+        return tr("This picture is too large to be printed.");
+    }
+    return {};
+}
+
+void App::runPictureCommand(PictureCommand command, const QImage &p, QWidget *parent, const QString &proposedName)
+{
+    switch (command) {
+    case PictureCommand::Copy:
+        CopyWebCam(p);
+        break;
+    case PictureCommand::Export:
+        ExportWebCam(p, parent, proposedName);
+        break;
+    case PictureCommand::Print:
+        PrintWebCam(p, parent);
+        break;
+    }
+}
+
 bool App::ExportWebCam(const QImage &p, QWidget *parent, const QString &proposedName)
 {
     if (p.isNull())

@@ -1222,17 +1222,29 @@ bool ExplorerWin::_WebCamEditWebCam_Action()
 bool ExplorerWin::_EditCopy_Action()
 {
     if (pictureShown())
-        App::CopyWebCam(imagen->GetPicture());
+        pictureCommand(App::PictureCommand::Copy);
     return false;
 }
 
 bool ExplorerWin::_FileExport_Action()
 {
-    if (!pictureShown())
-        return false;
-    const CWebCamPtr cam = currCam();
-    App::ExportWebCam(imagen->GetPicture(), this, cam ? cam->wcName : QString());
+    if (pictureShown())
+        pictureCommand(App::PictureCommand::Export);
     return false;
+}
+
+void ExplorerWin::pictureCommand(App::PictureCommand command)
+{
+    // Handed on only while the view, and so the window, is there.
+    imagen->withWholePicture([this, command](const QImage &whole) {
+        if (whole.isNull()) {
+            infoText->setItalic(true);
+            infoText->SetTextAsError(App::pictureTooLargeText(command));
+            return;
+        }
+        const CWebCamPtr cam = currCam();
+        App::runPictureCommand(command, whole, this, cam ? cam->wcName : QString());
+    });
 }
 
 bool ExplorerWin::_WebCamNewFolder_Action()
@@ -1258,7 +1270,7 @@ bool ExplorerWin::_WebCamDelete_Action()
 bool ExplorerWin::_FilePrint_Action()
 {
     if (pictureShown())
-        App::PrintWebCam(imagen->GetPicture(), this);
+        pictureCommand(App::PictureCommand::Print);
     return false;
 }
 

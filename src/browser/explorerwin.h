@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "app/app.h"
 #include "app/menuwindow.h"
 #include "shared/contactmenu.h"
 #include "shared/cwebcam.h"
@@ -153,6 +154,9 @@ private:
     void setFetchingLook(const QString &url);
     void showInfo(const QString &text, bool italic);
     void showNotSending();
+    // Copy, export and print, with the whole picture once it has been read off the GUI
+    // thread; the information text says so when it cannot be.
+    void pictureCommand(App::PictureCommand command);
     void setTimeMenuRow(int row);
     bool refuseAddress(const QString &address);
 

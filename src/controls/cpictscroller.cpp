@@ -3,12 +3,14 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "controls/cpictscrollerbar.h"
 #include "controls/edgelocks.h"
 #include "controls/picturefit.h"
+#include "shared/decodepool.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ Q_GLOBAL_STATIC(QThreadPool, scalePool)
 CPictScroller::CPictScroller(QWidget *parent)
     : QWidget(parent)
     , m_scaleWatcher(new QFutureWatcher<QImage>(this))
+    , m_largerReads(new DecodePool(this))
+    , m_wholeReads(new DecodePool(this))
 {
     connect(m_scaleWatcher, &QFutureWatcher<QImage>::finished, this, &CPictScroller::scaleFinished);
     reset();
@@ -61,6 +65,9 @@ void CPictScroller::reset()
     m_dragYEnabled = true;
     m_currPicture = QImage();
     m_source = {};
+    ++m_pictureTicket;
+    m_largerReads->cancel();
+    m_largerRead = LargerRead::None;
     m_drawPicture = QImage();
     m_scaledCache = QImage();
     m_hScroll = nullptr;
@@ -90,8 +97,9 @@ void CPictScroller::SetPicture(const QImage &picture, const Utilidades::PictureS
     const QRect before = drawnArea();
     m_currPicture = picture;
     m_source = picture.isNull() ? Utilidades::PictureSource() : source;
-    if (!m_source.isNull() && !m_fitPic)
-        takeWholePicture();
+    ++m_pictureTicket;
+    m_largerReads->cancel();
+    m_largerRead = LargerRead::None;
     m_drawPicture = fastFormat(m_currPicture);
     m_scaledCache = QImage();
     if (picture.isNull() || m_fitPic) {
@@ -100,6 +108,15 @@ void CPictScroller::SetPicture(const QImage &picture, const Utilidades::PictureS
         updateDrawnArea(before);
         return;
     }
+    // At natural size the picture is wanted whole; until it is read, what came stands in.
+    if (!m_source.isNull())
+        readLarger(QSize());
+    placeAtCorner();
+    updateDrawnArea(before);
+}
+
+void CPictScroller::placeAtCorner()
+{
     const int pw = m_currPicture.width();
     const int ph = m_currPicture.height();
     if (pw > width()) {
@@ -116,7 +133,6 @@ void CPictScroller::SetPicture(const QImage &picture, const Utilidades::PictureS
         SetYDragEnabled(false);
         m_picY = ph == height() ? 0 : PictureFit::centredOffset(height(), ph);
     }
-    updateDrawnArea(before);
 }
 
 QRect CPictScroller::drawnArea() const
@@ -141,11 +157,8 @@ void CPictScroller::SetFitPicture(bool fit)
     if (fit == m_fitPic)
         return;
     m_fitPic = fit;
-    if (!fit && !m_source.isNull()) {
-        takeWholePicture();
-        m_drawPicture = fastFormat(m_currPicture);
-        m_scaledCache = QImage();
-    }
+    if (!fit && !m_source.isNull())
+        readLarger(QSize());
     if (fit) {
         SetYDragEnabled(false);
         SetXDragEnabled(false);
@@ -155,20 +168,59 @@ void CPictScroller::SetFitPicture(bool fit)
     update();
 }
 
-QImage CPictScroller::GetPicture() const
+void CPictScroller::withWholePicture(std::function<void(const QImage &whole)> use)
 {
-    if (m_source.isNull())
-        return m_currPicture;
-    const QImage whole = m_source.read(QSize());
-    return whole.isNull() ? m_currPicture : whole;
+    if (m_source.isNull()) {
+        use(m_currPicture);
+        return;
+    }
+    // Not kept: the view needs it no larger than its screen.
+    m_wholeReads->run([read = m_source.read] { return read(QSize()); },
+                      [use = std::move(use)](const QImage &whole) { use(whole); });
 }
 
-void CPictScroller::takeWholePicture()
+void CPictScroller::readLarger(const QSize &bound)
 {
-    const QImage whole = m_source.read(QSize());
-    if (!whole.isNull())
-        m_currPicture = whole;
-    m_source = {};
+    if (m_source.isNull() || m_largerRead == LargerRead::Pending)
+        return;
+    // Once for each picture; whole at natural size even after one for the screen.
+    if (m_largerRead != LargerRead::None && !(bound.isEmpty() && m_largerRead == LargerRead::Done))
+        return;
+    m_largerRead = LargerRead::Pending;
+    m_largerReads->run([read = m_source.read, bound] { return fastFormat(read(bound)); },
+                       [this, ticket = m_pictureTicket, whole = bound.isEmpty()](const QImage &picture) {
+                           largerRead(ticket, whole, picture);
+                       });
+}
+
+void CPictScroller::largerRead(quint64 ticket, bool whole, const QImage &picture)
+{
+    if (ticket != m_pictureTicket)
+        return;
+    if (picture.isNull()) {
+        m_largerRead = LargerRead::Failed;
+        update(drawnArea());
+        Q_EMIT largerPictureRefused();
+        return;
+    }
+    m_largerRead = LargerRead::Done;
+    const QRect before = drawnArea();
+    // Its screen may show it no larger than it is held.
+    const bool larger = picture.width() > m_currPicture.width() || picture.height() > m_currPicture.height();
+    if (larger) {
+        m_currPicture = picture;
+        m_drawPicture = picture;
+        m_scaledCache = QImage();
+    }
+    if (whole)
+        m_source = {};
+    if (!m_fitPic) {
+        if (!m_source.isNull())
+            readLarger(QSize());
+        if (larger)
+            placeAtCorner();
+    }
+    updateDrawnArea(before);
 }
 
 QSize CPictScroller::pictureBound() const
@@ -347,13 +399,9 @@ const QImage *CPictScroller::scaledPicture(const QSize &size) const
     return nullptr;
 }
 
-bool CPictScroller::scalesInline(const QSize &size) const
+bool CPictScroller::scalesInline() const
 {
-    // A picture shown smaller than the view needs is made again from its source, off
-    // the GUI thread.
-    const bool covers = m_currPicture.width() >= size.width() && m_currPicture.height() >= size.height();
-    return (m_source.isNull() || covers)
-        && qint64(m_currPicture.width()) * m_currPicture.height() <= kInlineScalePixels;
+    return qint64(m_currPicture.width()) * m_currPicture.height() <= kInlineScalePixels;
 }
 
 void CPictScroller::requestScale(const QSize &size)
@@ -374,16 +422,8 @@ void CPictScroller::startScale(const QSize &size)
     m_scaleKey = m_currPicture.cacheKey();
     m_scaleSize = size;
     m_nextScaleSize = QSize();
-    // A picture shown smaller than the view now needs is made again from its source.
-    const bool fromSource =
-        !m_source.isNull() && (m_currPicture.width() < size.width() || m_currPicture.height() < size.height());
-    m_scaleWatcher->setFuture(QtConcurrent::run(scalePool(), [picture = m_currPicture, size,
-                                                              read = fromSource ? m_source.read : nullptr] {
-        QImage base = read ? read(size) : picture;
-        if (base.isNull())
-            base = picture;
-        return smoothScaled(base, size);
-    }));
+    m_scaleWatcher->setFuture(
+        QtConcurrent::run(scalePool(), [picture = m_currPicture, size] { return smoothScaled(picture, size); }));
 }
 
 void CPictScroller::scaleFinished()
@@ -414,11 +454,17 @@ void CPictScroller::paintPicture(QPainter &painter)
     if (target.isEmpty())
         return;
     if (m_fitPic) {
+        // Larger than what the view holds of it: read again, as large as the screen shows
+        // it. A pixel more is what a reader's rounding of the same fit may leave.
+        if (target.width() > m_currPicture.width() + 1 || target.height() > m_currPicture.height() + 1) {
+            const QScreen *shown = screen();
+            readLarger(target.size().expandedTo(shown ? shown->availableGeometry().size() : QSize()));
+        }
         if (target.size() == m_currPicture.size()) {
             painter.drawImage(target.topLeft(), m_drawPicture);
         } else if (const QImage *scaled = scaledPicture(target.size())) {
             painter.drawImage(target.topLeft(), *scaled);
-        } else if (scalesInline(target.size())) {
+        } else if (m_largerRead != LargerRead::Pending && scalesInline()) {
             m_scaledCache = smoothScaled(m_drawPicture, target.size());
             m_scaledKey = m_currPicture.cacheKey();
             painter.drawImage(target.topLeft(), m_scaledCache);
@@ -431,7 +477,8 @@ void CPictScroller::paintPicture(QPainter &painter)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(target, m_drawPicture);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-            requestScale(target.size());
+            if (m_largerRead != LargerRead::Pending)
+                requestScale(target.size());
         }
     } else {
         painter.drawImage(target.topLeft(), m_drawPicture);

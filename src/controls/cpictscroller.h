@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFutureWatcher>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include "controls/cpictscrollerbar.h"
 #include "shared/picturecheck.h"
 
+class DecodePool;
 class QPainter;
 
 // The view in which every window shows a webcam picture. A picture smaller than the
@@ -18,6 +21,9 @@ class QPainter;
 // In fit mode the picture is shrunk to the view, keeping its proportions, and centred,
 // with an area-averaged scale. That of a picture of usual size is made as it is painted;
 // that of a larger one off the GUI thread, a bilinear draw standing in until it is ready.
+// A picture read smaller than it is (it came with a source) is never read on the GUI
+// thread: when the view grows past it, it is read once more, on the decode pool, as
+// large as the view's screen can show it, and kept until the next picture.
 class CPictScroller : public QWidget
 {
     Q_OBJECT
@@ -33,8 +39,16 @@ public:
     // A null image empties the view. A source, when given, says the picture is shown
     // smaller than it is: the view makes it again from there at the size it needs.
     void SetPicture(const QImage &picture, const Utilidades::PictureSource &source = {});
-    // The picture at its own size, made again from its source when it is shown smaller.
-    QImage GetPicture() const;
+    // The picture as the view holds it, never read again: at its own size, or, when it
+    // came with a source, the largest read of it so far.
+    QImage GetPicture() const { return m_currPicture; }
+    // The size of the picture at its own size, whatever the view holds of it.
+    QSize pictureSize() const { return m_source.isNull() ? m_currPicture.size() : m_source.size; }
+    // Hands the whole picture to use(): at once when the view holds it, else once it has
+    // been read on the decode pool, which a picture that came with a source takes. A
+    // null picture when it cannot be read (too large for the memory decodes may take).
+    // Nothing is handed on once the view has gone.
+    void withWholePicture(std::function<void(const QImage &whole)> use);
     // The size the view needs pictures at most: its own in fit mode, else none (whole).
     QSize pictureBound() const;
     void SetFitPicture(bool fit);
@@ -70,6 +84,8 @@ public:
 
     // Whether a fit-mode scale of a large picture is being made off the GUI thread.
     bool scalePending() const { return m_scaleBusy; }
+    // Whether the picture is being read again, larger, for the view.
+    bool pictureReadPending() const { return m_largerRead == LargerRead::Pending; }
 
 Q_SIGNALS:
     void Open();
@@ -77,6 +93,9 @@ Q_SIGNALS:
     // The fit-mode scale at this size is ready: made in a paint, or arrived from off the
     // GUI thread, and the view repaints with it.
     void pictureScaled(const QSize &size);
+    // The view needed the picture larger than it holds and it could not be read so:
+    // the view goes on with what it holds, enlarged.
+    void largerPictureRefused();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -109,19 +128,25 @@ private:
     void place();
     // The fit-mode picture at this size, or null while it is being made.
     const QImage *scaledPicture(const QSize &size) const;
-    // Whether the fit scale at this size is made in the paint, not off the GUI thread.
-    bool scalesInline(const QSize &size) const;
+    // Whether the fit scale is made in the paint, not off the GUI thread.
+    bool scalesInline() const;
     void requestScale(const QSize &size);
     void startScale(const QSize &size);
     void scaleFinished();
-    // Puts the whole picture in place of a smaller one shown.
-    void takeWholePicture();
+    // Reads the picture again on the decode pool, once for each picture, for a view
+    // that needs it larger than it holds: as large as the screen shows it, or whole
+    // (an empty bound) at natural size.
+    void readLarger(const QSize &bound);
+    void largerRead(quint64 ticket, bool whole, const QImage &picture);
+    // Where a new picture starts at natural size: the corner of one larger than the view.
+    void placeAtCorner();
     // Where the view draws: the picture and its frame, or all of it on a back colour;
     // empty without a picture.
     QRect drawnArea() const;
     // Repaints what was drawn before a change and what is drawn after it.
     void updateDrawnArea(const QRect &before);
-    QSize pictureSize() const { return m_source.isNull() ? m_currPicture.size() : m_source.size; }
+
+    enum class LargerRead { None, Pending, Done, Failed };
 
     QImage m_currPicture;
     Utilidades::PictureSource m_source; // when m_currPicture is smaller than the picture
@@ -134,6 +159,10 @@ private:
     QSize m_scaleSize;
     qint64 m_nextScaleKey = 0; // the latest scale asked for while one was in flight
     QSize m_nextScaleSize;
+    DecodePool *m_largerReads = nullptr; // the picture read again for the view
+    DecodePool *m_wholeReads = nullptr;  // the whole picture read for a command
+    LargerRead m_largerRead = LargerRead::None; // of the picture on show
+    quint64 m_pictureTicket = 0; // counts the pictures set: a read of another is stale
     int m_lastX = 0;
     int m_lastY = 0;
     int m_picX = 0;

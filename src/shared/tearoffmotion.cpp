@@ -34,22 +34,36 @@ QSize resizedSize(QSize atPress, QPoint delta, QSize picture, bool free)
     return {width, std::max(kResizeFloor, atPress.height() + delta.y())};
 }
 
-std::optional<Expansion> expansion(const QRect &window, QSize picture, const QRect &screen)
+std::optional<Expansion> expansion(const QRect &window, QSize picture, const QRect &area)
 {
+    if (!area.isEmpty()) {
+        const int roomW = std::max(1, area.width() - kExpansionRoom);
+        const int roomH = std::max(1, area.height() - kExpansionRoom - kStrips);
+        const qint64 pw = picture.width();
+        const qint64 ph = picture.height();
+        if (pw > 0 && ph > 0 && (pw > roomW || ph > roomH)) {
+            // The largest size of its proportions that fits, at least a pixel a side.
+            if (pw * roomH <= ph * roomW)
+                picture = QSize(int(std::max<qint64>(1, pw * roomH / ph)), roomH);
+            else
+                picture = QSize(roomW, int(std::max<qint64>(1, ph * roomW / pw)));
+        }
+    }
     const int w = picture.width();
     const int h = picture.height() + kStrips;
     if (w < window.width() && h < window.height())
         return std::nullopt;
     int left = int(window.x() + window.width() / 2.0 - w / 2.0);
     int top = int(window.y() + window.height() / 2.0 - h / 2.0);
-    // In this order, so a picture larger than the screen keeps its top-left past the
-    // screen's top-left rather than its bottom-right past the screen's end.
-    left = std::max(left, screen.x());
-    if (left + w > screen.x() + screen.width())
-        left = screen.x() + screen.width() - w;
-    top = std::max(top, screen.y() + kScreenTopMargin);
-    if (top + h > screen.y() + screen.height())
-        top = screen.y() + screen.height() - h;
+    if (!area.isEmpty()) {
+        // In this order; the target is smaller than the area, so every clamp holds.
+        left = std::max(left, area.x());
+        if (left + w > area.x() + area.width())
+            left = area.x() + area.width() - w;
+        top = std::max(top, area.y() + kScreenTopMargin);
+        if (top + h > area.y() + area.height())
+            top = area.y() + area.height() - h;
+    }
 
     Expansion result;
     result.target = QRect(left, top, w, h);

@@ -33,14 +33,19 @@ QSize resizedSize(QSize atPress, QPoint delta, QSize picture, bool free);
 // Where an expansion to the picture's full size goes.
 struct Expansion
 {
-    QRect target;  // the picture's size plus the strips, centred, clamped to the screen
+    QRect target;  // the picture's size plus the strips, centred, within the screen's area
     QRect bounds;  // the window afterwards: each side only grows
 };
 
-// None when the picture already fits in both directions. `screen` is the main screen;
-// the clamps keep 20 pixels free at its top, and a target larger than the screen ends
-// up with its top-left past the screen's top-left.
-std::optional<Expansion> expansion(const QRect &window, QSize picture, const QRect &screen);
+// An expanded window leaves at least this much of its screen's free area uncovered on
+// each axis, so that the mouse can always leave it, which takes it back.
+constexpr int kExpansionRoom = 40;
+
+// None when the picture already fits in both directions. `area` is the free area of the
+// screen the window is on: a picture larger than it less kExpansionRoom is taken at the
+// largest size of its proportions that fits, and the clamps keep the target inside the
+// area, 20 pixels free at its top.
+std::optional<Expansion> expansion(const QRect &window, QSize picture, const QRect &area);
 
 // The 1 by 1 rectangle at a rectangle's centre, where a hidden window zooms from and to.
 QRect centreDot(const QRect &r);

@@ -191,7 +191,7 @@ void TearOffWinBase::mailMenu_Action(const ContactMenu::Row &row)
 
 void TearOffWinBase::imagen_DoContextualClick()
 {
-    if (picture().isNull())
+    if (imagen->currPicture().isNull())
         return;
     if (!WinContextMenu) {
         WinContextMenu = new QMenu(this);
@@ -208,7 +208,19 @@ void TearOffWinBase::imagen_DoContextualClick()
 void TearOffWinBase::WinContextMenu_Action(const QString &item)
 {
     if (item == tr("Copy Picture"))
-        App::CopyWebCam(picture());
+        pictureCommand(App::PictureCommand::Copy);
     else if (item == u"Export Picture...")
-        App::ExportWebCam(picture(), this, title());
+        pictureCommand(App::PictureCommand::Export);
+}
+
+void TearOffWinBase::pictureCommand(App::PictureCommand command)
+{
+    // Handed on only while the view, and so the window, is there.
+    imagen->withWholePicture([this, command](const QImage &whole) {
+        if (whole.isNull()) {
+            statusText->setText(App::pictureTooLargeText(command));
+            return;
+        }
+        App::runPictureCommand(command, whole, this, title());
+    });
 }

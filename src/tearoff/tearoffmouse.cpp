@@ -166,7 +166,8 @@ void TearOffWinBase::mouseMoveEvent(QMouseEvent *event)
     } else if (dragMode == 1) {
         move(Utilidades::CorrectWinPos(QRect(global - QPoint(xoffset, yoffset), size())));
     } else if (dragMode == 2) {
-        resize(TearOffMotion::resizedSize(QSize(initWidth, initHeight), travel, imagen->GetPicture().size(),
+        // The picture's size is known without reading it again.
+        resize(TearOffMotion::resizedSize(QSize(initWidth, initHeight), travel, imagen->pictureSize(),
                                           optionWasDown));
     }
     event->accept();
@@ -200,17 +201,21 @@ void TearOffWinBase::Expand()
     // A normal window expands only while the program is the active one.
     if (!m_kind.floating && !(App::instance() && App::instance()->active))
         return;
-    const QImage pic = imagen->GetPicture();
-    if (wasExpanded || pic.isNull())
+    // Asked at every move while Command is down: nothing is read here; the view reads
+    // the picture larger, once, off the GUI thread, when it is shown larger.
+    if (wasExpanded || imagen->currPicture().isNull())
         return;
     wasExpanded = true;
     xoffset = x();
     yoffset = y();
     initHeight = height();
     initWidth = width();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const std::optional<TearOffMotion::Expansion> expansion =
-        TearOffMotion::expansion(geometry(), pic.size(), screen ? screen->geometry() : QRect());
+    // Within the free area of the screen it is on, so the mouse can always leave it.
+    const QScreen *screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = this->screen();
+    const std::optional<TearOffMotion::Expansion> expansion = TearOffMotion::expansion(
+        geometry(), imagen->pictureSize(), screen ? screen->availableGeometry() : QRect());
     if (!expansion) {
         wasExpanded = false;
         return;

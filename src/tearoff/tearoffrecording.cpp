@@ -38,7 +38,9 @@ void TearOffWinBase::SetRecording(bool on)
     {
         QPointer<TearOffWinBase> self(this);
         movSettingsDlog dialog(this);
-        movie = dialog.SetMovSettings(titleText->text(), first.width(), first.height());
+        // The movie takes whole pictures: the one on show may be held smaller.
+        const QSize whole = imagen->pictureSize();
+        movie = dialog.SetMovSettings(titleText->text(), whole.width(), whole.height());
         if (!self)
             return; // the window went while the dialog was up; the movie goes with `movie`
     }

@@ -749,15 +749,15 @@ bool TearOffWinBase::MenuAction(const QString &name, int index)
         return true;
     }
     if (name == u"EditCopy") {
-        App::CopyWebCam(picture());
+        pictureCommand(App::PictureCommand::Copy);
         return true;
     }
     if (name == u"FileExport") {
-        App::ExportWebCam(picture(), this, title());
+        pictureCommand(App::PictureCommand::Export);
         return true;
     }
     if (name == u"FilePrint") {
-        App::PrintWebCam(picture(), this);
+        pictureCommand(App::PictureCommand::Print);
         return true;
     }
     return false;

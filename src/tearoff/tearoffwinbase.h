@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "app/app.h"
 #include "app/menuwindow.h"
 #include "app/tornoffwindow.h"
 #include "shared/contactmenu.h"
@@ -123,6 +124,9 @@ public:
     // The picture's own menu, opened only while there is a picture.
     void imagen_DoContextualClick();
     void WinContextMenu_Action(const QString &item);
+    // Copy, export and print, with the whole picture once it has been read off the GUI
+    // thread; the status line says so when it cannot be.
+    void pictureCommand(App::PictureCommand command);
 
     // Opens the window on a name, an address, a picture and a rate row.
     void ViewCam(const QString &name, const QString &address, const QImage &pic, int rate);

@@ -34,6 +34,7 @@
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
 #include "controls/customtabpaneltabs.h"
+#include "controls/cexpandtext.h"
 #include "controls/msxbutton.h"
 #include "fixtures/scriptedserver.h"
 #include "runtime/dialogseam.h"
@@ -699,5 +700,25 @@ TEST_P(RowPlacement, FollowsTheListAndTheFolderOrder)
 
 INSTANTIATE_TEST_SUITE_P(BrowserCommands, RowPlacement, ::testing::ValuesIn(kPlacements),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A picture shown smaller than it is and too large to read whole: Copy puts nothing
+// smaller in its place and the information text says so.
+TEST_F(BrowserCommands, CopyOfAPictureTooLargeToReadWholeIsTold)
+{
+    QImage held(80, 60, QImage::Format_RGB32);
+    held.fill(Qt::blue);
+    Utilidades::PictureSource source;
+    source.size = {16000, 12000};
+    source.read = [](const QSize &) { return QImage(); };
+    browser->imagen->SetPicture(held, source);
+    QGuiApplication::clipboard()->clear();
+    browser->MenuAction(QStringLiteral("EditCopy"), 0);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->text() == u"This picture is too large to be copied."; }));
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+}
 
 } // namespace

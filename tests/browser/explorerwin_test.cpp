@@ -273,12 +273,15 @@ TEST_F(BrowserTest, APictureFarLargerThanTheViewIsShownSmallAndHandedOnWhole)
     EXPECT_LE(shown.height(), browser->imagen->height());
     EXPECT_EQ(browser->imagen->pictureRect().size(),
               PictureFit::fitSize(3200, 2400, browser->imagen->width(), browser->imagen->height()));
+    // Read whole off the GUI thread, then put on the clipboard.
+    QGuiApplication::clipboard()->clear();
     browser->MenuAction(QStringLiteral("EditCopy"), 0);
+    ASSERT_TRUE(Fixtures::waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
 
-    // Shown at its own size, the view takes it whole.
+    // Shown at its own size, the view takes it whole, read off the GUI thread too.
     browser->fitBut->setChecked(false);
-    EXPECT_EQ(browser->imagen->currPicture().size(), QSize(3200, 2400));
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return browser->imagen->currPicture().size() == QSize(3200, 2400); }));
 }
 
 TEST_F(BrowserTest, AWebcamPictureLargerThanTheViewIsReadAtItsFittedSizeAndHandedOnWhole)
@@ -304,7 +307,9 @@ TEST_F(BrowserTest, AWebcamPictureLargerThanTheViewIsReadAtItsFittedSizeAndHande
     browser->imagen->grab();
     EXPECT_FALSE(browser->imagen->scalePending());
     // Commands get the whole picture, as a decode of the download gives it.
+    QGuiApplication::clipboard()->clear();
     browser->MenuAction(QStringLiteral("EditCopy"), 0);
+    ASSERT_TRUE(Fixtures::waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
               QImage::fromData(jpeg).convertToFormat(QImage::Format_RGB32));
 }

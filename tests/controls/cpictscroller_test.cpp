@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "controls/cpictscroller.h"
 #include "controls/cpictscrollerbar.h"
@@ -33,6 +37,8 @@ void fitInto(CPictScroller &view, QSize size, const QImage &picture)
 // GUI thread, and the view is drawn again once that has arrived.
 QImage renderSettled(CPictScroller &view)
 {
+    render(&view);
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return !view.pictureReadPending() && !view.scalePending(); }));
     render(&view);
     EXPECT_TRUE(Fixtures::waitUntil([&] { return !view.scalePending(); }));
     return render(&view);
@@ -249,15 +255,24 @@ INSTANTIATE_TEST_SUITE_P(CPictScroller, StaleScale,
                                            StaleCase{"viewResized", false, {200, 100}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(CPictScroller, APictureShownSmallerIsMadeAgainForLargerViewsAndHandedOnWhole)
+TEST(CPictScroller, APictureShownSmallerIsReadOnceLargerOffTheGuiThreadAndHandedOnWhole)
 {
+    // A 4000 by 2000 picture, read at the largest size of its proportions in a bound.
+    std::mutex lock;
     QList<QSize> asked;
+    bool onGuiThread = false;
     Utilidades::PictureSource source;
-    source.size = {800, 400};
-    source.read = [&asked](const QSize &bound) {
+    source.size = {4000, 2000};
+    source.read = [&](const QSize &bound) {
+        const std::lock_guard hold(lock);
         asked << bound;
-        const int w = bound.isEmpty() ? 800 : std::min(bound.width(), 2 * bound.height());
+        onGuiThread = onGuiThread || QThread::currentThread() == qApp->thread();
+        const int w = bound.isEmpty() ? 4000 : std::min(bound.width(), 2 * bound.height());
         return solidPicture(w, w / 2);
+    };
+    const auto reads = [&] {
+        const std::lock_guard hold(lock);
+        return asked;
     };
     CPictScroller view;
     view.resize(200, 150);
@@ -265,22 +280,72 @@ TEST(CPictScroller, APictureShownSmallerIsMadeAgainForLargerViewsAndHandedOnWhol
     view.SetFitPicture(true);
     EXPECT_EQ(view.pictureBound(), QSize(200, 150));
     view.SetPicture(solidPicture(200, 100), source);
+    EXPECT_EQ(view.pictureSize(), QSize(4000, 2000));
     EXPECT_EQ(view.pictureRect(), QRect(0, 25, 200, 100));
     EXPECT_EQ(rgbAt(renderSettled(view), 100, 75), kPicture);
-    EXPECT_TRUE(asked.isEmpty()) << "the picture shown was enough";
+    EXPECT_TRUE(reads().isEmpty()) << "the picture shown was enough";
 
-    // A larger view gets its picture from the source, off the GUI thread.
+    // A larger view gets it read once, as large as its screen shows it, and keeps that.
+    const QSize screen = view.screen()->availableGeometry().size();
     view.resize(400, 300);
     EXPECT_EQ(rgbAt(renderSettled(view), 200, 150), kPicture);
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first(), QSize(400, 200));
-    EXPECT_EQ(view.currPicture().size(), QSize(200, 100)) << "what is kept stays small";
+    ASSERT_EQ(reads().size(), 1);
+    EXPECT_EQ(reads().first(), screen.expandedTo(QSize(400, 200)));
+    const QSize held = view.currPicture().size();
+    EXPECT_GE(held.width(), 400);
+    for (const QSize &size : {QSize(300, 300), QSize(500, 250), QSize(100, 100), QSize(400, 300)}) {
+        view.resize(size);
+        renderSettled(view);
+    }
+    EXPECT_EQ(reads().size(), 1) << "a resize scales what is held";
+    EXPECT_EQ(view.GetPicture().size(), held) << "never read again";
 
-    EXPECT_EQ(view.GetPicture().size(), QSize(800, 400));
+    // A command gets the whole, read off the GUI thread; the view keeps what it held.
+    QImage whole;
+    view.withWholePicture([&whole](const QImage &picture) { whole = picture; });
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !whole.isNull(); }));
+    EXPECT_EQ(whole.size(), QSize(4000, 2000));
+    EXPECT_EQ(view.currPicture().size(), held);
+
+    // At natural size it is taken whole, read off the GUI thread too.
     view.SetFitPicture(false);
     EXPECT_EQ(view.pictureBound(), QSize());
-    EXPECT_EQ(view.currPicture().size(), QSize(800, 400));
-    EXPECT_EQ(view.pictureRect(), QRect(0, 0, 800, 400));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return view.currPicture().size() == QSize(4000, 2000); }));
+    EXPECT_EQ(view.pictureRect(), QRect(0, 0, 4000, 2000));
+    EXPECT_EQ(reads().size(), 3);
+    const std::lock_guard hold(lock);
+    EXPECT_FALSE(onGuiThread);
+}
+
+TEST(CPictScroller, APictureThatCannotBeReadLargerStaysAsHeldAndSaysSo)
+{
+    int reads = 0;
+    Utilidades::PictureSource source;
+    source.size = {16000, 12000};
+    source.read = [&reads](const QSize &) {
+        ++reads;
+        return QImage();
+    };
+    CPictScroller view;
+    view.resize(100, 75);
+    view.SetFitPicture(true);
+    view.SetPicture(solidPicture(100, 75), source);
+    QSignalSpy refused(&view, &CPictScroller::largerPictureRefused);
+    view.resize(400, 300);
+    EXPECT_EQ(rgbAt(renderSettled(view), 200, 150), kPicture) << "what is held, enlarged";
+    EXPECT_EQ(refused.count(), 1);
+    view.resize(500, 375);
+    renderSettled(view);
+    EXPECT_EQ(reads, 1) << "not tried again for the same picture";
+
+    QImage whole = solidPicture(1, 1);
+    bool handed = false;
+    view.withWholePicture([&](const QImage &picture) {
+        whole = picture;
+        handed = true;
+    });
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return handed; }));
+    EXPECT_TRUE(whole.isNull());
 }
 
 TEST(CPictScroller, FitSizeIsComputedIn64BitsAndSurvivesEmptySizes)

@@ -67,6 +67,7 @@ struct ExpandCase {
     QSize picture;
     std::optional<QRect> target;
     QRect bounds;
+    bool noArea = false; // no screen known
 };
 
 const QRect kScreen(0, 0, 1600, 1000);
@@ -82,8 +83,14 @@ const ExpandCase kExpansions[] = {
     {"FitsAlready", QRect(100, 100, 700, 600), QSize(640, 480), std::nullopt, QRect()},
     {"ClampedRightAndBottom", QRect(1400, 900, 200, 100), QSize(640, 480), QRect(960, 488, 640, 512),
      QRect(960, 488, 640, 512)},
-    {"LargerThanScreenEndsPastTopLeft", QRect(700, 400, 200, 200), QSize(2000, 1200), QRect(-400, -232, 2000, 1232),
-     QRect(-400, -232, 2000, 1232)},
+    // Larger than the area less its room: the largest size of its proportions that fits,
+    // inside the area, so that the mouse can leave it.
+    {"LargerThanTheAreaIsFittedInsideIt", QRect(700, 400, 200, 200), QSize(2000, 1200), QRect(27, 20, 1546, 960),
+     QRect(27, 20, 1546, 960)},
+    {"TallerThanTheAreaFitsItsHeight", QRect(700, 400, 200, 200), QSize(1000, 3000), QRect(645, 20, 309, 960),
+     QRect(645, 20, 309, 960)},
+    {"NoAreaLeavesItWhole", QRect(700, 400, 200, 200), QSize(2000, 1200), QRect(-200, -116, 2000, 1232),
+     QRect(-200, -116, 2000, 1232), true},
 };
 
 class Expansions : public ::testing::TestWithParam<ExpandCase> {};
@@ -91,7 +98,8 @@ class Expansions : public ::testing::TestWithParam<ExpandCase> {};
 TEST_P(Expansions, TargetAndBounds)
 {
     const ExpandCase &c = GetParam();
-    const std::optional<M::Expansion> e = M::expansion(c.window, c.picture, kScreen);
+    const std::optional<M::Expansion> e =
+        M::expansion(c.window, c.picture, c.noArea ? QRect() : kScreen);
     ASSERT_EQ(e.has_value(), c.target.has_value());
     if (!e)
         return;
@@ -100,6 +108,41 @@ TEST_P(Expansions, TargetAndBounds)
 }
 
 INSTANTIATE_TEST_SUITE_P(TearOffMotion, Expansions, ::testing::ValuesIn(kExpansions), SharedTests::CaseName());
+
+struct ScreenCase {
+    const char *name;
+    QRect area; // the free area of the screen the window is on
+    QRect window;
+};
+
+// A 4000 by 3000 picture over windows anywhere on screens of every size, a panel taking
+// the top of one and another screen to the right of the first.
+const ScreenCase kScreens[] = {
+    {"At800x600", QRect(0, 0, 800, 600), QRect(260, 190, 275, 214)},
+    {"At1280x1024", QRect(0, 0, 1280, 1024), QRect(500, 400, 275, 214)},
+    {"InACorner", QRect(0, 0, 1280, 1024), QRect(1100, 900, 275, 214)},
+    {"UnderAPanelOnASecondScreen", QRect(1280, 30, 800, 570), QRect(1300, 40, 275, 214)},
+};
+
+class Screens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(Screens, TheExpandedWindowStaysShortOfCoveringTheArea)
+{
+    const ScreenCase &c = GetParam();
+    const std::optional<M::Expansion> e = M::expansion(c.window, QSize(4000, 3000), c.area);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_TRUE(c.area.contains(e->target)) << e->target.x() << "," << e->target.y();
+    EXPECT_TRUE(c.area.contains(e->bounds));
+    EXPECT_LE(e->target.width(), c.area.width() - M::kExpansionRoom);
+    EXPECT_LE(e->target.height(), c.area.height() - M::kExpansionRoom);
+    // The picture keeps its proportions, one side filling the room it has.
+    const QSize picture(e->target.width(), e->target.height() - M::kStrips);
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 4.0 / 3.0, 0.01);
+    EXPECT_TRUE(picture.width() == c.area.width() - M::kExpansionRoom
+                || picture.height() == c.area.height() - M::kExpansionRoom - M::kStrips);
+}
+
+INSTANTIATE_TEST_SUITE_P(TearOffMotion, Screens, ::testing::ValuesIn(kScreens), SharedTests::CaseName());
 
 TEST(TearOffMotion, ZoomEndsOnItsTargetAndAcceleratesAsAsked)
 {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -9,14 +12,21 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QThread>
 #include <QToolButton>
 
+#include "app/modalrun.h"
 #include "app/scripteddialogs.h"
 #include "controls/cpictscroller.h"
+#include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
+#include "shared/refreshrate.h"
 #include "tornofffixture.h"
 
 namespace {
@@ -448,6 +458,131 @@ TEST_F(Commands, ThePicturesMenuAndTheMenuBarCopyAndExportThePictureOnShow)
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), window->picture().size());
     EXPECT_TRUE(window->MenuAction(QStringLiteral("FilePrint"), -1));
     EXPECT_EQ(dialogs.seen(), QStringList{"PrintDialog"});
+}
+
+} // namespace
+
+namespace {
+
+// A picture held smaller than it is: its source reads it whole off the GUI thread, or
+// finds it too large to read.
+Utilidades::PictureSource sourceOf(QSize full, bool readable, std::shared_ptr<std::atomic<bool>> onGuiThread)
+{
+    Utilidades::PictureSource source;
+    source.size = full;
+    source.read = [full, readable, onGuiThread](const QSize &bound) {
+        if (QThread::currentThread() == qApp->thread())
+            *onGuiThread = true;
+        if (!readable)
+            return QImage();
+        QImage image(bound.isEmpty() ? full : full.scaled(bound, Qt::KeepAspectRatio), QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        return image;
+    };
+    return source;
+}
+
+struct WholeCommandCase
+{
+    const char *name;
+    const char *menuItem;
+    bool readable;
+    const char *told; // the status line after it, when the picture cannot be read
+};
+
+const WholeCommandCase kWholeCommands[] = {
+    {"CopyGivesTheWholePicture", "EditCopy", true, ""},
+    {"ExportWritesTheWholePicture", "FileExport", true, ""},
+    {"PrintPrintsTheWholePicture", "FilePrint", true, ""},
+    {"CopyOfOneTooLargeIsTold", "EditCopy", false, "This picture is too large to be copied."},
+    {"ExportOfOneTooLargeIsTold", "FileExport", false, "This picture is too large to be exported."},
+    {"PrintOfOneTooLargeIsTold", "FilePrint", false, "This picture is too large to be printed."},
+};
+
+class WholeCommands : public Commands, public ::testing::WithParamInterface<WholeCommandCase>
+{
+};
+
+TEST_P(WholeCommands, OfAPictureHeldSmaller)
+{
+    const WholeCommandCase &c = GetParam();
+    const QSize full(1600, 1200);
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Harbour")), RefreshRate::kStopped);
+    const auto onGuiThread = std::make_shared<std::atomic<bool>>(false);
+    QImage held(full.scaled(window->imagen->size(), Qt::KeepAspectRatio), QImage::Format_RGB32);
+    held.fill(Qt::darkCyan);
+    window->imagen->SetPicture(held, sourceOf(full, c.readable, onGuiThread));
+    window->statusText->clear();
+    QGuiApplication::clipboard()->clear();
+    ScriptedDialogs dialogs;
+    const QString shot = folder.filePath(QStringLiteral("shot.png"));
+    dialogs.answerFileChoosersWith({shot});
+
+    EXPECT_TRUE(window->MenuAction(QLatin1String(c.menuItem), -1));
+    const auto done = [&] {
+        if (!c.readable)
+            return !window->statusLine().isEmpty();
+        if (QLatin1String(c.menuItem) == u"EditCopy")
+            return !QGuiApplication::clipboard()->image().isNull();
+        if (QLatin1String(c.menuItem) == u"FileExport")
+            return QFile::exists(shot);
+        return !dialogs.seen().isEmpty();
+    };
+    ASSERT_TRUE(Fixtures::waitUntil(done));
+    Fixtures::settle();
+    EXPECT_FALSE(*onGuiThread);
+    EXPECT_EQ(window->statusLine(), QLatin1String(c.told));
+    if (!c.readable) {
+        EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull()) << "nothing smaller in its place";
+        EXPECT_TRUE(dialogs.seen().isEmpty());
+        return;
+    }
+    if (QLatin1String(c.menuItem) == u"EditCopy")
+        EXPECT_EQ(QGuiApplication::clipboard()->image().size(), full);
+    else if (QLatin1String(c.menuItem) == u"FileExport")
+        EXPECT_EQ(QImageReader(shot).size(), full);
+    else
+        EXPECT_EQ(dialogs.seen(), QStringList{"PrintDialog"});
+    EXPECT_LT(window->imagen->currPicture().width(), full.width()) << "not kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WholeCommands, ::testing::ValuesIn(kWholeCommands),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The save dialog of an export opens once the whole picture has been read off the GUI
+// thread, from the decode pool's delivery: for real, in its own nested loop.
+TEST_F(Commands, ExportOpensTheRealSaveDialogOnceTheWholePictureIsRead)
+{
+    const QSize full(1600, 1200);
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Harbour")), RefreshRate::kStopped);
+    const auto onGuiThread = std::make_shared<std::atomic<bool>>(false);
+    QImage held(full.scaled(window->imagen->size(), Qt::KeepAspectRatio), QImage::Format_RGB32);
+    held.fill(Qt::darkCyan);
+    window->imagen->SetPicture(held, sourceOf(full, true, onGuiThread));
+    const QString shot = folder.filePath(QStringLiteral("shot.png"));
+
+    QTimer written;
+    written.setInterval(5);
+    QObject::connect(&written, &QTimer::timeout, [&] {
+        if (QFile::exists(shot))
+            QCoreApplication::exit(0);
+    });
+    const int code = ModalRun::run([window] { window->MenuAction(QStringLiteral("FileExport"), -1); },
+                                   [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); },
+                                   [&] {
+                                       auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                                       dialog->selectFile(shot);
+                                       QMetaObject::invokeMethod(dialog, "accept");
+                                       written.start();
+                                   });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(QImageReader(shot).size(), full);
+    EXPECT_FALSE(*onGuiThread);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "app/app.h"
 #include "app/fakeappparts.h"
@@ -22,6 +25,8 @@
 #include "controls/tickclock.h"
 #include "fixtures/scriptedserver.h"
 #include "runtime/keyboard.h"
+#include "shared/picturecheck.h"
+#include "shared/tearoffmotion.h"
 #include "shared/realeasyprefs.h"
 #include "tearoff/tearoffmouse.h"
 #include "tearoff/tearoffwin.h"
@@ -394,6 +399,126 @@ TEST_P(Opacities, MouseOverTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Mouse, Opacities, ::testing::ValuesIn(kOpacities),
                          ByName());
+
+// A picture far larger than its window, held as the window shows it, read again through
+// a source that counts its reads and tells whether one ran on the GUI thread.
+class LargePicture
+{
+public:
+    explicit LargePicture(QSize full) : m_state(std::make_shared<State>())
+    {
+        source.size = full;
+        source.read = [state = m_state, full](const QSize &bound) {
+            ++state->reads;
+            if (QThread::currentThread() == qApp->thread())
+                state->onGuiThread = true;
+            const QSize size = bound.isEmpty() ? full : full.scaled(bound, Qt::KeepAspectRatio);
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            return image;
+        };
+    }
+    // What the window shows of it: read for a view of this size.
+    QImage held(QSize view) const
+    {
+        QImage image(source.size.scaled(view, Qt::KeepAspectRatio), QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        return image;
+    }
+    int reads() const { return m_state->reads; }
+    bool readOnGuiThread() const { return m_state->onGuiThread; }
+
+    Utilidades::PictureSource source;
+
+private:
+    struct State
+    {
+        std::atomic<int> reads{0};
+        std::atomic<bool> onGuiThread{false};
+    };
+    std::shared_ptr<State> m_state;
+};
+
+TEST_F(Mouse, AResizeDragAndCommandHeldReadALargePictureAtMostOnceOffTheGuiThread)
+{
+    LargePicture large(QSize(6000, 6000));
+    TearOffWinBase *w = window(QRect(100, 100, 275, 214));
+    w->imagen->SetPicture(large.held(w->imagen->size()), large.source);
+    const auto painted = [w] {
+        w->imagen->grab();
+        QCoreApplication::processEvents();
+    };
+    painted();
+
+    // A resize drag of thirty steps from the corner, the window painted at each.
+    press(w, QPoint(270, 210));
+    const QPoint start = w->mapToGlobal(QPoint(270, 210));
+    for (int step = 1; step <= 30; ++step) {
+        dragTo(w, start + QPoint(step * 5, step));
+        painted();
+    }
+    release(w, start + QPoint(150, 30));
+    // The proportions of the picture at its own size: square.
+    EXPECT_EQ(w->size(), QSize(425, 425 + TearOffMotion::kStrips));
+
+    // Command held over it, thirty moves: expanded once, within its screen.
+    Runtime::Keyboard::setModifiersForTests(Qt::ControlModifier);
+    for (int step = 1; step <= 30; ++step) {
+        send(w->imagen, QEvent::MouseMove, w->imagen->mapToGlobal(QPoint(50 + step, 50)), Qt::NoButton,
+             Qt::NoButton);
+        painted();
+    }
+    ASSERT_TRUE(w->isExpanded());
+    ASSERT_TRUE(Fixtures::waitUntil([w] { return !w->imagen->pictureReadPending(); }));
+    painted();
+    EXPECT_LE(large.reads(), 1);
+    EXPECT_FALSE(large.readOnGuiThread());
+    // What was read is what the expanded window shows.
+    EXPECT_GE(w->imagen->currPicture().height(), w->imagen->height());
+}
+
+struct ExpandedOnScreenCase
+{
+    const char *name;
+    QSize picture;
+    bool floating;
+};
+
+const ExpandedOnScreenCase kExpandedOnScreen[] = {
+    {"LandscapeLargerThanTheScreen", QSize(4000, 3000), false},
+    {"PortraitLargerThanTheScreen", QSize(1000, 3000), true},
+    {"WiderThanTheScreen", QSize(16000, 1200), false},
+};
+
+class ExpandedOnScreen : public Mouse, public ::testing::WithParamInterface<ExpandedOnScreenCase>
+{
+};
+
+TEST_P(ExpandedOnScreen, StaysShortOfCoveringItsScreenAndGoesBackWhenTheMouseLeaves)
+{
+    const ExpandedOnScreenCase &c = GetParam();
+    LargePicture large(c.picture);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect start(area.center().x() - 137, area.center().y() - 107, 275, 214);
+    TearOffWinBase *w = window(start, c.floating);
+    w->imagen->SetPicture(large.held(w->imagen->size()), large.source);
+    Runtime::Keyboard::setModifiersForTests(Qt::ControlModifier);
+    send(w->imagen, QEvent::MouseMove, w->imagen->mapToGlobal(QPoint(60, 60)), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(w->isExpanded());
+    EXPECT_TRUE(area.contains(w->geometry()));
+    EXPECT_LE(w->width(), area.width() - TearOffMotion::kExpansionRoom);
+    EXPECT_LE(w->height(), area.height() - TearOffMotion::kExpansionRoom);
+    // The picture is shown larger, in its own proportions.
+    const QRect shown = w->imagen->pictureRect();
+    EXPECT_TRUE(shown.width() > start.width() || shown.height() > start.height() - TearOffMotion::kStrips);
+    EXPECT_NEAR(double(shown.width()) / shown.height(), double(c.picture.width()) / c.picture.height(),
+                2.0 / shown.height() * c.picture.width() / c.picture.height());
+    leave(w);
+    EXPECT_FALSE(w->isExpanded());
+    EXPECT_EQ(w->geometry(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mouse, ExpandedOnScreen, ::testing::ValuesIn(kExpandedOnScreen), ByName());
 
 TEST_F(Mouse, HidingAnExpandedWindowRestoresThenZoomsToItsCentre)
 {
