@@ -1,5 +1,7 @@
 #include "desktop/deskcamssettings.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>

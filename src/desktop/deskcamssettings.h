@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include <QList>
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 
 class DeskCamControls;

@@ -3,9 +3,9 @@
 #include "runtime/nativename.h"
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
 #include <climits>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
