@@ -305,6 +305,8 @@ void ExplorerWin::makeControls()
     // that hand it on read it whole again.
     cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
+    connect(imagen, &CPictScroller::largerPictureRefused, this,
+            [this] { showTooLarge(App::PictureCommand::Enlarge); });
     connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
     connect(cycle, &PictureDownloadCycle::cancelled, this, &ExplorerWin::Conexion_Cancelled);
 
@@ -1233,13 +1235,18 @@ bool ExplorerWin::_FileExport_Action()
     return false;
 }
 
+void ExplorerWin::showTooLarge(App::PictureCommand command)
+{
+    infoText->setItalic(true);
+    infoText->SetTextAsError(App::pictureTooLargeText(command));
+}
+
 void ExplorerWin::pictureCommand(App::PictureCommand command)
 {
     // Handed on only while the view, and so the window, is there.
     imagen->withWholePicture([this, command](const QImage &whole) {
         if (whole.isNull()) {
-            infoText->setItalic(true);
-            infoText->SetTextAsError(App::pictureTooLargeText(command));
+            showTooLarge(command);
             return;
         }
         const CWebCamPtr cam = currCam();
