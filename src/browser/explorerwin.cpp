@@ -1029,6 +1029,7 @@ void ExplorerWin::openTimer_Action()
 
 void ExplorerWin::dragBut_MouseDown()
 {
+    // A drag starts now and cannot wait for a read: the picture as the view holds it.
     PictureDrag::DragPicture(imagen, imagen->GetPicture());
 }
 
@@ -1119,6 +1120,7 @@ void ExplorerWin::TearOffWebCam()
         alert.showStop(tr("Not enought memory to tear off the webcam."));
         return;
     }
+    // The picture as the view holds it: the new window reads its own for its size.
     window->ViewWebCam(cam, imagen->GetPicture(), updateRate);
     Stop();
 }
