@@ -146,11 +146,13 @@ public:
     static void CopyWebCam(const QImage &p);
     static bool ExportWebCam(const QImage &p, QWidget *parent = nullptr, const QString &proposedName = {});
     static void PrintWebCam(const QImage &p, QWidget *parent = nullptr);
-    // The commands above, as a window names the one whose whole picture it could not read.
-    enum class PictureCommand { Copy, Export, Print };
+    // The commands above, as a window names the one whose whole picture it could not read;
+    // Enlarge is its view's, grown past what it holds of the picture.
+    enum class PictureCommand { Copy, Export, Print, Enlarge };
     // What the window says then, in its own status or information text.
     static QString pictureTooLargeText(PictureCommand command);
-    // Carries out the command with the picture (the name proposed for an export).
+    // Carries out the command with the picture (the name proposed for an export);
+    // Enlarge has nothing to carry out.
     static void runPictureCommand(PictureCommand command, const QImage &p, QWidget *parent,
                                   const QString &proposedName);
 

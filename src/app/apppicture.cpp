@@ -62,6 +62,8 @@ QString App::pictureTooLargeText(PictureCommand command)
         return tr("This picture is too large to be exported.");
     case PictureCommand::Print:
         return tr("This picture is too large to be printed.");
+    case PictureCommand::Enlarge:
+        return tr("This picture is too large to be shown larger.");
     }
     return {};
 }
@@ -77,6 +79,8 @@ void App::runPictureCommand(PictureCommand command, const QImage &p, QWidget *pa
         break;
     case PictureCommand::Print:
         PrintWebCam(p, parent);
+        break;
+    case PictureCommand::Enlarge:
         break;
     }
 }

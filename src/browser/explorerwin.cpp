@@ -305,6 +305,8 @@ void ExplorerWin::makeControls()
     // that hand it on read it whole again.
     cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
+    connect(imagen, &CPictScroller::largerPictureRefused, this,
+            [this] { showTooLarge(App::PictureCommand::Enlarge); });
     connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
     connect(cycle, &PictureDownloadCycle::cancelled, this, &ExplorerWin::Conexion_Cancelled);
 
@@ -1027,6 +1029,7 @@ void ExplorerWin::openTimer_Action()
 
 void ExplorerWin::dragBut_MouseDown()
 {
+    // A drag starts now and cannot wait for a read: the picture as the view holds it.
     PictureDrag::DragPicture(imagen, imagen->GetPicture());
 }
 
@@ -1117,6 +1120,7 @@ void ExplorerWin::TearOffWebCam()
         alert.showStop(tr("Not enought memory to tear off the webcam."));
         return;
     }
+    // The picture as the view holds it: the new window reads its own for its size.
     window->ViewWebCam(cam, imagen->GetPicture(), updateRate);
     Stop();
 }
@@ -1233,13 +1237,18 @@ bool ExplorerWin::_FileExport_Action()
     return false;
 }
 
+void ExplorerWin::showTooLarge(App::PictureCommand command)
+{
+    infoText->setItalic(true);
+    infoText->SetTextAsError(App::pictureTooLargeText(command));
+}
+
 void ExplorerWin::pictureCommand(App::PictureCommand command)
 {
     // Handed on only while the view, and so the window, is there.
     imagen->withWholePicture([this, command](const QImage &whole) {
         if (whole.isNull()) {
-            infoText->setItalic(true);
-            infoText->SetTextAsError(App::pictureTooLargeText(command));
+            showTooLarge(command);
             return;
         }
         const CWebCamPtr cam = currCam();

@@ -157,6 +157,7 @@ private:
     // Copy, export and print, with the whole picture once it has been read off the GUI
     // thread; the information text says so when it cannot be.
     void pictureCommand(App::PictureCommand command);
+    void showTooLarge(App::PictureCommand command);
     void setTimeMenuRow(int row);
     bool refuseAddress(const QString &address);
 

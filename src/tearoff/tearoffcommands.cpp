@@ -54,6 +54,8 @@ void TearOffWinBase::setUpCommandMenus()
     }));
     mailBut->setCursor(Qt::PointingHandCursor);
     connect(imagen, &CPictScroller::DoContextualClick, this, &TearOffWinBase::imagen_DoContextualClick);
+    connect(imagen, &CPictScroller::largerPictureRefused, this,
+            [this] { statusText->setText(App::pictureTooLargeText(App::PictureCommand::Enlarge)); });
 }
 
 void TearOffWinBase::setToolTitle(const QString &title)

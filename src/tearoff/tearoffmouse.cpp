@@ -241,5 +241,6 @@ void TearOffWinBase::Restore()
 void TearOffWinBase::dragPicBut_MouseDown(const QPoint &at)
 {
     Q_UNUSED(at)
+    // A drag starts now and cannot wait for a read: the picture as the view holds it.
     PictureDrag::DragPicture(imagen, imagen->GetPicture());
 }

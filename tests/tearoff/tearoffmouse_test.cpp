@@ -520,6 +520,22 @@ TEST_P(ExpandedOnScreen, StaysShortOfCoveringItsScreenAndGoesBackWhenTheMouseLea
 
 INSTANTIATE_TEST_SUITE_P(Mouse, ExpandedOnScreen, ::testing::ValuesIn(kExpandedOnScreen), ByName());
 
+TEST_F(Mouse, APictureThatCannotBeReadLargerIsExpandedAsHeldAndTheStatusLineSaysSo)
+{
+    Utilidades::PictureSource source;
+    source.size = {16000, 12000};
+    source.read = [](const QSize &) { return QImage(); };
+    TearOffWinBase *w = window(QRect(100, 100, 275, 214), true);
+    w->imagen->SetPicture(picture(242, 182), source);
+    Runtime::Keyboard::setModifiersForTests(Qt::ControlModifier);
+    send(w->imagen, QEvent::MouseMove, w->imagen->mapToGlobal(QPoint(60, 60)), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(w->isExpanded());
+    w->imagen->grab();
+    ASSERT_TRUE(Fixtures::waitUntil([w] { return !w->statusLine().isEmpty(); }));
+    EXPECT_EQ(w->statusLine(), u"This picture is too large to be shown larger.");
+    EXPECT_EQ(w->imagen->currPicture().size(), QSize(242, 182));
+}
+
 TEST_F(Mouse, HidingAnExpandedWindowRestoresThenZoomsToItsCentre)
 {
     TearOffWinBase *w = window(QRect(400, 300, 275, 214), true, picture(640, 480));
