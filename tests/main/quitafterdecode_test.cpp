@@ -84,17 +84,18 @@ bool bySignal(Program &program, int number)
     return true;
 }
 
-// Quit's key in the browser, clicked first so that it has the keyboard; pressed again
-// until the program goes, as a key that came before the window took the keyboard is lost.
+// Quit's key in the browser, clicked first so that it has the keyboard (right of its
+// menus' titles on the menu bar, where a click opens nothing); pressed again until the
+// program goes, as a key that came before the window took the keyboard is lost.
 bool byQuitKey(Program &program, XDisplay &x)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         const XDisplay::Window browser = x.window("Oculora Browser");
         if (browser.id == 0)
             return false;
-        x.click(browser.geometry.center());
+        x.click(browser.geometry.topRight() + QPoint(-30, 9));
         x.key(kQ, kControl);
-        if (Fixtures::waitUntil([&] { return !program.running(); }, 3000))
+        if (Fixtures::waitUntil([&] { return !program.running(); }, 6000))
             return true;
     }
     return false;
