@@ -34,9 +34,10 @@ QSize jpegReducedSize(const QSize &full, const QSize &wanted)
     return full;
 }
 
-qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned)
+qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned, int readBits)
 {
     const int bytesPerPixel = decodable.deep ? 8 : 4;
+    const int readBytesPerPixel = readBits > 0 && readBits < 32 && !decodable.deep ? (readBits + 7) / 8 : bytesPerPixel;
     QSize decoded = stored;
     int copies = copiesOf(decodable.format);
     if (!scaledTo.isEmpty()) {
@@ -48,13 +49,36 @@ qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &sc
             decoded = scaledTo;
     }
     const QSize made = scaledTo.isEmpty() ? stored : scaledTo;
-    qint64 cost = decodable.decoderBytes + pixels(decoded) * bytesPerPixel * copies;
+    qint64 cost = decodable.bytes.size() + decodable.decoderBytes + pixels(decoded) * readBytesPerPixel * copies;
+    // Converted to four bytes a pixel whole, by the scaling or by the window that shows it.
+    if (readBytesPerPixel < 4)
+        cost += pixels(decoded) * 4;
     if (decoded != made)
         cost += pixels(made) * bytesPerPixel;
     if (turned)
         cost += pixels(made) * bytesPerPixel;
     // The decoders' rows: a few of the whole width, in every component.
     return cost + qint64(qMax(stored.width(), 0)) * 64;
+}
+
+bool justifies(const Decodable &decodable, const QSize &stored, qint64 cost)
+{
+    const qint64 shown = pixels(stored);
+    return shown > 0 && shown <= qint64(decodable.bytes.size()) * kJustifiedPixelsPerByte
+           && cost <= shown * kJustifiedBytesPerPixel;
+}
+
+std::optional<DecodeBudget::Reservation> reserveRead(DecodeBudget &budget, const Decodable &decodable,
+                                                     const QSize &stored, qint64 cost, QString *refusal)
+{
+    DecodeBudget::Refusal why = DecodeBudget::Refusal::None;
+    std::optional<DecodeBudget::Reservation> reserved
+        = budget.reserve(cost, justifies(decodable, stored, cost), &why);
+    if (refusal)
+        *refusal = why == DecodeBudget::Refusal::Busy ? kRefusedBusy
+                   : why == DecodeBudget::Refusal::TooCostly ? kRefusedMemory
+                                                             : QString();
+    return reserved;
 }
 
 QString sizeRefusal(const Decodable &decodable, const QSize &stored)
@@ -74,18 +98,20 @@ BoundedReader::BoundedReader(const Decodable &decodable, bool autoTransform, Dec
     m_reader.setAutoTransform(autoTransform);
 }
 
-QSize storedSize(QImageReader &reader, const QByteArray &format)
+QSize storedSize(QImageReader &reader, const Decodable &decodable)
 {
+    if (decodable.canvas.isValid())
+        return decodable.canvas;
     QSize stored = reader.size();
     // Qt's reader tells a BMP stored top down by its negative height, as the file does.
-    if (format == "bmp")
+    if (decodable.format == "bmp")
         stored.setHeight(qAbs(stored.height()));
     return stored;
 }
 
 QSize BoundedReader::size()
 {
-    return storedSize(m_reader, m_decodable.format);
+    return storedSize(m_reader, m_decodable);
 }
 
 bool BoundedReader::turned()
@@ -107,24 +133,33 @@ QImage BoundedReader::read(const QSize &scaledTo)
     m_refusal = sizeRefusal(m_decodable, stored);
     if (!m_refusal.isEmpty())
         return {};
-    const qint64 cost = readCost(m_decodable, stored, scaledTo, turned());
-    const std::optional<DecodeBudget::Reservation> reserved = m_budget.reserve(cost);
-    if (!reserved) {
-        m_refusal = kRefusedMemory;
+    const qint64 cost = readCost(m_decodable, stored, scaledTo, turned(),
+                                 QImage::toPixelFormat(m_reader.imageFormat()).bitsPerPixel());
+    const std::optional<DecodeBudget::Reservation> reserved
+        = reserveRead(m_budget, m_decodable, stored, cost, &m_refusal);
+    if (!reserved)
         return {};
-    }
     // Not Qt's allocation limit as well: it is one for the whole process, so a small
     // picture's limit refused every other picture read meanwhile, on any thread.
     m_reader.setScaledSize(scaledTo);
-    if (m_decodable.format != "bmp")
-        return m_reader.read();
-    // Qt's BMP reader leaves the pixels its file does not cover (rows cut short, a run
-    // length picture that ends early) as its allocation found them: whatever that memory
-    // last held would be shown. It reads into a picture of its size and format given to it.
-    QImage picture(stored, m_reader.imageFormat());
-    picture.fill(0);
-    if (!m_reader.read(&picture))
-        return {};
+    // A picture read whole is read into one made here, of the size and format the reader
+    // tells: a picture Qt's reader makes itself is held to Qt's allocation limit instead
+    // (128 MB unless set), which is one for the whole process. Qt's BMP reader leaves
+    // the pixels its file does not cover (rows cut short, a run length picture that ends
+    // early) as its allocation found them: whatever that memory last held would be shown,
+    // so a BMP is always read into one made blank here.
+    const QImage::Format format = m_reader.imageFormat();
+    QImage picture;
+    if ((scaledTo.isEmpty() || m_decodable.format == "bmp") && format != QImage::Format_Invalid) {
+        picture = QImage(stored, format);
+        if (picture.isNull())
+            return {};
+        picture.fill(0);
+        if (!m_reader.read(&picture))
+            return {};
+    } else {
+        picture = m_reader.read();
+    }
     return picture;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QBuffer>
 #include <QDataStream>
@@ -11,6 +12,7 @@
 #include <QImageReader>
 
 #include "boundedreader.h"
+#include "fixtures/camerapictures.h"
 #include "decodebudget.h"
 #include "fixtures/hostilepictures.h"
 #include "picturebytes.h"
@@ -33,6 +35,7 @@ struct HostileCase
     QSize read;             // empty: refused
     const QString *refusal; // when refused
     qint64 mostReserved;    // bytes of the budget held at once, at the most
+    qint64 leastReserved = 0; // and at the least: what its decoder holds
 };
 
 class HostilePicture : public ::testing::TestWithParam<HostileCase> {};
@@ -73,6 +76,21 @@ const HostileCase kHostileCases[] = {
     {"InflatingPng8200Square", [] { return inflatingPng({8200, 8200}); }, kView, {}, &PictureBytes::kRefusedSize, 0},
     {"InflatingPng2000SquareShownSmall", [] { return inflatingPng({2000, 2000}); }, {200, 200}, {200, 200}, nullptr,
      kMiB},
+    // Memory its reader does not tell: a GIF's reader makes its whole screen, twice,
+    // whatever the size of its frames.
+    {"GifScreen5700Square", [] { return paddedScreenGif(5700, 5700, 12'288); }, kView, {},
+     &PictureBytes::kRefusedMemory, 0},
+    {"GifScreen2000By1500ShownSmall", [] { return paddedScreenGif(2000, 1500, 1'200); }, kView, {640, 480}, nullptr,
+     30 * kMiB, 2 * 2000 * 1500 * 4},
+    // A byte a pixel, and four more once converted.
+    {"RunLengthBmp6000Square", [] { return runLengthBmp(6000, 6000); }, kView, {}, &PictureBytes::kRefusedMemory,
+     0},
+    {"AnimatedWebpOf100000Frames", [] { return animatedWebpOf({1, 1}, 100'000); }, kView, {1, 1}, nullptr,
+     40 * kMiB, 100'000 * PictureBytes::kWebpFrameBytes},
+    // The bytes of the file, held while it is decoded.
+    {"TiffOf200000Pages", [] { return manyPagedTiff(200'000); }, kView, {1, 1}, nullptr, 40 * kMiB, 19 * kMiB},
+    {"CmykJpeg8192SquareShownSmall", [] { return CameraPictures::cmykJpeg({8192, 8192}); }, kView, {480, 480}, nullptr,
+     20 * kMiB, 1024 * 1024 * 4},
 };
 
 TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
@@ -87,6 +105,7 @@ TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
     else
         EXPECT_TRUE(read.refusal.isEmpty()) << read.refusal.toStdString();
     EXPECT_LE(budget.peak(), c.mostReserved);
+    EXPECT_GE(budget.peak(), c.leastReserved);
     EXPECT_EQ(budget.reserved(), 0);
 }
 
@@ -257,3 +276,105 @@ TEST(DecodeBudget, ADecodeOffTheApplicationThreadWaitsForRoom)
 }
 
 } // namespace
+
+// Small decodes share the budget and keep their room beside a large one; large ones go
+// one at a time and never wait behind another; a large one past their share is taken
+// alone, up to the lone ceiling, only when its picture's bytes justify it.
+TEST(DecodeBudget, KeepsRoomForSmallDecodesAndTakesLargeOnesInTurn)
+{
+    DecodeBudget::Limits limits;
+    limits.total = 100 * kMiB;
+    limits.smallBytes = 10 * kMiB;
+    limits.smallRoom = 30 * kMiB;
+    limits.loneCeiling = 300 * kMiB;
+    limits.waitMs = 0;
+    using Refusal = DecodeBudget::Refusal;
+    struct Step
+    {
+        const char *name;
+        std::vector<std::pair<qint64, bool>> held; // bytes and justified, reserved first
+        qint64 bytes;
+        bool justified;
+        Refusal refusal;
+    };
+    const Step steps[] = {
+        {"SmallAlone", {}, 10 * kMiB, false, Refusal::None},
+        {"SmallsShareTheWhole", {{10 * kMiB, false}, {10 * kMiB, false}}, 10 * kMiB, false, Refusal::None},
+        {"SmallBesideTheLargestShare", {{70 * kMiB, false}}, 10 * kMiB, false, Refusal::None},
+        {"SmallsFillTheirRoomBesideALargeOne",
+         {{70 * kMiB, false}, {10 * kMiB, false}, {10 * kMiB, false}, {10 * kMiB, false}}, 10 * kMiB, false,
+         Refusal::Busy},
+        {"SmallBesideALoneLargeOne", {{250 * kMiB, true}}, 10 * kMiB, false, Refusal::None},
+        {"LargeAlone", {}, 70 * kMiB, false, Refusal::None},
+        {"LargeBesideSmalls", {{10 * kMiB, false}, {10 * kMiB, false}}, 70 * kMiB, false, Refusal::None},
+        {"LargeBehindAnotherGoesBackAtOnce", {{20 * kMiB, false}}, 20 * kMiB, false, Refusal::Busy},
+        {"LargePastTheShareUnjustified", {}, 71 * kMiB, false, Refusal::TooCostly},
+        {"LoneLargeJustified", {{10 * kMiB, false}}, 300 * kMiB, true, Refusal::None},
+        {"LoneLargePastTheCeiling", {}, 301 * kMiB, true, Refusal::TooCostly},
+        {"LoneLargeBehindAnother", {{20 * kMiB, false}}, 200 * kMiB, true, Refusal::Busy},
+    };
+    for (const Step &step : steps) {
+        DecodeBudget budget(limits);
+        std::vector<DecodeBudget::Reservation> held;
+        for (const auto &[bytes, justified] : step.held) {
+            auto reserved = budget.reserve(bytes, justified);
+            ASSERT_TRUE(reserved) << step.name;
+            held.push_back(std::move(*reserved));
+        }
+        Refusal refusal = Refusal::None;
+        EXPECT_EQ(budget.reserve(step.bytes, step.justified, &refusal).has_value(), step.refusal == Refusal::None)
+            << step.name;
+        EXPECT_EQ(refusal, step.refusal) << step.name;
+    }
+}
+
+// Ending: a decode waiting for room gives up at once, and none is taken after.
+TEST(DecodeBudget, AClosedBudgetTakesNothingAndEndsTheWaits)
+{
+    DecodeBudget budget(100, 600'000, {});
+    std::optional<DecodeBudget::Reservation> held = budget.reserve(80);
+    std::atomic<bool> done{false};
+    DecodeBudget::Refusal refusal = DecodeBudget::Refusal::None;
+    std::thread waiting([&] {
+        (void)budget.reserve(50, false, &refusal);
+        done = true;
+    });
+    budget.close();
+    waiting.join();
+    EXPECT_EQ(refusal, DecodeBudget::Refusal::Busy);
+    EXPECT_FALSE(budget.reserve(1));
+}
+
+// The ceiling of a lone large decode follows the machine's memory, within its bounds.
+TEST(DecodeBudget, TheLoneCeilingIsAPartOfTheMachinesMemory)
+{
+    constexpr qint64 kGiB = 1024 * kMiB;
+    EXPECT_EQ(PictureBytes::loneCeilingFor(4 * kGiB), 512 * kMiB);
+    EXPECT_EQ(PictureBytes::loneCeilingFor(kGiB), PictureBytes::kDecodeBudgetBytes);
+    EXPECT_EQ(PictureBytes::loneCeilingFor(64 * kGiB), kGiB);
+    EXPECT_GT(PictureBytes::machineBytes(), 0);
+    EXPECT_EQ(DecodeBudget::process().limits().loneCeiling,
+              PictureBytes::loneCeilingFor(PictureBytes::machineBytes()));
+}
+
+// The picture of a 48-megapixel camera, progressive with its colour at full size, keeps
+// 288 MB of coefficients while it is decoded: past the shared budget, it is shown alone
+// all the same, for a window and whole, as its bytes justify it.
+TEST(DecodeBounds, ACamerasLargePictureIsShown)
+{
+    const QByteArray camera = CameraPictures::cameraJpeg({8000, 6000}, true, true);
+    const auto decodable = PictureBytes::decodable(camera);
+    ASSERT_TRUE(decodable);
+    ASSERT_EQ(decodable->decoderBytes, qint64(8000) * 6000 * 3 * 2);
+    const qint64 whole = PictureBytes::readCost(*decodable, {8000, 6000}, {}, false);
+    if (DecodeBudget::process().limits().loneCeiling < whole)
+        GTEST_SKIP() << "this machine's memory allows no decode of " << whole << " bytes";
+    DecodeBudget &budget = DecodeBudget::process();
+    budget.resetPeak();
+    const Utilidades::PictureRead shown = Utilidades::ReadPicture(camera, kView);
+    EXPECT_EQ(shown.picture.size(), QSize(640, 480)) << shown.refusal.toStdString();
+    EXPECT_TRUE(shown.reduced);
+    EXPECT_GT(budget.peak(), PictureBytes::kDecodeBudgetBytes);
+    EXPECT_EQ(Utilidades::ReadPicture(camera, QSize()).picture.size(), QSize(8000, 6000));
+    EXPECT_EQ(budget.reserved(), 0);
+}
