@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "fixtures/scriptedserver.h"
+#include "fixtures/testpictures.h"
+#include "fixtures/xserver.h"
+#include "program.h"
+#include "xdisplay.h"
+
+// The program on an X screen of its own with a real window manager (openbox), which
+// frames its windows, places them, hands the focus on and tells the frames' sizes as a
+// desktop does; the test types and looks as a user would.
+namespace {
+
+constexpr quint32 kH = 0x68; // XK_h
+constexpr quint32 kI = 0x69; // XK_i
+constexpr quint32 kQ = 0x71; // XK_q
+
+class UnderAWindowManager : public ::testing::Test
+{
+protected:
+    // An X screen of that size with openbox managing it.
+    void startDesktop(const QString &size)
+    {
+        if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable())
+            GTEST_SKIP() << "Xvfb or openbox is not installed";
+        ASSERT_TRUE(m_server.start({size + QStringLiteral("x24")}));
+        ASSERT_TRUE(m_server.startWindowManager());
+        m_x = std::make_unique<XDisplay>(m_server.display());
+        ASSERT_TRUE(m_x->connected());
+        if (!m_x->canType())
+            GTEST_SKIP() << "the X server has no XTEST";
+    }
+    void start(Program &program) { program.start(QStringLiteral("xcb"), m_server.display()); }
+
+    // A file of the program's home, written before it starts.
+    static void write(const Program &program, const QString &name, const QByteArray &contents)
+    {
+        const QString path = program.home(name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    static void writeSettings(const Program &program, const QByteArray &preferences)
+    {
+        write(program, QStringLiteral(".config/Oculora/Oculora Prefs."), preferences);
+    }
+    // A torn-off window "Quay" showing a webcam of the test's own, right of the browser.
+    void writeTornOff(const Program &program)
+    {
+        if (!m_camera.isListening()) {
+            m_camera.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::blue, {275, 180}), "Content-Type: image/jpeg\r\n"));
+            ASSERT_TRUE(m_camera.listenLocal());
+        }
+        write(program, QStringLiteral(".config/Oculora/TearOff WebCams/Quay"),
+              "Quay\n" + m_camera.url(QStringLiteral("/cam.jpg")).toUtf8()
+                  + "\n0\nUserID\n\n980,100,275,214\n1\nFloating:false\n0\n0,0\n\n\n\n\n100\n1\n0\n0\n");
+    }
+
+    XDisplay::Window browser() const { return m_x->window("Oculora Browser"); }
+    XDisplay::Window tornOff() const { return m_x->window("Quay"); }
+    int count(const QByteArray &title) const
+    {
+        int found = 0;
+        for (const XDisplay::Window &window : m_x->windows())
+            found += !window.popup && window.title.startsWith(title);
+        return found;
+    }
+    // The window manager has framed the browser: it is on screen as the user sees it.
+    bool browserFramed() const
+    {
+        const XDisplay::Window window = browser();
+        return window.id != 0 && window.frame != window.geometry;
+    }
+
+    Fixtures::XServer m_server;
+    std::unique_ptr<XDisplay> m_x;
+    Fixtures::ScriptedServer m_camera;
+};
+
+// On a small screen the browser's frame, title bar and all, opens wholly on it.
+TEST_F(UnderAWindowManager, TheBrowserOpensWithItsFrameWhollyOnASmallScreen)
+{
+    startDesktop(QStringLiteral("800x600"));
+    Program program;
+    start(program);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && program.launched(); }, 60000))
+        << program.output().constData();
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return QRect(0, 0, 800, 600).contains(browser().frame); }, 10000))
+        << browser().frame.x() << "," << browser().frame.y() << " " << browser().frame.width() << "x"
+        << browser().frame.height();
+}
+
+// Windows ▸ Hide Oculora Browser twice, twice over, puts the browser back exactly where
+// it was, frame and all: where the window manager placed it at its first start.
+TEST_F(UnderAWindowManager, TheBrowserHiddenAndShownComesBackExactlyWhereItWas)
+{
+    startDesktop(QStringLiteral("1280x1024"));
+    Program program;
+    writeTornOff(program);
+    start(program);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && tornOff().id != 0 && program.launched(); },
+                                    60000))
+        << program.output().constData();
+    const QRect before = browser().frame;
+    ASSERT_TRUE(QRect(0, 0, 1280, 1024).contains(before));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        m_x->controlKey(kI);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000));
+        // The torn-off window has the focus now.
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return tornOff().id != 0; }, 30000));
+        m_x->controlKey(kI);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed(); }, 30000));
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return browser().frame == before; }, 5000))
+            << browser().frame.x() << "," << browser().frame.y() << " for " << before.x() << "," << before.y();
+    }
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
+}
+
+} // namespace
