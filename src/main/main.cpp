@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/app.h"
 #include "app/menubar.h"
@@ -123,6 +124,10 @@ int main(int argc, char **argv)
     // has a tray can start a session bus. A launch that leaves the browser hidden asks
     // for the icon itself, as it shows the browser where there is no other way back.
     QTimer::singleShot(0, &qapp, [&parts] { parts.makeTrayIcon(); });
+    // A window that hides or closes takes the focus with it: when it was the last way
+    // back to the hidden browser, the browser comes back.
+    QObject::connect(&qapp, &QGuiApplication::focusWindowChanged, &qapp, [&parts] { parts.keepAWayBack(); },
+                     Qt::QueuedConnection);
 
     const int status = qapp.exec();
     app.reset();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +88,73 @@ protected:
     std::unique_ptr<XDisplay> m_x;
     Fixtures::ScriptedServer m_camera;
 };
+
+// What the user does, one step at a time, until the program is left with no window
+// that could bring the hidden browser back but a desktop webcam, which takes no input.
+struct DeadEndCase
+{
+    const char *name;
+    bool tornOff;
+    // The keys in order (Control held), each with the browser's state it waits for
+    // after it, if any.
+    std::vector<std::pair<quint32, std::optional<bool>>> steps;
+};
+
+void PrintTo(const DeadEndCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoDeadEnd : public UnderAWindowManager, public ::testing::WithParamInterface<DeadEndCase>
+{};
+
+// The browser stays, or comes back, and the keys still reach the program: Quit quits,
+// with the browser recorded as shown.
+TEST_P(NoDeadEnd, TheBrowserStaysWhenADesktopWebcamIsAllThatIsLeft)
+{
+    startDesktop(QStringLiteral("1280x1024"));
+    Program program;
+    write(program, QStringLiteral(".config/Oculora/monitors/mon0.inf"), "\n8\nfill\n");
+    write(program, QStringLiteral(".config/Oculora/monitors/mon0.jpg"), jpegOf(Qt::blue, {100, 80}));
+    if (GetParam().tornOff)
+        writeTornOff(program);
+    start(program);
+    const auto desktopWebcamShown = [&] {
+        for (const XDisplay::Window &window : m_x->windows()) {
+            if (!window.popup && window.geometry == QRect(0, 0, 1280, 1024))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [&] {
+            return browserFramed() && desktopWebcamShown() && (!GetParam().tornOff || tornOff().id != 0)
+                && program.launched();
+        },
+        60000))
+        << program.output().constData();
+
+    for (const auto &[key, browserShown] : GetParam().steps) {
+        m_x->controlKey(key);
+        if (browserShown)
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return (browser().id != 0) == *browserShown; }, 30000))
+                << "after " << char(key);
+    }
+    m_x->controlKey(kQ);
+    EXPECT_TRUE(program.endedCleanly()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
+    QFile prefs(program.settings(QStringLiteral("Oculora Prefs.")));
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(prefs.readAll().contains("OculWin\ntrue"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NoDeadEnd,
+    ::testing::Values(
+        // Hide All, then Hide Oculora Browser.
+        DeadEndCase{"HideAllThenHideTheBrowser", false, {{kH, std::nullopt}, {kI, std::nullopt}}},
+        // The browser hidden while a torn-off window is on screen, then Hide All from it.
+        DeadEndCase{"HideTheBrowserThenHideAll", true, {{kI, false}, {kH, true}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // On a small screen the browser's frame, title bar and all, opens wholly on it.
 TEST_F(UnderAWindowManager, TheBrowserOpensWithItsFrameWhollyOnASmallScreen)
