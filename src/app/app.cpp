@@ -193,6 +193,7 @@ void App::Open()
         Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
     Menu()->setText(QStringLiteral("FileQuit"), tr("Quit Oculora"));
     Menu()->updateMenus();
+    Q_EMIT opened();
 }
 
 void App::removeLeftovers()

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <future>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "app/programfolders.h"
 #include "app/screenplacement.h"
 #include "app/sessionbus.h"
+#include "app/singleinstance.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
 #include "controls/tabstrippictures.h"
@@ -24,6 +26,7 @@
 #include "runtime/heaprelease.h"
 #include "runtime/pngreader.h"
 #include "runtime/programenvironment.h"
+#include "shared/realeasyprefs.h"
 #include "shared/filekind.h"
 
 namespace {
@@ -83,6 +86,20 @@ int main(int argc, char **argv)
     // Windows are placed with X11 calls; under Wayland the program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         Runtime::ProgramEnvironment::set("QT_QPA_PLATFORM", "xcb");
+    // One program per user: a later start brings the running one's browser forward and
+    // ends, before it has shown or written anything.
+    SingleInstance one(REALEasyPrefs::folderFor(QLatin1String(App::kPrefFolderName)));
+    if (!one.claim()) {
+        switch (one.askRunning(30000)) {
+        case SingleInstance::Ask::Answered:
+            return 0;
+        case SingleInstance::Ask::Claimed:
+            break;
+        case SingleInstance::Ask::NoAnswer:
+            std::fprintf(stderr, "Oculora is already running and does not answer.\n");
+            return 1;
+        }
+    }
     // Before anything, Qt's accessibility and tray included, asks for the session bus.
     SessionBus::preventAutolaunch();
 
@@ -120,6 +137,14 @@ int main(int argc, char **argv)
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
     Startup::connectQuitSources(*app);
+    // Later starts are heard once the launch is over.
+    QObject::connect(app.get(), &App::opened, &one, [&one] {
+        one.listen([] {
+            App *running = App::instance();
+            if (running && !running->isQuitting())
+                running->ShowBrowser();
+        });
+    });
     // After the launch, which has shown the browser by then: asking whether the desktop
     // has a tray can start a session bus. A launch that leaves the browser hidden asks
     // for the icon itself, as it shows the browser where there is no other way back.
@@ -131,5 +156,6 @@ int main(int argc, char **argv)
 
     const int status = qapp.exec();
     app.reset();
+    one.stopListening();
     return status;
 }

@@ -89,6 +89,41 @@ protected:
     Fixtures::ScriptedServer m_camera;
 };
 
+// A second start brings the running program's browser forward and ends with status 0;
+// a program killed leaves nothing that keeps the next start from being the program.
+TEST_F(UnderAWindowManager, ASecondStartBringsTheRunningBrowserForwardAndEnds)
+{
+    startDesktop(QStringLiteral("1280x1024"));
+    Program first;
+    // The browser hidden at the last quit, a torn-off window on screen.
+    writeSettings(first, "OculWin\nfalse\n");
+    writeTornOff(first);
+    start(first);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return tornOff().id != 0 && first.launched(); }, 60000))
+        << first.output().constData();
+    ASSERT_EQ(browser().id, 0u);
+
+    Program second(first.home());
+    start(second);
+    EXPECT_TRUE(second.endedCleanly()) << qPrintable(second.howItEnded()) << "; " << second.output().constData();
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return browser().id != 0; }, 30000));
+    EXPECT_EQ(count("Oculora Browser"), 1);
+    EXPECT_EQ(count("Quay"), 1);
+
+    first.signal(SIGKILL);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !first.running() && tornOff().id == 0; }, 30000));
+    Program third(first.home());
+    start(third);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return tornOff().id != 0; }, 60000)) << third.output().constData();
+    Program fourth(first.home());
+    start(fourth);
+    EXPECT_TRUE(fourth.endedCleanly()) << qPrintable(fourth.howItEnded()) << "; " << fourth.output().constData();
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return browser().id != 0; }, 30000));
+    EXPECT_TRUE(third.running());
+    third.signal(SIGTERM);
+    EXPECT_TRUE(third.endedCleanly()) << third.output().constData();
+}
+
 // What the user does, one step at a time, until the program is left with no window
 // that could bring the hidden browser back but a desktop webcam, which takes no input.
 struct DeadEndCase
