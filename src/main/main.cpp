@@ -130,9 +130,16 @@ int main(int argc, char **argv)
 
     // Qt reads the icon theme's index (thousands of lines) at the first theme icon; the
     // browser's new-folder and trash buttons ask for theirs. Qt's icon loader belongs to
-    // this thread.
-    for (const char *name : {"folder-new", "user-trash"})
-        (void)QIcon::fromTheme(QLatin1String(name)).isNull();
+    // this thread. A desktop that chose no icon theme leaves Qt with hicolor, which holds
+    // programs' own icons and none that the program asks for: there the index is not read
+    // at all, and every theme icon comes from the program's and Qt's pictures, as it did
+    // once the look-up had failed.
+    if (QIcon::themeName() == u"hicolor") {
+        QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
+    } else {
+        for (const char *name : {"folder-new", "user-trash"})
+            (void)QIcon::fromTheme(QLatin1String(name)).isNull();
+    }
     PluginLoader loader;
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
