@@ -192,19 +192,20 @@ void App::Open()
         Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
     Menu()->setText(QStringLiteral("FileQuit"), tr("Quit Oculora"));
     Menu()->updateMenus();
+    Q_EMIT opened();
 }
 
 void App::removeLeftovers()
 {
     // A run killed while it rewrote a file leaves its complete temporary copy beside
     // it, maybe holding a password. Only names with the program's marker go, in every
-    // folder it writes in, before this run writes anything: the walk of the library
-    // reads each folder once and looks closer only at marked names.
+    // folder of the user's it writes in, before this run writes anything: the walk of
+    // the library reads each folder once and looks closer only at marked names. The
+    // standard cams tree is the install's, and no business of a user's start.
     Runtime::removeLeftovers(REALEasyPrefs::folderFor(QLatin1String(kPrefFolderName)));
     Runtime::removeLeftoversOf(VoteRecord::path());
     Runtime::removeLeftovers(QFileInfo(MovieSupport::rememberedFile()).path());
     Runtime::removeLeftovers(userFolder);
-    Runtime::removeLeftovers(oculFolder);
 }
 
 void App::userCamsFolderNotice()

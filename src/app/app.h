@@ -186,6 +186,8 @@ public:
     QString storeFolder;
 
 Q_SIGNALS:
+    // Open has run: the launch is over.
+    void opened();
     // Close has run; the program is about to leave its event loop.
     void closed();
 

@@ -72,11 +72,47 @@ bool placesItself(const QWidget *window)
         || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 
-// Where a window was when it was last hidden: its frame's corner and its content.
-constexpr char kHiddenFrom[] = "_oculora_hiddenFrom";
+// Where a window was when it was last hidden: its content, as the window system places it.
 constexpr char kHiddenContent[] = "_oculora_hiddenContent";
+// Set on a window as it shows: placed again once the window manager has framed it.
+constexpr char kPlaceOnceFramed[] = "_oculora_placeOnceFramed";
 
-// Sees every window as it is about to show, and as it hides.
+// The frame the window manager last drew around a window with a title bar: a new
+// window's frame, which it draws only once the window is on screen, is taken to be the
+// same. None without a window manager.
+QMargins &lastFrame()
+{
+    static QMargins frame;
+    return frame;
+}
+
+bool drawsItsOwnFrame(const QWidget *window)
+{
+    return window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    // The window system's own word, as fresh as it has it; the widget's copy follows it
+    // only at the next move.
+    if (const QWindow *handle = window->windowHandle(); handle && handle->handle())
+        return handle->frameMargins();
+    const QRect inner = window->geometry();
+    const QRect frame = window->frameGeometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+QWidget *widgetOf(const QWindow *handle)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == handle)
+            return widget;
+    }
+    return nullptr;
+}
+
+// Sees every window as it is about to show, as it is first on screen, and as it hides.
 class ShowWatcher final : public QObject
 {
 public:
@@ -85,31 +121,52 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Expose) {
+            framed(watched);
+            return false;
+        }
         if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
         if (!widget->isWindow() || event->spontaneous() || placesItself(widget))
             return false;
         if (event->type() == QEvent::Hide) {
-            widget->setProperty(kHiddenFrom, widget->frameGeometry().topLeft());
             widget->setProperty(kHiddenContent, widget->geometry());
             return false;
         }
         // A window shown again where it was hidden is put back there in so many words:
         // left to itself, the window manager would place it anew, as if the user had
-        // never moved it. One moved meanwhile keeps its new place.
-        const QVariant hiddenFrom = widget->property(kHiddenFrom);
-        if (hiddenFrom.isValid()) {
-            const bool unmoved = widget->property(kHiddenContent).toRect() == widget->geometry();
-            widget->setProperty(kHiddenFrom, QVariant());
+        // never moved it. Its content goes back where it was, as the window system
+        // places a window, so its frame does too. One moved meanwhile keeps its new place.
+        const QVariant hiddenContent = widget->property(kHiddenContent);
+        if (hiddenContent.isValid()) {
             widget->setProperty(kHiddenContent, QVariant());
-            if (unmoved && widget->windowHandle())
-                widget->windowHandle()->setFramePosition(hiddenFrom.toPoint());
-            else if (unmoved)
-                widget->move(hiddenFrom.toPoint());
+            if (hiddenContent.toRect() == widget->geometry() && widget->windowHandle())
+                widget->windowHandle()->setGeometry(hiddenContent.toRect());
         }
         placeWindow(widget);
+        if (widget->windowHandle())
+            widget->windowHandle()->setProperty(kPlaceOnceFramed, true);
         return false;
+    }
+
+private:
+    // The window's first showing on screen: its frame is known now.
+    static void framed(QObject *watched)
+    {
+        if (!watched->isWindowType() || !watched->property(kPlaceOnceFramed).toBool())
+            return;
+        auto *handle = static_cast<QWindow *>(watched);
+        if (!handle->isExposed())
+            return;
+        handle->setProperty(kPlaceOnceFramed, QVariant());
+        QWidget *widget = widgetOf(handle);
+        if (!widget || placesItself(widget))
+            return;
+        const QMargins margins = frameMargins(widget);
+        if (!margins.isNull() && !drawsItsOwnFrame(widget))
+            lastFrame() = margins;
+        placeWindow(widget);
     }
 };
 
@@ -139,18 +196,17 @@ void placeWindow(QWidget *window)
 {
     if (!window || !window->isWindow() || placesItself(window))
         return;
-    // The frame as the window system last drew it; before the first showing only the
-    // content is known.
+    // The frame as the window system last drew it. Before a window manager has framed
+    // the window only its content is known: it will draw the frame it drew last.
     const QRect inner = window->geometry();
-    const QRect frame = window->frameGeometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
+    QMargins margins = frameMargins(window);
+    if (margins.isNull() && !drawsItsOwnFrame(window))
+        margins = lastFrame();
     const QSize minimum = window->minimumSize().grownBy(margins);
-    const QRect placed = placeOnScreen(frame, minimum).marginsRemoved(margins);
-    if (placed.size() != inner.size())
+    const QRect placed = placeOnScreen(inner.marginsAdded(margins), minimum).marginsRemoved(margins);
+    // The content's place, which a window manager keeps as it is and frames around.
+    if (placed != inner)
         window->setGeometry(placed);
-    else if (placed.topLeft() != inner.topLeft())
-        window->move(placed.topLeft() - QPoint(margins.left(), margins.top()));
 }
 
 void installWindowPlacement()

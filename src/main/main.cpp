@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <future>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/app.h"
 #include "app/menubar.h"
@@ -16,6 +18,7 @@
 #include "app/programfolders.h"
 #include "app/screenplacement.h"
 #include "app/sessionbus.h"
+#include "app/singleinstance.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
 #include "controls/tabstrippictures.h"
@@ -25,6 +28,7 @@
 #include "runtime/heaprelease.h"
 #include "runtime/pngreader.h"
 #include "runtime/programenvironment.h"
+#include "shared/realeasyprefs.h"
 #include "shared/filekind.h"
 
 namespace {
@@ -84,6 +88,20 @@ int main(int argc, char **argv)
     // Windows are placed with X11 calls; under Wayland the program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         Runtime::ProgramEnvironment::set("QT_QPA_PLATFORM", "xcb");
+    // One program per user: a later start brings the running one's browser forward and
+    // ends, before it has shown or written anything.
+    SingleInstance one(REALEasyPrefs::folderFor(QLatin1String(App::kPrefFolderName)));
+    if (!one.claim()) {
+        switch (one.askRunning(30000)) {
+        case SingleInstance::Ask::Answered:
+            return 0;
+        case SingleInstance::Ask::Claimed:
+            break;
+        case SingleInstance::Ask::NoAnswer:
+            std::fprintf(stderr, "Oculora is already running and does not answer.\n");
+            return 1;
+        }
+    }
     // Before anything, Qt's accessibility and tray included, asks for the session bus.
     SessionBus::preventAutolaunch();
 
@@ -117,17 +135,36 @@ int main(int argc, char **argv)
 
     // Qt reads the icon theme's index (thousands of lines) at the first theme icon; the
     // browser's new-folder and trash buttons ask for theirs. Qt's icon loader belongs to
-    // this thread.
-    for (const char *name : {"folder-new", "user-trash"})
-        (void)QIcon::fromTheme(QLatin1String(name)).isNull();
+    // this thread. A desktop that chose no icon theme leaves Qt with hicolor, which holds
+    // programs' own icons and none that the program asks for: there the index is not read
+    // at all, and every theme icon comes from the program's and Qt's pictures, as it did
+    // once the look-up had failed.
+    if (QIcon::themeName() == u"hicolor") {
+        QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
+    } else {
+        for (const char *name : {"folder-new", "user-trash"})
+            (void)QIcon::fromTheme(QLatin1String(name)).isNull();
+    }
     PluginLoader loader;
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
     Startup::connectQuitSources(*app);
+    // Later starts are heard once the launch is over.
+    QObject::connect(app.get(), &App::opened, &one, [&one] {
+        one.listen([] {
+            App *running = App::instance();
+            if (running && !running->isQuitting())
+                running->ShowBrowser();
+        });
+    });
     // After the launch, which has shown the browser by then: asking whether the desktop
     // has a tray can start a session bus. A launch that leaves the browser hidden asks
     // for the icon itself, as it shows the browser where there is no other way back.
     QTimer::singleShot(0, &qapp, [&parts] { parts.makeTrayIcon(); });
+    // A window that hides or closes takes the focus with it: when it was the last way
+    // back to the hidden browser, the browser comes back.
+    QObject::connect(&qapp, &QGuiApplication::focusWindowChanged, &qapp, [&parts] { parts.keepAWayBack(); },
+                     Qt::QueuedConnection);
 
     const int status = qapp.exec();
     // Before anything their work uses goes: decodes waiting for room give up, the work
@@ -136,5 +173,6 @@ int main(int argc, char **argv)
     PictureBytes::DecodeBudget::process().close();
     Runtime::endApplicationPools();
     app.reset();
+    one.stopListening();
     return status;
 }

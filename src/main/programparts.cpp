@@ -127,14 +127,28 @@ TornOffWindow *ProgramParts::newTornOffWindow(bool floating)
     return new TearOffWin;
 }
 
-bool ProgramParts::anyWindowVisible() const
+namespace {
+
+// A window on screen that the user can bring the browser back from: one that takes the
+// keyboard and the mouse, whose shortcuts and menus reach the program. A desktop
+// webcam takes neither, dialogs and menus end, and the browser itself is no way back
+// to itself.
+bool wayBackOnScreen(const QWidget *except)
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->isWindow() && !window->inherits("QDialog")
-            && !window->inherits("QMenu"))
+        if (window != except && window->isVisible() && window->isWindow() && !window->inherits("QDialog")
+            && !window->inherits("QMenu")
+            && !window->windowFlags().testAnyFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool ProgramParts::anyWindowVisible() const
+{
+    return wayBackOnScreen(nullptr);
 }
 
 void ProgramParts::createDesktopGroup()
@@ -177,14 +191,24 @@ void ProgramParts::hideBrowser()
 {
     if (!ExplorerWin::exists())
         return;
-    ExplorerWin::instance()->Stop();
-    ExplorerWin::instance()->hide();
     // Hidden with nothing else on screen and no tray icon, the program could not be
     // reached again: it stays.
-    if (!hasTrayIcon() && !anyWindowVisible()) {
+    if (!hasTrayIcon() && !wayBackOnScreen(ExplorerWin::instance())) {
         Runtime::DialogSeam::beep();
         showBrowser();
+        return;
     }
+    ExplorerWin::instance()->Stop();
+    ExplorerWin::instance()->hide();
+}
+
+void ProgramParts::keepAWayBack()
+{
+    // The windows that were the way back to the hidden browser have gone: it comes back.
+    App *app = App::instance();
+    if (app && !app->isQuitting() && ExplorerWin::exists() && !browserVisible() && !hasTrayIcon()
+        && !anyWindowVisible())
+        showBrowser();
 }
 
 void ProgramParts::browserHidden()
@@ -275,6 +299,7 @@ void ProgramParts::restoreState(const QString &name)
 void ProgramParts::hideAll()
 {
     States::HideAll();
+    keepAWayBack();
 }
 
 void ProgramParts::showAll()

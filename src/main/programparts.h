@@ -58,6 +58,9 @@ public:
     void makeTrayIcon();
     // The browser was hidden; with no way back to the program, it quits.
     void browserHidden();
+    // With the browser hidden and no window left on screen that could bring it back
+    // (nor a tray icon), the browser shows again.
+    void keepAWayBack();
 
     void restartWebServiceLink() override;
     void applyBrowserLiveResize(bool live) override;

@@ -88,6 +88,10 @@ fi
 # Start it as the launcher entry says, from another folder, with a fresh home.
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = "oculora" ] || fail "unexpected Exec line: $exec_line"
+# A file in the installed cams tree named as the program names its temporary files: the
+# install's, which a user's start leaves alone.
+marked="$root/share/oculora/WebCams/.Harbour.oculora-temp-Ab12Cd"
+echo "the install's own" >"$marked"
 before=$(cd "$root" && find . | sort)
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
@@ -115,5 +119,5 @@ fi
 [ -d "$work/home/.config/Oculora" ] || fail "no settings folder made"
 [ -f "$work/home/.config/Oculora/Oculora Prefs." ] || fail "preferences not written at quit"
 after=$(cd "$root" && find . | sort)
-[ "$before" = "$after" ] || fail "the program wrote beside itself"
+[ "$before" = "$after" ] || fail "the program wrote or deleted beside itself: $(diff <(echo "$before") <(echo "$after") || true)"
 echo "installed program started and quit cleanly"

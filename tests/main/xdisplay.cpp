@@ -62,6 +62,35 @@ bool XDisplay::connected() const
     return m_connection && !xcb_connection_has_error(m_connection);
 }
 
+QByteArray XDisplay::titleOf(xcb_window_t window) const
+{
+    auto name = reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr));
+    if (!name)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(name.get())),
+                      xcb_get_property_value_length(name.get()));
+}
+
+xcb_window_t XDisplay::clientIn(xcb_window_t frame, QByteArray *title, int depth) const
+{
+    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr));
+    if (!tree || depth > 3)
+        return 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        *title = titleOf(children[i]);
+        if (!title->isEmpty())
+            return children[i];
+    }
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (const xcb_window_t client = clientIn(children[i], title, depth + 1))
+            return client;
+    }
+    return 0;
+}
+
 QList<XDisplay::Window> XDisplay::windows() const
 {
     QList<Window> found;
@@ -77,18 +106,26 @@ QList<XDisplay::Window> XDisplay::windows() const
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr));
-        auto name = reply(xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-            nullptr));
         Window window;
         window.id = children[i];
-        if (geometry)
-            window.geometry = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
-        if (name)
-            window.title = QByteArray(static_cast<const char *>(xcb_get_property_value(name.get())),
-                                      xcb_get_property_value_length(name.get()));
+        if (geometry) {
+            const int border = geometry->border_width;
+            window.frame = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+            window.geometry = QRect(geometry->x + border, geometry->y + border, geometry->width, geometry->height);
+        }
+        window.title = titleOf(children[i]);
         window.popup = attributes->override_redirect;
+        // A window manager's frame: the program's window is inside it.
+        if (window.title.isEmpty() && !window.popup) {
+            if (const xcb_window_t client = clientIn(children[i], &window.title)) {
+                window.id = client;
+                auto inside = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, client), nullptr));
+                auto at = reply(xcb_translate_coordinates_reply(
+                    m_connection, xcb_translate_coordinates(m_connection, client, m_root, 0, 0), nullptr));
+                if (inside && at)
+                    window.geometry = QRect(at->dst_x, at->dst_y, inside->width, inside->height);
+            }
+        }
         found << window;
     }
     return found;

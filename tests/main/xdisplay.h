@@ -16,7 +16,8 @@ public:
     struct Window
     {
         xcb_window_t id = 0;
-        QRect geometry;
+        QRect geometry;     // the window's own area, on the screen
+        QRect frame;        // with the frame a window manager drew around it (the same without one)
         QByteArray title;
         bool popup = false; // override-redirect: a menu, not a window of the desktop
     };
@@ -47,6 +48,9 @@ public:
     void key(quint32 keysym, quint32 modifier);
 
 private:
+    // The client window inside a window manager's frame: the first below it with a title.
+    xcb_window_t clientIn(xcb_window_t frame, QByteArray *title, int depth = 0) const;
+    QByteArray titleOf(xcb_window_t window) const;
     void fake(quint8 type, quint8 detail, QPoint at = {});
     quint8 keycode(quint32 keysym) const;
 

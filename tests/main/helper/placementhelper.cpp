@@ -1,5 +1,5 @@
-// Run by the placement test on the xcb platform against an X server of 1280x1024 with
-// no window manager; its own checks decide its exit code.
+// Run by the placement test on the xcb platform against an X server of 1280x1024, with
+// no window manager or with one; its own checks decide its exit code.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -82,9 +82,9 @@ void expectWhollyOnScreen(QWidget *window, const char *name)
 {
     ASSERT_NE(window, nullptr) << name;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
-    QCoreApplication::processEvents();
+    // A window manager frames the window once it is on screen, and it is placed again then.
     const QRect area = window->screen()->availableGeometry();
-    EXPECT_TRUE(area.contains(window->frameGeometry()))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 10000))
         << name << ": " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
         << window->frameGeometry().width() << "x" << window->frameGeometry().height();
 }
