@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include <sane/sane.h>
 
 #include "twain.h"
 
-// The source manager over SANE, and what a test may put in place of SANE itself.
+// The source manager over SANE, each session of it run by a program of its own, and
+// what a test may put in place of SANE itself.
 namespace Weftkit::Twain {
 
 // The SANE functions the manager calls.
@@ -19,10 +21,6 @@ struct SaneLibrary
 #define WEFTKIT_SANE_POINTER(name) decltype(&::sane_##name) name = nullptr;
     WEFTKIT_SANE_FUNCTIONS(WEFTKIT_SANE_POINTER)
 #undef WEFTKIT_SANE_POINTER
-
-    // libsane itself, opened on first use; null when it or one of its functions cannot
-    // be had.
-    static const SaneLibrary *system();
 };
 
 // How long a backend may take before it is given up for hung. A call that makes no
@@ -36,7 +34,20 @@ struct SaneBounds
     std::chrono::milliseconds end = std::chrono::seconds(20);
 };
 
-// A manager over the library given (null: libsane, opened on first use).
-std::unique_ptr<SourceManager> makeSaneManager(const SaneLibrary *library, SaneBounds bounds = {});
+// Where a session runs and what it opens.
+struct SaneSessionSetup
+{
+    // The session's program; empty: weftkit-session beside the library's own file.
+    std::string program;
+    // The SANE library the session opens; empty: libsane.
+    std::string saneLibrary;
+    SaneBounds bounds;
+};
+
+std::unique_ptr<SourceManager> makeSaneManager(SaneSessionSetup setup);
+
+// The session's side: serves the library's requests on fd (the program's descriptor 3)
+// until the library ends the session or closes its end. Returns the program's status.
+int serveSaneSession(int fd);
 
 } // namespace Weftkit::Twain
