@@ -247,7 +247,7 @@ public:
     }
 
     // The answer to a request, or nothing when the process ran past its bound, with no
-    // word from it, or ended: then the session is over (see takeChild).
+    // word from it, or ended: then it is killed, and the session is over.
     std::optional<QByteArray> call(milliseconds bound, const QByteArray &request)
     {
         if (m_fd < 0 || !sendFrame(m_fd, Frame::Request, request))
@@ -265,13 +265,6 @@ public:
         }
     }
 
-    void kill()
-    {
-        m_child.kill();
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
-    }
-
     // Closes the session's end; its process leaves on its own. The process, to be
     // reaped once it has.
     Child end()
@@ -284,7 +277,9 @@ public:
 private:
     std::nullopt_t fail()
     {
-        kill();
+        m_child.kill();
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
         return std::nullopt;
     }
 
@@ -386,10 +381,8 @@ private:
             return std::nullopt;
         auto answer = m_session->call(bound, request);
         if (!answer) {
-            // Past its bound, or gone: killed, given a moment to go, and otherwise reaped
-            // by a later call.
-            if (m_session)
-                m_session->kill();
+            // Past its bound, or gone: killed (by the session's call), given a moment to
+            // go, and otherwise reaped by a later call.
             dropSession(kKilledBound);
             m_deviceOpen = false;
             m_posted = MSG_NULL;

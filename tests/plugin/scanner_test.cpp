@@ -297,6 +297,19 @@ TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
     EXPECT_EQ(handle->image.size(), handle->frame.size());
 }
 
+// A session whose program cannot be started is a failure code, and nothing is left.
+TEST_F(WeftkitScanner, ASessionThatCannotStartIsAFailure)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    setSourceManager(makeSaneManager({folder.filePath(QStringLiteral("weftkit-session")).toStdString(), {}, {}}));
+    init(kMaker, kProduct);
+    EXPECT_EQ(select(), -1);
+    int32_t resolution = -1;
+    EXPECT_EQ(scan(&resolution), 0);
+    EXPECT_FALSE(glue().dsOpen());
+}
+
 // ---- A backend that hangs (hangingsane/, a SANE library the session's program opens).
 
 // Wherever the backend hangs, the scan answers failure once the bound has passed; the

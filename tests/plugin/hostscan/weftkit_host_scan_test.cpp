@@ -250,6 +250,21 @@ QStringList children()
     return pids;
 }
 
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The threads over count once those that were joined have left the list: one that
+// still runs stays.
+int threadsOver(int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (threadCount() > count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return threadCount() - count;
+}
+
 // The children left once those that have ended are gone: a process reaped (by anyone)
 // leaves the list a moment after its end, one alive or never reaped stays.
 QStringList childrenLeft()
@@ -351,6 +366,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         return 1;
     }
     init(kOculora, kOculora);
+    const int threadsBefore = threadCount();
 
     std::atomic<long> slowest{0};
     std::atomic<int> pictures{0}, nothing{0};
@@ -414,6 +430,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     over = true;
     for (std::thread &t : busy)
         t.join();
+    put("threadsleft", threadsOver(threadsBefore));
     put("pictures", pictures.load());
     put("nothing", nothing.load() - expectedNothing);
     put("slowestms", slowest.load());
@@ -873,8 +890,10 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     EXPECT_EQ(report["nothing"], "0");
     // No scan waited for a session's bound (a minute): none hung.
     EXPECT_LT(report.milliseconds("slowestms"), 20000);
-    // Every session ended with its source, its process reaped, and none outlived the
-    // unload; the plug-in named no process by its PID, and no signal came astray.
+    // No thread of the plug-in's outlived its call; every session ended with its source,
+    // its process reaped, and none outlived the unload; the plug-in named no process by
+    // its PID, and no signal came astray.
+    EXPECT_EQ(report["threadsleft"], "0");
     EXPECT_EQ(report["children"], "0");
     EXPECT_EQ(report["unloaded"], "1");
     EXPECT_EQ(report["childrenafterunload"], "0") << report["child"];
