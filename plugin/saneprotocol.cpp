@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -35,7 +36,7 @@ bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_po
             if (left.count() <= 0)
                 return false;
             pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, int(std::min<qint64>(left.count(), 60'000)));
+            const int polled = ::poll(&ready, 1, int(std::min<int64_t>(left.count(), 60'000)));
             if (polled < 0 && errno != EINTR)
                 return false;
             if (polled <= 0)
@@ -54,25 +55,25 @@ bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_po
 
 } // namespace
 
-bool sendFrame(int fd, Frame kind, const QByteArray &payload)
+bool sendFrame(int fd, Frame kind, const std::string &payload)
 {
-    QByteArray frame;
-    frame.reserve(5 + payload.size());
-    const quint32 length = quint32(payload.size());
-    frame.append(reinterpret_cast<const char *>(&length), sizeof length);
-    frame.append(char(kind));
-    frame.append(payload);
-    return writeAll(fd, frame.constData(), size_t(frame.size()));
+    if (payload.size() > kMaxFrame)
+        return false;
+    char head[5];
+    const uint32_t length = uint32_t(payload.size());
+    std::memcpy(head, &length, sizeof length);
+    head[4] = char(kind);
+    return writeAll(fd, head, sizeof head) && writeAll(fd, payload.data(), payload.size());
 }
 
 std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline)
 {
-    quint32 length = 0;
+    uint32_t length = 0;
     char kind = 0;
     if (!readAll(fd, reinterpret_cast<char *>(&length), sizeof length, deadline) || length > kMaxFrame
         || !readAll(fd, &kind, 1, deadline))
         return std::nullopt;
-    Received r{Frame(kind), QByteArray(qsizetype(length), Qt::Uninitialized)};
+    Received r{Frame(kind), std::string(length, '\0')};
     if (!readAll(fd, r.payload.data(), length, deadline))
         return std::nullopt;
     return r;

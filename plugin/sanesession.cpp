@@ -1,28 +1,24 @@
 // A scanner session's side: the program that runs SANE for one session of the library,
 // started fresh for it (see sanesource.cpp). It answers the library's requests on its
 // socket until the library ends the session or goes away.
-#include "sanesource.h"
+#include "sanesession.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <QDataStream>
-#include <QDir>
-#include <QFile>
-#include <QIODevice>
-#include <QImage>
-#include <QList>
-#include <QStringList>
-
 #include "saneprotocol.h"
 #include "scanframes.h"
-#include "world.h"
 
 namespace Weftkit::Twain {
 
@@ -37,10 +33,10 @@ using std::chrono::milliseconds;
 
 // The SANE library named (empty: libsane), opened with all its functions; null when it
 // or one of them cannot be had.
-const SaneLibrary *openSane(const QByteArray &path)
+const SaneLibrary *openSane(const std::string &path)
 {
     static SaneLibrary library;
-    void *handle = ::dlopen(path.isEmpty() ? "libsane.so." WEFTKIT_SANE_MAJOR : path.constData(),
+    void *handle = ::dlopen(path.empty() ? "libsane.so." WEFTKIT_SANE_MAJOR : path.c_str(),
                             RTLD_LAZY | RTLD_LOCAL);
     if (!handle)
         return nullptr;
@@ -58,7 +54,7 @@ class Progress
 {
 public:
     explicit Progress(int fd) : m_fd(fd) {}
-    void allow(milliseconds bound) const { sendFrame(m_fd, Frame::Allow, pack(qint64(bound.count()))); }
+    void allow(milliseconds bound) const { sendFrame(m_fd, Frame::Allow, pack(int64_t(bound.count()))); }
 
 private:
     int m_fd;
@@ -87,8 +83,10 @@ double resolutionOf(const SaneLibrary *sane, SANE_Handle device)
 // What one scan brought: its answer, and the picture when there is one.
 struct Scanned
 {
-    int16_t rc = TWRC_FAILURE;
-    std::unique_ptr<GWorld> world;
+    int16_t rc = kScanFailed;
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
     int dpi = 72;
 };
 
@@ -121,23 +119,23 @@ public:
                 return ended(failureOf(started), std::move(scanned));
             SANE_Parameters sp{};
             if (m_sane->get_parameters(m_device, &sp) != SANE_STATUS_GOOD)
-                return ended(TWRC_FAILURE, std::move(scanned));
+                return ended(kScanFailed, std::move(scanned));
             const ScanFrames::Parameters p = parametersOf(sp);
-            const qint64 cap = ScanFrames::maxBytes(p);
+            const int64_t cap = ScanFrames::maxBytes(p);
             if (cap <= 0)
-                return ended(TWRC_FAILURE, std::move(scanned));
-            QByteArray bytes;
+                return ended(kScanFailed, std::move(scanned));
+            std::string bytes;
             const SANE_Status status = readFrame(cap, &bytes);
             if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF)
                 return ended(failureOf(status), std::move(scanned));
             if (!frames.add(p, bytes))
-                return ended(TWRC_FAILURE, std::move(scanned));
+                return ended(kScanFailed, std::move(scanned));
             if (p.lastFrame)
                 break;
         }
         endScan();
-        scanned.world = frames.take();
-        scanned.rc = scanned.world ? TWRC_XFERDONE : TWRC_FAILURE;
+        scanned.pixels = frames.take(&scanned.width, &scanned.height);
+        scanned.rc = scanned.pixels.empty() ? kScanFailed : kScanDone;
         return scanned;
     }
 
@@ -149,7 +147,7 @@ private:
 
     static int16_t failureOf(SANE_Status status)
     {
-        return status == SANE_STATUS_CANCELLED ? TWRC_CANCEL : TWRC_FAILURE;
+        return status == SANE_STATUS_CANCELLED ? kScanCancelled : kScanFailed;
     }
 
     Scanned ended(int16_t rc, Scanned scanned)
@@ -162,15 +160,15 @@ private:
     // The frame's bytes up to cap, or the status that ended it early. A backend that
     // offers a descriptor is waited on there, outside the backend, until data is ready;
     // one that sends nothing for a call's bound has failed.
-    SANE_Status readFrame(qint64 cap, QByteArray *bytes)
+    SANE_Status readFrame(int64_t cap, std::string *bytes)
     {
         SANE_Int fd = -1;
         const bool waitable = m_sane->set_io_mode(m_device, SANE_TRUE) == SANE_STATUS_GOOD
                               && m_sane->get_select_fd(m_device, &fd) == SANE_STATUS_GOOD && fd >= 0;
         if (!waitable)
             m_sane->set_io_mode(m_device, SANE_FALSE);
-        QByteArray chunk(64 * 1024, Qt::Uninitialized);
-        while (bytes->size() < cap) {
+        std::string chunk(64 * 1024, '\0');
+        while (int64_t(bytes->size()) < cap) {
             if (waitable) {
                 // Time left to end the scan when the wait runs out.
                 m_progress.allow(m_bounds.call + m_bounds.end);
@@ -189,7 +187,7 @@ private:
                 return status;
             if (got > 0) {
                 m_readerStarting = false;
-                bytes->append(chunk.constData(), std::min<qint64>(got, cap - bytes->size()));
+                bytes->append(chunk.data(), size_t(std::min<int64_t>(got, cap - int64_t(bytes->size()))));
             }
         }
         return SANE_STATUS_GOOD;
@@ -232,28 +230,39 @@ private:
     static void waitForThreadsAtRest()
     {
         const auto deadline = Clock::now() + kThreadsAtRestBound;
-        const QString self = QString::number(qint64(::gettid()));
+        const std::string self = std::to_string(::gettid());
         int restingLooks = 0;
         while (restingLooks < 2 && Clock::now() < deadline) {
-            bool resting = true;
-            QDir tasks(QStringLiteral("/proc/self/task"));
-            for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (tid == self)
-                    continue;
-                QFile stat(tasks.filePath(tid) + QStringLiteral("/stat"));
-                if (!stat.open(QIODevice::ReadOnly))
-                    continue; // gone
-                const QByteArray line = stat.readAll();
-                const qsizetype end = line.lastIndexOf(')');
-                const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
-                if (state != 'S' && state != 'Z' && state != 'X') {
-                    resting = false;
-                    break;
-                }
-            }
-            restingLooks = resting ? restingLooks + 1 : 0;
+            restingLooks = othersAtRest(self) ? restingLooks + 1 : 0;
             ::usleep(1000);
         }
+    }
+
+    static bool othersAtRest(const std::string &self)
+    {
+        DIR *tasks = ::opendir("/proc/self/task");
+        if (!tasks)
+            return true;
+        bool resting = true;
+        while (const dirent *entry = ::readdir(tasks)) {
+            const std::string tid = entry->d_name;
+            if (tid == "." || tid == ".." || tid == self)
+                continue;
+            char line[512] = {};
+            std::FILE *stat = std::fopen(("/proc/self/task/" + tid + "/stat").c_str(), "re");
+            if (!stat)
+                continue; // gone
+            const size_t got = std::fread(line, 1, sizeof line - 1, stat);
+            std::fclose(stat);
+            const char *end = std::strrchr(line, ')');
+            const char state = end && size_t(end - line) + 2 < got ? end[2] : 'X';
+            if (state != 'S' && state != 'Z' && state != 'X') {
+                resting = false;
+                break;
+            }
+        }
+        ::closedir(tasks);
+        return resting;
     }
 
     const SaneLibrary *m_sane;
@@ -292,22 +301,22 @@ int serveSaneSession(int fd)
     SANE_Handle device = nullptr;
     for (;;) {
         const auto request = receiveFrame(fd, std::nullopt);
-        if (!request || request->kind != Frame::Request || request->payload.isEmpty())
+        if (!request || request->kind != Frame::Request)
             return 0;
-        QDataStream in(request->payload);
-        quint8 op = 0;
+        Reader in(request->payload);
+        uint8_t op = 0;
         in >> op;
         // Nothing but Init before SANE is there.
-        if (!sane && Request(op) != Request::Init)
+        if (!in.good() || (!sane && Request(op) != Request::Init))
             return 1;
-        QByteArray answer;
+        std::string answer;
         switch (Request(op)) {
         case Request::Init: {
-            QByteArray library;
-            qint64 callMs = 0, endMs = 0;
+            std::string library;
+            int64_t callMs = 0, endMs = 0;
             in >> library >> callMs >> endMs;
             bool good = false;
-            if (!sane && in.status() == QDataStream::Ok && callMs > 0 && endMs > 0) {
+            if (!sane && in.good() && callMs > 0 && endMs > 0) {
                 bounds = SaneBounds{milliseconds(callMs), milliseconds(endMs)};
                 sane = openSane(library);
                 SANE_Int version = 0;
@@ -317,28 +326,26 @@ int serveSaneSession(int fd)
             break;
         }
         case Request::Devices: {
-            QList<QByteArray> names;
-            QStringList descriptions;
+            std::vector<std::string> names, descriptions;
             const SANE_Device **list = nullptr;
             if (sane->get_devices(&list, SANE_TRUE) == SANE_STATUS_GOOD && list) {
+                auto text = [](const char *s) { return std::string(s ? s : ""); };
                 for (int i = 0; list[i]; ++i) {
-                    names << QByteArray(list[i]->name ? list[i]->name : "");
-                    descriptions << QStringLiteral("%1 %2 (%3)")
-                                        .arg(QString::fromUtf8(list[i]->vendor ? list[i]->vendor : ""),
-                                             QString::fromUtf8(list[i]->model ? list[i]->model : ""),
-                                             QString::fromUtf8(names.last()));
+                    names.push_back(text(list[i]->name));
+                    descriptions.push_back(text(list[i]->vendor) + " " + text(list[i]->model) + " (" + names.back()
+                                           + ")");
                 }
             }
             answer = pack(names, descriptions);
             break;
         }
         case Request::Open: {
-            QByteArray name;
+            std::string name;
             in >> name;
             if (device)
                 sane->close(device);
             device = nullptr;
-            if (sane->open(name.constData(), &device) != SANE_STATUS_GOOD)
+            if (!in.good() || sane->open(name.c_str(), &device) != SANE_STATUS_GOOD)
                 device = nullptr;
             answer = pack(device != nullptr);
             break;
@@ -356,7 +363,7 @@ int serveSaneSession(int fd)
         case Request::Info: {
             SANE_Parameters p{};
             const bool good = device && sane->get_parameters(device, &p) == SANE_STATUS_GOOD;
-            answer = pack(good, qint32(p.format), qint32(p.pixels_per_line), qint32(p.lines), qint32(p.depth),
+            answer = pack(good, int32_t(p.format), int32_t(p.pixels_per_line), int32_t(p.lines), int32_t(p.depth),
                           good ? resolutionOf(sane, device) : 72.0);
             break;
         }
@@ -364,18 +371,16 @@ int serveSaneSession(int fd)
             Scanned scanned;
             if (device)
                 scanned = SaneScan(sane, device, bounds, progress).run();
-            QDataStream out(&answer, QIODevice::WriteOnly);
-            out << scanned.rc << qint32(scanned.dpi) << bool(scanned.world);
-            if (scanned.world) {
-                // The pixels as they are: QImage's own stream form would compress them.
-                const QImage &image = scanned.world->image();
-                out << qint32(image.width()) << qint32(image.height()) << qint32(image.format());
-                for (int y = 0; y < image.height(); ++y)
-                    out.writeRawData(reinterpret_cast<const char *>(image.constScanLine(y)),
-                                     int(image.bytesPerLine()));
-            }
+            // The answer, then the pixels as they are, row after row.
+            Writer out;
+            out.reserve(32 + scanned.pixels.size() * sizeof(uint32_t));
+            out << scanned.rc << int32_t(scanned.dpi) << int32_t(scanned.width) << int32_t(scanned.height);
+            out.raw(scanned.pixels.data(), scanned.pixels.size() * sizeof(uint32_t));
+            answer = out.take();
             break;
         }
+        default:
+            return 1;
         }
         if (!sendFrame(fd, Frame::Result, answer))
             return 0;

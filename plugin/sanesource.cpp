@@ -30,10 +30,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDataStream>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QList>
 #include <QStringList>
 
 #include "ids.h"
@@ -99,7 +98,7 @@ public:
         const auto deadline = Clock::now() + bound;
         for (;;) {
             const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-            const int polled = ::poll(&ended, 1, int(std::clamp<qint64>(left.count(), 0, 60'000)));
+            const int polled = ::poll(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
             if (polled > 0)
                 break;
             if ((polled < 0 && errno != EINTR) || Clock::now() >= deadline)
@@ -248,7 +247,7 @@ public:
 
     // The answer to a request, or nothing when the process ran past its bound, with no
     // word from it, or ended: then it is killed, and the session is over.
-    std::optional<QByteArray> call(milliseconds bound, const QByteArray &request)
+    std::optional<std::string> call(milliseconds bound, const std::string &request)
     {
         if (m_fd < 0 || !sendFrame(m_fd, Frame::Request, request))
             return fail();
@@ -259,8 +258,8 @@ public:
                 return fail();
             if (frame->kind == Frame::Result)
                 return frame->payload;
-            qint64 allowed = 0;
-            QDataStream(frame->payload) >> allowed;
+            int64_t allowed = 0;
+            Reader(frame->payload) >> allowed;
             deadline = Clock::now() + milliseconds(allowed);
         }
     }
@@ -375,7 +374,7 @@ private:
     // The answer to a request in the session's process, within bound; nothing when the
     // backend hung or failed there, which ends the session: its process is gone, and with
     // it the device.
-    std::optional<QByteArray> call(milliseconds bound, const QByteArray &request)
+    std::optional<std::string> call(milliseconds bound, const std::string &request)
     {
         if (!m_session)
             return std::nullopt;
@@ -428,11 +427,11 @@ private:
             return false;
         }
         const auto initialized =
-            call(m_bounds.call, pack(quint8(Request::Init), QByteArray::fromStdString(m_setup.saneLibrary),
-                                     qint64(m_bounds.call.count()), qint64(m_bounds.end.count())));
+            call(m_bounds.call, pack(uint8_t(Request::Init), m_setup.saneLibrary, int64_t(m_bounds.call.count()),
+                                     int64_t(m_bounds.end.count())));
         bool good = false;
         if (initialized)
-            QDataStream(*initialized) >> good;
+            Reader(*initialized) >> good;
         if (!good)
             dropSession(m_bounds.end);
         return good;
@@ -458,15 +457,15 @@ private:
 
     struct Devices
     {
-        QList<QByteArray> names;
-        QStringList descriptions;
+        std::vector<std::string> names;
+        std::vector<std::string> descriptions; // UTF-8
     };
 
     Devices devices()
     {
         Devices found;
-        if (const auto answer = call(m_bounds.call, pack(quint8(Request::Devices)))) {
-            QDataStream in(*answer);
+        if (const auto answer = call(m_bounds.call, pack(uint8_t(Request::Devices)))) {
+            Reader in(*answer);
             in >> found.names >> found.descriptions;
         }
         if (found.names.size() != found.descriptions.size())
@@ -479,13 +478,18 @@ private:
         if (!chosen || !startSane())
             return TWRC_FAILURE;
         const Devices found = devices();
-        if (found.names.isEmpty())
+        if (found.names.empty())
             return TWRC_FAILURE;
-        const int index = Runtime::REALChooseScanDevice(found.descriptions);
+        QStringList descriptions;
+        for (const std::string &text : found.descriptions)
+            descriptions << QString::fromStdString(text);
+        const int index = Runtime::REALChooseScanDevice(descriptions);
         if (index < 0)
             return TWRC_CANCEL;
+        if (size_t(index) >= found.names.size())
+            return TWRC_FAILURE;
         chosen->id = uint32_t(index + 1);
-        chosen->productName = found.names[index];
+        chosen->productName = QByteArray::fromStdString(found.names[size_t(index)]);
         chosen->productFamily = "SANE";
         return TWRC_SUCCESS;
     }
@@ -495,19 +499,19 @@ private:
         if (!source || !startSane())
             return TWRC_FAILURE;
         closeDevice();
-        QByteArray name = source->productName;
-        if (source->id == 0 || name.isEmpty()) {
+        std::string name = source->productName.toStdString();
+        if (source->id == 0 || name.empty()) {
             // Nobody chose: the first device.
-            const QList<QByteArray> names = devices().names;
-            if (names.isEmpty())
+            const std::vector<std::string> names = devices().names;
+            if (names.empty())
                 return TWRC_FAILURE;
-            name = names.first();
+            name = names.front();
             source->id = 1;
-            source->productName = name;
+            source->productName = QByteArray::fromStdString(name);
         }
         bool opened = false;
-        if (const auto answer = call(m_bounds.call, pack(quint8(Request::Open), name)))
-            QDataStream(*answer) >> opened;
+        if (const auto answer = call(m_bounds.call, pack(uint8_t(Request::Open), name)))
+            Reader(*answer) >> opened;
         m_deviceOpen = opened;
         return m_deviceOpen ? TWRC_SUCCESS : TWRC_FAILURE;
     }
@@ -515,7 +519,7 @@ private:
     void closeDevice()
     {
         if (m_deviceOpen)
-            call(m_bounds.end, pack(quint8(Request::Close)));
+            call(m_bounds.end, pack(uint8_t(Request::Close)));
         m_deviceOpen = false;
         m_posted = MSG_NULL;
     }
@@ -524,20 +528,21 @@ private:
     {
         closeDevice();
         if (m_session)
-            call(m_bounds.end, pack(quint8(Request::Exit)));
+            call(m_bounds.end, pack(uint8_t(Request::Exit)));
         dropSession(m_bounds.end);
     }
 
     int16_t imageInfo(ImageInfo *info)
     {
-        const auto answer = call(m_bounds.call, pack(quint8(Request::Info)));
+        const auto answer = call(m_bounds.call, pack(uint8_t(Request::Info)));
         if (!answer)
             return TWRC_FAILURE;
         bool good = false;
-        qint32 format = 0, width = 0, lines = 0, depth = 0;
+        int32_t format = 0, width = 0, lines = 0, depth = 0;
         double resolution = 72;
-        QDataStream(*answer) >> good >> format >> width >> lines >> depth >> resolution;
-        if (!good)
+        Reader in(*answer);
+        in >> good >> format >> width >> lines >> depth >> resolution;
+        if (!good || !in.good())
             return TWRC_FAILURE;
         info->xResolution = info->yResolution = resolution;
         info->width = width;
@@ -548,30 +553,28 @@ private:
 
     int16_t transfer(int32_t *picture)
     {
-        const auto answer = call(m_bounds.call, pack(quint8(Request::Scan)));
+        const auto answer = call(m_bounds.call, pack(uint8_t(Request::Scan)));
         if (!answer)
             return TWRC_FAILURE;
-        QDataStream in(*answer);
+        Reader in(*answer);
         int16_t rc = TWRC_FAILURE;
-        qint32 dpi = 72;
-        bool hasPicture = false;
-        in >> rc >> dpi >> hasPicture;
-        if (!hasPicture)
-            return in.status() == QDataStream::Ok ? rc : int16_t(TWRC_FAILURE);
-        qint32 width = 0, height = 0, format = 0;
-        in >> width >> height >> format;
+        int32_t dpi = 72, width = 0, height = 0;
+        in >> rc >> dpi >> width >> height;
+        if (!in.good())
+            return TWRC_FAILURE;
+        if (rc != TWRC_XFERDONE)
+            return rc == TWRC_CANCEL ? TWRC_CANCEL : TWRC_FAILURE;
         // The picture is made in the session's process by ScanFrames, within its cap;
-        // what comes back is checked all the same.
-        if (in.status() != QDataStream::Ok || width <= 0 || height <= 0 || format <= QImage::Format_Invalid
-            || format >= QImage::NImageFormats)
+        // what comes back is checked all the same: its rows must be all that follows.
+        if (width <= 0 || height <= 0 || width > 32767 || height > 32767
+            || uint64_t(width) * uint64_t(height) * 4 != in.left())
             return TWRC_FAILURE;
-        QImage image(width, height, QImage::Format(format));
-        if (image.isNull() || qint64(image.bytesPerLine()) * height != answer->size() - in.device()->pos())
+        QImage image(width, height, QImage::Format_ARGB32);
+        if (image.isNull())
             return TWRC_FAILURE;
+        const size_t row = size_t(width) * 4;
         for (int y = 0; y < height; ++y)
-            in.readRawData(reinterpret_cast<char *>(image.scanLine(y)), int(image.bytesPerLine()));
-        if (in.status() != QDataStream::Ok)
-            return TWRC_FAILURE;
+            std::memcpy(image.scanLine(y), in.raw(row), row);
         auto handle = std::make_unique<QD::PicHandle>();
         handle->frame = image.rect();
         handle->hRes = handle->vRes = dpi;

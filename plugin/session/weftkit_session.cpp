@@ -3,7 +3,7 @@
 // SANE for the library until the library ends the session or goes away.
 #include <sys/stat.h>
 
-#include "sanesource.h"
+#include "sanesession.h"
 
 int main()
 {
