@@ -346,9 +346,13 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         return 1;
     }
 
+    // A copy of the library and its session program in the folder, when the test made
+    // one (for a host that became nobody, who may not reach the build tree).
+    const QString copied = folder + QStringLiteral("/lib/libweftkit.so");
+    const QByteArray library = QFile::exists(copied) ? QFile::encodeName(copied) : QByteArray(WEFTKIT_LIBRARY);
     g_countPidCalls = true;
     auto host = std::make_unique<HeaderHost>(
-        WEFTKIT_LIBRARY, std::map<std::string, WfFunction>{
+        library.constData(), std::map<std::string, WfFunction>{
                              {"REALChooseScanDevice", reinterpret_cast<WfFunction>(&chooseOrCancel)}});
     if (!host->started() || !host->handles()) {
         put("error", host->started() ? std::string("no handle routines") : host->error());
@@ -855,8 +859,15 @@ protected:
     std::unique_ptr<QProcess> startKindHost(const char *kind, int rounds)
     {
         write(QStringLiteral("0.conf"), kBaseSettings);
-        if (std::strcmp(kind, "nproc") == 0 && ::geteuid() == 0)
+        if (std::strcmp(kind, "nproc") == 0 && ::geteuid() == 0) {
+            // The library and its session program, side by side, where nobody reaches them.
+            const QString from = QFileInfo(QStringLiteral(WEFTKIT_LIBRARY)).path();
+            EXPECT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("lib")));
+            for (const char *name : {"libweftkit.so", "weftkit-session"})
+                EXPECT_TRUE(QFile::copy(from + QLatin1Char('/') + QLatin1String(name),
+                                        m_folder.filePath(QStringLiteral("lib/")) + QLatin1String(name)));
             giveToNobody(m_folder.path());
+        }
         auto host = std::make_unique<QProcess>();
         host->setProcessEnvironment(environment());
         host->setProcessChannelMode(QProcess::ForwardedChannels);
