@@ -578,7 +578,10 @@ protected:
     {
         const auto host = startHost(m_folder.path(), steps);
         // Generous: every step is expected back within 5 s, and a hang must still end.
-        return finishHost(*host, m_folder.path(), std::chrono::seconds(60));
+        // Each step starts a session's program of its own, so the bound grows with the
+        // steps, within the case's own time.
+        return finishHost(*host, m_folder.path(),
+                          std::chrono::seconds(60) + steps.size() * std::chrono::milliseconds(500));
     }
 
     // What scanimage makes of the settings, as red, green, blue bytes (8-bit samples;
