@@ -1,16 +1,13 @@
 #include <cstring>
 #include <string>
 
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include "app/pluginloader.h"
