@@ -1,7 +1,13 @@
+#include <csignal>
 #include <cstring>
 #include <string>
 
+#include <poll.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +22,7 @@
 #include "registration.h"
 #include "runtime.h"
 #include "hangingsane/hangingsane.h"
+#include "saneprotocol.h"
 #include "sanesource.h"
 #include "twain.h"
 
@@ -366,6 +373,71 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         sane.~HangingSane();
     }
     qunsetenv(kHangingSaneEnv);
+    ::munmap(shared, sizeof(HangingSane));
+}
+
+// A session's program held in a backend's call goes as soon as the library's end of its
+// socket closes, as when the host ends: nothing is left waiting on a device for good.
+TEST(WeftkitSession, EndsWhenTheLibraryGoesEvenInAHungCall)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("hanging")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(sizeof(HangingSane)));
+    void *shared = ::mmap(nullptr, sizeof(HangingSane), PROT_READ | PROT_WRITE, MAP_SHARED, file.handle(), 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    HangingSane &sane = *new (shared) HangingSane;
+    std::strcpy(sane.hangIn, "start");
+    qputenv(kHangingSaneEnv, QFile::encodeName(file.fileName()));
+
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+    char program[] = WEFTKIT_SESSION_PROGRAM;
+    char *argv[] = {program, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    ::close(ends[1]);
+    qunsetenv(kHangingSaneEnv);
+
+    using namespace Protocol;
+    auto ask = [&](const std::string &request) {
+        EXPECT_TRUE(sendFrame(ends[0], Frame::Request, request));
+    };
+    auto answer = [&] {
+        auto frame = receiveFrame(ends[0], Clock::now() + std::chrono::minutes(1));
+        while (frame && frame->kind == Frame::Allow)
+            frame = receiveFrame(ends[0], Clock::now() + std::chrono::minutes(1));
+        return frame;
+    };
+    ask(pack(uint8_t(Request::Init), std::string(HANGING_SANE_LIBRARY), int64_t(60'000), int64_t(60'000)));
+    ASSERT_TRUE(answer());
+    ask(pack(uint8_t(Request::Open), std::string("hanging:0")));
+    ASSERT_TRUE(answer());
+    ask(pack(uint8_t(Request::Scan)));
+    // Held in sane_start: its call never returns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (sane.hungIn == 0 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(1000);
+    ASSERT_EQ(sane.hungIn, pid);
+
+    ::close(ends[0]);
+    pollfd ended{pidfd, POLLIN, 0};
+    const bool gone = ::poll(&ended, 1, 60'000) == 1;
+    EXPECT_TRUE(gone);
+    if (!gone)
+        ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED), 0);
+    EXPECT_EQ(info.si_code, gone ? CLD_EXITED : CLD_KILLED);
+    ::close(pidfd);
+    sane.~HangingSane();
     ::munmap(shared, sizeof(HangingSane));
 }
 
