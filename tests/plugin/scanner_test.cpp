@@ -316,6 +316,42 @@ TEST_F(WeftkitScanner, ASessionThatCannotStartIsAFailure)
 
 // ---- A backend that hangs (hangingsane/, a SANE library the session's program opens).
 
+// The hanging library's counts, in a file mapped here and by the session's process,
+// named to it through the environment while this lives.
+class SharedHangingSane
+{
+public:
+    SharedHangingSane()
+    {
+        QFile file(m_folder.filePath(QStringLiteral("hanging")));
+        if (!m_folder.isValid() || !file.open(QIODevice::ReadWrite) || !file.resize(sizeof(HangingSane)))
+            return;
+        void *mapped = ::mmap(nullptr, sizeof(HangingSane), PROT_READ | PROT_WRITE, MAP_SHARED, file.handle(), 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_shared = mapped;
+        qputenv(kHangingSaneEnv, QFile::encodeName(file.fileName()));
+    }
+    ~SharedHangingSane()
+    {
+        qunsetenv(kHangingSaneEnv);
+        if (m_shared)
+            ::munmap(m_shared, sizeof(HangingSane));
+    }
+    bool valid() const { return m_shared != nullptr; }
+    // Fresh counts, hanging in call.
+    HangingSane &reset(const char *call)
+    {
+        auto *sane = new (m_shared) HangingSane;
+        std::strcpy(sane->hangIn, call);
+        return *sane;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    void *m_shared = nullptr;
+};
+
 // Wherever the backend hangs, the scan answers failure once the bound has passed; the
 // hung session is never ended (that would reach into the stuck call): its process is
 // killed through its pidfd and reaped, and the source, opened again, scans.
@@ -323,18 +359,11 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
 {
     // Bounds far over what the backend's other calls take, and short for a test.
     constexpr SaneBounds kBounds{std::chrono::seconds(3), std::chrono::seconds(3)};
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QFile file(folder.filePath(QStringLiteral("hanging")));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.resize(sizeof(HangingSane)));
-    void *shared = ::mmap(nullptr, sizeof(HangingSane), PROT_READ | PROT_WRITE, MAP_SHARED, file.handle(), 0);
-    ASSERT_NE(shared, MAP_FAILED);
-    qputenv(kHangingSaneEnv, QFile::encodeName(file.fileName()));
+    SharedHangingSane shared;
+    ASSERT_TRUE(shared.valid());
     for (const char *call : {"start", "read", "cancel"}) {
         SCOPED_TRACE(call);
-        HangingSane &sane = *new (shared) HangingSane;
-        std::strcpy(sane.hangIn, call);
+        HangingSane &sane = shared.reset(call);
         setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, HANGING_SANE_LIBRARY, kBounds}));
         init(kMaker, kProduct);
         ASSERT_EQ(select(), 0);
@@ -370,26 +399,16 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         ASSERT_GT(hung, 0);
         setSourceManager(nullptr);
         EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(hung)));
-        sane.~HangingSane();
     }
-    qunsetenv(kHangingSaneEnv);
-    ::munmap(shared, sizeof(HangingSane));
 }
 
 // A session's program held in a backend's call goes as soon as the library's end of its
 // socket closes, as when the host ends: nothing is left waiting on a device for good.
 TEST(WeftkitSession, EndsWhenTheLibraryGoesEvenInAHungCall)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QFile file(folder.filePath(QStringLiteral("hanging")));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.resize(sizeof(HangingSane)));
-    void *shared = ::mmap(nullptr, sizeof(HangingSane), PROT_READ | PROT_WRITE, MAP_SHARED, file.handle(), 0);
-    ASSERT_NE(shared, MAP_FAILED);
-    HangingSane &sane = *new (shared) HangingSane;
-    std::strcpy(sane.hangIn, "start");
-    qputenv(kHangingSaneEnv, QFile::encodeName(file.fileName()));
+    SharedHangingSane shared;
+    ASSERT_TRUE(shared.valid());
+    const HangingSane &sane = shared.reset("start");
 
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
@@ -404,7 +423,6 @@ TEST(WeftkitSession, EndsWhenTheLibraryGoesEvenInAHungCall)
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     ASSERT_GE(pidfd, 0);
     ::close(ends[1]);
-    qunsetenv(kHangingSaneEnv);
 
     using namespace Protocol;
     auto ask = [&](const std::string &request) {
@@ -437,8 +455,6 @@ TEST(WeftkitSession, EndsWhenTheLibraryGoesEvenInAHungCall)
     EXPECT_EQ(::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED), 0);
     EXPECT_EQ(info.si_code, gone ? CLD_EXITED : CLD_KILLED);
     ::close(pidfd);
-    sane.~HangingSane();
-    ::munmap(shared, sizeof(HangingSane));
 }
 
 } // namespace
