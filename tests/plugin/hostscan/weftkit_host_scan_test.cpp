@@ -807,14 +807,15 @@ TEST_F(HostScan, ManyJammedScansInARowReturnInEachOfFourHosts)
         // A hung scan is given up after its bound; the hosts must still end long before
         // the test's own time runs out.
         const Report report = finishHost(*hosts[size_t(h)], folders[size_t(h)]->path(), std::chrono::minutes(4));
-        // A scan given up waited for its session's bound; each session is a fresh
-        // process, so no backend's leftovers pile up from one scan to the next, and
-        // none is.
+        // A scan given up waited out its session's bound on a call, a minute, however
+        // fast the machine; each session is a fresh process, so no backend's leftovers
+        // pile up from one scan to the next, and none is.
+        constexpr long kCallBoundMs = 60'000;
         std::string given;
         for (int i = 0; i < kScans; ++i) {
             const std::string at = std::to_string(i) + ".";
             ASSERT_EQ(report[at + "picture"], "0") << at;
-            if (report.milliseconds(at + "ms") > 5000)
+            if (report.milliseconds(at + "ms") >= kCallBoundMs)
                 given += " " + std::to_string(i);
         }
         EXPECT_EQ(given, "") << "scans given up";
