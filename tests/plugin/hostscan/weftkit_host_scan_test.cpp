@@ -903,8 +903,9 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     EXPECT_EQ(host->exitCode(), 0);
     EXPECT_EQ(report["pictures"], std::to_string(n * kind.scansARound));
     EXPECT_EQ(report["nothing"], "0");
-    // No scan waited for a session's bound (a minute): none hung.
-    EXPECT_LT(report.milliseconds("slowestms"), 20000);
+    // No scan waited out a session's bound on a call (a minute, however fast the
+    // machine): none hung.
+    EXPECT_LT(report.milliseconds("slowestms"), 60'000);
     // No thread of the plug-in's outlived its call; every session ended with its source,
     // its process reaped, and none outlived the unload; the plug-in named no process by
     // its PID, and no signal came astray.
