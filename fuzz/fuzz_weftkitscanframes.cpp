@@ -2,11 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
-
-#include <QByteArray>
+#include <string_view>
+#include <vector>
 
 #include "scanframes.h"
-#include "world.h"
 
 namespace {
 
@@ -35,12 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         p.bytesPerLine = take32(data, size) % 16384;
         p.lines = take32(data, size) % 512;
         const size_t n = std::min<size_t>(size, size_t(take32(data, size)) & 0xFFFF);
-        if (!frames.add(p, QByteArray(reinterpret_cast<const char *>(data), qsizetype(n))))
+        if (!frames.add(p, std::string_view(reinterpret_cast<const char *>(data), n)))
             break;
         data += n;
         size -= n;
     }
-    if (auto world = frames.take())
-        world->color(0, 0);
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = frames.take(&width, &height);
+    if (!pixels.empty() && pixels.size() != size_t(width) * size_t(height))
+        __builtin_trap();
     return 0;
 }

@@ -4,69 +4,49 @@
 // source closes, so each session starts with backends that read their configuration
 // afresh and nothing of a failed scan is left in them.
 //
-// Every SANE call runs in a process of the session's own, and the caller waits for it
-// within a bound: a backend that hangs (a reader thread it cannot join, a device that
-// never answers) costs that process, and the caller's scan answers failure.
+// Every SANE call runs in a session program of its own (weftkit-session, beside the
+// library), and the caller waits for it within a bound: a backend that hangs (a reader
+// thread it cannot join, a device that never answers) costs that process, and the
+// caller's scan answers failure. The host's process keeps nothing of SANE, Qt's
+// plug-ins or the loader's work for it: all of that happens after exec, in a fresh image.
 #include "sanesource.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <optional>
-#include <thread>
-#include <type_traits>
+#include <vector>
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDataStream>
-#include <QDir>
 #include <QFile>
-#include <QIODevice>
-#include <QList>
+#include <QFileInfo>
 #include <QImage>
 #include <QStringList>
 
 #include "ids.h"
 #include "quickdraw.h"
 #include "runtime.h"
-#include "scanframes.h"
-#include "world.h"
+#include "saneprotocol.h"
+
+extern char **environ;
 
 namespace Weftkit::Twain {
 
-#define WEFTKIT_STRINGIFY2(x) #x
-#define WEFTKIT_STRINGIFY(x) WEFTKIT_STRINGIFY2(x)
-#define WEFTKIT_SANE_MAJOR WEFTKIT_STRINGIFY(SANE_CURRENT_MAJOR)
-
-// libsane is opened on first scanner use, not at start: it pulls in its backends and
-// their libraries, which most runs never need. Without it the manager does not open,
-// as when SANE itself fails.
-const SaneLibrary *SaneLibrary::system()
-{
-    static const SaneLibrary *const loaded = [] {
-        static SaneLibrary library;
-        void *handle = ::dlopen("libsane.so." WEFTKIT_SANE_MAJOR, RTLD_LAZY | RTLD_LOCAL);
-        if (!handle)
-            return static_cast<const SaneLibrary *>(nullptr);
-        bool complete = true;
-#define WEFTKIT_SANE_RESOLVE(name)                                                                                 \
-    library.name = reinterpret_cast<decltype(&::sane_##name)>(::dlsym(handle, "sane_" #name));                   \
-    complete = complete && library.name;
-        WEFTKIT_SANE_FUNCTIONS(WEFTKIT_SANE_RESOLVE)
-#undef WEFTKIT_SANE_RESOLVE
-        return complete ? static_cast<const SaneLibrary *>(&library) : nullptr;
-    }();
-    return loaded;
-}
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace Protocol;
 using std::chrono::milliseconds;
 
 constexpr uint64_t key(uint32_t group, uint16_t type, uint16_t message)
@@ -74,512 +54,269 @@ constexpr uint64_t key(uint32_t group, uint16_t type, uint16_t message)
     return (uint64_t(group) << 32) | (uint64_t(type) << 16) | message;
 }
 
-// A session's SANE runs in a process of its own, forked from the caller at the
-// session's start, and the caller waits for each call within a bound. A backend that
-// hangs (a reader thread cancelled inside the memory allocator, a device that never
-// answers) hangs that process, never the caller's: the process is killed, which also
-// gives the device back, and the call answers failure. In the caller's own process a
-// backend's threads could leave the allocator locked for good, and a backend that kills
-// its threads as SANE's test backend does leaks an allocator arena with each one.
-//
-// The two ends speak in frames: a length, a kind, and what QDataStream makes of the
-// payload. The caller sends a request; the session's process answers with any number of
-// "allow" frames (a call still under way, and how much longer it may take) and one
-// result.
-enum class Request : quint8 { Init, Devices, Open, Close, Exit, Info, Scan };
-enum class Frame : quint8 { Request, Allow, Result };
-
-bool writeAll(int fd, const char *data, size_t size)
+// The session program installed beside the library's own file (found from where this
+// code was loaded, not from anything the host or the user says).
+std::string programBesideLibrary()
 {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= size_t(sent);
-    }
-    return true;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void *>(&programBesideLibrary), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath().toStdString() + "/weftkit-session";
 }
 
-bool sendFrame(int fd, Frame kind, const QByteArray &payload)
-{
-    QByteArray frame;
-    frame.reserve(5 + payload.size());
-    const quint32 length = quint32(payload.size());
-    frame.append(reinterpret_cast<const char *>(&length), sizeof length);
-    frame.append(char(kind));
-    frame.append(payload);
-    return writeAll(fd, frame.constData(), size_t(frame.size()));
-}
-
-// Reads exactly size bytes, waiting until deadline (none: for ever).
-bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_point> &deadline)
-{
-    while (size > 0) {
-        if (deadline) {
-            const auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, int(std::min<qint64>(left.count(), 60'000)));
-            if (polled < 0 && errno != EINTR)
-                return false;
-            if (polled <= 0)
-                continue;
-        }
-        const ssize_t got = ::recv(fd, data, size, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= size_t(got);
-    }
-    return true;
-}
-
-// The longest frame either end takes: a scan at the largest size ScanFrames allows.
-constexpr quint32 kMaxFrame = 1u << 30;
-
-struct Received
-{
-    Frame kind = Frame::Result;
-    QByteArray payload;
-};
-
-std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline)
-{
-    quint32 length = 0;
-    char kind = 0;
-    if (!readAll(fd, reinterpret_cast<char *>(&length), sizeof length, deadline) || length > kMaxFrame
-        || !readAll(fd, &kind, 1, deadline))
-        return std::nullopt;
-    Received r{Frame(kind), QByteArray(qsizetype(length), Qt::Uninitialized)};
-    if (!readAll(fd, r.payload.data(), length, deadline))
-        return std::nullopt;
-    return r;
-}
-
-template<class... T>
-QByteArray pack(const T &...values)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    (out << ... << values);
-    return bytes;
-}
-
-// What a call in the session's process tells while it runs: that it goes on, and for
-// how long at most.
-class Progress
+// A session's process, followed through its pidfd: the library never names it by its
+// PID, so a host that reaps every child itself, ignores SIGCHLD or blocks it changes
+// nothing, and no other process can ever be reached.
+class Child
 {
 public:
-    explicit Progress(int fd) : m_fd(fd) {}
-    void allow(milliseconds bound) const { sendFrame(m_fd, Frame::Allow, pack(qint64(bound.count()))); }
-
-private:
-    int m_fd;
-};
-
-// Ends a child without waiting on it: one that hangs in the kernel (a device in the
-// middle of a transfer) is reaped by a thread of its own once it can be.
-void endChild(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    if (::waitpid(pid, nullptr, WNOHANG) == pid)
-        return;
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-}
-
-
-
-double resolutionOf(const SaneLibrary *sane, SANE_Handle device)
-{
-    SANE_Int count = 0;
-    if (sane->control_option(device, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
-        return 72;
-    for (SANE_Int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor *d = sane->get_option_descriptor(device, i);
-        if (!d || !d->name || std::strcmp(d->name, "resolution") != 0 || d->size != sizeof(SANE_Word))
-            continue;
-        SANE_Word value = 0;
-        if (sane->control_option(device, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
-            return 72;
-        if (d->type == SANE_TYPE_FIXED)
-            return SANE_UNFIX(value);
-        if (d->type == SANE_TYPE_INT)
-            return value;
-    }
-    return 72;
-}
-
-// What one scan brought: its answer, and the picture when there is one.
-struct Scanned
-{
-    int16_t rc = TWRC_FAILURE;
-    std::unique_ptr<GWorld> world;
-    int dpi = 72;
-};
-
-// One scan, run in the session's process: sane_start, the frames read, the scan ended.
-class SaneScan
-{
-public:
-    SaneScan(const SaneLibrary *sane, SANE_Handle device, SaneBounds bounds, const Progress &progress)
-        : m_sane(sane), m_device(device), m_bounds(bounds), m_progress(progress)
+    Child() = default;
+    explicit Child(int pidfd) : m_pidfd(pidfd) {}
+    Child(Child &&other) noexcept : m_pidfd(std::exchange(other.m_pidfd, -1)) {}
+    Child &operator=(Child &&other) noexcept
     {
+        std::swap(m_pidfd, other.m_pidfd);
+        return *this;
+    }
+    ~Child()
+    {
+        // Not reaped: left to the host's own end. Only the manager's unload gets here
+        // with one, after its bound.
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
     }
 
-    Scanned run()
+    bool valid() const { return m_pidfd >= 0; }
+
+    // Waits up to bound for the process to end and reaps it (when the host has not
+    // already: then there is nothing left to reap). True once it is gone.
+    bool reap(milliseconds bound)
     {
-        Scanned scanned;
-        scanned.dpi = int(resolutionOf(m_sane, m_device));
-        ScanFrames frames;
-        // A picture the estimate already puts over the cap is refused before the scanner
-        // starts: the device need not move, and no reader is started only to be cancelled
-        // in its first moments, where ending it can hang (see endScan).
-        SANE_Parameters estimate{};
-        if (m_sane->get_parameters(m_device, &estimate) == SANE_STATUS_GOOD
-            && ScanFrames::overCap(parametersOf(estimate)))
-            return scanned;
+        if (m_pidfd < 0)
+            return true;
+        pollfd ended{m_pidfd, POLLIN, 0};
+        const auto deadline = Clock::now() + bound;
         for (;;) {
-            m_progress.allow(m_bounds.call);
-            const SANE_Status started = m_sane->start(m_device);
-            m_readerStarting = started == SANE_STATUS_GOOD;
-            if (started != SANE_STATUS_GOOD)
-                return ended(failureOf(started), std::move(scanned));
-            SANE_Parameters sp{};
-            if (m_sane->get_parameters(m_device, &sp) != SANE_STATUS_GOOD)
-                return ended(TWRC_FAILURE, std::move(scanned));
-            const ScanFrames::Parameters p = parametersOf(sp);
-            const qint64 cap = ScanFrames::maxBytes(p);
-            if (cap <= 0)
-                return ended(TWRC_FAILURE, std::move(scanned));
-            QByteArray bytes;
-            const SANE_Status status = readFrame(cap, &bytes);
-            if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF)
-                return ended(failureOf(status), std::move(scanned));
-            if (!frames.add(p, bytes))
-                return ended(TWRC_FAILURE, std::move(scanned));
-            if (p.lastFrame)
+            const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+            const int polled = ::poll(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
+            if (polled > 0)
                 break;
+            if ((polled < 0 && errno != EINTR) || Clock::now() >= deadline)
+                return false;
         }
-        endScan();
-        scanned.world = frames.take();
-        scanned.rc = scanned.world ? TWRC_XFERDONE : TWRC_FAILURE;
-        return scanned;
+        siginfo_t info{};
+        while (::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED | WNOHANG) < 0 && errno == EINTR) {
+        }
+        ::close(std::exchange(m_pidfd, -1));
+        return true;
+    }
+
+    void kill() const
+    {
+        if (m_pidfd >= 0)
+            ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
     }
 
 private:
-    static ScanFrames::Parameters parametersOf(const SANE_Parameters &sp)
-    {
-        return {int(sp.format), sp.last_frame != 0, sp.bytes_per_line, sp.pixels_per_line, sp.lines, sp.depth};
-    }
-
-    static int16_t failureOf(SANE_Status status)
-    {
-        return status == SANE_STATUS_CANCELLED ? TWRC_CANCEL : TWRC_FAILURE;
-    }
-
-    Scanned ended(int16_t rc, Scanned scanned)
-    {
-        endScan();
-        scanned.rc = rc;
-        return scanned;
-    }
-
-    // The frame's bytes up to cap, or the status that ended it early. A backend that
-    // offers a descriptor is waited on there, outside the backend, until data is ready;
-    // one that sends nothing for a call's bound has failed.
-    SANE_Status readFrame(qint64 cap, QByteArray *bytes)
-    {
-        SANE_Int fd = -1;
-        const bool waitable = m_sane->set_io_mode(m_device, SANE_TRUE) == SANE_STATUS_GOOD
-                              && m_sane->get_select_fd(m_device, &fd) == SANE_STATUS_GOOD && fd >= 0;
-        if (!waitable)
-            m_sane->set_io_mode(m_device, SANE_FALSE);
-        QByteArray chunk(64 * 1024, Qt::Uninitialized);
-        while (bytes->size() < cap) {
-            if (waitable) {
-                // Time left to end the scan when the wait runs out.
-                m_progress.allow(m_bounds.call + m_bounds.end);
-                pollfd ready{fd, POLLIN, 0};
-                const int polled = ::poll(&ready, 1, int(m_bounds.call.count()));
-                if (polled == 0 || (polled < 0 && errno != EINTR))
-                    return SANE_STATUS_IO_ERROR;
-                if (polled > 0)
-                    m_readerStarting = false;
-            }
-            m_progress.allow(m_bounds.call);
-            SANE_Int got = 0;
-            const SANE_Status status =
-                m_sane->read(m_device, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()), &got);
-            if (status != SANE_STATUS_GOOD)
-                return status;
-            if (got > 0) {
-                m_readerStarting = false;
-                bytes->append(chunk.constData(), std::min<qint64>(got, cap - bytes->size()));
-            }
-        }
-        return SANE_STATUS_GOOD;
-    }
-
-    // Ends the scan under way, wherever it stands. A backend may stop a reader thread of
-    // its own here by cancelling it wherever it runs (SANE's test backend does): one
-    // caught inside the memory allocator, or in its own end, is never joined, and this
-    // call never returns. A reader in its first moments is taking its buffers, so one not
-    // yet heard from is first given a bounded time to send its first data, which is left
-    // unread; then the backend's threads are given a moment to come to rest.
-    void endScan()
-    {
-        static constexpr auto kReaderStartBound = std::chrono::seconds(10);
-        if (m_readerStarting) {
-            m_readerStarting = false;
-            m_progress.allow(kReaderStartBound + m_bounds.end);
-            SANE_Int fd = -1;
-            if (m_sane->get_select_fd(m_device, &fd) == SANE_STATUS_GOOD && fd >= 0) {
-                const auto deadline = Clock::now() + kReaderStartBound;
-                for (;;) {
-                    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-                    pollfd ready{fd, POLLIN, 0};
-                    if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) >= 0 || errno != EINTR)
-                        break;
-                }
-            }
-        }
-        m_progress.allow(kThreadsAtRestBound + m_bounds.end);
-        waitForThreadsAtRest();
-        m_progress.allow(m_bounds.end);
-        m_sane->cancel(m_device);
-    }
-
-    // Waits, for a bounded time, until every other thread of this process (the session's
-    // process has only the backend's) is asleep in a call or gone, on two looks in a row:
-    // a thread that runs, or waits on a page, may be inside the allocator or ending, where
-    // a cancel leaves it holding the allocator's lock.
-    static constexpr auto kThreadsAtRestBound = std::chrono::seconds(2);
-    static void waitForThreadsAtRest()
-    {
-        const auto deadline = Clock::now() + kThreadsAtRestBound;
-        const QString self = QString::number(qint64(::gettid()));
-        int restingLooks = 0;
-        while (restingLooks < 2 && Clock::now() < deadline) {
-            bool resting = true;
-            QDir tasks(QStringLiteral("/proc/self/task"));
-            for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (tid == self)
-                    continue;
-                QFile stat(tasks.filePath(tid) + QStringLiteral("/stat"));
-                if (!stat.open(QIODevice::ReadOnly))
-                    continue; // gone
-                const QByteArray line = stat.readAll();
-                const qsizetype end = line.lastIndexOf(')');
-                const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
-                if (state != 'S' && state != 'Z' && state != 'X') {
-                    resting = false;
-                    break;
-                }
-            }
-            restingLooks = resting ? restingLooks + 1 : 0;
-            ::usleep(1000);
-        }
-    }
-
-    const SaneLibrary *m_sane;
-    SANE_Handle m_device;
-    SaneBounds m_bounds;
-    const Progress &m_progress;
-    bool m_readerStarting = false; // a scan started whose reader has sent nothing yet
+    int m_pidfd = -1;
 };
 
-// The session's process: answers the caller's requests until the caller closes its end.
-// It keeps the open device; the caller only knows whether there is one.
-[[noreturn]] void serveSession(int fd, const SaneLibrary *sane, SaneBounds bounds)
+// Moves a descriptor to 3 or above (keeping close-on-exec): a host started with its
+// standard descriptors closed would otherwise get the socket as its own stderr, and
+// the session would read the host's end as its standard input.
+int aboveStandard(int fd, int lowest)
 {
-    const Progress progress(fd);
-    SANE_Handle device = nullptr;
-    for (;;) {
-        const auto request = receiveFrame(fd, std::nullopt);
-        if (!request || request->kind != Frame::Request || request->payload.isEmpty())
-            ::_exit(0);
-        QDataStream in(request->payload);
-        quint8 op = 0;
-        in >> op;
-        QByteArray answer;
-        switch (Request(op)) {
-        case Request::Init: {
-            SANE_Int version = 0;
-            answer = pack(sane->init(&version, nullptr) == SANE_STATUS_GOOD);
-            break;
-        }
-        case Request::Devices: {
-            QList<QByteArray> names;
-            QStringList descriptions;
-            const SANE_Device **list = nullptr;
-            if (sane->get_devices(&list, SANE_TRUE) == SANE_STATUS_GOOD && list) {
-                for (int i = 0; list[i]; ++i) {
-                    names << QByteArray(list[i]->name ? list[i]->name : "");
-                    descriptions << QStringLiteral("%1 %2 (%3)")
-                                        .arg(QString::fromUtf8(list[i]->vendor ? list[i]->vendor : ""),
-                                             QString::fromUtf8(list[i]->model ? list[i]->model : ""),
-                                             QString::fromUtf8(names.last()));
-                }
-            }
-            answer = pack(names, descriptions);
-            break;
-        }
-        case Request::Open: {
-            QByteArray name;
-            in >> name;
-            if (device)
-                sane->close(device);
-            device = nullptr;
-            if (sane->open(name.constData(), &device) != SANE_STATUS_GOOD)
-                device = nullptr;
-            answer = pack(device != nullptr);
-            break;
-        }
-        case Request::Close:
-            if (device)
-                sane->close(device);
-            device = nullptr;
-            answer = pack(true);
-            break;
-        case Request::Exit:
-            sane->exit();
-            answer = pack(true);
-            break;
-        case Request::Info: {
-            SANE_Parameters p{};
-            const bool good = device && sane->get_parameters(device, &p) == SANE_STATUS_GOOD;
-            answer = pack(good, qint32(p.format), qint32(p.pixels_per_line), qint32(p.lines), qint32(p.depth),
-                          good ? resolutionOf(sane, device) : 72.0);
-            break;
-        }
-        case Request::Scan: {
-            Scanned scanned;
-            if (device)
-                scanned = SaneScan(sane, device, bounds, progress).run();
-            QDataStream out(&answer, QIODevice::WriteOnly);
-            out << scanned.rc << qint32(scanned.dpi) << bool(scanned.world);
-            if (scanned.world) {
-                // The pixels as they are: QImage's own stream form would compress them.
-                const QImage &image = scanned.world->image();
-                out << qint32(image.width()) << qint32(image.height()) << qint32(image.format());
-                for (int y = 0; y < image.height(); ++y)
-                    out.writeRawData(reinterpret_cast<const char *>(image.constScanLine(y)),
-                                     int(image.bytesPerLine()));
-            }
-            break;
-        }
-        }
-        if (!sendFrame(fd, Frame::Result, answer))
-            ::_exit(0);
-    }
+    if (fd >= lowest)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    ::close(fd);
+    return moved;
 }
 
-// The caller's end of a session's process.
+// What the spawned side needs, all prepared before the clone: between the clone and
+// the exec only system calls run.
+struct SpawnPlan
+{
+    const char *program;
+    char *const *argv;
+    int devNull;
+    int socket; // above 3
+    int error = 0;
+};
+
+constexpr int kSessionSocket = 3;
+
+int spawned(void *argument)
+{
+    auto *plan = static_cast<SpawnPlan *>(argument);
+    // The host's signal dispositions and mask are not the session's: what the host
+    // ignores or blocks (SIGCHLD, SIGPIPE, ...) is set back before the exec.
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP)
+            ::sigaction(s, &byDefault, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Standard descriptors set here, the socket as 3, nothing else of the host's.
+    for (int fd = 0; fd < 3; ++fd)
+        if (::dup2(plan->devNull, fd) != fd) {
+            plan->error = errno;
+            ::_exit(127);
+        }
+    if (::dup2(plan->socket, kSessionSocket) != kSessionSocket) {
+        plan->error = errno;
+        ::_exit(127);
+    }
+    ::close_range(kSessionSocket + 1, ~0U, 0);
+    ::execve(plan->program, plan->argv, environ);
+    plan->error = errno;
+    ::_exit(127);
+}
+
+// Starts program with the socket end as its descriptor 3 and /dev/null as its standard
+// ones. clone with CLONE_VM and CLONE_VFORK, as posix_spawn does, and CLONE_PIDFD so the
+// pidfd exists before the process can end: nothing runs in the host's image but the
+// system calls above, whatever locks the host's other threads hold. The calling thread
+// is held until the exec, with every signal blocked so that none of the host's
+// handlers runs on the new process's stack.
+Child spawnSession(const std::string &program, int socket)
+{
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0)
+        return {};
+    constexpr size_t kStack = 64 * 1024;
+    void *stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        ::close(devNull);
+        return {};
+    }
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    SpawnPlan plan{program.c_str(), argv, devNull, socket};
+    sigset_t all, before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    int pidfd = -1;
+    const pid_t pid = ::clone(&spawned, static_cast<char *>(stack) + kStack,
+                              CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &plan, &pidfd);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::munmap(stack, kStack);
+    ::close(devNull);
+    if (pid < 0)
+        return {};
+    Child child(pidfd);
+    if (plan.error != 0) {
+        // It never ran the session and is ending already.
+        child.reap(std::chrono::seconds(1));
+        return {};
+    }
+    return child;
+}
+
+// The caller's end of a session. Its process ends when the session is ended, when its
+// socket closes (the host ended, whatever thread started it), or when it runs past a
+// bound: then it is killed through its pidfd.
 class SaneSession final
 {
 public:
-    // Starts the process; false when it cannot be had.
-    bool start(const SaneLibrary *sane, SaneBounds bounds)
+    // Starts the session's program; false when it cannot be had.
+    bool start(const std::string &program)
     {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return false;
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(ends[0]);
-            ::close(ends[1]);
+        m_fd = aboveStandard(ends[0], 3);
+        // Never 3 itself, so that the session's descriptor 3 is always a copy.
+        const int theirs = aboveStandard(ends[1], kSessionSocket + 1);
+        if (m_fd < 0 || theirs < 0) {
+            if (theirs >= 0)
+                ::close(theirs);
             return false;
         }
-        if (pid == 0) {
-            // It goes with its caller's thread, leaves the caller's signals to the caller,
-            // and keeps none of the caller's files open: a pipe or a lock the caller lets
-            // go of must not outlive it here.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(0);
-            for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGCHLD})
-                ::signal(s, SIG_DFL);
-            constexpr int kSessionEnd = 3;
-            if (ends[1] != kSessionEnd && ::dup2(ends[1], kSessionEnd) != kSessionEnd)
-                ::_exit(0);
-            ::close_range(kSessionEnd + 1, ~0U, 0);
-            serveSession(kSessionEnd, sane, bounds);
-        }
-        ::close(ends[1]);
-        m_fd = ends[0];
-        m_pid = pid;
-        return true;
+        m_child = spawnSession(program, theirs);
+        ::close(theirs);
+        return m_child.valid();
     }
 
     ~SaneSession()
     {
-        if (m_pid <= 0)
-            return;
-        // A process that ended its session leaves when its end closes; one still in a
-        // call is not waited for.
-        ::close(m_fd);
-        for (int i = 0; i < 100; ++i) {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                return;
-            ::usleep(1000);
-        }
-        endChild(m_pid);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
 
     // The answer to a request, or nothing when the process ran past its bound, with no
     // word from it, or ended: then it is killed, and the session is over.
-    std::optional<QByteArray> call(milliseconds bound, const QByteArray &request)
+    std::optional<std::string> call(milliseconds bound, const std::string &request)
     {
-        if (m_pid <= 0 || !sendFrame(m_fd, Frame::Request, request))
-            return kill();
+        if (m_fd < 0 || !sendFrame(m_fd, Frame::Request, request))
+            return fail();
         auto deadline = Clock::now() + bound;
         for (;;) {
             const auto frame = receiveFrame(m_fd, deadline);
             if (!frame)
-                return kill();
+                return fail();
             if (frame->kind == Frame::Result)
                 return frame->payload;
-            qint64 allowed = 0;
-            QDataStream(frame->payload) >> allowed;
+            int64_t allowed = 0;
+            Reader(frame->payload) >> allowed;
             deadline = Clock::now() + milliseconds(allowed);
         }
     }
 
-private:
-    std::nullopt_t kill()
+    // Closes the session's end; its process leaves on its own. The process, to be
+    // reaped once it has.
+    Child end()
     {
-        if (m_pid > 0) {
-            ::close(m_fd);
-            endChild(m_pid);
-        }
-        m_pid = -1;
-        m_fd = -1;
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+        return std::move(m_child);
+    }
+
+private:
+    std::nullopt_t fail()
+    {
+        m_child.kill();
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
         return std::nullopt;
     }
 
-    pid_t m_pid = -1;
     int m_fd = -1;
+    Child m_child;
 };
 
+// The manager. Reached through the glue, under its lock, and under a lock of its own
+// all the same: a source's callback may call back into it on the same thread.
 class SaneManager final : public SourceManager
 {
 public:
-    SaneManager(const SaneLibrary *library, SaneBounds bounds) : m_sane(library), m_bounds(bounds) {}
-    ~SaneManager() override { endSession(); }
+    explicit SaneManager(SaneSessionSetup setup) : m_setup(std::move(setup)), m_bounds(m_setup.bounds) {}
+
+    // Unloading the library ends the session, and waits for each process ended before
+    // within the end's bound; none outlives the library unnoticed, and nothing throws.
+    ~SaneManager() override
+    {
+        const std::lock_guard lock(m_lock);
+        try {
+            endSession();
+        } catch (...) {
+        }
+        for (Child &child : m_ending) {
+            if (!child.reap(m_bounds.end)) {
+                child.kill();
+                child.reap(m_bounds.end);
+            }
+        }
+    }
 
     int16_t entry(const Identity &, Identity *dest, uint32_t group, uint16_t type, uint16_t message,
                   void *data) override
     {
+        const std::lock_guard lock(m_lock);
+        // Processes ended before (a session killed past its bound) are reaped by the
+        // next call that comes, never by a thread of the library's.
+        reapEnded();
         switch (key(group, type, message)) {
         case key(DG_CONTROL, DAT_PARENT, MSG_OPENDSM):
             return openManager();
@@ -637,40 +374,66 @@ private:
     // The answer to a request in the session's process, within bound; nothing when the
     // backend hung or failed there, which ends the session: its process is gone, and with
     // it the device.
-    std::optional<QByteArray> call(milliseconds bound, const QByteArray &request)
+    std::optional<std::string> call(milliseconds bound, const std::string &request)
     {
         if (!m_session)
             return std::nullopt;
         auto answer = m_session->call(bound, request);
         if (!answer) {
-            m_session.reset();
+            // Past its bound, or gone: killed (by the session's call), given a moment to
+            // go, and otherwise reaped by a later call.
+            dropSession(kKilledBound);
             m_deviceOpen = false;
             m_posted = MSG_NULL;
         }
         return answer;
     }
 
+    // How long a killed process is waited for before it is left to the next call.
+    static constexpr milliseconds kKilledBound{1000};
+
+    // Lets the session's process go: it leaves once its end closes, and is reaped
+    // within bound, or later.
+    void dropSession(milliseconds bound)
+    {
+        if (!m_session)
+            return;
+        Child child = m_session->end();
+        m_session.reset();
+        if (!child.reap(bound)) {
+            child.kill();
+            m_ending.push_back(std::move(child));
+        }
+    }
+
+    void reapEnded()
+    {
+        std::erase_if(m_ending, [](Child &child) { return child.reap(milliseconds(0)); });
+    }
+
     int16_t openManager() { return startSane() ? TWRC_SUCCESS : TWRC_FAILURE; }
 
+    // A session of its own program, SANE opened there; a failure to start one is a
+    // failure code.
     bool startSane()
     {
         if (m_session)
             return true;
-        if (!m_sane)
-            m_sane = SaneLibrary::system();
-        if (!m_sane)
-            return false;
+        if (m_setup.program.empty())
+            m_setup.program = programBesideLibrary();
         m_session = std::make_unique<SaneSession>();
-        if (!m_session->start(m_sane, m_bounds)) {
-            m_session.reset();
+        if (m_setup.program.empty() || !m_session->start(m_setup.program)) {
+            dropSession(kKilledBound);
             return false;
         }
-        const auto initialized = call(m_bounds.call, pack(quint8(Request::Init)));
+        const auto initialized =
+            call(m_bounds.call, pack(uint8_t(Request::Init), m_setup.saneLibrary, int64_t(m_bounds.call.count()),
+                                     int64_t(m_bounds.end.count())));
         bool good = false;
         if (initialized)
-            QDataStream(*initialized) >> good;
+            Reader(*initialized) >> good;
         if (!good)
-            m_session.reset();
+            dropSession(m_bounds.end);
         return good;
     }
 
@@ -694,15 +457,15 @@ private:
 
     struct Devices
     {
-        QList<QByteArray> names;
-        QStringList descriptions;
+        std::vector<std::string> names;
+        std::vector<std::string> descriptions; // UTF-8
     };
 
     Devices devices()
     {
         Devices found;
-        if (const auto answer = call(m_bounds.call, pack(quint8(Request::Devices)))) {
-            QDataStream in(*answer);
+        if (const auto answer = call(m_bounds.call, pack(uint8_t(Request::Devices)))) {
+            Reader in(*answer);
             in >> found.names >> found.descriptions;
         }
         if (found.names.size() != found.descriptions.size())
@@ -715,13 +478,18 @@ private:
         if (!chosen || !startSane())
             return TWRC_FAILURE;
         const Devices found = devices();
-        if (found.names.isEmpty())
+        if (found.names.empty())
             return TWRC_FAILURE;
-        const int index = Runtime::REALChooseScanDevice(found.descriptions);
+        QStringList descriptions;
+        for (const std::string &text : found.descriptions)
+            descriptions << QString::fromStdString(text);
+        const int index = Runtime::REALChooseScanDevice(descriptions);
         if (index < 0)
             return TWRC_CANCEL;
+        if (size_t(index) >= found.names.size())
+            return TWRC_FAILURE;
         chosen->id = uint32_t(index + 1);
-        chosen->productName = found.names[index];
+        chosen->productName = QByteArray::fromStdString(found.names[size_t(index)]);
         chosen->productFamily = "SANE";
         return TWRC_SUCCESS;
     }
@@ -731,19 +499,19 @@ private:
         if (!source || !startSane())
             return TWRC_FAILURE;
         closeDevice();
-        QByteArray name = source->productName;
-        if (source->id == 0 || name.isEmpty()) {
+        std::string name = source->productName.toStdString();
+        if (source->id == 0 || name.empty()) {
             // Nobody chose: the first device.
-            const QList<QByteArray> names = devices().names;
-            if (names.isEmpty())
+            const std::vector<std::string> names = devices().names;
+            if (names.empty())
                 return TWRC_FAILURE;
-            name = names.first();
+            name = names.front();
             source->id = 1;
-            source->productName = name;
+            source->productName = QByteArray::fromStdString(name);
         }
         bool opened = false;
-        if (const auto answer = call(m_bounds.call, pack(quint8(Request::Open), name)))
-            QDataStream(*answer) >> opened;
+        if (const auto answer = call(m_bounds.call, pack(uint8_t(Request::Open), name)))
+            Reader(*answer) >> opened;
         m_deviceOpen = opened;
         return m_deviceOpen ? TWRC_SUCCESS : TWRC_FAILURE;
     }
@@ -751,7 +519,7 @@ private:
     void closeDevice()
     {
         if (m_deviceOpen)
-            call(m_bounds.end, pack(quint8(Request::Close)));
+            call(m_bounds.end, pack(uint8_t(Request::Close)));
         m_deviceOpen = false;
         m_posted = MSG_NULL;
     }
@@ -760,20 +528,21 @@ private:
     {
         closeDevice();
         if (m_session)
-            call(m_bounds.end, pack(quint8(Request::Exit)));
-        m_session.reset();
+            call(m_bounds.end, pack(uint8_t(Request::Exit)));
+        dropSession(m_bounds.end);
     }
 
     int16_t imageInfo(ImageInfo *info)
     {
-        const auto answer = call(m_bounds.call, pack(quint8(Request::Info)));
+        const auto answer = call(m_bounds.call, pack(uint8_t(Request::Info)));
         if (!answer)
             return TWRC_FAILURE;
         bool good = false;
-        qint32 format = 0, width = 0, lines = 0, depth = 0;
+        int32_t format = 0, width = 0, lines = 0, depth = 0;
         double resolution = 72;
-        QDataStream(*answer) >> good >> format >> width >> lines >> depth >> resolution;
-        if (!good)
+        Reader in(*answer);
+        in >> good >> format >> width >> lines >> depth >> resolution;
+        if (!good || !in.good())
             return TWRC_FAILURE;
         info->xResolution = info->yResolution = resolution;
         info->width = width;
@@ -784,30 +553,28 @@ private:
 
     int16_t transfer(int32_t *picture)
     {
-        const auto answer = call(m_bounds.call, pack(quint8(Request::Scan)));
+        const auto answer = call(m_bounds.call, pack(uint8_t(Request::Scan)));
         if (!answer)
             return TWRC_FAILURE;
-        QDataStream in(*answer);
+        Reader in(*answer);
         int16_t rc = TWRC_FAILURE;
-        qint32 dpi = 72;
-        bool hasPicture = false;
-        in >> rc >> dpi >> hasPicture;
-        if (!hasPicture)
-            return in.status() == QDataStream::Ok ? rc : int16_t(TWRC_FAILURE);
-        qint32 width = 0, height = 0, format = 0;
-        in >> width >> height >> format;
+        int32_t dpi = 72, width = 0, height = 0;
+        in >> rc >> dpi >> width >> height;
+        if (!in.good())
+            return TWRC_FAILURE;
+        if (rc != TWRC_XFERDONE)
+            return rc == TWRC_CANCEL ? TWRC_CANCEL : TWRC_FAILURE;
         // The picture is made in the session's process by ScanFrames, within its cap;
-        // what comes back is checked all the same.
-        if (in.status() != QDataStream::Ok || width <= 0 || height <= 0 || format <= QImage::Format_Invalid
-            || format >= QImage::NImageFormats)
+        // what comes back is checked all the same: its rows must be all that follows.
+        if (width <= 0 || height <= 0 || width > 32767 || height > 32767
+            || uint64_t(width) * uint64_t(height) * 4 != in.left())
             return TWRC_FAILURE;
-        QImage image(width, height, QImage::Format(format));
-        if (image.isNull() || qint64(image.bytesPerLine()) * height != answer->size() - in.device()->pos())
+        QImage image(width, height, QImage::Format_ARGB32);
+        if (image.isNull())
             return TWRC_FAILURE;
+        const size_t row = size_t(width) * 4;
         for (int y = 0; y < height; ++y)
-            in.readRawData(reinterpret_cast<char *>(image.scanLine(y)), int(image.bytesPerLine()));
-        if (in.status() != QDataStream::Ok)
-            return TWRC_FAILURE;
+            std::memcpy(image.scanLine(y), in.raw(row), row);
         auto handle = std::make_unique<QD::PicHandle>();
         handle->frame = image.rect();
         handle->hRes = handle->vRes = dpi;
@@ -816,9 +583,11 @@ private:
         return TWRC_XFERDONE;
     }
 
-    const SaneLibrary *m_sane = nullptr;
+    std::recursive_mutex m_lock;
+    SaneSessionSetup m_setup;
     SaneBounds m_bounds;
-    std::unique_ptr<SaneSession> m_session; // from the library's start to its end
+    std::unique_ptr<SaneSession> m_session; // from the manager's open or a source's open to its close
+    std::vector<Child> m_ending;             // killed, not reaped yet
     bool m_deviceOpen = false;
     uint16_t m_posted = MSG_NULL;
     Callback m_callback;
@@ -826,14 +595,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<SourceManager> makeSaneManager(const SaneLibrary *library, SaneBounds bounds)
+std::unique_ptr<SourceManager> makeSaneManager(SaneSessionSetup setup)
 {
-    return std::make_unique<SaneManager>(library, bounds);
+    return std::make_unique<SaneManager>(std::move(setup));
 }
 
 std::unique_ptr<SourceManager> makeSaneManager()
 {
-    return makeSaneManager(nullptr);
+    return makeSaneManager(SaneSessionSetup{});
 }
 
 } // namespace Weftkit::Twain

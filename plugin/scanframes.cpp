@@ -2,27 +2,25 @@
 
 #include <algorithm>
 
-#include "world.h"
-
 namespace Weftkit {
 
 namespace {
 
 constexpr int kMaxSide = 32767;
-constexpr qint64 kMaxPixels = qint64(64) << 20;
+constexpr int64_t kMaxPixels = int64_t(64) << 20;
 
 int samplesPerPixel(int format)
 {
     return format == ScanFrames::Rgb ? 3 : 1;
 }
 
-int sample(const uchar *row, int index, int depth)
+int sample(const unsigned char *row, int index, int depth)
 {
     switch (depth) {
     case 1: // a set bit is black
         return (row[index / 8] >> (7 - index % 8)) & 1 ? 0 : 255;
     case 16:
-        return row[index * 2 + (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 1 : 0)];
+        return row[index * 2 + (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 1 : 0)];
     default:
         return row[index];
     }
@@ -40,25 +38,25 @@ bool ScanFrames::acceptable(const Parameters &p)
         return false;
     if (p.pixelsPerLine <= 0 || p.lines < -1 || p.lines == 0 || overCap(p))
         return false;
-    const qint64 needed = (qint64(p.pixelsPerLine) * samplesPerPixel(p.format) * p.depth + 7) / 8;
+    const int64_t needed = (int64_t(p.pixelsPerLine) * samplesPerPixel(p.format) * p.depth + 7) / 8;
     return p.bytesPerLine >= needed && p.bytesPerLine <= needed + 4096;
 }
 
 bool ScanFrames::overCap(const Parameters &p)
 {
     return p.pixelsPerLine > kMaxSide || p.lines > kMaxSide
-           || (p.pixelsPerLine > 0 && p.lines > 0 && qint64(p.pixelsPerLine) * p.lines > kMaxPixels);
+           || (p.pixelsPerLine > 0 && p.lines > 0 && int64_t(p.pixelsPerLine) * p.lines > kMaxPixels);
 }
 
-qint64 ScanFrames::maxBytes(const Parameters &p)
+int64_t ScanFrames::maxBytes(const Parameters &p)
 {
     if (!acceptable(p))
         return 0;
-    const qint64 maxLines = p.lines > 0 ? p.lines : std::min<qint64>(kMaxSide, kMaxPixels / p.pixelsPerLine);
+    const int64_t maxLines = p.lines > 0 ? p.lines : std::min<int64_t>(kMaxSide, kMaxPixels / p.pixelsPerLine);
     return maxLines * p.bytesPerLine;
 }
 
-bool ScanFrames::add(const Parameters &p, const QByteArray &bytes)
+bool ScanFrames::add(const Parameters &p, std::string_view bytes)
 {
     if (m_done || !acceptable(p))
         return false;
@@ -71,17 +69,17 @@ bool ScanFrames::add(const Parameters &p, const QByteArray &bytes)
         return false;
     }
     const int width = p.pixelsPerLine;
-    int lines = int(std::min<qint64>(bytes.size() / p.bytesPerLine, maxBytes(p) / p.bytesPerLine));
+    int lines = int(std::min<int64_t>(bytes.size() / p.bytesPerLine, maxBytes(p) / p.bytesPerLine));
     if (!singlePass && m_lines > 0)
         lines = std::min(lines, m_lines);
     if (singlePass || m_lines == 0)
         m_lines = lines;
-    const qsizetype plane = qsizetype(width) * m_lines;
-    auto fill = [&](QByteArray &channel, int offset, int stride) {
-        channel = QByteArray(plane, '\0');
+    const size_t plane = size_t(width) * m_lines;
+    auto fill = [&](std::string &channel, int offset, int stride) {
+        channel.assign(plane, '\0');
         for (int y = 0; y < m_lines && y < lines; ++y) {
-            const auto *row = reinterpret_cast<const uchar *>(bytes.constData()) + qsizetype(y) * p.bytesPerLine;
-            char *out = channel.data() + qsizetype(y) * width;
+            const auto *row = reinterpret_cast<const unsigned char *>(bytes.data()) + size_t(y) * p.bytesPerLine;
+            char *out = channel.data() + size_t(y) * width;
             for (int x = 0; x < width; ++x)
                 out[x] = char(sample(row, x * stride + offset, p.depth));
         }
@@ -111,25 +109,23 @@ bool ScanFrames::add(const Parameters &p, const QByteArray &bytes)
     return true;
 }
 
-std::unique_ptr<GWorld> ScanFrames::take()
+std::vector<uint32_t> ScanFrames::take(int *width, int *height)
 {
     if (!m_done || m_lines <= 0)
-        return nullptr;
-    const int width = m_first.pixelsPerLine;
-    auto world = GWorld::create(width, m_lines, 32);
-    if (!world)
-        return nullptr;
-    const qsizetype plane = qsizetype(width) * m_lines;
+        return {};
+    const int w = m_first.pixelsPerLine;
+    const size_t plane = size_t(w) * size_t(m_lines);
     // A channel a three-pass scan never sent stays black.
-    for (QByteArray *c : {&m_red, &m_green, &m_blue})
+    for (std::string *c : {&m_red, &m_green, &m_blue})
         if (c->size() != plane)
-            *c = QByteArray(plane, '\0');
-    for (int y = 0; y < m_lines; ++y) {
-        const qsizetype at = qsizetype(y) * width;
-        for (int x = 0; x < width; ++x)
-            storePixel32(world->pixelAt(x, y), qRgb(uchar(m_red[at + x]), uchar(m_green[at + x]), uchar(m_blue[at + x])));
-    }
-    return world;
+            c->assign(plane, '\0');
+    std::vector<uint32_t> pixels(plane);
+    for (size_t i = 0; i < plane; ++i)
+        pixels[i] = 0xFF000000u | uint32_t(uint8_t(m_red[i])) << 16 | uint32_t(uint8_t(m_green[i])) << 8
+                    | uint8_t(m_blue[i]);
+    *width = w;
+    *height = m_lines;
+    return pixels;
 }
 
 } // namespace Weftkit

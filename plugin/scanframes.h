@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include <QByteArray>
-
+// Free of Qt: a scanner session's program builds its pictures with it.
 namespace Weftkit {
-
-class GWorld;
 
 // Builds a picture from the frames a scanner sends: one grey or colour frame, or a
 // red, a green and a blue frame of the same geometry. Nothing in the parameters is
@@ -32,12 +31,13 @@ public:
     // they say (unknown sizes are not over).
     static bool overCap(const Parameters &p);
     // The most bytes a frame of these parameters may bring.
-    static qint64 maxBytes(const Parameters &p);
+    static int64_t maxBytes(const Parameters &p);
     // Adds a frame's bytes (whole rows are used; a short last row is dropped). False
     // when the parameters are refused or do not fit the frames before.
-    bool add(const Parameters &p, const QByteArray &bytes);
-    // The picture once a last frame arrived (null before, or when no row arrived).
-    std::unique_ptr<GWorld> take();
+    bool add(const Parameters &p, std::string_view bytes);
+    // The picture once a last frame arrived, as opaque 0xAARRGGBB pixels row after row,
+    // with its size; empty before, or when no row arrived.
+    std::vector<uint32_t> take(int *width, int *height);
 
 private:
     Parameters m_first;
@@ -45,7 +45,7 @@ private:
     bool m_done = false;
     int m_lines = 0;
     // The channels of the picture so far, 8 bits a sample, rows of pixelsPerLine.
-    QByteArray m_red, m_green, m_blue;
+    std::string m_red, m_green, m_blue;
 };
 
 } // namespace Weftkit

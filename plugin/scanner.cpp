@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include "methods.h"
@@ -12,42 +13,62 @@
 
 namespace Weftkit::Methods {
 
+// Every scanning routine is a plain function to the host: a failure (a session that
+// cannot be started, memory that cannot be had) is its failure result, never an
+// exception across the host's frames.
+template<class Result, class Call>
+Result orFailure(Result failure, Call call)
+{
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
+
 void WfInitalizeTWAIN(const unsigned char *manufacturer, const unsigned char *productName)
 {
-    Twain::glue().initialize(Twain::applicationIdentity(manufacturer, productName));
+    orFailure(0, [&] { return Twain::glue().initialize(Twain::applicationIdentity(manufacturer, productName)); });
 }
 
 int32_t WfSelectTWAINSource()
 {
-    return Twain::glue().selectSource();
+    return orFailure<int32_t>(Twain::TWRC_FAILURE, [] { return Twain::glue().selectSource(); });
 }
 
 int32_t WfScanTWAIN(int32_t *resolution)
 {
-    // While a source works on its own, the host keeps its events, and the source is
-    // asked again after each of them or after a short wait, never in a busy loop.
+    // The scan runs synchronously on the calling thread: the SANE source is modal, so the
+    // picture is transferred inside the acquire and the call returns, within the
+    // session's bounds, without handling any of the host's events. Only a modeless
+    // source (none but a test's) is asked again in a loop, after a short wait, and then
+    // the host's events are handled in between when the call comes on the application's
+    // thread.
     static constexpr int kAskAgainMs = 10;
-    std::unique_ptr<QTimer> askAgain;
-    if (QCoreApplication::instance()) {
-        askAgain = std::make_unique<QTimer>();
-        askAgain->start(kAskAgainMs);
-    }
-    return Twain::glue().scan(resolution, [&askAgain] {
-        if (askAgain)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(kAskAgainMs));
+    return orFailure<int32_t>(0, [resolution] {
+        std::unique_ptr<QTimer> askAgain;
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread()) {
+            askAgain = std::make_unique<QTimer>();
+            askAgain->start(kAskAgainMs);
+        }
+        return Twain::glue().scan(resolution, [&askAgain] {
+            if (askAgain)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(kAskAgainMs));
+        });
     });
 }
 
 int16_t TWRegisterCallback(WfFunction procPtr, int32_t refCon)
 {
-    return Twain::glue().registerCallback(procPtr, refCon);
+    return orFailure<int16_t>(Twain::TWRC_FAILURE, [&] { return Twain::glue().registerCallback(procPtr, refCon); });
 }
 
 int16_t TWAcquire(int32_t *picture)
 {
-    return Twain::glue().acquire(picture);
+    return orFailure<int16_t>(Twain::TWRC_FAILURE, [&] { return Twain::glue().acquire(picture); });
 }
 
 int16_t TWDisableDS(void *pUserInterface)
@@ -60,12 +81,12 @@ int16_t TWDisableDS(void *pUserInterface)
         ui.showUI = fields[0] != 0;
         ui.modalUI = fields[1] != 0;
     }
-    return Twain::glue().disableDS(&ui);
+    return orFailure<int16_t>(Twain::TWRC_FAILURE, [&] { return Twain::glue().disableDS(&ui); });
 }
 
 int16_t TWCloseDS()
 {
-    return Twain::glue().closeDS();
+    return orFailure<int16_t>(Twain::TWRC_FAILURE, [&] { return Twain::glue().closeDS(); });
 }
 
 } // namespace Weftkit::Methods

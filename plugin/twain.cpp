@@ -1,6 +1,7 @@
 #include "twain.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace Weftkit::Twain {
 
@@ -15,6 +16,12 @@ std::unique_ptr<Glue> &theGlue()
 {
     static std::unique_ptr<Glue> g;
     return g;
+}
+
+std::mutex &theGlueLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 } // namespace
@@ -39,6 +46,7 @@ Identity applicationIdentity(const unsigned char *manufacturer, const unsigned c
 
 Glue &glue()
 {
+    const std::lock_guard lock(theGlueLock());
     if (!theGlue())
         theGlue() = std::make_unique<Glue>(makeSaneManager());
     return *theGlue();
@@ -46,11 +54,13 @@ Glue &glue()
 
 void setSourceManager(std::unique_ptr<SourceManager> manager)
 {
+    const std::lock_guard lock(theGlueLock());
     theGlue() = std::make_unique<Glue>(std::move(manager));
 }
 
 int16_t Glue::initialize(const Identity &identity)
 {
+    const std::lock_guard lock(m_lock);
     m_initialized = true;
     m_appIdentity = identity;
     m_dsIdentity.id = 0;
@@ -60,6 +70,7 @@ int16_t Glue::initialize(const Identity &identity)
 // Only an open that worked marks the manager open; a call before initialising opens nothing.
 int16_t Glue::openManager()
 {
+    const std::lock_guard lock(m_lock);
     if (m_dsmOpen)
         return TWRC_SUCCESS;
     if (!m_initialized || !m_manager)
@@ -73,6 +84,7 @@ int16_t Glue::openManager()
 
 int16_t Glue::toManager(uint16_t type, uint16_t message, void *data, Identity *dest)
 {
+    const std::lock_guard lock(m_lock);
     if (!ready())
         return kNoManager;
     Q_UNUSED(dest)
@@ -81,6 +93,7 @@ int16_t Glue::toManager(uint16_t type, uint16_t message, void *data, Identity *d
 
 int16_t Glue::toSource(uint32_t group, uint16_t type, uint16_t message, void *data)
 {
+    const std::lock_guard lock(m_lock);
     if (!ready())
         return kNoManager;
     return m_manager->entry(m_appIdentity, &m_dsIdentity, group, type, message, data);
@@ -88,6 +101,7 @@ int16_t Glue::toSource(uint32_t group, uint16_t type, uint16_t message, void *da
 
 int16_t Glue::selectDS()
 {
+    const std::lock_guard lock(m_lock);
     if (openManager() != TWRC_SUCCESS)
         return kNoManager;
     Identity chosen;
@@ -100,6 +114,7 @@ int16_t Glue::selectDS()
 
 int16_t Glue::openDS()
 {
+    const std::lock_guard lock(m_lock);
     if (openManager() != TWRC_SUCCESS)
         return kNoManager;
     const int16_t rc = toManager(DAT_IDENTITY, MSG_OPENDS, &m_dsIdentity, nullptr);
@@ -110,6 +125,7 @@ int16_t Glue::openDS()
 
 int16_t Glue::closeDS()
 {
+    const std::lock_guard lock(m_lock);
     const int16_t rc = toManager(DAT_IDENTITY, MSG_CLOSEDS, &m_dsIdentity, nullptr);
     m_dsOpen = false;
     m_dsEnabled = false;
@@ -118,6 +134,7 @@ int16_t Glue::closeDS()
 
 int16_t Glue::enableDS(UserInterface *ui)
 {
+    const std::lock_guard lock(m_lock);
     const int16_t rc = toSource(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, ui);
     if (rc == TWRC_SUCCESS)
         m_dsEnabled = true;
@@ -126,6 +143,7 @@ int16_t Glue::enableDS(UserInterface *ui)
 
 int16_t Glue::disableDS(UserInterface *ui)
 {
+    const std::lock_guard lock(m_lock);
     const int16_t rc = toSource(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, ui);
     if (rc == TWRC_SUCCESS)
         m_dsEnabled = false;
@@ -134,11 +152,13 @@ int16_t Glue::disableDS(UserInterface *ui)
 
 int16_t Glue::messageDS(uint32_t group, uint16_t type, uint16_t message, void *data)
 {
+    const std::lock_guard lock(m_lock);
     return toSource(group, type, message, data);
 }
 
 int16_t Glue::registerCallback(WfFunction procedure, int32_t refCon)
 {
+    const std::lock_guard lock(m_lock);
     if (openManager() != TWRC_SUCCESS)
         return kNoManager;
     Callback callback{procedure, refCon, 0};
@@ -147,6 +167,7 @@ int16_t Glue::registerCallback(WfFunction procedure, int32_t refCon)
 
 int16_t Glue::eventDS(void *event, uint16_t *message)
 {
+    const std::lock_guard lock(m_lock);
     if (!m_dsOpen || !m_dsEnabled)
         return TWRC_NOTDSEVENT;
     Event record{event, MSG_NULL};
@@ -163,6 +184,7 @@ int16_t Glue::eventDS(void *event, uint16_t *message)
 
 int16_t Glue::processMessage(uint16_t message)
 {
+    const std::lock_guard lock(m_lock);
     if (message != MSG_CLOSEDSREQ)
         return TWRC_SUCCESS;
     UserInterface ui;
@@ -172,6 +194,7 @@ int16_t Glue::processMessage(uint16_t message)
 
 int16_t Glue::transferImage(int32_t *picture)
 {
+    const std::lock_guard lock(m_lock);
     if (!picture)
         return TWRC_FAILURE;
     messageDS(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &m_lastImageInfo);
@@ -191,6 +214,7 @@ int16_t Glue::transferImage(int32_t *picture)
 
 int16_t Glue::acquire(int32_t *picture)
 {
+    const std::lock_guard lock(m_lock);
     openDS();
     UserInterface ui{true, false, nullptr};
     const int16_t enabled = enableDS(&ui);
@@ -214,6 +238,7 @@ int16_t Glue::acquire(int32_t *picture)
 
 int16_t Glue::selectSource()
 {
+    const std::lock_guard lock(m_lock);
     const int16_t rc = selectDS();
     if (rc != TWRC_SUCCESS)
         return rc;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <QByteArray>
 
@@ -102,7 +103,10 @@ public:
                           void *data) = 0;
 };
 
-// The connection state and its triplets; one per process, main thread only.
+// The connection state and its triplets; one per process. Calls come from one thread at
+// a time, any thread: each holds the glue's lock, so a call made while another runs on
+// a second thread waits for it. The lock is recursive, as a source's callback may call
+// back into the glue from inside a call on the same thread.
 class Glue
 {
 public:
@@ -114,7 +118,11 @@ public:
     int16_t closeDS();
     int16_t enableDS(UserInterface *ui);
     int16_t disableDS(UserInterface *ui);
-    bool isDSEnabled() const { return m_dsEnabled; }
+    bool isDSEnabled() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_dsEnabled;
+    }
     int16_t messageDS(uint32_t group, uint16_t type, uint16_t message, void *data);
     int16_t registerCallback(WfFunction procedure, int32_t refCon);
     int16_t eventDS(void *event, uint16_t *message);
@@ -126,6 +134,7 @@ public:
     int16_t selectSource();
     int32_t scan(int32_t *resolution, const std::function<void()> &pumpHostEvents);
 
+    // For tests, on the thread that calls.
     bool managerOpen() const { return m_dsmOpen; }
     bool dsOpen() const { return m_dsOpen; }
     const Identity &dsIdentity() const { return m_dsIdentity; }
@@ -137,6 +146,7 @@ private:
     int16_t toManager(uint16_t type, uint16_t message, void *data, Identity *dest);
     int16_t toSource(uint32_t group, uint16_t type, uint16_t message, void *data);
 
+    mutable std::recursive_mutex m_lock;
     std::unique_ptr<SourceManager> m_manager;
     bool m_initialized = false;
     bool m_dsmOpen = false;
@@ -152,7 +162,8 @@ private:
 // length-prefixed strings (null for empty).
 Identity applicationIdentity(const unsigned char *manufacturer, const unsigned char *productName);
 
-// The process's glue; a test may put another manager behind it (a fresh glue).
+// The process's glue; a test may put another manager behind it (a fresh glue, while no
+// other thread uses the old one).
 Glue &glue();
 void setSourceManager(std::unique_ptr<SourceManager> manager);
 // The manager over SANE.

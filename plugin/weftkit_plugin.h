@@ -65,12 +65,24 @@ typedef void (*WfFunction)(void);
 typedef uint8_t (*WfForEachPixelProc)(uint32_t *pixel, uint32_t *scratch);
 typedef bool (*WfPixelFunction)(uint32_t *color, int32_t *position);
 
-/* The procedure TWRegisterCallback takes "as Ptr" (null takes it away again). The
- * scanner source calls it, inside the scanning routine that is running, with the
- * reference constant given at registration and each message it posts: transfer
- * ready, then, once its image is transferred or has failed, a request to be closed.
- * It tells the host only; the routine goes on by itself, and the procedure calls no
- * scanner routine. */
+/* Scanning (WfInitalizeTWAIN, WfSelectTWAINSource, WfScanTWAIN and the TW routines)
+ * keeps one connection a process. Its calls come from one thread at a time, any
+ * thread; a call made while another is in progress on a second thread waits until that
+ * one returns, and never corrupts the connection. Each call runs synchronously on the
+ * calling thread and returns within its bounds, even when the scanner hangs; none
+ * handles the host's events meanwhile, and none leaves a thread, a queued job or a
+ * process of the plug-in's running after it returns, beyond the scanner session
+ * itself: a program of the plug-in's (weftkit-session, beside the library) that lives
+ * from a source's open to its close and ends by itself when the host does. The plug-in
+ * waits for it through a pidfd only, so the host may ignore, block or handle SIGCHLD
+ * as it likes, and may unload the library after any call.
+ *
+ * The procedure TWRegisterCallback takes "as Ptr" (null takes it away again). The
+ * scanner source calls it, inside the scanning routine that is running and on its
+ * thread, with the reference constant given at registration and each message it posts:
+ * transfer ready, then, once its image is transferred or has failed, a request to be
+ * closed. It tells the host only; the routine goes on by itself, and the procedure calls
+ * no scanner routine. */
 enum { WF_SCAN_TRANSFER_READY = 0x101, WF_SCAN_CLOSE_REQUEST = 0x102 };
 typedef void (*WfScanCallback)(int32_t refCon, uint16_t message);
 

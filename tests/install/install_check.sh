@@ -18,6 +18,7 @@ root="$work/root/opt/oculora-check"
 [ -x "$root/bin/oculora" ] || fail "no program"
 plugin=$(find "$root" -name libweftkit.so -path '*/oculora/*' | head -n1)
 [ -n "$plugin" ] || fail "no plug-in"
+[ -x "$(dirname "$plugin")/weftkit-session" ] || fail "no scanner session program beside the plug-in"
 [ -d "$root/share/oculora/WebCams" ] || fail "no standard cams tree"
 entry="$root/share/applications/oculora.desktop"
 [ -f "$entry" ] || fail "no launcher entry"

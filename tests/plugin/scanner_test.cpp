@@ -1,17 +1,19 @@
-#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <string>
 
-#include <signal.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include "app/pluginloader.h"
@@ -19,6 +21,8 @@
 #include "quickdraw.h"
 #include "registration.h"
 #include "runtime.h"
+#include "hangingsane/hangingsane.h"
+#include "saneprotocol.h"
 #include "sanesource.h"
 #include "twain.h"
 
@@ -272,7 +276,7 @@ TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
         f.write(text);
     }
     qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
-    setSourceManager(makeSaneManager());
+    setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, {}, {}}));
     QStringList offered;
     m_loader.runtime().setDeviceChooser([&](const QStringList &devices) {
         offered = devices;
@@ -297,110 +301,70 @@ TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
     EXPECT_EQ(handle->image.size(), handle->frame.size());
 }
 
-// ---- A backend that hangs.
-
-// A SANE backend of one grey device of 4 x 2 pixels whose call named in hangIn never
-// returns, as a reader thread caught in the allocator holds SANE's test backend in
-// sane_cancel. It runs in the session's process: what it counts, and the process it ran
-// in, are kept in memory that process shares with the case.
-struct HangingSane
+// A session whose program cannot be started is a failure code, and nothing is left.
+TEST_F(WeftkitScanner, ASessionThatCannotStartIsAFailure)
 {
-    char hangIn[16] = {};
-    std::atomic<int> opens{0}, closes{0}, exits{0}, delivered{0};
-    std::atomic<pid_t> hungIn{0};
-    std::atomic<quint64> openFiles{0}; // at open, one bit for each descriptor under 64
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    setSourceManager(makeSaneManager({folder.filePath(QStringLiteral("weftkit-session")).toStdString(), {}, {}}));
+    init(kMaker, kProduct);
+    EXPECT_EQ(select(), -1);
+    int32_t resolution = -1;
+    EXPECT_EQ(scan(&resolution), 0);
+    EXPECT_FALSE(glue().dsOpen());
+}
 
-    void hangIf(const char *call)
+// ---- A backend that hangs (hangingsane/, a SANE library the session's program opens).
+
+// The hanging library's counts, in a file mapped here and by the session's process,
+// named to it through the environment while this lives.
+class SharedHangingSane
+{
+public:
+    SharedHangingSane()
     {
-        if (std::strcmp(hangIn, call) != 0)
+        QFile file(m_folder.filePath(QStringLiteral("hanging")));
+        if (!m_folder.isValid() || !file.open(QIODevice::ReadWrite) || !file.resize(sizeof(HangingSane)))
             return;
-        hungIn = ::getpid();
-        for (;;)
-            ::pause();
+        void *mapped = ::mmap(nullptr, sizeof(HangingSane), PROT_READ | PROT_WRITE, MAP_SHARED, file.handle(), 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_shared = mapped;
+        qputenv(kHangingSaneEnv, QFile::encodeName(file.fileName()));
     }
+    ~SharedHangingSane()
+    {
+        qunsetenv(kHangingSaneEnv);
+        if (m_shared)
+            ::munmap(m_shared, sizeof(HangingSane));
+    }
+    bool valid() const { return m_shared != nullptr; }
+    // Fresh counts, hanging in call.
+    HangingSane &reset(const char *call)
+    {
+        auto *sane = new (m_shared) HangingSane;
+        std::strcpy(sane->hangIn, call);
+        return *sane;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    void *m_shared = nullptr;
 };
-
-HangingSane *g_hanging = nullptr; // the case's, for the calls that take no device
-
-HangingSane &of(SANE_Handle device)
-{
-    return *static_cast<HangingSane *>(device);
-}
-
-SaneLibrary hangingLibrary()
-{
-    SaneLibrary l;
-    l.init = [](SANE_Int *version, SANE_Auth_Callback) {
-        g_hanging->hangIf("init");
-        if (version)
-            *version = 0;
-        return SANE_STATUS_GOOD;
-    };
-    l.exit = [] { ++g_hanging->exits; };
-    l.get_devices = [](const SANE_Device ***list, SANE_Bool) {
-        static const SANE_Device device{"hanging:0", "Hanging", "Flatbed", "flatbed scanner"};
-        static const SANE_Device *devices[] = {&device, nullptr};
-        g_hanging->hangIf("get_devices");
-        *list = devices;
-        return SANE_STATUS_GOOD;
-    };
-    l.open = [](SANE_String_Const, SANE_Handle *handle) {
-        g_hanging->hangIf("open");
-        ++g_hanging->opens;
-        quint64 files = 0;
-        for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
-            if (fd.toInt() < 64)
-                files |= quint64(1) << fd.toInt();
-        g_hanging->openFiles = files;
-        *handle = g_hanging;
-        return SANE_STATUS_GOOD;
-    };
-    l.close = [](SANE_Handle device) { ++of(device).closes; };
-    l.get_option_descriptor = [](SANE_Handle, SANE_Int) -> const SANE_Option_Descriptor * { return nullptr; };
-    l.control_option = [](SANE_Handle, SANE_Int option, SANE_Action, void *value, SANE_Int *) {
-        if (option == 0)
-            *static_cast<SANE_Int *>(value) = 1;
-        return SANE_STATUS_GOOD;
-    };
-    l.get_parameters = [](SANE_Handle, SANE_Parameters *p) {
-        *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, 4, 4, 2, 8};
-        return SANE_STATUS_GOOD;
-    };
-    l.start = [](SANE_Handle device) {
-        of(device).hangIf("start");
-        of(device).delivered = 0;
-        return SANE_STATUS_GOOD;
-    };
-    l.read = [](SANE_Handle device, SANE_Byte *data, SANE_Int length, SANE_Int *got) {
-        of(device).hangIf("read");
-        const int left = 8 - of(device).delivered;
-        *got = std::min(left, int(length));
-        std::memset(data, 0x80, size_t(*got));
-        of(device).delivered += *got;
-        return left > 0 ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
-    };
-    l.cancel = [](SANE_Handle device) { of(device).hangIf("cancel"); };
-    l.set_io_mode = [](SANE_Handle, SANE_Bool) { return SANE_STATUS_UNSUPPORTED; };
-    l.get_select_fd = [](SANE_Handle, SANE_Int *) { return SANE_STATUS_UNSUPPORTED; };
-    return l;
-}
 
 // Wherever the backend hangs, the scan answers failure once the bound has passed; the
 // hung session is never ended (that would reach into the stuck call): its process is
-// killed and reaped, and the source, opened again, scans.
+// killed through its pidfd and reaped, and the source, opened again, scans.
 TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
 {
     // Bounds far over what the backend's other calls take, and short for a test.
     constexpr SaneBounds kBounds{std::chrono::seconds(3), std::chrono::seconds(3)};
-    static const SaneLibrary library = hangingLibrary();
-    void *shared = ::mmap(nullptr, sizeof(HangingSane), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(shared, MAP_FAILED);
+    SharedHangingSane shared;
+    ASSERT_TRUE(shared.valid());
     for (const char *call : {"start", "read", "cancel"}) {
         SCOPED_TRACE(call);
-        HangingSane &sane = *new (shared) HangingSane;
-        g_hanging = &sane;
-        std::strcpy(sane.hangIn, call);
-        setSourceManager(makeSaneManager(&library, kBounds));
+        HangingSane &sane = shared.reset(call);
+        setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, HANGING_SANE_LIBRARY, kBounds}));
         init(kMaker, kProduct);
         ASSERT_EQ(select(), 0);
         const int exits = sane.exits; // the selection's session, ended as usual
@@ -408,9 +372,10 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         ASSERT_EQ(::pipe(callersPipe), 0);
         int32_t resolution = -1;
         EXPECT_EQ(scan(&resolution), 0);
-        // The session's process keeps none of the caller's files, only its own end.
+        // The session's process keeps none of the caller's files: its standard ones and
+        // its own end of the socket.
         EXPECT_EQ(sane.openFiles & (quint64(1) << callersPipe[0] | quint64(1) << callersPipe[1]), 0u);
-        EXPECT_NE(sane.openFiles & (quint64(1) << 3), 0u);
+        EXPECT_EQ(sane.openFiles, 0b1111u);
         ::close(callersPipe[0]);
         ::close(callersPipe[1]);
         EXPECT_EQ(sane.closes, 0);
@@ -428,19 +393,68 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         if (const auto *handle = Handles::find<QD::PicHandle>(picture)) {
             EXPECT_EQ(handle->frame.size(), QSize(4, 2));
         }
-        // The hung process is gone, reaped: no zombie is left.
+        // The hung process was killed, and is reaped by a later call or, at the latest,
+        // when the manager goes: no zombie is left.
         const pid_t hung = sane.hungIn;
         ASSERT_GT(hung, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (::kill(hung, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-            QThread::msleep(5);
-        EXPECT_EQ(::kill(hung, 0), -1);
-        EXPECT_EQ(errno, ESRCH);
         setSourceManager(nullptr);
-        g_hanging = nullptr;
-        sane.~HangingSane();
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(hung)));
     }
-    ::munmap(shared, sizeof(HangingSane));
+}
+
+// A session's program held in a backend's call goes as soon as the library's end of its
+// socket closes, as when the host ends: nothing is left waiting on a device for good.
+TEST(WeftkitSession, EndsWhenTheLibraryGoesEvenInAHungCall)
+{
+    SharedHangingSane shared;
+    ASSERT_TRUE(shared.valid());
+    const HangingSane &sane = shared.reset("start");
+
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+    char program[] = WEFTKIT_SESSION_PROGRAM;
+    char *argv[] = {program, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    ::close(ends[1]);
+
+    using namespace Protocol;
+    auto ask = [&](const std::string &request) {
+        EXPECT_TRUE(sendFrame(ends[0], Frame::Request, request));
+    };
+    auto answer = [&] {
+        auto frame = receiveFrame(ends[0], Clock::now() + std::chrono::minutes(1));
+        while (frame && frame->kind == Frame::Allow)
+            frame = receiveFrame(ends[0], Clock::now() + std::chrono::minutes(1));
+        return frame;
+    };
+    ask(pack(uint8_t(Request::Init), std::string(HANGING_SANE_LIBRARY), int64_t(60'000), int64_t(60'000)));
+    ASSERT_TRUE(answer());
+    ask(pack(uint8_t(Request::Open), std::string("hanging:0")));
+    ASSERT_TRUE(answer());
+    ask(pack(uint8_t(Request::Scan)));
+    // Held in sane_start: its call never returns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (sane.hungIn == 0 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(1000);
+    ASSERT_EQ(sane.hungIn, pid);
+
+    ::close(ends[0]);
+    pollfd ended{pidfd, POLLIN, 0};
+    const bool gone = ::poll(&ended, 1, 60'000) == 1;
+    EXPECT_TRUE(gone);
+    if (!gone)
+        ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED), 0);
+    EXPECT_EQ(info.si_code, gone ? CLD_EXITED : CLD_KILLED);
+    ::close(pidfd);
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 //
 // Every case starts this program again as the host (--host <folder>) and waits for it,
 // so a scan that never returns fails its case instead of holding up the suite.
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <clocale>
+#include <csignal>
 #include <ctime>
 #include <cstring>
 #include <fstream>
@@ -15,12 +19,22 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <dlfcn.h>
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -29,8 +43,36 @@
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "host/headerhost.h"
+
+namespace {
+extern std::atomic<bool> g_countPidCalls;
+extern std::atomic<int> g_pidCalls;
+} // namespace
+
+// In front of the C library's: see g_countPidCalls below.
+extern "C" int kill(pid_t pid, int signal) noexcept
+{
+    if (!g_countPidCalls)
+        return int(::syscall(SYS_kill, pid, signal));
+    ++g_pidCalls;
+    errno = EPERM;
+    return -1;
+}
+
+extern "C" pid_t wait4(pid_t pid, int *status, int options, struct rusage *usage) noexcept
+{
+    if (g_countPidCalls)
+        ++g_pidCalls;
+    return pid_t(::syscall(SYS_wait4, pid, status, options, usage));
+}
+
+extern "C" pid_t waitpid(pid_t pid, int *status, int options)
+{
+    return wait4(pid, status, options, nullptr);
+}
 
 namespace {
 
@@ -171,6 +213,257 @@ int runHost(const QString &folder)
 }
 
 // ---------------------------------------------------------------------------------
+// Hosts of many kinds, as third parties write them: each scans the test backend's
+// picture round after round while its threads, signals, children, descriptors or limits
+// are as the kind says, then unloads the library. It writes "report" as the host above.
+// Run as: --kind <kind> <folder> <rounds>.
+
+// The plug-in must name no process by its PID: it neither signals one nor waits for one
+// by PID (a PID the host reaped may be another process's by then), and kill(-1) would
+// reach every process of the machine. The host's kill() and waitpid() stand in front of
+// the C library's, count what reaches them once the library is loaded, and refuse
+// every kill().
+std::atomic<bool> g_countPidCalls{false};
+std::atomic<int> g_pidCalls{0};
+
+// Signals no one should send the host.
+std::atomic<int> g_straySignals{0};
+
+// The host's own SIGCHLD handler that reaps every child, as many programs have.
+void reapEveryChild(int)
+{
+    const int saved = errno;
+    while (::syscall(SYS_wait4, -1, nullptr, WNOHANG, nullptr) > 0) {
+    }
+    errno = saved;
+}
+
+// The processes the host has as children now (any state, zombies included).
+QStringList children()
+{
+    QStringList pids;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (list.open(QIODevice::ReadOnly))
+            pids += QString::fromLatin1(list.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return pids;
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The threads over count once those that were joined have left the list: one that
+// still runs stays.
+int threadsOver(int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (threadCount() > count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return threadCount() - count;
+}
+
+// The children left once those that have ended are gone: a process reaped (by anyone)
+// leaves the list a moment after its end, one alive or never reaped stays.
+QStringList childrenLeft()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!children().isEmpty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return children();
+}
+
+bool g_cancelChoice = false; // the user cancels the device chooser
+int32_t chooseOrCancel(void *, const char *const *, int32_t count)
+{
+    return count > 0 && !g_cancelChoice ? 0 : -1;
+}
+
+// RLIMIT_NPROC reached while a scan is under way, from its callback: the session runs
+// already, and ending it must need no new thread or process.
+void reachProcessLimit(int32_t, uint16_t message)
+{
+    if (message != WF_SCAN_TRANSFER_READY)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = 1;
+    ::setrlimit(RLIMIT_NPROC, &limit);
+}
+
+void liftProcessLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NPROC, &limit);
+}
+
+int runKindHost(const std::string &kind, const QString &folder, int rounds)
+{
+    // What the host is before anything else runs.
+    if (kind == "std-closed")
+        for (int fd = 0; fd < 3; ++fd)
+            ::close(fd);
+    if (kind == "nproc") {
+        // The limit binds no process of root's: the host becomes nobody (its folder is
+        // nobody's), and ignores SIGCHLD, so that a session's end finds nothing to wait for.
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 3;
+        ::prctl(PR_SET_DUMPABLE, 1);
+    }
+    if (kind == "sigchld-ignored" || kind == "nproc")
+        ::signal(SIGCHLD, SIG_IGN);
+    if (kind == "sigchld-reaped") {
+        struct sigaction reap{};
+        reap.sa_handler = &reapEveryChild;
+        reap.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        ::sigaction(SIGCHLD, &reap, nullptr);
+    }
+    if (kind == "sigchld-blocked") {
+        sigset_t chld;
+        sigemptyset(&chld);
+        sigaddset(&chld, SIGCHLD);
+        ::pthread_sigmask(SIG_BLOCK, &chld, nullptr);
+    }
+    for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM}) {
+        struct sigaction stray{};
+        stray.sa_handler = [](int) { ++g_straySignals; };
+        ::sigaction(s, &stray, nullptr);
+    }
+
+    int argc = 1;
+    char name[] = "weftkit-host";
+    char *argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    std::ofstream report(QFile::encodeName(folder + QStringLiteral("/report")).constData());
+    auto put = [&report](const std::string &key, const auto &value) { report << key << ' ' << value << std::endl; };
+    QFile::remove(folder + QStringLiteral("/sane/test.conf"));
+    if (!QFile::copy(folder + QStringLiteral("/0.conf"), folder + QStringLiteral("/sane/test.conf"))) {
+        put("error", "cannot write test.conf");
+        return 1;
+    }
+
+    // A copy of the library and its session program in the folder, when the test made
+    // one (for a host that became nobody, who may not reach the build tree).
+    const QString copied = folder + QStringLiteral("/lib/libweftkit.so");
+    const QByteArray library = QFile::exists(copied) ? QFile::encodeName(copied) : QByteArray(WEFTKIT_LIBRARY);
+    g_countPidCalls = true;
+    auto host = std::make_unique<HeaderHost>(
+        library.constData(), std::map<std::string, WfFunction>{
+                             {"REALChooseScanDevice", reinterpret_cast<WfFunction>(&chooseOrCancel)}});
+    if (!host->started() || !host->handles()) {
+        put("error", host->started() ? std::string("no handle routines") : host->error());
+        return 1;
+    }
+    const auto init = host->method<void (*)(const unsigned char *, const unsigned char *)>(
+        nullptr, "WfInitalizeTWAIN(manufacturer as PString, productName as PString)");
+    const auto select = host->method<int32_t (*)()>(nullptr, "WfSelectTWAINSource() as integer");
+    const auto scanMethod =
+        host->method<int32_t (*)(int32_t *)>(nullptr, "WfScanTWAIN(ByRef resolution as integer) as integer");
+    const auto registerCallback = host->method<int16_t (*)(WfScanCallback, int32_t)>(
+        nullptr, "TWRegisterCallback(procPtr as Ptr,refCon as integer) as int16");
+    if (!init || !select || !scanMethod || !registerCallback) {
+        put("error", "a method is not registered");
+        return 1;
+    }
+    init(kOculora, kOculora);
+    const int threadsBefore = threadCount();
+
+    std::atomic<long> slowest{0};
+    std::atomic<int> pictures{0}, nothing{0};
+    const WfPluginHandles *handles = host->handles();
+    auto scan = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        int32_t resolution = 0;
+        const int32_t picture = scanMethod(&resolution);
+        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count());
+        for (long seen = slowest; ms > seen && !slowest.compare_exchange_weak(seen, ms);) {
+        }
+        ++(picture && handles->release(picture) ? pictures : nothing);
+    };
+
+    // The host's other threads, busy as the kind says until the rounds are over.
+    std::atomic<bool> over{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 8 && (kind == "locale-threads" || kind == "dlopen-threads"); ++i)
+        busy.emplace_back([&over, &kind, i] {
+            while (!over) {
+                if (kind == "locale-threads") {
+                    ::setlocale(LC_ALL, i % 2 ? "C.UTF-8" : "C");
+                    ::setlocale(LC_MESSAGES, i % 2 ? "C" : "C.UTF-8");
+                } else if (void *library = ::dlopen(i % 2 ? "libanl.so.1" : "libutil.so.1", RTLD_NOW | RTLD_LOCAL)) {
+                    ::dlclose(library);
+                }
+            }
+        });
+
+    int expectedNothing = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (kind == "two-threads") {
+            std::thread other(scan);
+            scan();
+            other.join();
+        } else if (kind == "opener-ends") {
+            // A session opened by a thread that then ends: the cancelled choice leaves
+            // the source manager's session open.
+            std::thread([&] {
+                g_cancelChoice = true;
+                select();
+                g_cancelChoice = false;
+            }).join();
+            scan();
+        } else if (kind == "nproc") {
+            // Reached before the scan: no session can start, and the scan says nothing.
+            reachProcessLimit(0, WF_SCAN_TRANSFER_READY);
+            scan();
+            liftProcessLimit();
+            ++expectedNothing;
+            registerCallback(&reachProcessLimit, 0);
+            scan();
+            liftProcessLimit();
+            registerCallback(nullptr, 0);
+        } else {
+            scan();
+        }
+    }
+    over = true;
+    for (std::thread &t : busy)
+        t.join();
+    put("threadsleft", threadsOver(threadsBefore));
+    put("pictures", pictures.load());
+    put("nothing", nothing.load() - expectedNothing);
+    put("slowestms", slowest.load());
+    put("children", childrenLeft().size());
+    if (kind == "host-exits") {
+        // A session left open by a thread that ended, and the host gone without a word.
+        std::thread([&] {
+            g_cancelChoice = true;
+            select();
+        }).join();
+        put("sessions", children().join(QLatin1Char(' ')).toStdString());
+        put("done", 1);
+        ::_exit(0);
+    }
+    host.reset();
+    put("unloaded", 1);
+    put("childrenafterunload", childrenLeft().size());
+    for (const QString &pid : children()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly))
+            put("child", stat.readAll().trimmed().toStdString());
+    }
+    put("pidcalls", g_pidCalls.load());
+    put("stray", g_straySignals.load());
+    put("done", 1);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------
 // The cases.
 
 // One device, a colour pattern of 236 x 295 pixels at 75 dpi; a case's lines follow and
@@ -285,7 +578,10 @@ protected:
     {
         const auto host = startHost(m_folder.path(), steps);
         // Generous: every step is expected back within 5 s, and a hang must still end.
-        return finishHost(*host, m_folder.path(), std::chrono::seconds(60));
+        // Each step starts a session's program of its own, so the bound grows with the
+        // steps, within the case's own time.
+        return finishHost(*host, m_folder.path(),
+                          std::chrono::seconds(60) + steps.size() * std::chrono::milliseconds(500));
     }
 
     // What scanimage makes of the settings, as red, green, blue bytes (8-bit samples;
@@ -511,15 +807,142 @@ TEST_F(HostScan, ManyJammedScansInARowReturnInEachOfFourHosts)
         // A hung scan is given up after its bound; the hosts must still end long before
         // the test's own time runs out.
         const Report report = finishHost(*hosts[size_t(h)], folders[size_t(h)]->path(), std::chrono::minutes(4));
+        // A scan given up waited out its session's bound on a call, a minute, however
+        // fast the machine; each session is a fresh process, so no backend's leftovers
+        // pile up from one scan to the next, and none is.
+        constexpr long kCallBoundMs = 60'000;
         std::string given;
         for (int i = 0; i < kScans; ++i) {
             const std::string at = std::to_string(i) + ".";
             ASSERT_EQ(report[at + "picture"], "0") << at;
-            if (report.milliseconds(at + "ms") > 5000)
+            if (report.milliseconds(at + "ms") >= kCallBoundMs)
                 given += " " + std::to_string(i);
         }
-        std::cout << "host " << h << ": scans given up:" << (given.empty() ? " none" : given) << std::endl;
+        EXPECT_EQ(given, "") << "scans given up";
     }
+}
+
+// ---- Hosts of every kind scan round after round and unload cleanly.
+
+struct HostKind
+{
+    const char *name;
+    const char *kind; // what runKindHost is told
+    int scansARound;
+};
+
+const HostKind kHostKinds[] = {
+    {"ThreadsBusyInSetlocale", "locale-threads", 1},
+    {"ThreadsBusyInDlopen", "dlopen-threads", 1},
+    {"TwoThreadsScanning", "two-threads", 2},
+    {"SigchldIgnored", "sigchld-ignored", 1},
+    {"SigchldReapedByTheHost", "sigchld-reaped", 1},
+    {"SigchldBlocked", "sigchld-blocked", 1},
+    {"StandardDescriptorsClosed", "std-closed", 1},
+    {"ProcessLimitReached", "nproc", 1},
+    {"OpeningThreadEnded", "opener-ends", 1},
+};
+
+void PrintTo(const HostKind &kind, std::ostream *os)
+{
+    *os << kind.name;
+}
+
+class HostKinds : public HostScan, public ::testing::WithParamInterface<HostKind>
+{
+protected:
+    // Rounds a case runs; a stress run asks for more.
+    static int rounds()
+    {
+        bool set = false;
+        const int asked = qEnvironmentVariableIntValue("WEFTKIT_SCAN_ROUNDS", &set);
+        return set && asked > 0 ? asked : 20;
+    }
+
+    // Starts a host of the kind over the base settings.
+    std::unique_ptr<QProcess> startKindHost(const char *kind, int rounds)
+    {
+        write(QStringLiteral("0.conf"), kBaseSettings);
+        if (std::strcmp(kind, "nproc") == 0 && ::geteuid() == 0) {
+            // The library and its session program, side by side, where nobody reaches them.
+            const QString from = QFileInfo(QStringLiteral(WEFTKIT_LIBRARY)).path();
+            EXPECT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("lib")));
+            for (const char *name : {"libweftkit.so", "weftkit-session"})
+                EXPECT_TRUE(QFile::copy(from + QLatin1Char('/') + QLatin1String(name),
+                                        m_folder.filePath(QStringLiteral("lib/")) + QLatin1String(name)));
+            giveToNobody(m_folder.path());
+        }
+        auto host = std::make_unique<QProcess>();
+        host->setProcessEnvironment(environment());
+        host->setProcessChannelMode(QProcess::ForwardedChannels);
+        host->start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--kind"), QLatin1String(kind), m_folder.path(), QString::number(rounds)});
+        return host;
+    }
+
+    // The folder and all in it become nobody's, for a host that runs as nobody.
+    static void giveToNobody(const QString &folder)
+    {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            if (entry.isDir())
+                giveToNobody(entry.filePath());
+            else
+                ASSERT_EQ(::chown(QFile::encodeName(entry.filePath()).constData(), 65534, 65534), 0);
+        }
+    }
+};
+
+TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
+{
+    const HostKind &kind = GetParam();
+    const int n = rounds();
+    const auto host = startKindHost(kind.kind, n);
+    // Generous: a scan takes a fraction of a second, and a hang must still end.
+    const Report report = finishHost(*host, m_folder.path(), std::chrono::minutes(4) + n * std::chrono::seconds(2));
+    EXPECT_EQ(host->exitCode(), 0);
+    EXPECT_EQ(report["pictures"], std::to_string(n * kind.scansARound));
+    EXPECT_EQ(report["nothing"], "0");
+    // No scan waited out a session's bound on a call (a minute, however fast the
+    // machine): none hung.
+    EXPECT_LT(report.milliseconds("slowestms"), 60'000);
+    // No thread of the plug-in's outlived its call; every session ended with its source,
+    // its process reaped, and none outlived the unload; the plug-in named no process by
+    // its PID, and no signal came astray.
+    EXPECT_EQ(report["threadsleft"], "0");
+    EXPECT_EQ(report["children"], "0");
+    EXPECT_EQ(report["unloaded"], "1");
+    EXPECT_EQ(report["childrenafterunload"], "0") << report["child"];
+    EXPECT_EQ(report["pidcalls"], "0");
+    EXPECT_EQ(report["stray"], "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, HostKinds, ::testing::ValuesIn(kHostKinds),
+                         [](const ::testing::TestParamInfo<HostKind> &info) { return std::string(info.param.name); });
+
+// A session left open by a thread that has ended goes as soon as its host does, though
+// the host never closed the source nor unloaded the library.
+TEST_F(HostKinds, ASessionEndsWithItsHost)
+{
+    const auto host = startKindHost("host-exits", 1);
+    const Report report = finishHost(*host, m_folder.path(), std::chrono::minutes(2));
+    const QStringList sessions = QString::fromStdString(report["sessions"]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_EQ(sessions.size(), 1) << report["sessions"];
+    // Running: there, not a zombie, and still the session's program.
+    auto running = [](const QString &pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end > 0 && end + 2 < line.size() && line.at(end + 2) != 'Z'
+               && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(
+                   QStringLiteral("weftkit-session"));
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (running(sessions.first()) && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(10);
+    EXPECT_FALSE(running(sessions.first()));
 }
 
 // ---- Pictures of every shape the backend sends match scanimage's.
@@ -591,6 +1014,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--host") == 0)
         return runHost(QFile::decodeName(argv[2]));
+    if (argc == 5 && std::strcmp(argv[1], "--kind") == 0)
+        return runKindHost(argv[2], QFile::decodeName(argv[3]), std::atoi(argv[4]));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);

@@ -1,0 +1,151 @@
+// A SANE library of one grey device of 4 x 2 pixels whose call named in hangIn never
+// returns, as a reader thread caught in the allocator holds SANE's test backend in
+// sane_cancel. What it counts, and the process it hung in, go to the file the test
+// maps too (hangingsane.h).
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <sane/sane.h>
+
+#include "hangingsane.h"
+
+namespace {
+
+HangingSane *shared()
+{
+    static HangingSane *const state = [] {
+        const char *path = std::getenv(kHangingSaneEnv);
+        const int fd = path ? ::open(path, O_RDWR | O_CLOEXEC) : -1;
+        if (fd < 0)
+            std::abort();
+        void *mapped = ::mmap(nullptr, sizeof(HangingSane), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (mapped == MAP_FAILED)
+            std::abort();
+        return static_cast<HangingSane *>(mapped);
+    }();
+    return state;
+}
+
+void hangIf(const char *call)
+{
+    if (std::strcmp(shared()->hangIn, call) != 0)
+        return;
+    shared()->hungIn = ::getpid();
+    for (;;)
+        ::pause();
+}
+
+unsigned long long openFiles()
+{
+    unsigned long long files = 0;
+    if (DIR *dir = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const int fd = std::atoi(entry->d_name);
+            if (entry->d_name[0] != '.' && fd < 64 && fd != ::dirfd(dir))
+                files |= 1ull << fd;
+        }
+        ::closedir(dir);
+    }
+    return files;
+}
+
+int g_device; // the one handle
+
+} // namespace
+
+extern "C" {
+
+SANE_Status sane_init(SANE_Int *version, SANE_Auth_Callback)
+{
+    hangIf("init");
+    if (version)
+        *version = 0;
+    return SANE_STATUS_GOOD;
+}
+
+void sane_exit()
+{
+    ++shared()->exits;
+}
+
+SANE_Status sane_get_devices(const SANE_Device ***list, SANE_Bool)
+{
+    static const SANE_Device device{"hanging:0", "Hanging", "Flatbed", "flatbed scanner"};
+    static const SANE_Device *devices[] = {&device, nullptr};
+    hangIf("get_devices");
+    *list = devices;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_open(SANE_String_Const, SANE_Handle *handle)
+{
+    hangIf("open");
+    ++shared()->opens;
+    shared()->openFiles = openFiles();
+    *handle = &g_device;
+    return SANE_STATUS_GOOD;
+}
+
+void sane_close(SANE_Handle)
+{
+    ++shared()->closes;
+}
+
+const SANE_Option_Descriptor *sane_get_option_descriptor(SANE_Handle, SANE_Int)
+{
+    return nullptr;
+}
+
+SANE_Status sane_control_option(SANE_Handle, SANE_Int option, SANE_Action, void *value, SANE_Int *)
+{
+    if (option == 0)
+        *static_cast<SANE_Int *>(value) = 1;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_get_parameters(SANE_Handle, SANE_Parameters *p)
+{
+    *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, 4, 4, 2, 8};
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_start(SANE_Handle)
+{
+    hangIf("start");
+    shared()->delivered = 0;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_read(SANE_Handle, SANE_Byte *data, SANE_Int length, SANE_Int *got)
+{
+    hangIf("read");
+    const int left = 8 - shared()->delivered;
+    *got = std::min(left, int(length));
+    std::memset(data, 0x80, size_t(std::max(*got, 0)));
+    shared()->delivered += *got;
+    return left > 0 ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
+}
+
+void sane_cancel(SANE_Handle)
+{
+    hangIf("cancel");
+}
+
+SANE_Status sane_set_io_mode(SANE_Handle, SANE_Bool)
+{
+    return SANE_STATUS_UNSUPPORTED;
+}
+
+SANE_Status sane_get_select_fd(SANE_Handle, SANE_Int *)
+{
+    return SANE_STATUS_UNSUPPORTED;
+}
+
+} // extern "C"

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <atomic>
+#include <cstring>
+
+#include <sys/types.h>
+
+// What the hanging SANE library (hangingsane.cpp) shares with the test that drives it:
+// it runs in a scanner session's own program, so it counts in a file that both map.
+// The file's path is in the environment under this name.
+inline constexpr char kHangingSaneEnv[] = "WEFTKIT_TEST_HANGING_SANE";
+
+struct HangingSane
+{
+    char hangIn[16] = {}; // the call that never returns: "start", "read" or "cancel"
+    std::atomic<int> opens{0}, closes{0}, exits{0}, delivered{0};
+    std::atomic<pid_t> hungIn{0};
+    std::atomic<unsigned long long> openFiles{0}; // at open, one bit for each descriptor under 64
+};
