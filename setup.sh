@@ -21,6 +21,7 @@ packages=(
   libsane-dev libsane1 sane-utils qt6-image-formats-plugins
   libjpeg62-turbo-dev
   dbus-daemon
+  at-spi2-core python3-pyatspi
 )
 missing=()
 for p in "${packages[@]}"; do

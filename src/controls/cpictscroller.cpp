@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/cpictscrollerbar.h"
 #include "controls/edgelocks.h"
 #include "controls/picturefit.h"
@@ -48,6 +49,7 @@ CPictScroller::CPictScroller(QWidget *parent)
     : QWidget(parent)
     , m_scaleWatcher(new QFutureWatcher<QImage>(this))
 {
+    AccessibleControls::install();
     connect(m_scaleWatcher, &QFutureWatcher<QImage>::finished, this, &CPictScroller::scaleFinished);
     reset();
 }

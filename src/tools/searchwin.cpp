@@ -18,6 +18,7 @@
 #include "app/utilidades.h"
 #include "browser/cfilelist.h"
 #include "controls/edgelocks.h"
+#include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
 #include "tools/browserreach.h"
 #include "tools/searchthread.h"
@@ -168,12 +169,13 @@ void SearchWin::makeControls()
     StaticText1->setFont(smallFont(true));
     place(StaticText1, 12, 82, 88, 20);
 
-    folderMenu = new QComboBox(this);
+    folderMenu = new LabelledComboBox(this);
     folderMenu->setObjectName(QStringLiteral("folderMenu"));
     folderMenu->setFont(smallFont(false));
     folderMenu->addItems({tr("Oculora Cams"), tr("User Cams")});
     folderMenu->setCurrentIndex(0);
     place(folderMenu, 102, 80, 140, 24);
+    StaticText1->setBuddy(folderMenu);
 }
 
 void SearchWin::DoFind()
