@@ -100,6 +100,22 @@ TEST_F(LibraryDialogs, NewWebCamNamesEveryFieldByItsLabel)
               QStringList());
 }
 
+// A note's box is as wide as its title needs, so a window manager shows "Invalid Name"
+// whole above a short explanation.
+TEST_F(LibraryDialogs, ANoteShowsItsWholeTitle)
+{
+    ScriptedDialogs script;
+    QStringList cut{QStringLiteral("not shown")};
+    script.then([&](QDialog &box) {
+        box.show();
+        cut = TextFit::cutTitle(box);
+        box.reject();
+        return box.result();
+    });
+    LibraryDialog::showNote(nullptr, QStringLiteral("NameError"), QStringLiteral("Invalid Name"), QStringLiteral("No."));
+    EXPECT_EQ(cut, QStringList());
+}
+
 TEST_F(LibraryDialogs, NewWebCamWritesTheEightLinesOfTheFieldsIntoTheChosenFolder)
 {
     ScriptedDialogs script;
