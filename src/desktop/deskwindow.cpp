@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/utilidades.h"
+#include "controls/accessiblecontrols.h"
 #include "desktop/deskcaminfo.h"
 #include "desktop/deskcamrules.h"
 #include "desktop/deskcams.h"
@@ -30,6 +31,7 @@ deskWindow::deskWindow()
 {
     setObjectName(QStringLiteral("deskWindow"));
     setWindowTitle(tr("Desktop WebCam"));
+    AccessibleControls::setRole(this, QAccessible::Window);
     setAttribute(Qt::WA_ShowWithoutActivating);
     resize(kInitialSize);
     setMinimumSize(64, 64);

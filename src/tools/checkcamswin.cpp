@@ -23,6 +23,7 @@
 #include "browser/cfilelist.h"
 #include "browser/explorerwin.h"
 #include "browser/libraryfiles.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/edgelocks.h"
 #include "controls/labelledcombobox.h"
 #include "controls/listboxextensions.h"
@@ -105,6 +106,7 @@ CheckCamsWin::CheckCamsWin()
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("CheckCamsWin"));
     setWindowTitle(tr("Check Cams"));
+    AccessibleControls::setRole(this, QAccessible::Window);
     resize(kWidth, kHeight);
     setMinimumSize(kWidth, kHeight);
     setMaximumSize(kWidth, 32000);
@@ -126,6 +128,7 @@ void CheckCamsWin::makeControls()
     failedList->setObjectName(QStringLiteral("failedList"));
     failedList->setColumnCount(2);
     failedList->setHeaderLabels({tr("Failed Cams"), tr("Reason")});
+    failedList->setAccessibleName(tr("Failed Cams"));
     failedList->setRootIsDecorated(false);
     failedList->setUniformRowHeights(true);
     failedList->setSelectionMode(QAbstractItemView::ExtendedSelection);

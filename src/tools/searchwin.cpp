@@ -17,6 +17,7 @@
 #include "app/prefwindow.h"
 #include "app/utilidades.h"
 #include "browser/cfilelist.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/edgelocks.h"
 #include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
@@ -94,6 +95,7 @@ SearchWin::SearchWin()
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("SearchWin"));
     setWindowTitle(tr("Search Webcam"));
+    AccessibleControls::setRole(this, QAccessible::Window);
     resize(397, 313);
     setMinimumSize(350, 285);
     makeControls();
