@@ -22,6 +22,7 @@ packages=(
   libjpeg62-turbo-dev
   dbus-daemon
   openbox
+  at-spi2-core python3-pyatspi
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 
 #include "app/linkopener.h"
 #include "app/pictures.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/curllinkbutton.h"
 #include "controls/macfont.h"
 #include "shared/realeasyprefs.h"
@@ -76,6 +77,7 @@ AboutDlog::AboutDlog()
     setObjectName(QStringLiteral("AboutDlog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("About Oculora"));
+    AccessibleControls::setRole(this, QAccessible::Window);
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette white = palette();

@@ -28,7 +28,9 @@
 #include "app/soundplayer.h"
 #include "app/tornoffwindow.h"
 #include "app/utilidades.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/ccolorselector.h"
+#include "controls/labelledcombobox.h"
 #include "controls/macfont.h"
 #include "controls/pictureextensions.h"
 #include "runtime/dialogseam.h"
@@ -164,6 +166,8 @@ void PrefsDlog::buildLayout()
         item->setCheckable(true);
         items->addAction(item);
         connect(item, &QAction::triggered, this, [this, index] { prefSelector_Action(index); });
+        // Reached by Tab and pressed with the space bar, so every page is in reach.
+        m_toolbar->widgetForAction(item)->setFocusPolicy(Qt::TabFocus);
         m_prefSelector.append(item);
     }
     // prefSelector_Open: the page items' pictures.
@@ -198,14 +202,16 @@ QWidget *PrefsDlog::generalPage()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("General"));
     StaticText5 = label(page, "StaticText5", tr("Modification Date Format"), 52, 49, 163, 18);
-    dateMenu = place(new QComboBox(page), "dateMenu", 221, 48, 121, 20);
+    dateMenu = place(new LabelledComboBox(page), "dateMenu", 221, 48, 121, 20);
     dateMenu->addItems({tr("Local Time"), tr("GMT")});
     AutoAdd = checkBox(page, "AutoAdd", tr("Automatically Add Dropped WebCams"), 52, 79, 278, 20);
     NotifyMe = checkBox(page, "NotifyMe", tr("Notify me when new cams are available"), 52, 105, 278, 20);
     NotifyTop = checkBox(page, "NotifyTop", tr("Notify me changes in TopCams"), 52, 131, 225, 20);
     StaticText1 = label(page, "StaticText1", tr("Notification Sound"), 52, 166, 124, 16);
-    soundMenu = place(new QComboBox(page), "soundMenu", 177, 164, 165, 20);
+    soundMenu = place(new LabelledComboBox(page), "soundMenu", 177, 164, 165, 20);
     soundMenu->setToolTip(tr("Notification sound when changes in NewCams or TopCams."));
+    StaticText5->setBuddy(dateMenu);
+    StaticText1->setBuddy(soundMenu);
     return page;
 }
 
@@ -243,6 +249,12 @@ QWidget *PrefsDlog::windowsPage()
     spaceEdit->setReadOnly(true);
     StaticText2 = label(page, "StaticText2", tr("Pixels"), 284, 153, 34, 17, true);
     doLiveResizeCheck = checkBox(page, "doLiveResizeCheck", tr("Use Live Resize in the Browser"), 73, 205, 220, 20);
+    // A screen reader names each by what stands beside it.
+    GroupBox1->setAccessibleName(snapCheck->text());
+    AccessibleControls::setRole(BackCol, QAccessible::Button);
+    BackCol->setAccessibleName(tr("Back Color"));
+    StaticText7->setBuddy(spaceSlider);
+    spaceEdit->setAccessibleName(tr("Spacing in Pixels"));
 
     connect(snapCheck, &QCheckBox::toggled, this, &PrefsDlog::snapCheck_Action);
     connect(spaceSlider, &QSlider::valueChanged, this, &PrefsDlog::spaceSlider_ValueChanged);
@@ -254,7 +266,7 @@ QWidget *PrefsDlog::connectionPage()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("Connection"));
     doTimeOutCheck = checkBox(page, "doTimeOutCheck", tr("Time out Connections in"), 36, 55, 180, 21);
-    timeOutMenu = place(new QComboBox(page), "timeOutMenu", 221, 55, 65, 18);
+    timeOutMenu = place(new LabelledComboBox(page), "timeOutMenu", 221, 55, 65, 18);
     timeOutMenu->addItems({QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("120")});
     timeOutMenu->setEnabled(false);
     StaticText6 = label(page, "StaticText6", tr("seconds."), 292, 57, 60, 18);
@@ -273,6 +285,10 @@ QWidget *PrefsDlog::connectionPage()
     // The validator holds it to five digits; a length limit would cut pasted blanks
     // before they could be dropped.
     portField->setValidator(new PortValidator(portField));
+    timeOutMenu->setAccessibleName(doTimeOutCheck->text() + u' ' + StaticText6->text());
+    GroupBox3->setAccessibleName(useProxyCheck->text());
+    StaticText3->setBuddy(serverField);
+    StaticText4->setBuddy(portField);
 
     connect(doTimeOutCheck, &QCheckBox::toggled, this, &PrefsDlog::doTimeOutCheck_Action);
     // Only the user's own changes count as a change of the proxy.

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -432,6 +433,46 @@ void ExplorerWin::makeControls()
     Tabs_Open();
 }
 
+// What the mouse reaches, the keyboard and a screen reader reach as well: every control
+// has a name, Tab goes through the window from the tool bar to the picture, and
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up turn the library tabs.
+// Made once the window is on screen, off the road to its first showing.
+void ExplorerWin::makeReachable()
+{
+    if (m_reachable)
+        return;
+    m_reachable = true;
+    urlText->setAccessibleName(tr("Address"));
+    for (QWidget *button : {static_cast<QWidget *>(fitBut), static_cast<QWidget *>(tearBut),
+                            static_cast<QWidget *>(linksBut)})
+        button->setAccessibleName(button->toolTip());
+    camsList->setAccessibleName(tr("Oculora Cams"));
+    userCamsList->setAccessibleName(tr("User Cams"));
+    imagen->setAccessibleName(tr("Picture"));
+    divider->setAccessibleName(tr("Divider"));
+    HBar->setAccessibleName(tr("Horizontal"));
+    VBar->setAccessibleName(tr("Vertical"));
+    infoIcon->setAccessibleName(tr("Info"));
+
+    QWidget *const order[] = {newCamBut, editbut, searchBut, newFoldBut, delBut, Tabs, camsList, userCamsList,
+                              linksBut, urlText, getBut, dragBut, voteBut, deskBut, mailBut, fitBut, tearBut,
+                              timeMenu};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    const auto turnTabs = [this](QKeySequence keys, int direction) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, direction] {
+            if (!Tabs->stepValue(direction))
+                Tabs->setValue(direction > 0 ? 0 : Tabs->tabCount() - 1);
+        });
+    };
+    turnTabs(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    turnTabs(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    turnTabs(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    turnTabs(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+}
+
 // The window's opening, after every control has run its own.
 void ExplorerWin::Open()
 {
@@ -460,6 +501,13 @@ void ExplorerWin::Close()
     REALEasyPrefs::SetPrefWindow(QStringLiteral("WebCamWin"), this);
     list_Close(camsList);
     list_Close(userCamsList);
+}
+
+void ExplorerWin::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_reachable)
+        QMetaObject::invokeMethod(this, &ExplorerWin::makeReachable, Qt::QueuedConnection);
 }
 
 void ExplorerWin::closeEvent(QCloseEvent *event)

@@ -138,6 +138,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -148,6 +149,7 @@ protected:
 private:
     ExplorerWin();
     void makeControls();
+    void makeReachable();
     void Open();
     void Close();
     void setIdleLook();
@@ -224,4 +226,5 @@ private:
     LibraryCommands *m_library = nullptr;
     bool m_closed = false;
     bool m_liveResize = true;
+    bool m_reachable = false;
 };

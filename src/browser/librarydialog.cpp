@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSizeGrip>
 #include <QTimer>
 
 #include "app/prefwindow.h"
@@ -15,6 +16,7 @@
 #include "browser/libraryfiles.h"
 #include "browser/libraryname.h"
 #include "controls/gradientcanvas.h"
+#include "controls/macfont.h"
 #include "runtime/dialogseam.h"
 
 LibraryDialog::LibraryDialog(const QString &libraryFolder, const QString &boundsKey, QWidget *parent)
@@ -25,6 +27,8 @@ LibraryDialog::LibraryDialog(const QString &libraryFolder, const QString &bounds
 {
     setModal(true);
     setSizeGripEnabled(true);
+    if (auto *grip = findChild<QSizeGrip *>())
+        grip->setAccessibleName(tr("Resize"));
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setSingleShot(true);
@@ -51,6 +55,7 @@ void LibraryDialog::makeHeader(int width, const QIcon &icon, QPoint iconAt, cons
     m_icono->setObjectName(QStringLiteral("icono"));
     m_icono->setGeometry(iconAt.x(), iconAt.y(), 16, 16);
     setHeaderIcon(icon);
+    m_icono->setAccessibleName(title);
     m_titleText = new QLabel(title, band);
     m_titleText->setObjectName(QStringLiteral("titleText"));
     m_titleText->setGeometry(titleAt.x(), titleAt.y() - 2, 296, 20);
@@ -71,6 +76,8 @@ void LibraryDialog::setHeaderText(const QString &text)
 {
     if (m_titleText)
         m_titleText->setText(text);
+    if (m_icono)
+        m_icono->setAccessibleName(text);
 }
 
 void LibraryDialog::setHeaderIcon(const QIcon &icon)
@@ -84,6 +91,7 @@ void LibraryDialog::makeLocationList(QWidget *parent, const QRect &bounds)
     m_locList = new CFileList(parent);
     m_locList->setObjectName(QStringLiteral("LocList"));
     m_locList->setGeometry(bounds);
+    m_locList->setAccessibleName(tr("File Location"));
     // No kind is registered: the list shows folders only. Its one top row is the library.
     m_locList->AddNewFolder(m_libraryFolder + u'/');
     connect(m_locList, &CFileList::FolderSelected, this, &LibraryDialog::LocList_FolderSelected);
@@ -157,6 +165,7 @@ void LibraryDialog::showNote(QWidget *parent, const QString &objectName, const Q
     QMessageBox box(icon, message, message, QMessageBox::Ok, parent);
     box.setObjectName(objectName);
     box.setInformativeText(explanation);
+    MacFont::fitTitle(box);
     box.setWindowModality(Qt::ApplicationModal);
     Runtime::DialogSeam::showModal(box);
 }
@@ -167,6 +176,7 @@ void LibraryDialog::showFailure(QWidget *parent, const QString &objectName, cons
     QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, parent);
     box.setObjectName(objectName);
     box.setInformativeText(reason);
+    MacFont::fitTitle(box);
     box.setWindowModality(Qt::ApplicationModal);
     Runtime::DialogSeam::showModal(box);
 }

@@ -17,6 +17,7 @@
 #include "browser/libraryfiles.h"
 #include "controls/controlresources.h"
 #include "controls/edgelocks.h"
+#include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
 
 namespace {
@@ -132,19 +133,19 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
 
     makeHeader(353, newIcon(style()), {11, 5}, tr("Save New WebCam"), {40, 7});
 
-    label(info, "StaticText1", tr("Name:"), {17, 70, 44, 16});
+    QLabel *nameLabel = label(info, "StaticText1", tr("Name:"), {17, 70, 44, 16});
     // "Picture'sURL:" on the two lines it wraps into.
-    label(connection, "StaticText2", tr("Picture's\nURL:"), {6, 95, 58, 30});
-    label(contact, "StaticText4", tr("ICQ#:"), {20, 130, 42, 16});
-    m_rateMenu = place<QComboBox>(connection, "rateMenu", {66, 67, 110, 22}, kLeftTop);
+    QLabel *urlLabel = label(connection, "StaticText2", tr("Picture's\nURL:"), {6, 95, 58, 30});
+    QLabel *icqLabel = label(contact, "StaticText4", tr("ICQ#:"), {20, 130, 42, 16});
+    m_rateMenu = place<LabelledComboBox>(connection, "rateMenu", {66, 67, 110, 22}, kLeftTop);
     m_rateMenu->addItems({tr("15 Seconds"), tr("30 Seconds"), tr("1 Minute"), tr("2 Minutes"), tr("5 Minutes"),
                           tr("15 Minutes"), tr("30 Minutes")});
     m_rateMenu->insertSeparator(7);
     m_rateMenu->addItem(tr("Immediately"));
     const int rate = LinkFileForm::rateRow(context.browserRate);
     m_rateMenu->setCurrentIndex(rate);
-    label(contact, "StaticText3", tr("Email:"), {18, 99, 43, 16});
-    label(info, "StaticText5", tr("Info:"), {17, 96, 44, 16});
+    QLabel *emailLabel = label(contact, "StaticText3", tr("Email:"), {18, 99, 43, 16});
+    QLabel *infoLabel = label(info, "StaticText5", tr("Info:"), {17, 96, 44, 16});
     m_nameField = place<QLineEdit>(info, "nameField", {66, 67, 254, 22}, kLeftTopRight);
     m_urlField = multiLine(connection, "urlField", {66, 94, 255, 70});
     m_infoField = multiLine(info, "infoField", {66, 94, 254, 94});
@@ -154,13 +155,13 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
     makeLocationList(this, {8, 221, 336, 191});
     EdgeLocks::set(LocList(), {true, true, true, true});
 
-    label(connection, "StaticText6", tr("Update:"), {6, 70, 58, 16});
-    label(login, "StaticText7", tr("Password:"), {8, 131, 76, 16});
-    label(login, "StaticText8", tr("User Name:"), {8, 100, 76, 16});
+    label(connection, "StaticText6", tr("Update:"), {6, 70, 58, 16})->setBuddy(m_rateMenu);
+    QLabel *passwordLabel = label(login, "StaticText7", tr("Password:"), {8, 131, 76, 16});
+    QLabel *userLabel = label(login, "StaticText8", tr("User Name:"), {8, 100, 76, 16});
     m_userNameField = place<QLineEdit>(login, "userNameField", {87, 97, 234, 22}, kLeftTopRight);
     m_passwordField = place<QLineEdit>(login, "passwordField", {87, 128, 234, 22}, kLeftTopRight);
     m_passwordField->setEchoMode(QLineEdit::Password);
-    label(connection, "StaticText9", tr("Referer:"), {6, 171, 58, 16});
+    QLabel *refLabel = label(connection, "StaticText9", tr("Referer:"), {6, 171, 58, 16});
     m_refField = place<QLineEdit>(connection, "refField", {66, 168, 255, 22}, kLeftTopRight);
 
     auto *locationLabel = new QLabel(tr("File Location:"), this);
@@ -169,6 +170,15 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
     QFont bold = locationLabel->font();
     bold.setBold(true);
     locationLabel->setFont(bold);
+
+    // Each label names its field to a screen reader, the address on one line.
+    const std::pair<QLabel *, QWidget *> buddies[] = {
+        {nameLabel, m_nameField}, {urlLabel, m_urlField},        {icqLabel, m_icqField},
+        {emailLabel, m_emailField}, {infoLabel, m_infoField}, {passwordLabel, m_passwordField},
+        {userLabel, m_userNameField}, {refLabel, m_refField}};
+    for (const auto &[named, field] : buddies)
+        named->setBuddy(field);
+    m_urlField->setAccessibleName(urlLabel->text().replace(u'\n', u' '));
 
     setUpNameField(m_nameField);
     for (QWidget *field : {static_cast<QWidget *>(m_urlField), static_cast<QWidget *>(m_infoField),

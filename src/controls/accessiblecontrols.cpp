@@ -2,20 +2,26 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "controls/cdivisor.h"
 #include "controls/cexpandtext.h"
+#include "controls/cpictscroller.h"
 #include "controls/curllinkbutton.h"
 #include "controls/customtab.h"
 #include "controls/customtabpaneltabs.h"
+#include "controls/labelledcombobox.h"
 #include "controls/msxbutton.h"
 
 namespace AccessibleControls {
 
 namespace {
+
+constexpr char kRoleProperty[] = "oculoraAccessibleRole";
 
 QString withoutMnemonic(QString text)
 {
@@ -23,17 +29,6 @@ QString withoutMnemonic(QString text)
     text.remove(u'&');
     text.replace(u'\x01', u'&');
     return text;
-}
-
-// A press where the user would press: the middle of the control.
-void click(QWidget *widget)
-{
-    const QPointF middle = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(middle);
-    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
 }
 
 // A drawn control that is pressed like a button.
@@ -49,8 +44,14 @@ public:
     }
     void doAction(const QString &actionName) override
     {
+        // After the screen reader has its answer: the press may open a modal dialog.
         if (actionName == pressAction() && widget()->isEnabled())
-            click(widget());
+            QMetaObject::invokeMethod(
+                widget(), [button = QPointer<QWidget>(widget())] {
+                    if (button && button->isEnabled())
+                        press(button);
+                },
+                Qt::QueuedConnection);
         else
             QAccessibleWidget::doAction(actionName);
     }
@@ -165,6 +166,8 @@ public:
         }
         s.selectable = true;
         s.selected = m_strip->value() == m_index;
+        s.focusable = m_strip->focusPolicy() != Qt::NoFocus;
+        s.focused = s.selected && m_strip->hasFocus();
         s.disabled = !tab->isEnabled() || !m_strip->isEnabled();
         s.invisible = !tab->isVisible() || !m_strip->isVisible();
         return s;
@@ -224,6 +227,10 @@ public:
         }
         return nullptr;
     }
+    QAccessibleInterface *focusChild() const override
+    {
+        return strip()->hasFocus() ? child(strip()->value()) : nullptr;
+    }
     QString text(QAccessible::Text t) const override
     {
         // The strip is named by its front tab, as a tab widget is by its page.
@@ -239,11 +246,74 @@ private:
     mutable QHash<int, QAccessible::Id> m_tabs;
 };
 
+// A pop-up menu named by its label, where Qt's own names it by its value on this
+// system. Its value is the row shown; its one child the list that pops up.
+class ComboBoxAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ComboBoxAccessible(LabelledComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name) {
+            QString name = withoutMnemonic(own).trimmed();
+            if (name.endsWith(u':'))
+                name.chop(1);
+            return name.isEmpty() ? box()->currentText() : name;
+        }
+        return own;
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return box()->isEnabled() ? QStringList{showMenuAction(), pressAction()} : QStringList();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if ((actionName == showMenuAction() || actionName == pressAction()) && box()->isEnabled())
+            box()->showPopup();
+    }
+
+private:
+    LabelledComboBox *box() const { return static_cast<LabelledComboBox *>(object()); }
+};
+
 QAccessibleInterface *describe(const QString &className, QObject *object)
 {
     Q_UNUSED(className)
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (const QVariant role = object->property(kRoleProperty); role.isValid()) {
+        auto *widget = static_cast<QWidget *>(object);
+        if (role.toInt() == QAccessible::Button)
+            return new PressableAccessible(widget, QAccessible::Button);
+        return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+    }
+    if (auto *box = qobject_cast<LabelledComboBox *>(object))
+        return new ComboBoxAccessible(box);
+    if (auto *view = qobject_cast<CPictScroller *>(object))
+        return new QAccessibleWidget(view, QAccessible::Graphic);
+    if (auto *divider = qobject_cast<CDivisor *>(object))
+        return new QAccessibleWidget(divider, QAccessible::Splitter);
     if (auto *button = qobject_cast<MSXButton *>(object))
         return new ToolButtonAccessible(button);
     if (auto *link = qobject_cast<CURLLinkButton *>(object))
@@ -264,6 +334,77 @@ void install()
         return true;
     }();
     Q_UNUSED(installed)
+}
+
+void press(QWidget *widget)
+{
+    const QPointF middle = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(middle);
+    QPointer<QWidget> alive(widget);
+    QMouseEvent down(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &down);
+    // The press may have opened a menu whose choice closed the window.
+    if (!alive)
+        return;
+    QMouseEvent up(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &up);
+}
+
+void setRole(QWidget *widget, QAccessible::Role role)
+{
+    install();
+    widget->setProperty(kRoleProperty, int(role));
+    // A screen reader already listening may have been told of it as it was made.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(widget); told && told->role() != role)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
+    }
+}
+
+void nameChanged(QObject *control)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(control, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void stateChanged(QObject *control, QAccessible::State changed)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleStateChangeEvent event(control, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void tabChanged(CustomTabPanelTabs *strip, int previous)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(strip);
+    if (!list)
+        return;
+    QAccessible::State selected;
+    selected.selected = true;
+    for (const int index : {previous, strip->value()}) {
+        if (QAccessibleInterface *tab = list->child(index)) {
+            QAccessibleStateChangeEvent event(tab, selected);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    nameChanged(strip);
+    tabFocused(strip);
+}
+
+void tabFocused(CustomTabPanelTabs *strip)
+{
+    if (!QAccessible::isActive() || !strip->hasFocus())
+        return;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(strip);
+    if (QAccessibleInterface *tab = list ? list->child(strip->value()) : nullptr) {
+        QAccessibleEvent event(tab, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 } // namespace AccessibleControls

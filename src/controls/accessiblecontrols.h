@@ -1,14 +1,40 @@
 #pragma once
 
+#include <QAccessible>
+
+class CustomTabPanelTabs;
+class QObject;
+class QWidget;
+
 // What a screen reader learns of the program's drawn controls, which paint their text
 // themselves and so have none Qt could find: the tool-bar buttons (a button, or a
 // button with a menu, named by caption or help tag), the link texts (a link named by
-// its title), the expandable text (static text named by its whole text) and the tab
+// its title), the expandable text (static text named by its whole text), the tab
 // strip (a page-tab list whose tabs are page tabs named by their captions, the front
-// one selected).
+// one selected), the pop-up menus named by their label (LabelledComboBox), the picture
+// view (a picture) and the splitter.
+// Nothing here is made before a screen reader asks: Qt asks only while one listens.
 namespace AccessibleControls {
 
 // Installs the descriptions, once; every such control calls it as it is made.
 void install();
+
+// A press where the user would press with the mouse: the middle of the control. The
+// drawn controls' press from the keyboard and from a screen reader.
+void press(QWidget *widget);
+
+// A widget of the program's own class told as this role: a window that draws its own
+// frame, a picture view. Its name is its accessible name.
+void setRole(QWidget *widget, QAccessible::Role role);
+
+// Tell a listening screen reader what changed: the control's name (the text it shows),
+// or one of its states. Nothing is done while none listens.
+void nameChanged(QObject *control);
+void stateChanged(QObject *control, QAccessible::State changed);
+// The strip's front tab changed from previous: both tabs' selection, the strip's name
+// and, while the strip has the focus, the focused tab.
+void tabChanged(CustomTabPanelTabs *strip, int previous);
+// The strip took the focus: its front tab is the one focused.
+void tabFocused(CustomTabPanelTabs *strip);
 
 } // namespace AccessibleControls

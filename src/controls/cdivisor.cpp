@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/controlresources.h"
 #include "controls/edgelocks.h"
 #include "controls/pictureextensions.h"
@@ -18,6 +19,7 @@ const int kGripPicture = 6011; // the grip, image and mask side by side
 CDivisor::CDivisor(QWidget *parent)
     : QWidget(parent)
 {
+    AccessibleControls::install();
 }
 
 void CDivisor::open()

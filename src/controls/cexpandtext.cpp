@@ -74,8 +74,11 @@ void CExpandText::setShownText(const QString &s, const QColor &color)
     if (s == m_text && color == m_tColor)
         return;
     m_tColor = color;
+    const bool newText = s != m_text;
     m_text = s;
     update();
+    if (newText)
+        AccessibleControls::nameChanged(this);
 }
 
 void CExpandText::setItalic(bool italic)

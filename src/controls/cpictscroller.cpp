@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/cpictscrollerbar.h"
 #include "controls/edgelocks.h"
 #include "controls/picturefit.h"
@@ -52,6 +53,7 @@ CPictScroller::CPictScroller(QWidget *parent)
     , m_largerReads(new DecodePool(this))
     , m_wholeReads(new DecodePool(this))
 {
+    AccessibleControls::install();
     connect(m_scaleWatcher, &QFutureWatcher<QImage>::finished, this, &CPictScroller::scaleFinished);
     reset();
 }

@@ -1,11 +1,16 @@
 #include "controls/customtabpaneltabs.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 #include "controls/accessiblecontrols.h"
@@ -17,6 +22,8 @@ CustomTabPanelTabs::CustomTabPanelTabs(QWidget *parent, int facing)
 {
     AccessibleControls::install();
     setMouseTracking(true);
+    // Reached by Tab; a click leaves the focus where it is, as the page's list takes it.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_model.setFacing(facing);
     m_model.open();
@@ -93,10 +100,77 @@ QSize CustomTabPanelTabs::minimumSizeHint() const
 
 // ---- events ----
 
+bool CustomTabPanelTabs::stepValue(int direction)
+{
+    return stepFrom(value(), direction);
+}
+
+bool CustomTabPanelTabs::stepFrom(int from, int direction)
+{
+    for (int i = from + direction; i >= 0 && i < tabCount(); i += direction) {
+        if (enabled(i)) {
+            setValue(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CustomTabPanelTabs::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
+    QStylePainter p(this);
     m_model.paint(p);
+    const auto &tabs = m_model.tabs();
+    if (!hasFocus() || value() < 0 || value() >= int(tabs.size()))
+        return;
+    const CustomTab &front = *tabs[size_t(value())];
+    if (!front.isVisible())
+        return;
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = QRect(front.x(), front.y(), front.width(), front.height()).adjusted(6, 3, -6, -3);
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}
+
+void CustomTabPanelTabs::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        stepValue(-1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        stepValue(1);
+        break;
+    case Qt::Key_Home:
+        stepFrom(-1, 1);
+        break;
+    case Qt::Key_End:
+        stepFrom(tabCount(), -1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void CustomTabPanelTabs::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    AccessibleControls::tabFocused(this);
+}
+
+void CustomTabPanelTabs::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CustomTabPanelTabs::mousePressEvent(QMouseEvent *event)
@@ -214,6 +288,7 @@ void CustomTabPanelTabs::panelSetValue(int i)
 
 void CustomTabPanelTabs::tabChanged(int i)
 {
+    AccessibleControls::tabChanged(this, std::exchange(m_told, i));
     Q_EMIT TabChanged(i);
 }
 

@@ -15,7 +15,8 @@ class TickClock;
 // The drawn tab strip: tabs with an icon, a caption and an optional close box in any of
 // four facings, overlapping like folder tabs, the front one selected. Tabs that do not fit
 // hide behind a more-tabs button and its menu. The strip keeps an attached page panel on
-// the page of its front tab.
+// the page of its front tab. From the keyboard it is reached with Tab, and the arrow
+// keys, Home and End bring the neighbouring, first or last enabled tab to the front.
 class CustomTabPanelTabs final : public QWidget, private TabStripHost
 {
     Q_OBJECT
@@ -50,6 +51,9 @@ public:
     int tabCount() const { return m_model.tabCount(); }
     int value() const { return m_model.value(); }
     void setValue(int v) { m_model.setValue(v); }
+    // Brings the nearest enabled tab in that direction (+1 or -1) to the front, from the
+    // front tab; past the last one nothing changes. False when none was found.
+    bool stepValue(int direction);
     int Facing() const { return m_model.facing(); }
     void setFacing(int facing) { m_model.setFacing(facing); }
     void Repaint() { m_model.Repaint(); }
@@ -82,6 +86,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QSize stripSize() const override;
@@ -98,10 +105,12 @@ private:
     void panelPageAdded(int i) override;
     bool cancelRemoveTab(int i) override;
     void popUpMenu(const QList<TabMenuItem> &items, QPoint at, std::function<void(int)> chosen) override;
+    bool stepFrom(int from, int direction);
 
     TabStripModel m_model;
     QPointer<QStackedWidget> m_panel;
     CancelRemoveFunction m_cancelRemoveTab;
     PopupFunction m_popup;
     bool m_pressTaken = false;
+    int m_told = -1; // the front tab a screen reader was last told of
 };

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include <QFontInfo>
+#include <QGridLayout>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
@@ -125,4 +128,25 @@ QFont MacFont::font(const QString &name, int pointSize)
         f.setFamily(name);
     f.setPointSize(std::max(1, pointSize));
     return f;
+}
+
+int MacFont::titleWidth(const QWidget &window)
+{
+    // An icon and three buttons of a common frame, with their margins.
+    constexpr int kFrameRoom = 4 * 24 + 2 * 12;
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kFrameRoom;
+}
+
+void MacFont::fitTitle(QWidget &window)
+{
+    const int wanted = titleWidth(window);
+    if (auto *box = qobject_cast<QMessageBox *>(&window)) {
+        if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+            grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
+                          1, grid->columnCount());
+        return;
+    }
+    window.setMinimumWidth(std::max(window.minimumWidth(), wanted));
 }

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QWidget;
 
 // Fonts named as the program names them: "System" and "Geneva" (and no name)
 // are the desktop's default UI font; other names are font families.
@@ -30,4 +31,10 @@ public:
     // points come out a third larger at 96 dpi than the fixed layouts were drawn for.
     static void fitText(QLabel &label);
     static void fitText(QPushButton &button);
+    // The width a window needs for a window manager to show its whole title: the title in
+    // a bold title-bar font, beside room for the frame's icon and buttons.
+    static int titleWidth(const QWidget &window);
+    // Makes the window at least that wide, a message box (which sizes itself to its text
+    // as it is shown) through its layout. Call it once the title is set.
+    static void fitTitle(QWidget &window);
 };

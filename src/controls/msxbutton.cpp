@@ -2,8 +2,11 @@
 
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "controls/accessiblecontrols.h"
 #include "controls/appearancemodule.h"
@@ -62,6 +65,8 @@ MSXButton::MSXButton(QWidget *parent)
     : QWidget(parent)
 {
     AccessibleControls::install();
+    // In the Tab order; a click leaves the focus where it was, as the runtime's did.
+    setFocusPolicy(Qt::TabFocus);
     m_menu = std::make_unique<HCMenu>();
     makeArrow();
 }
@@ -180,8 +185,18 @@ void MSXButton::setValue(bool value)
 {
     if (m_buttonType != ToggleButton)
         return;
-    m_value = value;
+    setToggled(value);
     update();
+}
+
+void MSXButton::setToggled(bool value)
+{
+    if (m_value == value)
+        return;
+    m_value = value;
+    QAccessible::State checked;
+    checked.checked = true;
+    AccessibleControls::stateChanged(this, checked);
 }
 
 void MSXButton::normal()
@@ -387,6 +402,36 @@ void MSXButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     drawPattern(painter);
     painter.drawImage(0, 0, composeLook());
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void MSXButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool press = (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select)
+        && !(event->modifiers() & ~Qt::KeypadModifier) && !event->isAutoRepeat();
+    if (!press || !isEnabled()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    AccessibleControls::press(this);
+}
+
+void MSXButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void MSXButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 bool MSXButton::inside(QPoint p) const
@@ -444,7 +489,7 @@ void MSXButton::mouseReleaseEvent(QMouseEvent *event)
             Q_EMIT Action(QString(), -2);
         if (!alive)
             return;
-        m_value = m_buttonType == ToggleButton && !m_value;
+        setToggled(m_buttonType == ToggleButton && !m_value);
     }
     m_state = 0;
     normal();

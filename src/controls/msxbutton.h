@@ -16,7 +16,8 @@ class QPainter;
 // A flat tool-bar button: an icon and an optional caption over nothing while it rests,
 // over a background picture under the mouse, pressed or toggled on, faded while
 // disabled. It can carry a small menu arrow and pop up its menu. A click released
-// inside it and a menu choice both come as Action(text, index).
+// inside it and a menu choice both come as Action(text, index). Tab reaches it and the
+// space bar presses it as a click in its middle would.
 class MSXButton : public QWidget
 {
     Q_OBJECT
@@ -103,6 +104,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     enum class Look { Resting, Hover, Pressed, Toggled, Disabled };
@@ -118,6 +122,7 @@ private:
     void drawCaption(QPainter &g, Look look) const;
     void drawIcon(QPainter &g) const;
     void drawPattern(QPainter &painter);
+    void setToggled(bool value);
 
     QString m_caption;
     int m_state = 0;

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/utilidades.h"
+#include "controls/accessiblecontrols.h"
 #include "desktop/deskcaminfo.h"
 #include "desktop/deskcamrules.h"
 #include "desktop/deskcams.h"
@@ -29,7 +30,8 @@ deskWindow::deskWindow()
     , m_decodes(new DecodePool(this))
 {
     setObjectName(QStringLiteral("deskWindow"));
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(tr("Desktop WebCam"));
+    AccessibleControls::setRole(this, QAccessible::Window);
     setAttribute(Qt::WA_ShowWithoutActivating);
     resize(kInitialSize);
     setMinimumSize(64, 64);
@@ -56,6 +58,7 @@ deskWindow::deskWindow(int monitorNumber, int position, const QImage &picture, c
 {
     monitor = monitorNumber;
     monitorPicFile = DeskCamInfo::picturePath(monitorsFolder(), monitor);
+    nameAfterMonitor();
     UpdateInfo(position, picture, address, rateIndex);
 }
 
@@ -64,6 +67,12 @@ deskWindow::~deskWindow()
     if (App *app = App::instance())
         app->DeskCams.removeAll(this);
     Utilidades::DeleteTempFile(m_download);
+}
+
+// The window has no title bar; its title names it to a screen reader and a task list.
+void deskWindow::nameAfterMonitor()
+{
+    setWindowTitle(tr("Desktop WebCam, Monitor %1").arg(monitor + 1));
 }
 
 QString deskWindow::monitorsFolder() const
@@ -185,6 +194,7 @@ bool deskWindow::OpenMonitorFile(const QString &file, int n)
     mode = info->mode;
     monitor = n;
     monitorPicFile = DeskCamInfo::picturePath(monitorsFolder(), monitor);
+    nameAfterMonitor();
     conexion->Init();
     SetupWindow();
     // A row no menu has (a file edited by hand) refreshes at the first period.

@@ -82,6 +82,7 @@ private:
     void armTimer();
     void dropDownload();
     QString monitorsFolder() const;
+    void nameAfterMonitor();
 
     QString m_download; // the temporary file of the download in progress
     bool m_placed = false;

@@ -25,6 +25,7 @@
 #include "app/screenplacement.h"
 #include "app/utilidades.h"
 #include "app/winpassword.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
@@ -175,6 +176,16 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     // The title ends before the first of these that shows, wherever it is shown or hidden.
     for (QLabel *right : {recLed, mailBut})
         right->installEventFilter(this);
+    // The window draws its own frame; a screen reader is told it is a window, named by
+    // its title, and what each of its strips' pictures is.
+    AccessibleControls::setRole(this, QAccessible::Window);
+    closeBut->setAccessibleName(tr("Window Menu"));
+    rateMenu->setAccessibleName(tr("Update"));
+    gicon->setAccessibleName(tr("Resize"));
+    recLed->setAccessibleName(tr("Recording"));
+    mailBut->setAccessibleName(tr("Contact"));
+    dragPicBut->setAccessibleName(tr("Drag Picture"));
+    imagen->setAccessibleName(tr("Picture"));
 
     SetupMenu();
     setUpCommandMenus();

@@ -25,6 +25,7 @@
 #include "app/prefwindow.h"
 #include "app/utilidades.h"
 #include "browser/cfilelist.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/edgelocks.h"
 #include "controls/gradientcanvas.h"
 #include "controls/macfont.h"
@@ -119,6 +120,7 @@ editStates::editStates()
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("editStates"));
     setWindowTitle(tr("Edit/Save State"));
+    AccessibleControls::setRole(this, QAccessible::Window);
     resize(kWidth, kHeight);
     setMinimumSize(300, 300);
     setMaximumSize(32000, 32000);

@@ -395,6 +395,7 @@ CompressionDlog::CompressionDlog(const MovieWriter::Settings &settings, QWidget 
     form->addRow(tr("Compressor:"), m_codec);
     form->addRow(tr("Quality:"), m_quality);
     form->addRow(buttons);
+    MacFont::fitTitle(*this);
 }
 
 MovieWriter::Codec CompressionDlog::codec() const

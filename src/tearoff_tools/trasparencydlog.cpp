@@ -12,7 +12,8 @@
 TrasparencyDlog::TrasparencyDlog(QWidget *window) : ToolSheet(window, Presentation::Sheet)
 {
     setObjectName(QStringLiteral("TrasparencyDlog"));
-    setWindowTitle(tr("Untitled"));
+    // A sheet shows no title bar; the title names it to a screen reader.
+    setWindowTitle(tr("Window Transparency"));
     // Taller than the 96 pixels the layout once had, so that the check box's caption
     // shows whole in the fonts of today.
     resize(331, 122);
@@ -33,6 +34,7 @@ TrasparencyDlog::TrasparencyDlog(QWidget *window) : ToolSheet(window, Presentati
     m_transSlider->setSingleStep(1);
     m_transSlider->setPageStep(20);
     m_transSlider->setTracking(true);
+    label->setBuddy(m_transSlider);
     m_percText = new QLabel(QStringLiteral("100%"), this);
     m_percText->setObjectName(QStringLiteral("percText"));
     m_percText->setGeometry(278, 36, 45, 18);

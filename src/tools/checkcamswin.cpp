@@ -23,7 +23,9 @@
 #include "browser/cfilelist.h"
 #include "browser/explorerwin.h"
 #include "browser/libraryfiles.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/edgelocks.h"
+#include "controls/labelledcombobox.h"
 #include "controls/listboxextensions.h"
 #include "controls/macfont.h"
 #include "controls/msxbutton.h"
@@ -104,6 +106,7 @@ CheckCamsWin::CheckCamsWin()
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("CheckCamsWin"));
     setWindowTitle(tr("Check Cams"));
+    AccessibleControls::setRole(this, QAccessible::Window);
     resize(kWidth, kHeight);
     setMinimumSize(kWidth, kHeight);
     setMaximumSize(kWidth, 32000);
@@ -125,6 +128,7 @@ void CheckCamsWin::makeControls()
     failedList->setObjectName(QStringLiteral("failedList"));
     failedList->setColumnCount(2);
     failedList->setHeaderLabels({tr("Failed Cams"), tr("Reason")});
+    failedList->setAccessibleName(tr("Failed Cams"));
     failedList->setRootIsDecorated(false);
     failedList->setUniformRowHeights(true);
     failedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -164,9 +168,8 @@ void CheckCamsWin::makeControls()
 
     StaticText1 = label(tr("Check Cams in"), this, true);
     place(StaticText1, 10, 39, 92, 18);
-    MacFont::fitText(*StaticText1);
 
-    folderMenu = new QComboBox(this);
+    folderMenu = new LabelledComboBox(this);
     folderMenu->setObjectName(QStringLiteral("folderMenu"));
     folderMenu->setFont(smallFont(false));
     folderMenu->addItems({tr("Oculora Cams"), tr("User Cams")});
@@ -188,7 +191,7 @@ void CheckCamsWin::makeControls()
     place(delAllBut, 254, 391, 100, 22, kLeftBottom);
     connect(delAllBut, &QPushButton::clicked, this, &CheckCamsWin::delAllBut_Action);
 
-    outDatedMenu = new QComboBox(this);
+    outDatedMenu = new LabelledComboBox(this);
     outDatedMenu->setObjectName(QStringLiteral("outDatedMenu"));
     outDatedMenu->setFont(smallFont(false));
     outDatedMenu->addItem(tr("Only Unavailable"));
@@ -199,7 +202,9 @@ void CheckCamsWin::makeControls()
 
     StaticText3 = label(tr("Outdated more than"), this, true);
     place(StaticText3, 228, 39, 142, 18);
-    MacFont::fitText(*StaticText3);
+    StaticText1->setBuddy(folderMenu);
+    StaticText3->setBuddy(outDatedMenu);
+    layOutChoices();
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
@@ -233,6 +238,34 @@ void CheckCamsWin::makeControls()
     viewBut->setEnabled(false);
     showBut->setEnabled(false);
     delAllBut->setEnabled(false);
+}
+
+// The row of choices left of Check: each menu as wide as its longest row needs (the
+// desktop's fonts are wider than the layout's), each label beside its menu, and the
+// labels' text made smaller only when the row would reach the Check button.
+void CheckCamsWin::layOutChoices()
+{
+    constexpr int kLabelGap = 2;
+    constexpr int kMenuGap = 6;
+    const std::pair<QLabel *, QComboBox *> row[] = {{StaticText1, folderMenu}, {StaticText3, outDatedMenu}};
+    int menus = 0;
+    int labels = 0;
+    for (const auto &[name, menu] : row) {
+        menu->resize(std::max(menu->width(), menu->sizeHint().width()), menu->height());
+        menus += menu->width();
+        labels += name->sizeHint().width();
+    }
+    const int room = findBut->x() - kMenuGap - StaticText1->x() - menus - kMenuGap - 2 * kLabelGap;
+    int x = StaticText1->x();
+    for (const auto &[name, menu] : row) {
+        const int wanted = name->sizeHint().width();
+        const int width = labels <= room ? wanted : std::max(1, wanted * room / std::max(1, labels));
+        place(name, x, name->y(), width, name->height());
+        MacFont::fitText(*name);
+        x += width + kLabelGap;
+        place(menu, x, menu->y(), menu->width(), menu->height());
+        x += menu->width() + kMenuGap;
+    }
 }
 
 void CheckCamsWin::Show()

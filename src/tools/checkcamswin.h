@@ -96,6 +96,7 @@ protected:
 private:
     CheckCamsWin();
     void makeControls();
+    void layOutChoices();
     bool CancelClose() { return m_run->refuseClose(); }
     void Close();
     void addRows(const std::vector<CheckThread::FailedRow> &rows);

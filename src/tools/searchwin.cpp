@@ -17,7 +17,9 @@
 #include "app/prefwindow.h"
 #include "app/utilidades.h"
 #include "browser/cfilelist.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/edgelocks.h"
+#include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
 #include "tools/browserreach.h"
 #include "tools/searchthread.h"
@@ -93,6 +95,7 @@ SearchWin::SearchWin()
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("SearchWin"));
     setWindowTitle(tr("Search Webcam"));
+    AccessibleControls::setRole(this, QAccessible::Window);
     resize(397, 313);
     setMinimumSize(350, 285);
     makeControls();
@@ -168,12 +171,13 @@ void SearchWin::makeControls()
     StaticText1->setFont(smallFont(true));
     place(StaticText1, 12, 82, 88, 20);
 
-    folderMenu = new QComboBox(this);
+    folderMenu = new LabelledComboBox(this);
     folderMenu->setObjectName(QStringLiteral("folderMenu"));
     folderMenu->setFont(smallFont(false));
     folderMenu->addItems({tr("Oculora Cams"), tr("User Cams")});
     folderMenu->setCurrentIndex(0);
     place(folderMenu, 102, 80, 140, 24);
+    StaticText1->setBuddy(folderMenu);
 }
 
 void SearchWin::DoFind()

@@ -75,6 +75,7 @@ void ToolHeader::make(QWidget *window, int width, const QString &title)
     icono = new QLabel(CPattern1);
     icono->setObjectName(QStringLiteral("icono"));
     icono->setGeometry(6, 5, 16, 16);
+    icono->setAccessibleName(title);
     icono->setPixmap(toolColourIcon(154, QStyle::SP_FileDialogContentsView).pixmap(16, 16));
 
     titleText = new QLabel(title, CPattern1);

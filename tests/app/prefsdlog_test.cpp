@@ -14,8 +14,10 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include "app/app.h"
+#include "common/accessibletree.h"
 #include "app/crecentcams.h"
 #include "app/prefsdlog.h"
 #include "app/soundplayer.h"
@@ -137,6 +139,44 @@ protected:
     std::unique_ptr<App> m_app;
     ScriptedDialogs m_dialogs;
 };
+
+// A keyboard user reaches every page: Tab takes the focus to the page buttons and the
+// space bar turns the page. A screen reader names every control, the pop-up menus, the
+// slider and the fields by the labels beside them.
+TEST_F(PrefsDlogTest, EveryPageAndControlIsReachedAndNamed)
+{
+    PrefsDlog *dialog = openDialog();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(AccessibleTree::nameless(dialog), QStringList());
+    const auto named = [&](const char *name, QAccessible::Role role, const QString &heard) {
+        return AccessibleTree::Expected{name, control<QWidget>(dialog, name), role, heard};
+    };
+    EXPECT_EQ(AccessibleTree::misread({
+                  named("dateMenu", QAccessible::ComboBox, QStringLiteral("Modification Date Format")),
+                  named("soundMenu", QAccessible::ComboBox, QStringLiteral("Notification Sound")),
+                  named("timeOutMenu", QAccessible::ComboBox, QStringLiteral("Time out Connections in seconds.")),
+                  named("spaceSlider", QAccessible::Slider, QStringLiteral("Spacing:")),
+                  named("spaceEdit", QAccessible::EditableText, QStringLiteral("Spacing in Pixels")),
+                  named("serverField", QAccessible::EditableText, QStringLiteral("Server:")),
+                  named("portField", QAccessible::EditableText, QStringLiteral("Port:")),
+                  named("BackCol", QAccessible::Button, QStringLiteral("Back Color")),
+              }),
+              QStringList());
+
+    auto *toolbar = control<QToolBar>(dialog, "toolbar");
+    auto *panel = control<QStackedWidget>(dialog, "panel");
+    QWidget *general = toolbar->widgetForAction(toolbar->findChild<QAction *>(QStringLiteral("prefSelector0")));
+    ASSERT_NE(general, nullptr);
+    general->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), general);
+    for (const int page : {1, 2}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(panel->currentIndex(), page);
+        toolbar->widgetForAction(toolbar->findChild<QAction *>(QStringLiteral("prefSelector%1").arg(page)))->setFocus(Qt::TabFocusReason);
+    }
+}
 
 TEST_F(PrefsDlogTest, WithoutAPreferencesFileEveryPageShowsTheDefaults)
 {

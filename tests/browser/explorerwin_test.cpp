@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
@@ -19,9 +20,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/app.h"
+#include "common/accessibletree.h"
 #include "app/appparts.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
@@ -134,6 +137,78 @@ TEST_F(BrowserTest, EveryDrawnControlHasANameForAScreenReader)
         EXPECT_NE(described->role(), QAccessible::Client) << qPrintable(control->objectName());
         EXPECT_FALSE(described->text(QAccessible::Name).isEmpty()) << qPrintable(control->objectName());
     }
+}
+
+// Every control, drawn or Qt's, is told by a role and a name; the lists' columns by
+// their names, not by their numbers.
+TEST_F(BrowserTest, EveryControlHasARoleAndAName)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    // Made reachable once on screen.
+    QCoreApplication::sendPostedEvents(browser, QEvent::MetaCall);
+    EXPECT_EQ(AccessibleTree::nameless(browser), QStringList());
+    EXPECT_EQ(AccessibleTree::misread({
+                  {"Address", browser->urlText, QAccessible::EditableText, QStringLiteral("Address")},
+                  {"FitExpand", browser->fitBut, QAccessible::CheckBox, QStringLiteral("Fit/Expand Picture")},
+                  {"TearOff", browser->tearBut, QAccessible::Button, QStringLiteral("Tear off WebCam")},
+                  {"SiteLinks", browser->linksBut, QAccessible::ButtonMenu, QStringLiteral("Go to WebCam Site Links")},
+                  {"Picture", browser->imagen, QAccessible::Graphic, QStringLiteral("Picture")},
+                  {"StandardLibrary", browser->camsList, QAccessible::Tree, QStringLiteral("Oculora Cams")},
+                  {"UserLibrary", browser->userCamsList, QAccessible::Tree, QStringLiteral("User Cams")},
+                  {"Divider", browser->divider, QAccessible::Splitter, QStringLiteral("Divider")},
+              }),
+              QStringList());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(browser->camsList);
+    ASSERT_NE(list->child(0), nullptr);
+    EXPECT_EQ(list->child(0)->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Name"));
+}
+
+// The keyboard reaches what the mouse does: Tab goes from the tool bar to the library
+// tabs and the list on show, and Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and
+// Ctrl+Page Up turn the tabs, wrapping at either end.
+TEST_F(BrowserTest, TheKeyboardReachesAndTurnsTheLibraryTabs)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    QCoreApplication::sendPostedEvents(browser, QEvent::MetaCall);
+
+    browser->newCamBut->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> reached{QApplication::focusWidget()};
+    for (int press = 0; press < 8; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    const QList<QWidget *> wanted{browser->newCamBut, browser->searchBut, browser->newFoldBut, browser->Tabs,
+                                  browser->camsList};
+    EXPECT_EQ(reached.mid(0, wanted.size()), wanted);
+
+    const struct
+    {
+        const char *name;
+        QKeyCombination keys;
+        int to;
+    } rows[] = {
+        {"CtrlTabToTheNext", Qt::CTRL | Qt::Key_Tab, 1},
+        {"CtrlTabWrapsToTheFirst", Qt::CTRL | Qt::Key_Tab, 0},
+        {"CtrlShiftTabWrapsToTheLast", Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 1},
+        {"CtrlShiftTabToThePrevious", Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 0},
+        {"CtrlPageDown", Qt::CTRL | Qt::Key_PageDown, 1},
+        {"CtrlPageUp", Qt::CTRL | Qt::Key_PageUp, 0},
+    };
+    for (const auto &row : rows) {
+        QTest::keyClick(QApplication::focusWidget(), row.keys.key(), row.keys.keyboardModifiers());
+        EXPECT_EQ(browser->Tabs->value(), row.to) << row.name;
+        EXPECT_EQ(browser->camTabs->currentIndex(), row.to) << row.name;
+        EXPECT_EQ(browser->currList, row.to == 0 ? browser->camsList : browser->userCamsList) << row.name;
+    }
+    // From the address field too, whose own keys these are not.
+    browser->urlText->setFocus();
+    QTest::keyClick(browser->urlText, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(browser->Tabs->value(), 1);
 }
 
 TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)

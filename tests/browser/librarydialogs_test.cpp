@@ -12,9 +12,11 @@
 #include <QTest>
 
 #include "app/scripteddialogs.h"
+#include "common/accessibletree.h"
 #include "browser/cfilelist.h"
 #include "browser/newcamdlog.h"
 #include "browser/newfolddlog.h"
+#include "fixtures/textfit.h"
 #include "librarytree.h"
 #include "shared/realeasyprefs.h"
 
@@ -73,6 +75,46 @@ protected:
     LibraryTree tree;
     NewCamDlog::Context context;
 };
+
+// Each field of New WebCam is named by its label, on whatever page it stands, and the
+// location tree by its own; nothing in the dialog is nameless.
+TEST_F(LibraryDialogs, NewWebCamNamesEveryFieldByItsLabel)
+{
+    NewCamDlog dialog(context);
+    EXPECT_EQ(AccessibleTree::nameless(&dialog), QStringList());
+    const auto named = [&](const char *name, QAccessible::Role role, const QString &heard) {
+        return AccessibleTree::Expected{name, dialog.findChild<QWidget *>(QLatin1String(name)), role, heard};
+    };
+    EXPECT_EQ(AccessibleTree::misread({
+                  named("nameField", QAccessible::EditableText, QStringLiteral("Name:")),
+                  named("infoField", QAccessible::EditableText, QStringLiteral("Info:")),
+                  named("rateMenu", QAccessible::ComboBox, QStringLiteral("Update")),
+                  named("urlField", QAccessible::EditableText, QStringLiteral("Picture's URL:")),
+                  named("refField", QAccessible::EditableText, QStringLiteral("Referer:")),
+                  named("emailField", QAccessible::EditableText, QStringLiteral("Email:")),
+                  named("icqField", QAccessible::EditableText, QStringLiteral("ICQ#:")),
+                  named("userNameField", QAccessible::EditableText, QStringLiteral("User Name:")),
+                  named("passwordField", QAccessible::EditableText, QStringLiteral("Password:")),
+                  named("LocList", QAccessible::Tree, QStringLiteral("File Location")),
+              }),
+              QStringList());
+}
+
+// A note's box is as wide as its title needs, so a window manager shows "Invalid Name"
+// whole above a short explanation.
+TEST_F(LibraryDialogs, ANoteShowsItsWholeTitle)
+{
+    ScriptedDialogs script;
+    QStringList cut{QStringLiteral("not shown")};
+    script.then([&](QDialog &box) {
+        box.show();
+        cut = TextFit::cutTitle(box);
+        box.reject();
+        return box.result();
+    });
+    LibraryDialog::showNote(nullptr, QStringLiteral("NameError"), QStringLiteral("Invalid Name"), QStringLiteral("No."));
+    EXPECT_EQ(cut, QStringList());
+}
 
 TEST_F(LibraryDialogs, NewWebCamWritesTheEightLinesOfTheFieldsIntoTheChosenFolder)
 {

@@ -4,11 +4,18 @@
 #include <memory>
 
 #include <QAccessible>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
+#include "controls/accessiblecontrols.h"
+#include "controls/cdivisor.h"
 #include "controls/cexpandtext.h"
+#include "controls/cpictscroller.h"
 #include "controls/curllinkbutton.h"
 #include "controls/customtabpaneltabs.h"
+#include "controls/labelledcombobox.h"
 #include "controls/msxbutton.h"
 
 namespace {
@@ -73,9 +80,40 @@ TEST(AccessibleControls, EveryDrawnControlHasARoleAndAName)
              return strip;
          },
          QAccessible::PageTabList, QStringLiteral("User Cams")},
+        {"PopUpMenuByItsLabelNotItsRow",
+         [](QWidget *parent) {
+             auto *menu = new LabelledComboBox(parent);
+             menu->addItems({QStringLiteral("Local Time"), QStringLiteral("GMT")});
+             (new QLabel(QStringLiteral("&Modification Date Format:"), parent))->setBuddy(menu);
+             return menu;
+         },
+         QAccessible::ComboBox, QStringLiteral("Modification Date Format")},
+        {"PictureView",
+         [](QWidget *parent) {
+             auto *view = new CPictScroller(parent);
+             view->setAccessibleName(QStringLiteral("Picture"));
+             return view;
+         },
+         QAccessible::Graphic, QStringLiteral("Picture")},
+        {"Splitter",
+         [](QWidget *parent) {
+             auto *divider = new CDivisor(parent);
+             divider->setAccessibleName(QStringLiteral("Divider"));
+             return divider;
+         },
+         QAccessible::Splitter, QStringLiteral("Divider")},
+        {"WindowDrawingItsOwnFrame",
+         [](QWidget *) {
+             auto *window = new CPictScroller; // a class of the program's own, made a window
+             window->setWindowTitle(QStringLiteral("Harbour"));
+             AccessibleControls::setRole(window, QAccessible::Window);
+             return window;
+         },
+         QAccessible::Window, QStringLiteral("Harbour")},
     };
     for (const auto &row : rows) {
         QWidget *control = row.make(&window);
+        std::unique_ptr<QWidget> ownWindow(control->isWindow() ? control : nullptr);
         QAccessibleInterface *described = QAccessible::queryAccessibleInterface(control);
         ASSERT_NE(described, nullptr) << row.name;
         EXPECT_EQ(described->role(), row.role) << row.name;
@@ -113,6 +151,66 @@ TEST(AccessibleControls, TheTabsOfAStripArePageTabs)
     press->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(strip->value(), 1);
     EXPECT_TRUE(list->child(1)->state().selected);
+}
+
+// The menu's value is the row it shows.
+TEST(AccessibleControls, APopUpMenuTellsItsRowAsItsValue)
+{
+    LabelledComboBox menu;
+    menu.addItems({QStringLiteral("Local Time"), QStringLiteral("GMT")});
+    menu.setCurrentIndex(1);
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(&menu);
+    EXPECT_EQ(described->text(QAccessible::Value), QStringLiteral("GMT"));
+    EXPECT_EQ(described->text(QAccessible::Name), QStringLiteral("GMT")); // no label, no name of its own
+}
+
+// From the keyboard: Tab reaches the tool-bar buttons and the tab strip, a click does not
+// take the focus from the page's list, the space bar presses a button, and the arrows,
+// Home and End bring the neighbouring, first or last enabled tab to the front.
+TEST(AccessibleControls, TheKeyboardReachesTheDrawnControls)
+{
+    QWidget window;
+    auto *button = new MSXButton(&window);
+    button->open();
+    button->resize(27, 27);
+    auto *strip = new CustomTabPanelTabs(&window);
+    strip->resize(400, 22);
+    for (const char *caption : {"One", "Two", "Three", "Four"})
+        strip->appendTab(QString::fromLatin1(caption));
+    strip->setEnabled(2, false);
+    window.show();
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(strip->focusPolicy(), Qt::TabFocus);
+
+    QSignalSpy pressed(button, &MSXButton::Action);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(pressed.count(), 1);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(pressed.count(), 1); // Return stays the window's, which views the address
+
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int from;
+        int to;
+    } rows[] = {
+        {"RightToTheNext", Qt::Key_Right, Qt::NoModifier, 0, 1},
+        {"RightOverADisabledTab", Qt::Key_Right, Qt::NoModifier, 1, 3},
+        {"RightPastTheLast", Qt::Key_Right, Qt::NoModifier, 3, 3},
+        {"LeftOverADisabledTab", Qt::Key_Left, Qt::NoModifier, 3, 1},
+        {"DownAsRight", Qt::Key_Down, Qt::NoModifier, 0, 1},
+        {"UpAsLeft", Qt::Key_Up, Qt::NoModifier, 1, 0},
+        {"HomeToTheFirst", Qt::Key_Home, Qt::NoModifier, 3, 0},
+        {"EndToTheLast", Qt::Key_End, Qt::NoModifier, 0, 3},
+        {"CtrlArrowIsTheWindows", Qt::Key_Right, Qt::ControlModifier, 0, 0},
+    };
+    for (const auto &row : rows) {
+        strip->setValue(row.from);
+        QTest::keyClick(strip, row.key, row.modifiers);
+        EXPECT_EQ(strip->value(), row.to) << row.name;
+    }
 }
 
 } // namespace

@@ -186,10 +186,12 @@ TEST_F(TabStripWidget, OwnMenuPopsUpWithoutBlocking)
     EXPECT_EQ(actions.last()->text(), QStringLiteral("Theta"));
     EXPECT_TRUE(actions.last()->isChecked());
     events.clear();
+    // The menu goes when it closes, its actions with it.
+    const int chosen = actions.first()->data().toInt();
     actions.first()->trigger();
     menu->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(strip->value(), actions.first()->data().toInt());
+    EXPECT_EQ(strip->value(), chosen);
     EXPECT_EQ(events.size(), 1u);
 
     QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, onButton);

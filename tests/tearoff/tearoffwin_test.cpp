@@ -26,6 +26,7 @@
 #include "app/menubar.h"
 #include "app/scripteddialogs.h"
 #include "app/winpassword.h"
+#include "common/accessibletree.h"
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
 #include "tornofffixture.h"
@@ -75,6 +76,28 @@ TEST_P(Kinds, FramelessWithTheirStripsAndKind)
                                  "Set Desktop Webcam\u2026", "-",
                                  GetParam().floating ? "Normal Window" : "Float Window"}));
     window->applyBackColor(true, QColor(1, 2, 3));
+}
+
+// A screen reader reads the window as a window named by its title, though it draws its
+// own frame, and tells each control of its strips by its name.
+TEST_P(Kinds, AScreenReaderReadsAWindowAndItsNamedControls)
+{
+    std::unique_ptr<TearOffWinBase> window(GetParam().make());
+    window->setToolTitle(QStringLiteral("Harbour"));
+    window->show();
+    EXPECT_EQ(AccessibleTree::nameless(window.get()), QStringList());
+    EXPECT_EQ(AccessibleTree::misread({
+                  {"Window", window.get(), QAccessible::Window, QStringLiteral("Harbour")},
+                  {"CloseButtonMenu", window->closeBut, QAccessible::Button, QStringLiteral("Window Menu")},
+                  {"RateMenu", window->rateMenu, QAccessible::Button, QStringLiteral("Update")},
+                  {"Picture", window->imagen, QAccessible::Graphic, QStringLiteral("Picture")},
+                  {"DragHandle", window->dragPicBut, QAccessible::StaticText, QStringLiteral("Drag Picture")},
+                  {"ResizeCorner", window->gicon, QAccessible::StaticText, QStringLiteral("Resize")},
+              }),
+              QStringList());
+    // Its controls take no keyboard focus, as the window was made.
+    for (QWidget *control : window->findChildren<QWidget *>())
+        EXPECT_EQ(control->focusPolicy() & Qt::TabFocus, 0) << qPrintable(control->objectName());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Kinds, ::testing::ValuesIn(kKinds),

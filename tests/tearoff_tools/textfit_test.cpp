@@ -46,4 +46,21 @@ TEST(ToolDialogsText, EveryTextFitsItsPlace)
     REALEasyPrefs::ResetForTests();
 }
 
+// A window manager shows the dialogs' whole titles: each window is as wide as its title
+// needs beside the frame's buttons.
+TEST(ToolDialogsText, EveryTitleShowsWhole)
+{
+    FakeToolWindow window;
+    const std::pair<const char *, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
+        {"compression", [] { return std::make_unique<CompressionDlog>(MovieWriter::Settings{}); }},
+        {"transparency", [&] { return std::make_unique<TrasparencyDlog>(&window); }},
+    };
+    for (const auto &[name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<QWidget> dialog = make();
+        dialog->show();
+        EXPECT_EQ(TextFit::cutTitle(*dialog), QStringList());
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "browser/testpictures.h"
+#include "common/accessibletree.h"
 #include "controls/customtabpaneltabs.h"
 #include "controls/msxbutton.h"
 #include "fixtures/scriptedserver.h"
@@ -97,6 +98,18 @@ TEST_F(CheckWinTest, OpensIdle)
     EXPECT_EQ(window->maximumWidth(), 590);
     EXPECT_EQ(window->minimumHeight(), 425);
     EXPECT_EQ(CheckCamsWin::instance(), window) << "one checker window";
+}
+
+// A screen reader reads the checker as a window, its menus named by their labels.
+TEST_F(CheckWinTest, AScreenReaderReadsAWindowWithNamedControls)
+{
+    EXPECT_EQ(AccessibleTree::nameless(window), QStringList());
+    EXPECT_EQ(AccessibleTree::misread({
+                  {"Window", window, QAccessible::Window, QStringLiteral("Check Cams")},
+                  {"Library", window->folderMenu, QAccessible::ComboBox, QStringLiteral("Check Cams in")},
+                  {"Age", window->outDatedMenu, QAccessible::ComboBox, QStringLiteral("Outdated more than")},
+              }),
+              QStringList());
 }
 
 TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)

@@ -1,0 +1,11 @@
+#include "controls/labelledcombobox.h"
+
+#include "controls/accessiblecontrols.h"
+
+LabelledComboBox::LabelledComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    AccessibleControls::install();
+}
+
+LabelledComboBox::~LabelledComboBox() = default;

@@ -1,0 +1,359 @@
+#!/usr/bin/python3
+"""What a screen reader finds in the running program, through AT-SPI as Orca reads it.
+
+The program runs on an X server and a session bus of this test's own, with a torn-off
+webcam kept from a last run and a picture served on 127.0.0.1. Every control of the
+browser, the torn-off window, New WebCam and Preferences has a role and a name, and a
+change of the info line and of the library tab is told to the screen reader.
+
+Usage: screenreaderreach.py <program>. Exits 77 (skipped) only when a tool it needs is
+not installed.
+"""
+
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+SKIP = 77
+BOUND = 60  # seconds: a safety net only, every wait ends on a condition
+SESSION_MARK = "OCULORA_SCREENREADER_SESSION"
+
+
+def skip(reason):
+    print("SKIPPED: " + reason + "; install it (setup.sh lists it) to run this test", flush=True)
+    sys.exit(SKIP)
+
+
+def missing_tools():
+    for tool in ("Xvfb", "dbus-run-session"):
+        if not shutil.which(tool):
+            return tool + " is not installed"
+    if not any(os.path.exists(os.path.join(d, "at-spi-bus-launcher"))
+               for d in ("/usr/libexec", "/usr/lib/at-spi2-core", "/usr/lib/at-spi2-core/libexec")):
+        return "at-spi2-core (at-spi-bus-launcher) is not installed"
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        return "python3-pyatspi is not installed"
+    return None
+
+
+# ---- the world the program starts in ----
+
+def png_picture(width=8, height=6):
+    rows = b"".join(b"\x00" + b"\x80\x40\x20" * width for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+class PictureServer(http.server.BaseHTTPRequestHandler):
+    picture = png_picture()
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png")
+        self.send_header("Content-Length", str(len(self.picture)))
+        self.end_headers()
+        self.wfile.write(self.picture)
+
+    def log_message(self, *args):
+        pass
+
+
+def make_home(home):
+    os.makedirs(os.path.join(home, "Documents", "Oculora User Cams"))
+    torn = os.path.join(home, ".config", "Oculora", "TearOff WebCams")
+    os.makedirs(torn)
+    # A torn-off window of the last run, refreshing stopped, comes back at launch.
+    lines = ["Harbour", "http://127.0.0.1:9/harbour.jpg", "10", "UserID", "", "300,300,275,214", "1",
+             "Floating:false", "0", "0,0", "", "", "", "", "100", "1", "0", "0"]
+    with open(os.path.join(torn, "Harbour"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.makedirs(os.path.join(home, "runtime"), mode=0o700)
+
+
+def start_display():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=[write_end])
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        got = os.read(read_end, 16)
+        if not got:
+            raise RuntimeError("Xvfb did not start")
+        number += got
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+# ---- reading the accessible tree ----
+
+def role(node):
+    return node.getRoleName()
+
+
+def showing(node):
+    import pyatspi
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def descendants(node):
+    for child in node:
+        if child is None:
+            continue
+        yield child
+        # A list's rows and a menu's items are the program's data, named by it; of a
+        # list only its columns' names are the program's own.
+        if role(child) in ("tree", "tree table", "table"):
+            yield from (column for column in child if column is not None and role(column) == "table column header")
+        elif role(child) not in ("list", "menu bar", "popup menu", "menu"):
+            yield from descendants(child)
+
+
+# Roles of controls a user works or reads; each must have a name.
+NAMED = {"push button", "toggle button", "check box", "radio button", "combo box", "text", "password text",
+         "entry", "slider", "spin button", "scroll bar", "page tab", "page tab list", "tree", "tree table",
+         "table", "list", "image", "split pane", "menu button", "table column header",
+         "unknown"}  # Qt's size grip: no role of AT-SPI's fits it
+
+
+def nameless(window):
+    """The window's controls a screen reader could not tell apart."""
+    found = []
+    for node in descendants(window):
+        kind = role(node)
+        if kind == "table column header":
+            pass  # hidden columns are read too
+        elif not showing(node) and kind not in ("text", "password text", "combo box", "slider", "tree"):
+            continue  # what another page of a dialog holds is checked by the table below
+        if kind == "invalid":
+            found.append("control without a role (in %s %r)" % (role(node.parent), node.parent.name))
+        elif kind in NAMED and not node.name.strip():
+            found.append(kind + " without a name")
+        elif kind == "table column header" and node.name.strip().isdigit():
+            found.append("column named " + node.name)
+    return found
+
+
+def find(window, kind, name):
+    for node in descendants(window):
+        if role(node) == kind and node.name == name:
+            return node
+    return None
+
+
+class Reader:
+    def __init__(self):
+        import pyatspi
+        from gi.repository import GLib
+        self.pyatspi = pyatspi
+        self.loop = GLib.MainContext.default()
+        self.events = []
+        for kind in ("object:property-change:accessible-name", "object:state-changed:selected",
+                     "object:state-changed:checked", "focus:", "object:state-changed:focused"):
+            pyatspi.Registry.registerEventListener(self.events.append, kind)
+
+    def pump(self):
+        while self.loop.iteration(False):
+            pass
+
+    def wait(self, what, describe):
+        end = time.monotonic() + BOUND
+        while time.monotonic() < end:
+            self.pump()
+            got = what()
+            if got:
+                return got
+            time.sleep(0.05)
+        app = self.program()
+        print("the program's windows:", [(role(w), w.name) for w in app] if app else None)
+        raise AssertionError("timed out waiting for " + describe)
+
+    def program(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == "Oculora":
+                return app
+        return None
+
+    def window(self, kind, name, ending=False):
+        def look():
+            app = self.program()
+            if app is None:
+                return None
+            for window in app:
+                if window is not None and role(window) == kind and (
+                        window.name.endswith(name) if ending else window.name == name):
+                    return window
+            return None
+        return self.wait(look, kind + " " + repr(name))
+
+    def press(self, node):
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        for wanted in ("Press", "press", "click", "Toggle"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return
+        raise AssertionError(node.name + " cannot be pressed, its actions: " + repr(names))
+
+    def told(self, kind, name, since):
+        """An event of that kind whose source now bears that name, after event number since."""
+        for event in self.events[since:]:
+            try:
+                if event.type.startswith(kind) and event.source.name == name:
+                    return True
+            except Exception:
+                continue
+        return False
+
+
+# ---- the checks ----
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message, flush=True)
+
+
+def check_window(reader, window, expected):
+    for problem in nameless(window):
+        check(False, "%s %r: a %s" % (role(window), window.name, problem))
+    for kind, name in expected:
+        check(find(window, kind, name) is not None, "%r has no %s named %r" % (window.name, kind, name))
+
+
+def run(program):
+    import pyatspi  # noqa: F401
+
+    home = tempfile.mkdtemp(prefix="screenreader-")
+    make_home(home)
+    pictures = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PictureServer)
+    threading.Thread(target=pictures.serve_forever, daemon=True).start()
+    display, name = start_display()
+    environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                       XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                       XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
+                       DISPLAY=name, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    for unwanted in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_ACCESSIBILITY"):
+        environment.pop(unwanted, None)
+    started = subprocess.Popen([program], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        reader = Reader()
+        browser = reader.window("frame", "Oculora Browser")
+        torn = reader.window("frame", "Harbour")
+
+        check_window(reader, browser, [
+            ("text", "Address"), ("check box", "Fit/Expand Picture"), ("push button", "Tear off WebCam"),
+            ("push button", "Go to WebCam Site Links"), ("image", "Picture"), ("tree", "Oculora Cams"),
+            ("tree", "User Cams"), ("table column header", "Name"), ("page tab list", "Oculora Cams"),
+            ("page tab", "User Cams"), ("push button", "New/Add Webcam")])
+        check_window(reader, torn, [
+            ("push button", "Window Menu"), ("push button", "Update"), ("image", "Picture"),
+            ("image", "Drag Picture")])
+
+        # The library tab turned by a screen reader is told: the tab list's new name.
+        since = len(reader.events)
+        reader.press(find(browser, "page tab", "User Cams"))
+        reader.wait(lambda: reader.told("object:", "User Cams", since), "the tab switch to be told")
+
+        # A toggled button is told.
+        since = len(reader.events)
+        reader.press(find(browser, "check box", "Fit/Expand Picture"))
+        reader.wait(lambda: reader.told("object:state-changed:checked", "Fit/Expand Picture", since),
+                    "the toggled button to be told")
+
+        # A webcam on show changes the info line, and the screen reader hears it.
+        info = find(browser, "label", "No webcam being displayed.")
+        check(info is not None, "the info line is not read as it shows")
+        since = len(reader.events)
+        address = find(browser, "text", "Address")
+        address.queryEditableText().setTextContents("http://127.0.0.1:%d/cam.png" % pictures.server_port)
+        reader.press(find(browser, "push button", "View"))
+        reader.wait(lambda: any(event.type == "object:property-change:accessible-name" and event.source == info
+                                and info.name != "No webcam being displayed." for event in reader.events[since:]),
+                    "the info line's new text to be told")
+
+        # New WebCam (titled after the webcam on show): its eight fields, its rate menu and
+        # its location tree, each named.
+        reader.press(find(browser, "push button", "New/Add Webcam"))
+        dialog = reader.window("dialog", "WebCam", ending=True)
+        check_window(reader, dialog, [
+            ("text", "Name:"), ("text", "Info:"), ("text", "Picture's URL:"), ("text", "Referer:"),
+            ("text", "Email:"), ("text", "ICQ#:"), ("text", "User Name:"), ("password text", "Password:"),
+            ("combo box", "Update"), ("tree", "File Location"), ("page tab", "Password"), ("unknown", "Resize")])
+        reader.press(find(dialog, "push button", "Cancel"))
+        reader.wait(lambda: dialog not in list(reader.program()), "New WebCam to close")
+
+        # Preferences, from the menu bar as a screen reader opens it.
+        bar = next(node for node in browser if node is not None and role(node) == "menu bar")
+        edit = next(node for node in bar if node is not None and node.name == "Edit")
+        item = next(node for node in edit[0] if node is not None and node.name == "Preferences…")
+        try:
+            reader.press(item)
+        except Exception:
+            pass  # the menu's answer may wait for the dialog it opened
+        prefs = reader.window("dialog", "Oculora Preferences")
+        check_window(reader, prefs, [
+            ("check box", "General"), ("check box", "Windows"), ("check box", "Connection"),
+            ("combo box", "Modification Date Format"), ("combo box", "Notification Sound"),
+            ("slider", "Spacing:"), ("text", "Spacing in Pixels"), ("text", "Server:"), ("text", "Port:"),
+            ("combo box", "Time out Connections in seconds."), ("push button", "Back Color")])
+        # The page buttons take the keyboard's focus, so every page is in reach.
+        for page in ("General", "Windows", "Connection"):
+            button = find(prefs, "check box", page)
+            check(button is not None and button.getState().contains(reader.pyatspi.STATE_FOCUSABLE),
+                  "the page button %s takes no focus" % page)
+        reader.press(find(prefs, "push button", "Cancel"))
+    finally:
+        started.terminate()
+        try:
+            started.wait(20)
+        except subprocess.TimeoutExpired:
+            started.kill()
+            started.wait()
+        display.terminate()
+        display.wait()
+        pictures.shutdown()
+        shutil.rmtree(home, ignore_errors=True)
+    if failures:
+        print("%d problem(s) a screen reader meets" % len(failures))
+        return 1
+    print("every control has a role and a name, and the changes are told")
+    return 0
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    problem = missing_tools()
+    if problem:
+        skip(problem)
+    if os.environ.get(SESSION_MARK) != "1":
+        # A session bus of its own: the accessibility bus and registry start on it.
+        environment = dict(os.environ, **{SESSION_MARK: "1"})
+        environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        environment.pop("AT_SPI_BUS_ADDRESS", None)
+        return subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:],
+                               env=environment)
+    return run(os.path.abspath(sys.argv[1]))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
