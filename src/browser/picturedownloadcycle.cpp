@@ -289,7 +289,8 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
                 head = in.read(PictureKind::kHeadBytes);
             result.picture = Utilidades::ReadDownloadedPicture(file, sizeFor);
         }
-        result.refused = result.picture.picture.isNull() && PictureKind::isPicture(head);
+        // One that waits for room is no bad picture: it is read at the next refresh.
+        result.refused = result.picture.picture.isNull() && !result.picture.deferred && PictureKind::isPicture(head);
         return result;
     };
     m_decodes.run(std::move(read), [this, ticket, httpStatus](Decoded result) {

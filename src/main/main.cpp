@@ -19,7 +19,9 @@
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
 #include "controls/tabstrippictures.h"
+#include "decodebudget.h"
 #include "programparts.h"
+#include "runtime/applicationpool.h"
 #include "runtime/heaprelease.h"
 #include "runtime/pngreader.h"
 #include "runtime/programenvironment.h"
@@ -86,6 +88,9 @@ int main(int argc, char **argv)
     SessionBus::preventAutolaunch();
 
     QApplication qapp(argc, argv);
+    // A large decode gives the heap back by the program's one road, which ends with the
+    // application's pools below.
+    PictureBytes::DecodeBudget::process().setGiveBack(&Runtime::HeapRelease::releaseFreeHeapLater);
     // The menu bar's menus are widgets: they end after everything below that uses them,
     // and before the QApplication.
     const auto endMenu = qScopeGuard(&EndMenu);
@@ -125,6 +130,11 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &qapp, [&parts] { parts.makeTrayIcon(); });
 
     const int status = qapp.exec();
+    // Before anything their work uses goes: decodes waiting for room give up, the work
+    // of the pools that has not begun is dropped, and what runs (a decode, a heap
+    // release) is waited for.
+    PictureBytes::DecodeBudget::process().close();
+    Runtime::endApplicationPools();
     app.reset();
     return status;
 }

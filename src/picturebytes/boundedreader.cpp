@@ -57,6 +57,26 @@ qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &sc
     return cost + qint64(qMax(stored.width(), 0)) * 64;
 }
 
+bool justifies(const Decodable &decodable, const QSize &stored, qint64 cost)
+{
+    const qint64 shown = pixels(stored);
+    return shown > 0 && shown <= qint64(decodable.bytes.size()) * kJustifiedPixelsPerByte
+           && cost <= shown * kJustifiedBytesPerPixel;
+}
+
+std::optional<DecodeBudget::Reservation> reserveRead(DecodeBudget &budget, const Decodable &decodable,
+                                                     const QSize &stored, qint64 cost, QString *refusal)
+{
+    DecodeBudget::Refusal why = DecodeBudget::Refusal::None;
+    std::optional<DecodeBudget::Reservation> reserved
+        = budget.reserve(cost, justifies(decodable, stored, cost), &why);
+    if (refusal)
+        *refusal = why == DecodeBudget::Refusal::Busy ? kRefusedBusy
+                   : why == DecodeBudget::Refusal::TooCostly ? kRefusedMemory
+                                                             : QString();
+    return reserved;
+}
+
 QString sizeRefusal(const Decodable &decodable, const QSize &stored)
 {
     const qint64 most = decodable.format == "jpeg" ? kMaxJpegPixels : kMaxPixels;
@@ -108,11 +128,10 @@ QImage BoundedReader::read(const QSize &scaledTo)
     if (!m_refusal.isEmpty())
         return {};
     const qint64 cost = readCost(m_decodable, stored, scaledTo, turned());
-    const std::optional<DecodeBudget::Reservation> reserved = m_budget.reserve(cost);
-    if (!reserved) {
-        m_refusal = kRefusedMemory;
+    const std::optional<DecodeBudget::Reservation> reserved
+        = reserveRead(m_budget, m_decodable, stored, cost, &m_refusal);
+    if (!reserved)
         return {};
-    }
     // Not Qt's allocation limit as well: it is one for the whole process, so a small
     // picture's limit refused every other picture read meanwhile, on any thread.
     m_reader.setScaledSize(scaledTo);

@@ -24,6 +24,21 @@ constexpr qint64 kMaxJpegPixels = qint64(256) << 20;
 inline const QString kRefusedFormat = QStringLiteral("not a picture, or declares more than it holds");
 inline const QString kRefusedSize = QStringLiteral("more pixels than a picture may have");
 inline const QString kRefusedMemory = QStringLiteral("more memory than decoding may take");
+// Not the picture's fault: it is taken up again later, without a word to the user.
+inline const QString kRefusedBusy = QStringLiteral("the memory it needs is held by other decodes now");
+
+// A decode past the large decodes' share of the budget is the picture's only when its
+// own bytes justify it, as a camera's picture's do: at least a byte of its file for so
+// many of its pixels (a camera gives a byte to a few), and no more than so many bytes
+// held for each of its pixels (the decoder's coefficients, the picture it makes).
+constexpr qint64 kJustifiedPixelsPerByte = 64;
+constexpr qint64 kJustifiedBytesPerPixel = 16;
+bool justifies(const Decodable &decodable, const QSize &stored, qint64 cost);
+
+// The budget's bytes for a read of the picture (of this size as stored) that costs
+// this much; nothing when they are not given, and refusal says why.
+std::optional<DecodeBudget::Reservation> reserveRead(DecodeBudget &budget, const Decodable &decodable,
+                                                     const QSize &stored, qint64 cost, QString *refusal);
 
 // The size a JPEG decoder makes of a picture of this size when asked for one at least
 // wanted both ways (empty: whole): the smallest of its halvings, to an eighth.

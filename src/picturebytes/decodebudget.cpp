@@ -1,15 +1,11 @@
 #include "decodebudget.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
-#include <QThreadPool>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace PictureBytes {
 
@@ -21,71 +17,143 @@ bool onApplicationThread()
     return application && application->thread() == QThread::currentThread();
 }
 
-// One at a time, on a worker: trimming walks every arena of the heap.
-void giveFreeHeapBack()
+// The number of a file of the system, in bytes: /proc/meminfo's line of that name (in
+// kB), or the whole file as one number; 0 when there is none.
+qint64 systemBytes(const char *file, const QByteArray &line = {})
 {
-#ifdef __GLIBC__
-    static std::atomic<bool> pending{false};
-    if (pending.exchange(true))
-        return;
-    QThreadPool::globalInstance()->start([] {
-        pending = false;
-        ::malloc_trim(0);
-    });
-#endif
+    QFile in(QString::fromLatin1(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = in.read(64 * 1024);
+    if (line.isEmpty()) {
+        bool number = false;
+        const qint64 bytes = text.trimmed().toLongLong(&number);
+        return number && bytes > 0 ? bytes : 0; // "max" when unlimited
+    }
+    for (const QByteArray &row : text.split('\n')) {
+        if (row.startsWith(QByteArray(line + ':'))) {
+            const QList<QByteArray> fields = row.mid(line.size() + 1).simplified().split(' ');
+            return std::max<qint64>(fields.value(0).toLongLong(), 0) * 1024;
+        }
+    }
+    return 0;
 }
 
 } // namespace
 
+qint64 loneCeilingFor(qint64 machine)
+{
+    return std::clamp(machine / kLoneCeilingDivisor, kDecodeBudgetBytes, kLoneCeilingMostBytes);
+}
+
+qint64 machineBytes()
+{
+    const qint64 system = systemBytes("/proc/meminfo", "MemTotal");
+    const qint64 group = systemBytes("/sys/fs/cgroup/memory.max");
+    if (system > 0 && group > 0)
+        return std::min(system, group);
+    return std::max(system, group);
+}
+
+DecodeBudget::DecodeBudget(const Limits &limits, GiveBack giveBack)
+    : m_limits(limits), m_giveBack(std::move(giveBack))
+{
+}
+
 DecodeBudget::DecodeBudget(qint64 total, int waitMs, GiveBack giveBack)
-    : m_total(total), m_waitMs(waitMs), m_giveBack(std::move(giveBack))
+    : DecodeBudget(Limits{total, total, total, total, waitMs}, std::move(giveBack))
 {
 }
 
 DecodeBudget::Reservation::Reservation(Reservation &&other) noexcept
-    : m_budget(std::exchange(other.m_budget, nullptr)), m_bytes(other.m_bytes)
+    : m_budget(std::exchange(other.m_budget, nullptr)), m_bytes(other.m_bytes), m_large(other.m_large)
 {
 }
 
 DecodeBudget::Reservation::~Reservation()
 {
     if (m_budget)
-        m_budget->release(m_bytes);
+        m_budget->release(m_bytes, m_large);
 }
 
-std::optional<DecodeBudget::Reservation> DecodeBudget::reserve(qint64 bytes)
+qint64 DecodeBudget::mostFor(qint64 bytes, bool justified) const
 {
+    if (!isLarge(bytes))
+        return m_limits.total;
+    const qint64 share = m_limits.total - m_limits.smallRoom;
+    return justified ? std::max(share, m_limits.loneCeiling) : share;
+}
+
+std::optional<DecodeBudget::Reservation> DecodeBudget::reserve(qint64 bytes, bool justified, Refusal *why)
+{
+    Refusal ignored;
+    Refusal &refusal = why ? *why : ignored;
     bytes = std::max<qint64>(bytes, 0);
-    if (bytes > m_total)
+    refusal = Refusal::TooCostly;
+    if (bytes > mostFor(bytes, justified))
         return std::nullopt;
+    refusal = Refusal::Busy;
+    const bool large = isLarge(bytes);
     std::unique_lock lock(m_mutex);
-    const auto fits = [&] { return m_reserved + bytes <= m_total; };
+    // A large decode comes in beside the small ones' room; small ones share what the
+    // large one leaves, and their room at the least.
+    const auto fits = [&] {
+        if (large)
+            return m_large == 0 && m_small + bytes <= std::max(m_limits.total, bytes + m_limits.smallRoom);
+        return m_small + bytes <= std::max(m_limits.smallRoom, m_limits.total - m_large);
+    };
+    // Large ones one at a time: one that finds another running goes back at once, so
+    // that the threads of the pool stay free for the small ones.
+    const auto mayWait = [&] { return !m_closed && !(large && m_large > 0); };
+    if (!mayWait())
+        return std::nullopt;
     if (!fits()) {
-        if (onApplicationThread() || m_waitMs <= 0)
+        if (onApplicationThread() || m_limits.waitMs <= 0)
             return std::nullopt;
-        if (!m_released.wait_for(lock, std::chrono::milliseconds(m_waitMs), fits))
+        m_released.wait_for(lock, std::chrono::milliseconds(m_limits.waitMs), [&] { return !mayWait() || fits(); });
+        if (!mayWait() || !fits())
             return std::nullopt;
     }
-    m_reserved += bytes;
-    m_peak = std::max(m_peak, m_reserved);
-    return Reservation(this, bytes);
+    (large ? m_large : m_small) += bytes;
+    m_peak = std::max(m_peak, m_small + m_large);
+    refusal = Refusal::None;
+    return Reservation(this, bytes, large);
 }
 
-void DecodeBudget::release(qint64 bytes)
+void DecodeBudget::release(qint64 bytes, bool large)
+{
+    GiveBack giveBack;
+    {
+        const std::lock_guard lock(m_mutex);
+        (large ? m_large : m_small) -= bytes;
+        if (bytes >= kGiveBackAfterBytes)
+            giveBack = m_giveBack;
+    }
+    m_released.notify_all();
+    if (giveBack)
+        giveBack();
+}
+
+void DecodeBudget::setGiveBack(GiveBack giveBack)
+{
+    const std::lock_guard lock(m_mutex);
+    m_giveBack = std::move(giveBack);
+}
+
+void DecodeBudget::close()
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_reserved -= bytes;
+        m_closed = true;
+        m_giveBack = nullptr;
     }
     m_released.notify_all();
-    if (bytes >= kGiveBackAfterBytes && m_giveBack)
-        m_giveBack();
 }
 
 qint64 DecodeBudget::reserved() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_reserved;
+    return m_small + m_large;
 }
 
 qint64 DecodeBudget::peak() const
@@ -97,12 +165,16 @@ qint64 DecodeBudget::peak() const
 void DecodeBudget::resetPeak()
 {
     const std::lock_guard lock(m_mutex);
-    m_peak = m_reserved;
+    m_peak = m_small + m_large;
 }
 
 DecodeBudget &DecodeBudget::process()
 {
-    static DecodeBudget budget(kDecodeBudgetBytes, kDecodeWaitMs, &giveFreeHeapBack);
+    static DecodeBudget budget([] {
+        Limits limits;
+        limits.loneCeiling = loneCeilingFor(machineBytes());
+        return limits;
+    }());
     return budget;
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/heaprelease.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,18 +69,53 @@ HeapRelease &HeapRelease::instance()
     // Later, from the event loop: the closed sockets are deleted by then, and the
     // socket that closed the burst is not kept waiting. On a thread of its own: giving
     // back walks the whole heap, tens of milliseconds the event loop would stand still.
-    static HeapRelease release([] { return clock.elapsed(); }, [] { releaseLater(&HeapRelease::releaseFreeHeap); },
+    static HeapRelease release([] { return clock.elapsed(); }, &HeapRelease::releaseFreeHeapLater,
                                &HeapRelease::freeHeapBytes);
     return release;
 }
 
-void HeapRelease::releaseLater(std::function<void()> release)
+namespace {
+
+// Queued to the application's thread, which alone may make or find the release's thread;
+// dropped() runs there instead when there is none.
+void startLater(std::function<void()> release, std::function<void()> dropped = {})
 {
-    if (QCoreApplication *application = QCoreApplication::instance())
-        QTimer::singleShot(0, application, [release = std::move(release)] {
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        if (dropped)
+            dropped();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [release = std::move(release), dropped = std::move(dropped)] {
             if (QThreadPool *thread = releaseThread())
                 thread->start(release);
-        });
+            else if (dropped)
+                dropped();
+        },
+        Qt::QueuedConnection);
+}
+
+std::atomic<bool> g_freeHeapPending{false};
+
+} // namespace
+
+void HeapRelease::releaseLater(std::function<void()> release)
+{
+    startLater(std::move(release));
+}
+
+void HeapRelease::releaseFreeHeapLater()
+{
+    if (g_freeHeapPending.exchange(true))
+        return;
+    startLater(
+        [] {
+            g_freeHeapPending = false;
+            releaseFreeHeap();
+        },
+        [] { g_freeHeapPending = false; });
 }
 
 void HeapRelease::releaseFreeHeap()

@@ -40,9 +40,13 @@ public:
     static HeapRelease &instance();
     // Gives back what the heap has free, now.
     static void releaseFreeHeap();
-    // Runs release on a thread of its own, from the event loop; the program's own
-    // release goes so.
+    // Runs release on a thread of its own, from the event loop; from any thread. Nothing
+    // runs once the application's pools have ended (endApplicationPools).
     static void releaseLater(std::function<void()> release);
+    // The program's one road to give the free heap back, for the sockets' bursts and the
+    // large decodes alike: releaseFreeHeap, later, once for every ask that comes before
+    // it runs. From any thread.
+    static void releaseFreeHeapLater();
     static qint64 freeHeapBytes();
     // Every thread takes its memory from the one heap; called before any thread starts.
     // The C library gives each thread that allocates a heap of its own, up to eight a

@@ -156,13 +156,12 @@ PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, 
             result.refusal = PictureBytes::sizeRefusal(*decodable, result.fullSize);
             if (!result.refusal.isEmpty())
                 return result;
-            const std::optional<PictureBytes::DecodeBudget::Reservation> reserved
-                = PictureBytes::DecodeBudget::process().reserve(
-                    PictureBytes::readCost(*decodable, result.fullSize, reduced ? *wanted : QSize(), false));
-            if (!reserved) {
-                result.refusal = PictureBytes::kRefusedMemory;
+            const std::optional<PictureBytes::DecodeBudget::Reservation> reserved = PictureBytes::reserveRead(
+                PictureBytes::DecodeBudget::process(), *decodable, result.fullSize,
+                PictureBytes::readCost(*decodable, result.fullSize, reduced ? *wanted : QSize(), false),
+                &result.refusal);
+            if (!reserved)
                 return result;
-            }
             QImage picture = jpeg.read(reduced ? *wanted : QSize(), bands);
             if (!picture.isNull()) {
                 if (reduced && picture.size() != *wanted)
@@ -289,6 +288,7 @@ DownloadedPicture readDownloaded(const DownloadedBytes &encoded,
     PictureRead picture = read(encoded.bytes());
     DownloadedPicture result;
     result.picture = std::move(picture.picture);
+    result.deferred = picture.refusal == PictureBytes::kRefusedBusy;
     if (picture.reduced) {
         // The encoded bytes are small beside the picture they make, and they wait with
         // the file until the picture is wanted whole.

@@ -45,14 +45,15 @@ struct PictureRead
     QSize fullSize; // of the picture at its own size, turned upright
     bool reduced = false;
     // Why no picture was read, for a log: its bytes, its size or the memory its decode
-    // would take (PictureBytes's texts); empty when it was read or its decoder failed.
+    // would take (PictureBytes's texts), or the memory that other decodes hold now
+    // (kRefusedBusy); empty when it was read or its decoder failed.
     QString refusal;
 };
 
 // Every picture is read here: a null picture when the bytes are in no format a picture
 // may come in, declare more than they hold or ask more work than they can show
 // (PictureBytes::decodable), have more pixels than a picture may, or would take more
-// memory than fits in the process's budget for decodes beside the others in hand.
+// memory than the process's budget for decodes gives it, alone or beside the others.
 //
 // The picture in the encoded bytes for a view that needs it no larger than bound: one
 // far larger (over four times the bound's area) is read at the largest size of its
@@ -118,6 +119,9 @@ struct DownloadedPicture
 {
     QImage picture;
     PictureSource source; // null unless the picture was read smaller than it is
+    // No picture yet, through no fault of its own: other decodes held the memory it
+    // needs. It is read again at the next refresh.
+    bool deferred = false;
 };
 
 // The picture of a downloaded file, read by ReadPicture for the bound, or at the size

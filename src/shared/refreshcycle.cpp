@@ -333,11 +333,13 @@ struct DecodedPicture
     Utilidades::PictureSource source;
     bool blank = false;
     bool refused = false; // no picture from the bytes of one
+    bool deferred = false; // none yet: other decodes held the memory it needs
 };
 
 DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
 {
     DecodedPicture result;
+    result.deferred = read.deferred;
     if (read.picture.isNull())
         return result;
     result.picture = PictureEffects::EnsurePictureCompatible(read.picture);
@@ -374,7 +376,8 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
     m_decodes.run(
         [encoded = Utilidades::TakeDownloadedBytes(file), bound] {
             DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
-            if (result.picture.isNull())
+            // One that waits for room is no bad picture: it is read at the next refresh.
+            if (result.picture.isNull() && !result.deferred)
                 result.refused = PictureKind::isPicture(encoded.bytes().left(PictureKind::kHeadBytes));
             return result;
         },

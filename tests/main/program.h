@@ -82,11 +82,11 @@ public:
     bool running() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
     void signal(int number) const { ::kill(pid_t(pid()), number); }
-    // True when it ended by itself with status 0.
+    // True when it ended by itself with status 0 (by now, or already).
     bool endedCleanly(int timeoutMs = 30000)
     {
-        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
+        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+        return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
     QString settings(const QString &name) const
     {

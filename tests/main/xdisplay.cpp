@@ -171,3 +171,13 @@ void XDisplay::key(quint32 keysym)
     fake(XCB_KEY_PRESS, code);
     fake(XCB_KEY_RELEASE, code);
 }
+
+void XDisplay::key(quint32 keysym, quint32 modifier)
+{
+    const quint8 held = keycode(modifier);
+    if (!m_xtest || !held)
+        return;
+    fake(XCB_KEY_PRESS, held);
+    key(keysym);
+    fake(XCB_KEY_RELEASE, held);
+}

@@ -43,6 +43,8 @@ public:
     void click(QPoint at, int button = 1);
     // Presses and releases the key of that key symbol (X11 keysymdef.h).
     void key(quint32 keysym);
+    // The same with the modifier key's symbol held down (XK_Control_L and so on).
+    void key(quint32 keysym, quint32 modifier);
 
 private:
     void fake(quint8 type, quint8 detail, QPoint at = {});

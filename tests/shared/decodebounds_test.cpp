@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QBuffer>
 #include <QDataStream>
@@ -257,3 +258,83 @@ TEST(DecodeBudget, ADecodeOffTheApplicationThreadWaitsForRoom)
 }
 
 } // namespace
+
+// Small decodes share the budget and keep their room beside a large one; large ones go
+// one at a time and never wait behind another; a large one past their share is taken
+// alone, up to the lone ceiling, only when its picture's bytes justify it.
+TEST(DecodeBudget, KeepsRoomForSmallDecodesAndTakesLargeOnesInTurn)
+{
+    DecodeBudget::Limits limits;
+    limits.total = 100 * kMiB;
+    limits.smallBytes = 10 * kMiB;
+    limits.smallRoom = 30 * kMiB;
+    limits.loneCeiling = 300 * kMiB;
+    limits.waitMs = 0;
+    using Refusal = DecodeBudget::Refusal;
+    struct Step
+    {
+        const char *name;
+        std::vector<std::pair<qint64, bool>> held; // bytes and justified, reserved first
+        qint64 bytes;
+        bool justified;
+        Refusal refusal;
+    };
+    const Step steps[] = {
+        {"SmallAlone", {}, 10 * kMiB, false, Refusal::None},
+        {"SmallsShareTheWhole", {{10 * kMiB, false}, {10 * kMiB, false}}, 10 * kMiB, false, Refusal::None},
+        {"SmallBesideTheLargestShare", {{70 * kMiB, false}}, 10 * kMiB, false, Refusal::None},
+        {"SmallsFillTheirRoomBesideALargeOne",
+         {{70 * kMiB, false}, {10 * kMiB, false}, {10 * kMiB, false}, {10 * kMiB, false}}, 10 * kMiB, false,
+         Refusal::Busy},
+        {"SmallBesideALoneLargeOne", {{250 * kMiB, true}}, 10 * kMiB, false, Refusal::None},
+        {"LargeAlone", {}, 70 * kMiB, false, Refusal::None},
+        {"LargeBesideSmalls", {{10 * kMiB, false}, {10 * kMiB, false}}, 70 * kMiB, false, Refusal::None},
+        {"LargeBehindAnotherGoesBackAtOnce", {{20 * kMiB, false}}, 20 * kMiB, false, Refusal::Busy},
+        {"LargePastTheShareUnjustified", {}, 71 * kMiB, false, Refusal::TooCostly},
+        {"LoneLargeJustified", {{10 * kMiB, false}}, 300 * kMiB, true, Refusal::None},
+        {"LoneLargePastTheCeiling", {}, 301 * kMiB, true, Refusal::TooCostly},
+        {"LoneLargeBehindAnother", {{20 * kMiB, false}}, 200 * kMiB, true, Refusal::Busy},
+    };
+    for (const Step &step : steps) {
+        DecodeBudget budget(limits);
+        std::vector<DecodeBudget::Reservation> held;
+        for (const auto &[bytes, justified] : step.held) {
+            auto reserved = budget.reserve(bytes, justified);
+            ASSERT_TRUE(reserved) << step.name;
+            held.push_back(std::move(*reserved));
+        }
+        Refusal refusal = Refusal::None;
+        EXPECT_EQ(budget.reserve(step.bytes, step.justified, &refusal).has_value(), step.refusal == Refusal::None)
+            << step.name;
+        EXPECT_EQ(refusal, step.refusal) << step.name;
+    }
+}
+
+// Ending: a decode waiting for room gives up at once, and none is taken after.
+TEST(DecodeBudget, AClosedBudgetTakesNothingAndEndsTheWaits)
+{
+    DecodeBudget budget(100, 600'000, {});
+    std::optional<DecodeBudget::Reservation> held = budget.reserve(80);
+    std::atomic<bool> done{false};
+    DecodeBudget::Refusal refusal = DecodeBudget::Refusal::None;
+    std::thread waiting([&] {
+        (void)budget.reserve(50, false, &refusal);
+        done = true;
+    });
+    budget.close();
+    waiting.join();
+    EXPECT_EQ(refusal, DecodeBudget::Refusal::Busy);
+    EXPECT_FALSE(budget.reserve(1));
+}
+
+// The ceiling of a lone large decode follows the machine's memory, within its bounds.
+TEST(DecodeBudget, TheLoneCeilingIsAPartOfTheMachinesMemory)
+{
+    constexpr qint64 kGiB = 1024 * kMiB;
+    EXPECT_EQ(PictureBytes::loneCeilingFor(4 * kGiB), 512 * kMiB);
+    EXPECT_EQ(PictureBytes::loneCeilingFor(kGiB), PictureBytes::kDecodeBudgetBytes);
+    EXPECT_EQ(PictureBytes::loneCeilingFor(64 * kGiB), kGiB);
+    EXPECT_GT(PictureBytes::machineBytes(), 0);
+    EXPECT_EQ(DecodeBudget::process().limits().loneCeiling,
+              PictureBytes::loneCeilingFor(PictureBytes::machineBytes()));
+}

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "decodebudget.h"
 #include "fixtures/decodegate.h"
 #include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
@@ -599,6 +600,46 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
         EXPECT_EQ(pictures.size(), 1);
         EXPECT_FALSE(cycle.timeout().isActive());
     }
+}
+
+// A large picture that must wait while another large decode holds the budget (one that
+// fits the budget alone) is no bad picture: it says nothing and is read at a later
+// refresh, once the other is done. A good webcam beside it refreshes at its rate all the
+// while.
+TEST_F(RefreshCycleTest, APictureWaitingForRoomSaysNothingAndStarvesNoOther)
+{
+    std::optional<PictureBytes::DecodeBudget::Reservation> other
+        = PictureBytes::DecodeBudget::process().reserve(PictureBytes::kDecodeBudgetBytes - 1024 * 1024, true);
+    ASSERT_TRUE(other);
+    // Progressive, so that its decoder keeps the coefficients of all of it: 36 MB.
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(qRgb(30, 120, 200));
+    server.setDefaultReply(Reply::ok(HostilePictures::jpegWritten(large, true)));
+    start(QStringLiteral("/large.jpg"), RefreshRate::kImmediately);
+
+    ScriptedServer goodServer;
+    ASSERT_TRUE(goodServer.listenLocal());
+    goodServer.setDefaultReply(Reply::ok(jpegOf(Qt::darkGreen, {640, 480})));
+    RefreshCycle good{RefreshCycle::Behaviour{}};
+    good.setRatePeriods(kTestPeriods);
+    int goodPictures = 0;
+    QStringList goodStatuses;
+    QObject::connect(&good, &RefreshCycle::pictureReady, [&goodPictures] { ++goodPictures; });
+    QObject::connect(&good, &RefreshCycle::statusChanged, [&goodStatuses](const QString &s) { goodStatuses << s; });
+    good.setUrl(goodServer.url(QStringLiteral("/good.jpg")));
+    good.Init(good.url());
+    good.ChangeRate(RefreshRate::kImmediately);
+
+    // The large one is downloaded and set aside again and again meanwhile.
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return goodPictures >= 5 && server.requestCount() >= 3; }, 60000));
+    EXPECT_TRUE(pictures.isEmpty());
+    EXPECT_FALSE(statuses.contains(RefreshCycle::failureText())) << statuses.join(u'|').toStdString();
+    EXPECT_FALSE(goodStatuses.contains(RefreshCycle::failureText())) << goodStatuses.join(u'|').toStdString();
+
+    other.reset();
+    EXPECT_TRUE(waitForPictures(1));
+    EXPECT_FALSE(statuses.contains(RefreshCycle::failureText()));
+    good.Stop();
 }
 
 } // namespace
