@@ -39,6 +39,8 @@
 #include "shared/realeasyprefs.h"
 #include "shared/refreshrate.h"
 #include "tearoff/tearoffwin.h"
+#include "decodebudget.h"
+#include "runtime/applicationpool.h"
 #include "runtime/heaprelease.h"
 
 namespace {
@@ -65,6 +67,8 @@ int main(int argc, char **argv)
 {
     Runtime::HeapRelease::shareOneHeap(); // as the program does
     QApplication application(argc, argv);
+    // A large decode gives the heap back as the program's do.
+    PictureBytes::DecodeBudget::process().setGiveBack(&Runtime::HeapRelease::releaseFreeHeapLater);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <url> <seconds> [<windows> [gap]]\n", argv[0]);
         return 2;
@@ -187,6 +191,9 @@ int main(int argc, char **argv)
             fail("the pictures did not come");
     });
     const int status = application.exec();
+    // As the program quits: the decodes and the pools' work end before what they use.
+    PictureBytes::DecodeBudget::process().close();
+    Runtime::endApplicationPools();
     app.CloseAllWindows();
     return status;
 }
