@@ -25,7 +25,8 @@ namespace {
 
 constexpr int kMaxSide = 32767;
 constexpr qint64 kMaxPixels = qint64(64) << 20;
-// Enough for the largest world at four bytes a pixel, and no more.
+// Enough for the largest world at four bytes a pixel, and no more: a file larger is not
+// read at all. The decode budget bounds what its read holds.
 constexpr int kAllocationLimitMiB = int((kMaxPixels * 4) >> 20) + 1;
 
 bool withinCaps(const QSize &size)
@@ -256,11 +257,11 @@ std::optional<ImageFileInfo> info(QIODevice *device)
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(header->bytes.isEmpty() ? device : &buffer, header->format);
         reader.setAutoDetectImageFormat(false);
-        reader.setAllocationLimit(kAllocationLimitMiB);
         reader.setAutoTransform(false);
         if (!reader.canRead())
             return std::nullopt;
-        size = PictureBytes::storedSize(reader, header->format);
+        // The size import makes: a GIF's whole screen, not its first frame's.
+        size = PictureBytes::storedSize(reader, *header);
     }
     if (!size.isValid()) {
         device->seek(0);

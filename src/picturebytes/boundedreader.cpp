@@ -34,9 +34,10 @@ QSize jpegReducedSize(const QSize &full, const QSize &wanted)
     return full;
 }
 
-qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned)
+qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned, int readBits)
 {
     const int bytesPerPixel = decodable.deep ? 8 : 4;
+    const int readBytesPerPixel = readBits > 0 && readBits < 32 && !decodable.deep ? (readBits + 7) / 8 : bytesPerPixel;
     QSize decoded = stored;
     int copies = copiesOf(decodable.format);
     if (!scaledTo.isEmpty()) {
@@ -48,7 +49,10 @@ qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &sc
             decoded = scaledTo;
     }
     const QSize made = scaledTo.isEmpty() ? stored : scaledTo;
-    qint64 cost = decodable.decoderBytes + pixels(decoded) * bytesPerPixel * copies;
+    qint64 cost = decodable.bytes.size() + decodable.decoderBytes + pixels(decoded) * readBytesPerPixel * copies;
+    // Converted to four bytes a pixel whole, by the scaling or by the window that shows it.
+    if (readBytesPerPixel < 4)
+        cost += pixels(decoded) * 4;
     if (decoded != made)
         cost += pixels(made) * bytesPerPixel;
     if (turned)
@@ -94,18 +98,20 @@ BoundedReader::BoundedReader(const Decodable &decodable, bool autoTransform, Dec
     m_reader.setAutoTransform(autoTransform);
 }
 
-QSize storedSize(QImageReader &reader, const QByteArray &format)
+QSize storedSize(QImageReader &reader, const Decodable &decodable)
 {
+    if (decodable.canvas.isValid())
+        return decodable.canvas;
     QSize stored = reader.size();
     // Qt's reader tells a BMP stored top down by its negative height, as the file does.
-    if (format == "bmp")
+    if (decodable.format == "bmp")
         stored.setHeight(qAbs(stored.height()));
     return stored;
 }
 
 QSize BoundedReader::size()
 {
-    return storedSize(m_reader, m_decodable.format);
+    return storedSize(m_reader, m_decodable);
 }
 
 bool BoundedReader::turned()
@@ -127,7 +133,8 @@ QImage BoundedReader::read(const QSize &scaledTo)
     m_refusal = sizeRefusal(m_decodable, stored);
     if (!m_refusal.isEmpty())
         return {};
-    const qint64 cost = readCost(m_decodable, stored, scaledTo, turned());
+    const qint64 cost = readCost(m_decodable, stored, scaledTo, turned(),
+                                 QImage::toPixelFormat(m_reader.imageFormat()).bitsPerPixel());
     const std::optional<DecodeBudget::Reservation> reserved
         = reserveRead(m_budget, m_decodable, stored, cost, &m_refusal);
     if (!reserved)
@@ -135,15 +142,24 @@ QImage BoundedReader::read(const QSize &scaledTo)
     // Not Qt's allocation limit as well: it is one for the whole process, so a small
     // picture's limit refused every other picture read meanwhile, on any thread.
     m_reader.setScaledSize(scaledTo);
-    if (m_decodable.format != "bmp")
-        return m_reader.read();
-    // Qt's BMP reader leaves the pixels its file does not cover (rows cut short, a run
-    // length picture that ends early) as its allocation found them: whatever that memory
-    // last held would be shown. It reads into a picture of its size and format given to it.
-    QImage picture(stored, m_reader.imageFormat());
-    picture.fill(0);
-    if (!m_reader.read(&picture))
-        return {};
+    // A picture read whole is read into one made here, of the size and format the reader
+    // tells: a picture Qt's reader makes itself is held to Qt's allocation limit instead
+    // (128 MB unless set), which is one for the whole process. Qt's BMP reader leaves
+    // the pixels its file does not cover (rows cut short, a run length picture that ends
+    // early) as its allocation found them: whatever that memory last held would be shown,
+    // so a BMP is always read into one made blank here.
+    const QImage::Format format = m_reader.imageFormat();
+    QImage picture;
+    if ((scaledTo.isEmpty() || m_decodable.format == "bmp") && format != QImage::Format_Invalid) {
+        picture = QImage(stored, format);
+        if (picture.isNull())
+            return {};
+        picture.fill(0);
+        if (!m_reader.read(&picture))
+            return {};
+    } else {
+        picture = m_reader.read();
+    }
     return picture;
 }
 

@@ -44,13 +44,17 @@ std::optional<DecodeBudget::Reservation> reserveRead(DecodeBudget &budget, const
 // wanted both ways (empty: whole): the smallest of its halvings, to an eighth.
 QSize jpegReducedSize(const QSize &full, const QSize &wanted);
 
-// The size the header of a picture of this format declares, as its reader reads it;
-// invalid when the reader cannot tell.
-QSize storedSize(QImageReader &reader, const QByteArray &format);
-// The bytes a reader holds at once to read the picture of this size (as stored) at
-// scaledTo (empty: whole), and turned when asked: the pictures it makes, in its format's
-// number of copies, and what its decoder keeps besides.
-qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned);
+// The size of the picture its reader makes of the bytes, as stored, from its header:
+// the size the header declares as the reader reads it, or the decodable's canvas where
+// it has one; invalid when the reader cannot tell.
+QSize storedSize(QImageReader &reader, const Decodable &decodable);
+// The bytes a read holds at once to read the picture of this size (as stored) at
+// scaledTo (empty: whole), and turned when asked: the encoded bytes, the pictures the
+// reader makes, in its format's number of copies and at readBits a pixel where it tells
+// them (0: four bytes), the copy of four bytes a pixel that a picture of fewer is
+// converted to, and what its decoder keeps besides.
+qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned,
+                int readBits = 0);
 
 // Why a picture of this size may not be read at all (kRefusedSize), or an empty text.
 QString sizeRefusal(const Decodable &decodable, const QSize &stored);

@@ -239,7 +239,31 @@ std::optional<Decodable> gif(const QByteArray &encoded)
             break;
         }
     }
-    return Decodable{encoded, "gif"};
+    Decodable decodable{encoded, "gif"};
+    // Frames outside the screen are cut to it.
+    if (screenWidth != 0 && screenHeight != 0)
+        decodable.canvas = QSize(screenWidth, screenHeight);
+    return decodable;
+}
+
+// The chunks of a RIFF file of WebP: the demuxer keeps a copy of the file and an entry
+// for every frame of an animation. Whatever else the chunks hold is libwebp's to judge,
+// which holds every size it reads to the bytes there are.
+Decodable webp(const QByteArray &encoded)
+{
+    constexpr qsizetype kHeader = 12;
+    constexpr qsizetype kChunkHeader = 8;
+    const qsizetype size = encoded.size();
+    qint64 frames = 0;
+    for (qsizetype at = kHeader; size - at >= kChunkHeader;) {
+        const qint64 length = quint32(littleEndian32(encoded.constData() + at + 4));
+        if (encoded.mid(at, 4) == "ANMF")
+            ++frames;
+        at += kChunkHeader + length + (length & 1);
+    }
+    Decodable decodable{encoded, "webp"};
+    decodable.decoderBytes = size + frames * kWebpFrameBytes;
+    return decodable;
 }
 
 // The coefficients libjpeg keeps of a whole picture when it decodes it in several scans:
@@ -381,7 +405,7 @@ std::optional<Decodable> decodable(const QByteArray &encoded)
         return bmp(encoded);
     // libwebp and libtiff hold every size they read to the bytes there are.
     if (encoded.size() >= 12 && encoded.startsWith("RIFF") && encoded.mid(8, 4) == "WEBP")
-        return Decodable{encoded, "webp"};
+        return webp(encoded);
     if (encoded.startsWith(QByteArrayView("II*\0", 4)) || encoded.startsWith(QByteArrayView("MM\0*", 4)))
         return Decodable{encoded, "tiff"};
     return std::nullopt;
@@ -513,7 +537,10 @@ std::optional<Decodable> gifHeader(QIODevice *device, qint64 total)
                 || !mayDeclare(littleEndian16(image.constData() + 5), littleEndian16(image.constData() + 7), total,
                                kGifPixelsPerByte))
                 return std::nullopt;
-            return Decodable{kept + image, "gif"};
+            Decodable header{kept + image, "gif"};
+            if (screenWidth != 0 && screenHeight != 0)
+                header.canvas = QSize(screenWidth, screenHeight);
+            return header;
         } else {
             return std::nullopt;
         }

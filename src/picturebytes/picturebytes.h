@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QSize>
 
 class QIODevice;
 
@@ -30,13 +31,21 @@ struct Decodable
     QByteArray bytes;  // for the decoder
     QByteArray format; // Qt's name of the format the bytes were found to be in
     // Memory the decoder keeps besides the picture it makes: the coefficients of the
-    // whole picture that libjpeg holds for a JPEG of several scans, read reduced or not.
+    // whole picture that libjpeg holds for a JPEG of several scans, read reduced or not;
+    // the copy of the file and the table of every frame that libwebp's demuxer keeps.
     qint64 decoderBytes = 0;
     // A PNG interlaced, which its reader holds whole even for a picture shown smaller.
     bool interlaced = false;
     // A PNG of 16-bit samples, which Qt reads into 8 bytes a pixel.
     bool deep = false;
+    // The size of the picture its decoder makes where that is not the size its reader
+    // tells: a GIF's logical screen, which Qt's reader allocates whole while it tells
+    // the first frame's size. Invalid otherwise.
+    QSize canvas;
 };
+
+// Bytes libwebp's demuxer keeps for each frame of an animation, whatever its size.
+constexpr qint64 kWebpFrameBytes = 128;
 
 // The bytes of an encoded picture as a decoder may have them, with the format to read
 // them in (a reader must not guess another); nothing when they are no JPEG, PNG, GIF,

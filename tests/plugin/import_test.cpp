@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <sys/stat.h>
 
 #include "app/pluginloader.h"
+#include "fixtures/camerapictures.h"
 #include "fixtures/hostilepictures.h"
 #include "colortable.h"
 #include "decodebudget.h"
@@ -308,6 +310,45 @@ TEST_F(WeftkitImport, HostilePicturesAreNotDecoded)
     int32_t res = 0;
     EXPECT_NE(import(small, &res), 0);
     EXPECT_GT(budget.peak(), 0);
+}
+
+// File information tells the size import makes: a GIF's whole screen, which is what its
+// reader allocates, whatever its frames. A picture is imported when its bytes justify
+// what its decode holds, as a camera's large picture's do, past the shared budget; a
+// screen far larger than its bytes is not. Qt's allocation limit, one for the whole
+// process, stays as the host set it.
+TEST_F(WeftkitImport, PicturesAreMeasuredAndPricedAsImportMakesThem)
+{
+    auto info = method<FileInfo>("FolderItem", "WfGetImageFileInfo(ByRef width as integer,ByRef height as integer,"
+                                               "ByRef res as integer)");
+    auto import = method<Import>("FolderItem", "WfImportPicture(ByRef res as integer) as picture");
+    const int limit = QImageReader::allocationLimit();
+    // The camera's picture read whole holds 486 MB: a machine of less than 4 GB allows no
+    // lone decode that large.
+    const bool roomForCamera = PictureBytes::DecodeBudget::process().limits().loneCeiling >= 512 * 1024 * 1024;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QSize size;
+        bool imported;
+    } cases[] = {
+        {"screen.gif", HostilePictures::paddedScreenGif(8192, 8192, 25'000), {8192, 8192}, false},
+        {"small-screen.gif", HostilePictures::paddedScreenGif(600, 400, 200), {600, 400}, true},
+        {"camera.jpg", CameraPictures::cameraJpeg({8000, 6000}, true, true), {8000, 6000}, roomForCamera},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const WfFolderItem item = rt().addFolderItem(written(QLatin1String(c.name), c.bytes));
+        int32_t w = -1, h = -1, res = -1;
+        info(item, &w, &h, &res);
+        EXPECT_EQ(QSize(w, h), c.size);
+        const WfPicture picture = import(item, &res);
+        EXPECT_EQ(picture != 0, c.imported);
+        if (picture != 0)
+            EXPECT_EQ(rt().picture(picture).size(), c.size);
+    }
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);
 }
 
 TEST_F(WeftkitImport, NoResourceForkHoldsAColourTable)

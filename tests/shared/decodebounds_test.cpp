@@ -12,6 +12,7 @@
 #include <QImageReader>
 
 #include "boundedreader.h"
+#include "fixtures/camerapictures.h"
 #include "decodebudget.h"
 #include "fixtures/hostilepictures.h"
 #include "picturebytes.h"
@@ -34,6 +35,7 @@ struct HostileCase
     QSize read;             // empty: refused
     const QString *refusal; // when refused
     qint64 mostReserved;    // bytes of the budget held at once, at the most
+    qint64 leastReserved = 0; // and at the least: what its decoder holds
 };
 
 class HostilePicture : public ::testing::TestWithParam<HostileCase> {};
@@ -74,6 +76,21 @@ const HostileCase kHostileCases[] = {
     {"InflatingPng8200Square", [] { return inflatingPng({8200, 8200}); }, kView, {}, &PictureBytes::kRefusedSize, 0},
     {"InflatingPng2000SquareShownSmall", [] { return inflatingPng({2000, 2000}); }, {200, 200}, {200, 200}, nullptr,
      kMiB},
+    // Memory its reader does not tell: a GIF's reader makes its whole screen, twice,
+    // whatever the size of its frames.
+    {"GifScreen5700Square", [] { return paddedScreenGif(5700, 5700, 12'288); }, kView, {},
+     &PictureBytes::kRefusedMemory, 0},
+    {"GifScreen2000By1500ShownSmall", [] { return paddedScreenGif(2000, 1500, 1'200); }, kView, {640, 480}, nullptr,
+     30 * kMiB, 2 * 2000 * 1500 * 4},
+    // A byte a pixel, and four more once converted.
+    {"RunLengthBmp6000Square", [] { return runLengthBmp(6000, 6000); }, kView, {}, &PictureBytes::kRefusedMemory,
+     0},
+    {"AnimatedWebpOf100000Frames", [] { return animatedWebpOf({1, 1}, 100'000); }, kView, {1, 1}, nullptr,
+     40 * kMiB, 100'000 * PictureBytes::kWebpFrameBytes},
+    // The bytes of the file, held while it is decoded.
+    {"TiffOf200000Pages", [] { return manyPagedTiff(200'000); }, kView, {1, 1}, nullptr, 40 * kMiB, 19 * kMiB},
+    {"CmykJpeg8192SquareShownSmall", [] { return CameraPictures::cmykJpeg({8192, 8192}); }, kView, {480, 480}, nullptr,
+     20 * kMiB, 1024 * 1024 * 4},
 };
 
 TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
@@ -88,6 +105,7 @@ TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
     else
         EXPECT_TRUE(read.refusal.isEmpty()) << read.refusal.toStdString();
     EXPECT_LE(budget.peak(), c.mostReserved);
+    EXPECT_GE(budget.peak(), c.leastReserved);
     EXPECT_EQ(budget.reserved(), 0);
 }
 
@@ -337,4 +355,26 @@ TEST(DecodeBudget, TheLoneCeilingIsAPartOfTheMachinesMemory)
     EXPECT_GT(PictureBytes::machineBytes(), 0);
     EXPECT_EQ(DecodeBudget::process().limits().loneCeiling,
               PictureBytes::loneCeilingFor(PictureBytes::machineBytes()));
+}
+
+// The picture of a 48-megapixel camera, progressive with its colour at full size, keeps
+// 288 MB of coefficients while it is decoded: past the shared budget, it is shown alone
+// all the same, for a window and whole, as its bytes justify it.
+TEST(DecodeBounds, ACamerasLargePictureIsShown)
+{
+    const QByteArray camera = CameraPictures::cameraJpeg({8000, 6000}, true, true);
+    const auto decodable = PictureBytes::decodable(camera);
+    ASSERT_TRUE(decodable);
+    ASSERT_EQ(decodable->decoderBytes, qint64(8000) * 6000 * 3 * 2);
+    const qint64 whole = PictureBytes::readCost(*decodable, {8000, 6000}, {}, false);
+    if (DecodeBudget::process().limits().loneCeiling < whole)
+        GTEST_SKIP() << "this machine's memory allows no decode of " << whole << " bytes";
+    DecodeBudget &budget = DecodeBudget::process();
+    budget.resetPeak();
+    const Utilidades::PictureRead shown = Utilidades::ReadPicture(camera, kView);
+    EXPECT_EQ(shown.picture.size(), QSize(640, 480)) << shown.refusal.toStdString();
+    EXPECT_TRUE(shown.reduced);
+    EXPECT_GT(budget.peak(), PictureBytes::kDecodeBudgetBytes);
+    EXPECT_EQ(Utilidades::ReadPicture(camera, QSize()).picture.size(), QSize(8000, 6000));
+    EXPECT_EQ(budget.reserved(), 0);
 }
