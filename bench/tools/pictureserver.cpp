@@ -13,19 +13,17 @@
 // progressive 9600 x 8424 JPEG of 100 scans (about 11 MB), as a large camera's may be.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include <unistd.h>
-
-#include <jpeglib.h>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
+#include "fixtures/camerapictures.h"
 #include "fixtures/hostilepictures.h"
 #include "../benchpictureserver.h"
 
@@ -37,19 +35,6 @@ namespace {
 // rings, tiled, which weigh about 11 MB at 9600 x 8424, as a photograph of that size.
 QByteArray greyProgressiveJpeg(QSize size, int scans)
 {
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = JDIMENSION(size.width());
-    info.image_height = JDIMENSION(size.height());
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
     std::vector<jpeg_scan_info> script;
     const auto scan = [&script](int first, int last, int high, int low) {
         jpeg_scan_info one {};
@@ -68,22 +53,17 @@ QByteArray greyProgressiveJpeg(QSize size, int scans)
     const int ranges = std::clamp(scans - 65, 1, 63);
     for (int range = 0; range < ranges; ++range)
         scan(1 + 63 * range / ranges, 63 * (range + 1) / ranges, 1, 0);
-    info.scan_info = script.data();
-    info.num_scans = int(script.size());
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(size.width()));
-    while (info.next_scanline < info.image_height) {
-        const unsigned y = info.next_scanline;
-        for (unsigned x = 0; x < info.image_width; ++x)
-            row[x] = JSAMPLE((((x % 2400) * (x % 2400) + (y % 2106) * (y % 2106)) >> 10) & 0xff);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray jpeg(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    std::free(out);
-    return jpeg;
+    return CameraPictures::writtenJpeg(
+        size, 1, JCS_GRAYSCALE,
+        [&script](jpeg_compress_struct &info) {
+            jpeg_set_quality(&info, 80, TRUE);
+            info.scan_info = script.data();
+            info.num_scans = int(script.size());
+        },
+        [&size](unsigned y, JSAMPLE *row) {
+            for (unsigned x = 0; x < unsigned(size.width()); ++x)
+                row[x] = JSAMPLE((((x % 2400) * (x % 2400) + (y % 2106) * (y % 2106)) >> 10) & 0xff);
+        });
 }
 
 } // namespace
