@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -42,12 +43,15 @@ QSize browserPictureBox()
 
 // The reference: what any viewer of the picture does with the download socket alone:
 // fetch it into a temporary file, decode it, scale it smoothly to the size the
-// browser's view shows it at and draw it into an image as large as that view.
+// browser's view shows it at and draw it into an image as large as that view. With
+// bands, a picture quick to read is decoded in as many parts side by side as the
+// browser's first picture would be at that moment.
 class SocketViewer
 {
 public:
-    SocketViewer()
+    explicit SocketViewer(int bands = 1)
         : m_box(browserPictureBox())
+        , m_bands(bands)
         , m_view(m_box, QImage::Format_RGB32)
     {
         QObject::connect(&m_socket, &CAMSocket::DownloadComplete, &m_loop, [this] {
@@ -68,7 +72,12 @@ public:
         const QString file = Utilidades::GetNewTempFile();
         m_socket.Get(url, file);
         m_loop.exec();
-        const QImage picture = Utilidades::OpenPicture(file);
+        QImage picture;
+        if (QFile in(file); in.open(QIODevice::ReadOnly)) {
+            const QByteArray encoded = in.readAll();
+            const int bands = Utilidades::QuickToRead(encoded) ? Utilidades::DecodeBandsNow(m_bands) : 1;
+            picture = Utilidades::ReadPicture(encoded, [](const QSize &) { return QSize(); }, bands).picture;
+        }
         Utilidades::DeleteTempFile(file);
         if (!m_ok || picture.isNull())
             return false;
@@ -85,6 +94,7 @@ public:
 
 private:
     QSize m_box;
+    int m_bands;
     QImage m_view;
     CAMSocket m_socket;
     QEventLoop m_loop;
@@ -245,7 +255,8 @@ BENCHMARK(BM_BrowserOpenWebCam)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The two above by turns, a first picture each.
 void BM_FirstPictureByTurns(benchmark::State &state)
 {
-    SocketViewer viewer;
+    // The browser's first picture is decoded in up to four parts.
+    SocketViewer viewer(4);
     BrowserOpening opening;
     Bench::byTurns(
         state, [&] { return opening.open(); }, [&] { return viewer.show(); }, [&] { opening.stop(); });

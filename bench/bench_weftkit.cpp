@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include "app/pluginloader.h"
 #include "benchpicture.h"
@@ -122,19 +124,39 @@ void BM_WeftkitImageFileInfo(benchmark::State &state)
 }
 BENCHMARK(BM_WeftkitImageFileInfo)->Unit(benchmark::kMillisecond);
 
-// The reference: the same file decoded whole, as the size was told before.
-void BM_ImageFileFullDecode(benchmark::State &state)
+// The reference: the same file's header alone, as any viewer reads it before a decode:
+// its size from Qt's reader, then its chunks walked to the pHYs before the pixel data.
+void BM_ImageFileHeaderRead(benchmark::State &state)
 {
     const QString &path = largestPng();
+    QSize size;
+    int dotsPerMetre = 0;
     for (auto _ : state) {
-        QImageReader reader(path);
-        reader.setAllocationLimit(1024);
-        const QImage image = reader.read();
-        benchmark::DoNotOptimize(image.constBits());
-        if (image.size() != QSize(8192, 8192))
-            state.SkipWithError("the file did not decode");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            break;
+        QImageReader reader(&file, "png");
+        size = reader.size();
+        dotsPerMetre = 0;
+        for (qint64 at = 8; file.seek(at);) {
+            const QByteArray head = file.read(8);
+            if (head.size() < 8 || head.mid(4) == "IDAT")
+                break;
+            const quint32 length = qFromBigEndian<quint32>(head.constData());
+            if (head.mid(4) == "pHYs") {
+                const QByteArray data = file.read(9);
+                if (data.size() == 9 && data.at(8) == 1)
+                    dotsPerMetre = int(qFromBigEndian<quint32>(data.constData()));
+                break;
+            }
+            at += 12 + qint64(length);
+        }
+        benchmark::DoNotOptimize(size);
+        benchmark::DoNotOptimize(dotsPerMetre);
     }
+    if (size != QSize(8192, 8192) || dotsPerMetre != 11811)
+        state.SkipWithError("the file was not measured");
 }
-BENCHMARK(BM_ImageFileFullDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageFileHeaderRead)->Unit(benchmark::kMillisecond);
 
 } // namespace

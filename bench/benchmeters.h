@@ -4,8 +4,13 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+#include <linux/magic.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -44,6 +49,24 @@ inline long statusKb(const char *field)
             return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+// The space of the deleted files on a tmpfs that this process still holds open, in kB:
+// memory kept for it by the system, which no resident figure counts. (Such files on a
+// disk are not memory.)
+inline long heldDeletedFilesKb()
+{
+    long kb = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray path = QFile::encodeName(fds.filePath(name));
+        struct stat status {};
+        struct statfs system {};
+        if (::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 0
+            && ::statfs(path.constData(), &system) == 0 && system.f_type == TMPFS_MAGIC)
+            kb += long(status.st_blocks / 2);
+    }
+    return kb;
 }
 
 // The longest stretch in which the event loop could not run a 1 ms timer, from start()

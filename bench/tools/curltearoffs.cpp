@@ -15,10 +15,11 @@
 // measure does, and works as they do: its fetches run in the event loop (libcurl's multi
 // interface over socket notifiers) instead of blocking it, and its pictures are read on
 // one thread of their own. Prints "refreshes <n> cpu_ms <ms> rss_per_window_kb <k> read_w <w>
-// read_h <h> anon_per_window_kb <a> file_per_window_kb <f>", and " longest_gap_ms <g>"
+// read_h <h> anon_per_window_kb <a> file_per_window_kb <f> held_per_window_kb <d>", and " longest_gap_ms <g>"
 // on the same line with "gap", where rss_per_window_kb is the growth of resident memory from
 // before the windows to the end, per window (anon_ and file_per_window_kb its anonymous
-// and file-backed parts), and read_w x read_h the size the picture was read at.
+// and file-backed parts), held_per_window_kb the space of deleted files on a tmpfs still held
+// open, per window, and read_w x read_h the size the picture was read at.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -353,10 +354,11 @@ int main(int argc, char **argv)
                 const double cpu = Bench::cpuMs() - cpuStart;
                 const long rssAfter = Bench::statusKb("VmRSS");
                 std::printf("refreshes %d cpu_ms %.1f rss_per_window_kb %ld read_w %d read_h %d anon_per_window_kb %ld "
-                            "file_per_window_kb %ld",
+                            "file_per_window_kb %ld held_per_window_kb %ld",
                             tally.refreshes, cpu, (rssAfter - rssBefore) / tally.windows, tally.readSize.width(),
                             tally.readSize.height(), (Bench::statusKb("RssAnon") - anonBefore) / tally.windows,
-                            (Bench::statusKb("RssFile") - fileBefore) / tally.windows);
+                            (Bench::statusKb("RssFile") - fileBefore) / tally.windows,
+                            Bench::heldDeletedFilesKb() / tally.windows);
                 if (watchGap)
                     std::printf(" longest_gap_ms %.2f", gaps.longestMs());
                 std::printf("\n");

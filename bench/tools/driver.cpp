@@ -32,7 +32,9 @@
 #include "browser/explorerwin.h"
 #include "browser/picturedownloadcycle.h"
 #include "controls/cpictscroller.h"
+#include "decodebudget.h"
 #include "programparts.h"
+#include "runtime/applicationpool.h"
 #include "runtime/heaprelease.h"
 
 namespace {
@@ -194,6 +196,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Oculora"));
     QApplication::setApplicationVersion(QStringLiteral(OCULORA_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    PictureBytes::DecodeBudget::process().setGiveBack(&Runtime::HeapRelease::releaseFreeHeapLater);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s memory|refresh|huge|view <url> [seconds]\n", argv[0]);
         return 2;
@@ -207,6 +210,9 @@ int main(int argc, char **argv)
     Driver driver(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), argc > 3 ? atoi(argv[3]) : 60);
 
     const int status = qapp.exec();
+    // As main() ends.
+    PictureBytes::DecodeBudget::process().close();
+    Runtime::endApplicationPools();
     app.reset();
     return status;
 }

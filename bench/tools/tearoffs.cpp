@@ -11,10 +11,12 @@
 // for the longest stretch the event loop could not run it (the timer costs CPU of its
 // own: the CPU figure of such a run is not the windows' alone). Prints "refreshes <n>
 // cpu_ms <ms> rss_per_window_kb <k> picture_kb <p> window_w <w> window_h <h> read_w <w>
-// read_h <h> anon_per_window_kb <a> file_per_window_kb <f>", and "longest_gap_ms <g>"
+// read_h <h> anon_per_window_kb <a> file_per_window_kb <f> held_per_window_kb <d>", and "longest_gap_ms <g>"
 // with "gap", where rss_per_window_kb is the growth of resident memory from before the
 // windows to the end, per window (anon_ and file_per_window_kb its anonymous and
 // file-backed parts; the rest is shared memory, the windows' backing stores),
+// held_per_window_kb the space of the deleted files on a tmpfs still held open (the
+// windows' encoded pictures, which no resident figure counts), per window,
 // picture_kb the size of one decoded picture whole, window_w x window_h the size of a
 // window and read_w x read_h the size its picture was read at.
 //
@@ -22,7 +24,8 @@
 // <url>: only the rest are waited for and counted. It prints "good_refreshes <n>" (the
 // refreshes of the rest), "others_failed <n>" (the other windows whose status line
 // told that their picture failed, and that showed no picture), "peak_rss_kb <k>" (the process's
-// resident peak) and "rss_kb <k>" (at the end) besides.
+// resident peak), "rss_kb <k>" (at the end) and "good_failures <n>" (the times the status
+// line of one of the rest turned to the failure text while measured) besides.
 #include <cstdio>
 #include <memory>
 
@@ -36,6 +39,8 @@
 #include "shared/realeasyprefs.h"
 #include "shared/refreshrate.h"
 #include "tearoff/tearoffwin.h"
+#include "decodebudget.h"
+#include "runtime/applicationpool.h"
 #include "runtime/heaprelease.h"
 
 namespace {
@@ -62,6 +67,8 @@ int main(int argc, char **argv)
 {
     Runtime::HeapRelease::shareOneHeap(); // as the program does
     QApplication application(argc, argv);
+    // A large decode gives the heap back as the program's do.
+    PictureBytes::DecodeBudget::process().setGiveBack(&Runtime::HeapRelease::releaseFreeHeapLater);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <url> <seconds> [<windows> [gap]]\n", argv[0]);
         return 2;
@@ -92,6 +99,7 @@ int main(int argc, char **argv)
     int shown = 0;
     int refreshes = 0;
     int goodRefreshes = 0;
+    int goodFailures = 0;
     const int goodWindows = windowCount - int(others.size());
     bool measuring = false;
     double cpuStart = 0;
@@ -110,9 +118,11 @@ int main(int argc, char **argv)
             refreshes += measuring;
             goodRefreshes += measuring && !other;
         });
-        QObject::connect(&window->cycle(), &RefreshCycle::statusChanged, window, [window](const QString &text) {
-            if (text == RefreshCycle::failureText())
-                window->setProperty("failed", true);
+        QObject::connect(&window->cycle(), &RefreshCycle::statusChanged, window, [&, window, other](const QString &text) {
+            if (text != RefreshCycle::failureText())
+                return;
+            window->setProperty("failed", true);
+            goodFailures += measuring && !other;
         });
         QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window, other](const QImage &picture) {
             if (!other)
@@ -151,19 +161,20 @@ int main(int argc, char **argv)
                     const long rssAfter = Bench::statusKb("VmRSS");
                     const QSize window = windows.constFirst()->size();
                     std::printf("refreshes %d cpu_ms %.1f rss_per_window_kb %ld picture_kb %ld window_w %d window_h %d "
-                                "read_w %d read_h %d anon_per_window_kb %ld file_per_window_kb %ld",
+                                "read_w %d read_h %d anon_per_window_kb %ld file_per_window_kb %ld held_per_window_kb %ld",
                                 refreshes, cpu, (rssAfter - rssBefore) / windowCount, pictureKb, window.width(),
                                 window.height(), readSize.width(), readSize.height(),
                                 (Bench::statusKb("RssAnon") - anonBefore) / windowCount,
-                                (Bench::statusKb("RssFile") - fileBefore) / windowCount);
+                                (Bench::statusKb("RssFile") - fileBefore) / windowCount,
+                                Bench::heldDeletedFilesKb() / windowCount);
                     if (watchGap)
                         std::printf(" longest_gap_ms %.2f", gaps.longestMs());
                     if (!others.isEmpty()) {
                         int failed = 0;
                         for (TearOffWinBase *w : std::as_const(windows))
                             failed += w->property("failed").toBool() && !w->property("pictured").toBool();
-                        std::printf(" good_refreshes %d others_failed %d peak_rss_kb %ld rss_kb %ld", goodRefreshes,
-                                    failed, Bench::statusKb("VmHWM"), rssAfter);
+                        std::printf(" good_refreshes %d others_failed %d peak_rss_kb %ld rss_kb %ld good_failures %d",
+                                    goodRefreshes, failed, Bench::statusKb("VmHWM"), rssAfter, goodFailures);
                     }
                     std::printf("\n");
                     std::fflush(stdout);
@@ -180,6 +191,9 @@ int main(int argc, char **argv)
             fail("the pictures did not come");
     });
     const int status = application.exec();
+    // As the program quits: the decodes and the pools' work end before what they use.
+    PictureBytes::DecodeBudget::process().close();
+    Runtime::endApplicationPools();
     app.CloseAllWindows();
     return status;
 }
