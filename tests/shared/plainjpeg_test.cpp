@@ -15,6 +15,7 @@
 
 #include "shared/picturecheck.h"
 #include "shared/plainjpeg.h"
+#include "fixtures/camerapictures.h"
 
 namespace {
 
@@ -192,31 +193,16 @@ TEST(PlainJpeg, ReadsSmallerThroughTheDecodersHalvings)
 QByteArray encodeSampled(const QImage &picture, int h, int v)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(rgb.width());
-    info.image_height = JDIMENSION(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    info.comp_info[0].h_samp_factor = h;
-    info.comp_info[0].v_samp_factor = v;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uchar *>(rgb.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
-    free(out);
-    return bytes;
+    return CameraPictures::writtenJpeg(
+        rgb.size(), 3, JCS_RGB,
+        [&](jpeg_compress_struct &info) {
+            jpeg_set_quality(&info, 85, TRUE);
+            info.comp_info[0].h_samp_factor = h;
+            info.comp_info[0].v_samp_factor = v;
+        },
+        [&](unsigned y, JSAMPLE *row) {
+            std::copy_n(rgb.constScanLine(int(y)), size_t(rgb.width()) * 3, row);
+        });
 }
 
 QImage qtReadAt(const QByteArray &bytes, const QSize &size)
