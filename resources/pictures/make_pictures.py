@@ -2,11 +2,12 @@
 """Draws the program's fixed pictures and writes them as PNG files named by number.
 
 Run it from anywhere: python3 resources/pictures/make_pictures.py
-The outputs are committed and compiled into the program's Qt resource file.
+The outputs are committed; the build decodes every PNG file here into the program
+(oculora_pack_pictures), which finds each as ":/pictures/<file>".
 
 Colour icons (cicn<number>.png) are drawn by colour_icons() with their own
 transparency; the program looks a colour icon up by its number, so a new one needs
-only its drawing here and its line in pictures.qrc.
+only its drawing here.
 
 Conventions the program relies on:
 - masks are grey pictures: black opaque, white transparent;

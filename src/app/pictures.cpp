@@ -7,15 +7,11 @@
 #include "controls/tabstrippictures.h"
 #include "runtime/pngreader.h"
 
-// The pictures are compiled into this library; naming the resource keeps the linker
-// from dropping it. Q_INIT_RESOURCE must stand outside any namespace.
+// The pictures, decoded when the program was built, are compiled into this library.
+void addPackedPictures_pictures();
 static void initPictureResource()
 {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(pictures);
-        return true;
-    }();
-    Q_UNUSED(done)
+    addPackedPictures_pictures();
 }
 
 namespace Pictures {
@@ -105,12 +101,6 @@ QPixmap picture(int number)
             image = withGreyMask(image, mask.toImage());
     }
     return *cache().insert(number, QPixmap::fromImage(image));
-}
-
-void preload()
-{
-    initPictureResource();
-    Runtime::preloadPngFolders({QStringLiteral(":/pictures")});
 }
 
 QImage colorIcon(int number)

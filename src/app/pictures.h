@@ -12,10 +12,6 @@ namespace Pictures {
 // A null pixmap for a number that has no picture; the next call tries again.
 QPixmap picture(int number);
 
-// Starts reading every picture and colour icon on a thread of its own, so that the
-// first calls find them read (start-up).
-void preload();
-
 QPixmap qt();
 QPixmap icononuevo();
 QPixmap mincam();

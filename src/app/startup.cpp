@@ -44,6 +44,16 @@ std::unique_ptr<App> _Main(AppParts &parts, PluginLoader &loader, const QString 
     return app;
 }
 
+void putStartupNoticeLast()
+{
+    const QByteArray notice = qgetenv("DESKTOP_STARTUP_ID");
+    if (notice.isNull())
+        return;
+    // A variable that is not there is added at the end.
+    qunsetenv("DESKTOP_STARTUP_ID");
+    qputenv("DESKTOP_STARTUP_ID", notice);
+}
+
 void connectQuitSources(App &app)
 {
     if (auto *signals = QuitSignals::install())

@@ -23,4 +23,11 @@ std::unique_ptr<App> _Main(AppParts &parts, PluginLoader &loader, const QString 
 // any other way, so that nothing is lost.
 void connectQuitSources(App &app);
 
+// Qt takes the launcher's start-up notice (DESKTOP_STARTUP_ID) out of the environment as
+// it makes the application, while the start-up work reads the environment on a thread
+// of its own. Taking a variable out moves every later one down a place under a reader's
+// feet: this puts the notice last, where taking it out moves nothing. Called while the
+// process has one thread.
+void putStartupNoticeLast();
+
 } // namespace Startup

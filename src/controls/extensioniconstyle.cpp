@@ -53,36 +53,13 @@ QString fileName(const char *stem, int size)
            + QLatin1String(".png");
 }
 
-// Every picture the style may use, read as PNG.
-QHash<QString, QImage> readPictures()
-{
-    QHash<QString, QImage> read;
-    for (QStyle::StandardPixmap standardIcon :
-         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_TrashIcon,
-          QStyle::SP_FileDialogNewFolder, QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_DirLinkIcon}) {
-        for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-            QStyleOption option;
-            option.direction = direction;
-            const std::optional<Pictures> pictures = picturesOf(standardIcon, &option);
-            for (const char *stem : {pictures->stem, pictures->onStem}) {
-                for (int size : pictures->sizes) {
-                    if (stem && size != 0 && !read.contains(fileName(stem, size)))
-                        read.insert(fileName(stem, size), Runtime::readPng(fileName(stem, size)));
-                }
-            }
-        }
-    }
-    return read;
-}
-
 // Adds the pictures <stem><size>.png in that state; false when one is missing.
-bool addFiles(QIcon &icon, const QHash<QString, QImage> &read, const char *stem, const std::array<int, 3> &sizes,
-              QIcon::State state)
+bool addFiles(QIcon &icon, const char *stem, const std::array<int, 3> &sizes, QIcon::State state)
 {
     for (int size : sizes) {
         if (size == 0)
             break;
-        const QImage picture = read.value(fileName(stem, size));
+        const QImage picture = Runtime::readPng(fileName(stem, size));
         if (picture.isNull())
             return false;
         icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal, state);
@@ -91,8 +68,7 @@ bool addFiles(QIcon &icon, const QHash<QString, QImage> &read, const char *stem,
 }
 
 // The icon as Fusion makes it, or a null icon where this style leaves it to Fusion.
-QIcon fusionIcon(QStyle::StandardPixmap standardIcon, const QStyleOption *option,
-                 const std::shared_future<QHash<QString, QImage>> &read)
+QIcon fusionIcon(QStyle::StandardPixmap standardIcon, const QStyleOption *option)
 {
     const std::optional<Pictures> pictures = picturesOf(standardIcon, option);
     if (!pictures)
@@ -103,25 +79,28 @@ QIcon fusionIcon(QStyle::StandardPixmap standardIcon, const QStyleOption *option
             return standardIcon == QStyle::SP_DirLinkIcon ? QIcon() : themed;
     }
     QIcon icon;
-    if (!addFiles(icon, read.get(), pictures->stem, pictures->sizes, QIcon::Off)
-        || (pictures->onStem && !addFiles(icon, read.get(), pictures->onStem, pictures->sizes, QIcon::On)))
+    if (!addFiles(icon, pictures->stem, pictures->sizes, QIcon::Off)
+        || (pictures->onStem && !addFiles(icon, pictures->onStem, pictures->sizes, QIcon::On)))
         return QIcon();
     return icon;
 }
 
 } // namespace
 
+// Qt's pictures the style uses, decoded when the program was built.
+void addPackedPictures_commonstyle();
+
 ExtensionIconStyle::ExtensionIconStyle(QStyle *base)
     : QProxyStyle(base)
-    , m_pictures(std::async(std::launch::async, &readPictures).share())
 {
+    addPackedPictures_commonstyle();
 }
 
 QIcon ExtensionIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
                                        const QWidget *widget) const
 {
     if (baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
-        const QIcon icon = fusionIcon(standardIcon, option, m_pictures);
+        const QIcon icon = fusionIcon(standardIcon, option);
         if (!icon.isNull())
             return icon;
     }

@@ -1,20 +1,14 @@
 #pragma once
 
-#include <future>
-
-#include <QHash>
-#include <QImage>
 #include <QProxyStyle>
-#include <QString>
 
 // The program's style: the platform's own, except that it makes a few standard icons
 // itself. Qt's common style reads its icon pictures through QIcon::addFile, whose reader,
 // free to guess the format, loads and asks every image-format plug-in the first time:
 // a large part of the browser's start-up, where Qt's menu bar asks for the tool-bar
 // extension icon and the browser's tool buttons for the trash and new-folder icons.
-// This style answers those from the same pictures of Qt's resources, read as PNG, after
-// the icon theme as the common style does; it reads them all on a thread of its own as
-// it is made. It hands the question on to the style beneath for any style but Fusion,
+// This style answers those from the same pictures of Qt's resources, read as PNG (packed
+// when the program was built), after the icon theme as the common style does. It hands the question on to the style beneath for any style but Fusion,
 // whose answer it knows, and when a picture is missing.
 class ExtensionIconStyle final : public QProxyStyle
 {
@@ -30,7 +24,4 @@ public:
 
     // Puts the style over the application's current one.
     static void install();
-
-private:
-    std::shared_future<QHash<QString, QImage>> m_pictures; // by file name
 };

@@ -7,23 +7,14 @@
 
 #include "runtime/pngreader.h"
 
+// The pieces, decoded when the program was built, are compiled into this library.
+void addPackedPictures_tabstrip();
 static void loadTabStripResources()
 {
-    // The resource lives in a static library: nothing would pull it in otherwise.
-    static const bool loaded = [] {
-        Q_INIT_RESOURCE(tabstrip);
-        return true;
-    }();
-    Q_UNUSED(loaded);
+    addPackedPictures_tabstrip();
 }
 
 namespace TabStripPictures {
-
-void preload()
-{
-    loadTabStripResources();
-    Runtime::preloadPngFolders({QStringLiteral(":/tabstrip")});
-}
 
 const QImage &picture(int number)
 {

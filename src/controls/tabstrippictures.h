@@ -9,10 +9,6 @@ namespace TabStripPictures {
 // The picture of that number, loaded on the first call and kept; a null image when missing.
 const QImage &picture(int number);
 
-// Starts reading every picture on a thread of its own, so that the first calls find
-// them read (start-up).
-void preload();
-
 // A grey-level mask as an image whose alpha is the mask's opacity (pixels black).
 QImage alphaMask(const QImage &mask);
 // pic with mask, drawn at (0, 0) at its own size, as its transparency.

@@ -1,10 +1,11 @@
 #include <cstdio>
 #include <future>
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
 #include <QScopeGuard>
@@ -13,7 +14,6 @@
 
 #include "app/app.h"
 #include "app/menubar.h"
-#include "app/pictures.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
 #include "app/screenplacement.h"
@@ -21,7 +21,6 @@
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "controls/extensioniconstyle.h"
-#include "controls/tabstrippictures.h"
 #include "decodebudget.h"
 #include "programparts.h"
 #include "runtime/applicationpool.h"
@@ -31,54 +30,57 @@
 #include "shared/realeasyprefs.h"
 #include "shared/filekind.h"
 
+void addPackedPictures_desktop();
+
 namespace {
 
-// Work the browser's first showing waits for, done on threads of its own while the
-// start-up goes on: the program's pictures, the font database and the font's
-// fallbacks, and the MIME name patterns of the first folder read.
+// Work the browser's first showing waits for, done on a thread of its own: begun before
+// the QApplication, with fontconfig's set-up (its configuration files and font list)
+// and the MIME name patterns of the first folder read, which need no application; then,
+// once the application is made, Qt's font database. Each thread that draws text makes
+// its own fonts from that database, so none are made here.
 class StartupWork
 {
 public:
     StartupWork()
-        : m_fonts(std::async(std::launch::async,
-                             [] {
-                                 // The fonts, then the fallbacks of the program's font, plain
-                                 // and italic, which the database keeps for every thread.
-                                 QFontDatabase::families();
-                                 QFont font = QGuiApplication::font();
-                                 (void)QFontMetrics(font).height();
-                                 font.setItalic(true);
-                                 (void)QFontMetrics(font).height();
-                             }))
-        , m_iconPictures(std::async(std::launch::async,
-                                    [] {
-                                        QList<QImage> pictures;
-                                        for (int size : {48, 128, 256})
-                                            pictures << Runtime::readPng(
-                                                QStringLiteral(":/desktop/oculora-%1.png").arg(size));
-                                        return pictures;
-                                    }))
-        , m_fileKinds(std::async(std::launch::async, &FileKind::prepare))
+        : m_work(std::async(std::launch::async, [made = m_applicationMade.get_future()]() mutable {
+            FcInit();
+            FileKind::prepare();
+            if (made.get())
+                QFontDatabase::families();
+        }))
     {
-        Pictures::preload();
-        TabStripPictures::preload();
     }
 
-    // The window icon.
-    QIcon finish()
+    ~StartupWork()
     {
-        QIcon icon;
-        // Not QIcon::addFile: it would load every image-format plug-in to guess the format.
-        for (const QImage &picture : m_iconPictures.get())
-            icon.addPixmap(QPixmap::fromImage(picture));
-        return icon;
+        if (!m_told)
+            m_applicationMade.set_value(false);
+    }
+
+    void applicationMade()
+    {
+        m_applicationMade.set_value(true);
+        m_told = true;
     }
 
 private:
-    std::future<void> m_fonts;
-    std::future<QList<QImage>> m_iconPictures;
-    std::future<void> m_fileKinds;
+    std::promise<bool> m_applicationMade;
+    bool m_told = false;
+    std::future<void> m_work; // last: waited for before the promise goes
 };
+
+// The window icon, packed into the program when it was built. The desktop shows larger
+// icons from the installed theme.
+QIcon windowIcon()
+{
+    addPackedPictures_desktop();
+    QIcon icon;
+    // Not QIcon::addFile: it would load every image-format plug-in to guess the format.
+    for (int size : {48, 128})
+        icon.addPixmap(QPixmap::fromImage(Runtime::readPng(QStringLiteral(":/desktop/oculora-%1.png").arg(size))));
+    return icon;
+}
 
 } // namespace
 
@@ -104,8 +106,15 @@ int main(int argc, char **argv)
     }
     // Before anything, Qt's accessibility and tray included, asks for the session bus.
     SessionBus::preventAutolaunch();
+    // The last change of the environment before the start-up work reads it on its thread.
+    Startup::putStartupNoticeLast();
+    // Work the browser's first showing waits for, begun while the application is made.
+    StartupWork work;
 
     QApplication qapp(argc, argv);
+    work.applicationMade();
+    // The launch shows the browser with it.
+    QApplication::setWindowIcon(windowIcon());
     // A large decode gives the heap back by the program's one road, which ends with the
     // application's pools below.
     PictureBytes::DecodeBudget::process().setGiveBack(&Runtime::HeapRelease::releaseFreeHeapLater);
@@ -120,16 +129,11 @@ int main(int argc, char **argv)
     std::future<void> sessionBus;
     if (SessionBus::available())
         sessionBus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
-    // Work the browser's first showing waits for and that needs no window, started now
-    // on threads of its own and awaited before the launch.
-    StartupWork work;
     ExtensionIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("Oculora"));
     QApplication::setApplicationVersion(QStringLiteral(OCULORA_VERSION));
     // The launcher entry that started us, and the icon the desktop shows for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("oculora"));
-    // Before the launch, which shows the browser.
-    QTimer::singleShot(0, &qapp, [&work] { QApplication::setWindowIcon(work.finish()); });
     // The program lives on while its browser is hidden; it ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 

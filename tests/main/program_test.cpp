@@ -19,6 +19,7 @@
 #include "fixtures/xserver.h"
 #include "program.h"
 #include "runtime/atomicfile.h"
+#include "xdisplay.h"
 
 namespace {
 
@@ -189,6 +190,26 @@ TEST(NoSessionBus, EveryStartReachesTheBrowser)
         ASSERT_TRUE(program.endedCleanly()) << "start " << start << ": " << program.output().constData();
         EXPECT_FALSE(QFileInfo::exists(called)) << "start " << start;
     }
+}
+
+// The browser gives the window manager the program's icon, packed into the program when
+// it was built, at the two sizes a title bar and a window switcher use.
+TEST(WindowIcon, TheBrowserCarriesTheProgramsIcon)
+{
+    if (!Fixtures::XServer::available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    Fixtures::XServer server;
+    ASSERT_TRUE(server.start());
+    Program program;
+    program.start(QStringLiteral("xcb"), server.display());
+    const XDisplay display(server.display());
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return display.window("Oculora Browser").id != 0; }, 30000))
+        << program.output().constData();
+    const QList<QPair<QSize, bool>> icons = display.icons(display.window("Oculora Browser").id);
+    EXPECT_EQ(icons, (QList<QPair<QSize, bool>>{{QSize(48, 48), true}, {QSize(128, 128), true}}))
+        << program.output().constData();
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
 }
 
 } // namespace

@@ -62,6 +62,33 @@ bool XDisplay::connected() const
     return m_connection && !xcb_connection_has_error(m_connection);
 }
 
+QList<QPair<QSize, bool>> XDisplay::icons(xcb_window_t window) const
+{
+    QList<QPair<QSize, bool>> found;
+    auto atom = reply(xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 1, 12, "_NET_WM_ICON"), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return found;
+    auto icon = reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1 << 20), nullptr));
+    if (!icon || icon->format != 32)
+        return found;
+    // width, height, then width x height ARGB pixels, for each icon.
+    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(icon.get()));
+    const qsizetype count = xcb_get_property_value_length(icon.get()) / 4;
+    for (qsizetype at = 0; at + 2 <= count;) {
+        const QSize size(int(values[at]), int(values[at + 1]));
+        const qsizetype pixels = qsizetype(size.width()) * size.height();
+        if (at + 2 + pixels > count)
+            break;
+        bool shows = false;
+        for (qsizetype i = 0; i < pixels && !shows; ++i)
+            shows = (values[at + 2 + i] >> 24) != 0;
+        found << qMakePair(size, shows);
+        at += 2 + pixels;
+    }
+    return found;
+}
+
 QByteArray XDisplay::titleOf(xcb_window_t window) const
 {
     auto name = reply(xcb_get_property_reply(

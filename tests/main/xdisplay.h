@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -37,6 +39,9 @@ public:
     Window window(const QByteArray &title) const;
     // The mapped pop-ups (menus).
     QList<Window> popups() const;
+    // The sizes of the icons a window gives the window manager (_NET_WM_ICON), each with
+    // whether any of its pixels shows.
+    QList<QPair<QSize, bool>> icons(xcb_window_t window) const;
 
     // Moves the pointer to the point of the screen.
     void moveTo(QPoint at);
