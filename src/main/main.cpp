@@ -64,6 +64,8 @@ public:
         m_told = true;
     }
 
+    void wait() { m_work.wait(); }
+
 private:
     std::promise<bool> m_applicationMade;
     bool m_told = false;
@@ -113,6 +115,8 @@ int main(int argc, char **argv)
 
     QApplication qapp(argc, argv);
     work.applicationMade();
+    // However soon the program ends, the work is over before the application goes.
+    const auto workEnds = qScopeGuard([&work] { work.wait(); });
     // The launch shows the browser with it.
     QApplication::setWindowIcon(windowIcon());
     // A large decode gives the heap back by the program's one road, which ends with the
