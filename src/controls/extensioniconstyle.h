@@ -8,8 +8,9 @@
 // a large part of the browser's start-up, where Qt's menu bar asks for the tool-bar
 // extension icon and the browser's tool buttons for the trash and new-folder icons.
 // This style answers those from the same pictures of Qt's resources, read as PNG (packed
-// when the program was built), after the icon theme as the common style does. It hands the question on to the style beneath for any style but Fusion,
-// whose answer it knows, and when a picture is missing.
+// when the program was built), after the icon theme as the common style does. It hands
+// the question on to the style beneath for any style but Fusion, whose answer it knows,
+// and when a picture is missing.
 class ExtensionIconStyle final : public QProxyStyle
 {
     Q_OBJECT

@@ -57,7 +57,8 @@ TEST(PicturePack, EveryPackedPictureIsThePictureOfItsFile)
         const QStringList files = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
         ASSERT_FALSE(files.isEmpty()) << pack.folder;
         for (const QString &file : files) {
-            const QString name = QLatin1String(pack.resources) + (pack.suffix ? file : QFileInfo(file).completeBaseName());
+            const QString name =
+                QLatin1String(pack.resources) + (pack.suffix ? file : QFileInfo(file).completeBaseName());
             expectSamePicture(Runtime::readPng(name), decoded(folder.filePath(file)), name);
         }
     }
@@ -85,8 +86,8 @@ TEST(PicturePack, QtsStylePicturesArePackedAsQtHasThem)
 }
 
 // The packer gives a pack for plain 8-bit pictures, and refuses what a pack could not
-// give back as the reader does, or a file it cannot read, unless told the files are
-// optional.
+// give back as the reader does (16 bits, a colour space, an offset), or a file it cannot
+// read, unless told the files are optional.
 TEST(PicturePack, PackerRefusesWhatItCannotGiveBack)
 {
     QTemporaryDir folder;
@@ -99,6 +100,9 @@ TEST(PicturePack, PackerRefusesWhatItCannotGiveBack)
     QImage coloured = plain;
     coloured.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
     ASSERT_TRUE(coloured.save(dir.filePath(QStringLiteral("coloured.png")), "PNG"));
+    QImage placed = plain;
+    placed.setOffset(QPoint(5, 7));
+    ASSERT_TRUE(placed.save(dir.filePath(QStringLiteral("placed.png")), "PNG"));
 
     const struct
     {
@@ -109,6 +113,7 @@ TEST(PicturePack, PackerRefusesWhatItCannotGiveBack)
         {{QStringLiteral("plain.png")}, false, 0},
         {{QStringLiteral("plain.png"), QStringLiteral("deep.png")}, false, 1},
         {{QStringLiteral("coloured.png")}, false, 1},
+        {{QStringLiteral("placed.png")}, false, 1},
         {{QStringLiteral("plain.png"), QStringLiteral("missing.png")}, false, 1},
         {{QStringLiteral("plain.png"), QStringLiteral("missing.png")}, true, 0},
     };
@@ -124,14 +129,16 @@ TEST(PicturePack, PackerRefusesWhatItCannotGiveBack)
         QProcess packer;
         packer.start(QStringLiteral(OCULORA_PACKPICTURES), arguments);
         ASSERT_TRUE(packer.waitForFinished(60000));
-        EXPECT_EQ(packer.exitCode(), c.status) << qPrintable(c.files.join(u' ')) << packer.readAllStandardError().constData();
+        EXPECT_EQ(packer.exitCode(), c.status)
+            << qPrintable(c.files.join(u' ')) << packer.readAllStandardError().constData();
         // Nothing is left behind by a refusal.
         EXPECT_EQ(QFile::exists(output), c.status == 0) << qPrintable(c.files.join(u' '));
         if (c.status == 0) {
             QFile pack(output);
             ASSERT_TRUE(pack.open(QIODevice::ReadOnly));
             const QByteArray source = pack.readAll();
-            EXPECT_TRUE(source.contains("{\":/test/plain.png\", QImage::Format(5), 3, 2, 12, 3780, 3780,")) << source.left(400).constData();
+            EXPECT_TRUE(source.contains("{\":/test/plain.png\", QImage::Format(5), 3, 2, 12, 3780, 3780,"))
+                << source.left(400).constData();
             EXPECT_FALSE(source.contains("missing"));
         }
     }

@@ -65,7 +65,8 @@ bool XDisplay::connected() const
 QList<QPair<QSize, bool>> XDisplay::icons(xcb_window_t window) const
 {
     QList<QPair<QSize, bool>> found;
-    auto atom = reply(xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 1, 12, "_NET_WM_ICON"), nullptr));
+    auto atom =
+        reply(xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 1, 12, "_NET_WM_ICON"), nullptr));
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return found;
     auto icon = reply(xcb_get_property_reply(

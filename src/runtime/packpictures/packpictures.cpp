@@ -5,21 +5,22 @@
 //   oculora_packpictures [--optional] <output.cpp> <pack name> <resource folder> <name>=<file.png> ...
 //
 // Each picture is read exactly as the program's PNG reader reads it, its text and
-// resolution included; one the table cannot hold (a colour space, more than 8 bits a
-// channel) is refused, so a packed picture is always the picture the reader would give. A file may be one of Qt's own resources
-// (":/qt-project.org/..."). With --optional a file that cannot be read is left out, for
-// the reader to find missing at run time, as it would without a pack.
+// resolution included; one the table cannot hold (a colour space, an offset, more than
+// 8 bits a channel) is refused, so a packed picture is always the picture the reader
+// would give. A file may be one of Qt's own resources (":/qt-project.org/..."). With
+// --optional a file that cannot be read is left out, for the reader to find missing at
+// run time, as it would without a pack.
 #include <cstdio>
 
 #include <QByteArray>
 #include <QColorSpace>
+#include <QCommonStyle>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
-#include <QCommonStyle>
 
 namespace {
 
@@ -125,9 +126,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "packpictures: %s: %s\n", qPrintable(file), qPrintable(reader.errorString()));
             return 1;
         }
-        if (!packable(image.format()) || image.colorSpace().isValid()) {
+        if (!packable(image.format()) || image.colorSpace().isValid() || !image.offset().isNull()) {
             std::fprintf(stderr,
-                         "packpictures: %s: holds more than 8-bit pixels (format %d) or a colour space; "
+                         "packpictures: %s: holds more than 8-bit pixels (format %d), a colour space or an offset; "
                          "write it as a plain 8-bit PNG\n",
                          qPrintable(file), int(image.format()));
             return 1;
@@ -158,8 +159,8 @@ int main(int argc, char **argv)
         }
         entries += "    {\"" + folder + '/' + name + "\", QImage::Format(" + QByteArray::number(int(image.format()))
                    + "), " + QByteArray::number(image.width()) + ", " + QByteArray::number(image.height()) + ", "
-                   + QByteArray::number(image.bytesPerLine()) + ", " + dpmX + ", " + dpmY + ", bits" + index + ", " + colours + ", "
-                   + QByteArray::number(image.colorTable().size()) + ", " + text + ", "
+                   + QByteArray::number(image.bytesPerLine()) + ", " + dpmX + ", " + dpmY + ", bits" + index + ", "
+                   + colours + ", " + QByteArray::number(image.colorTable().size()) + ", " + text + ", "
                    + QByteArray::number(image.textKeys().size()) + "},\n";
     }
 
