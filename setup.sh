@@ -38,7 +38,12 @@ fi
 
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+case "$mode" in
+  # What the program needs to start: itself, its plug-in and the plug-in's session
+  # program; the tests, benchmarks and fuzz targets only for the test run.
+  run) cmake --build "$build" --parallel "$(nproc)" --target oculora weftkit weftkit-session ;;
+  *) cmake --build "$build" --parallel "$(nproc)" ;;
+esac
 
 case "$mode" in
   run)
