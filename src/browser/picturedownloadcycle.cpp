@@ -164,14 +164,6 @@ void PictureDownloadCycle::Conexion_ReceiveProgress(qint64 bytesReceived, qint64
     Q_EMIT statusChanged(Utilidades::ProgressText(bytesReceived, totalBytes));
 }
 
-void PictureDownloadCycle::takeCredentials(const QString &credentials, Runtime::HTTPCredentials *into)
-{
-    const QStringList parts = credentials.split(u':');
-    into->name = parts.value(0);
-    into->password = parts.value(1);
-    into->accepted = true;
-}
-
 // The socket raises its credential events from a queued call with the server's
 // connection closed, so the prompt's own event loop runs with no download under it.
 // Anything may happen while it is up, the cycle going included: the answer counts
@@ -198,7 +190,7 @@ void PictureDownloadCycle::Conexion_AuthenticationRequired(Runtime::HTTPCredenti
     // The record's login, else the one written into the address, which the socket
     // has filled in.
     if (!m_currCam->wcPass.isEmpty()) {
-        takeCredentials(m_currCam->wcPass, credentials);
+        Credentials::answer(m_currCam->wcPass, credentials);
         return;
     }
     if (credentials->accepted)
@@ -210,7 +202,7 @@ void PictureDownloadCycle::Conexion_AuthenticationRequired(Runtime::HTTPCredenti
         return;
     cam->wcPass = *answer;
     if (!answer->isEmpty())
-        takeCredentials(*answer, credentials);
+        Credentials::answer(*answer, credentials);
 }
 
 // The server refused the credentials sent. Sending them again would be refused again,

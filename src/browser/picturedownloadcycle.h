@@ -105,7 +105,6 @@ private:
     void updateTimer_Action();
     void timeout_Action();
     std::optional<QString> askCredentials(bool *stillCurrent);
-    static void takeCredentials(const QString &credentials, Runtime::HTTPCredentials *into);
 
     CAMSocket m_conexion;
     QTimer m_updateTimer;

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "runtime/httpsocket.h"
+
 namespace Credentials {
 
 namespace {
@@ -71,6 +73,13 @@ QString join(const QString &user, const QString &password)
     if (user.isEmpty() && password.isEmpty())
         return {};
     return user + u':' + password;
+}
+
+void answer(const QString &credentials, Runtime::HTTPCredentials *login)
+{
+    login->name = user(credentials);
+    login->password = password(credentials);
+    login->accepted = true;
 }
 
 QString withoutUserInfo(const QString &address)

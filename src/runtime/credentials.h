@@ -3,6 +3,10 @@
 #include <QString>
 #include <QUrl>
 
+namespace Runtime {
+struct HTTPCredentials;
+}
+
 // A credentials string is the user name, a colon and the password. The user name
 // ends at the first colon; everything after it, colons included, is the password.
 //
@@ -15,6 +19,9 @@ QString user(const QString &credentials);
 QString password(const QString &credentials);
 // Both parts empty give an empty string, not a lone colon.
 QString join(const QString &user, const QString &password);
+// Answers a server's request for a login with the credentials string: every window that
+// sends a stored or typed login sends it through here.
+void answer(const QString &credentials, Runtime::HTTPCredentials *login);
 
 // The address without the "name:password@" in front of its host, as it is shown, named,
 // logged, handed to other programs and sent as a referer: the one place the program

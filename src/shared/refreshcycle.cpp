@@ -209,10 +209,7 @@ void RefreshCycle::conexion_Connected()
 void RefreshCycle::conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials)
 {
     if (!m_camPass.isEmpty()) {
-        // Everything after the first colon is the password, as the edit dialog joins it.
-        credentials->name = Credentials::user(m_camPass);
-        credentials->password = Credentials::password(m_camPass);
-        credentials->accepted = true;
+        Credentials::answer(m_camPass, credentials);
         return;
     }
     // The login written into the address, which the socket has filled in.

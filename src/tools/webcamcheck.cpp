@@ -119,9 +119,7 @@ QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, co
         if (!credentials.isEmpty()) {
             QObject::connect(&client, &Runtime::HTTPSocket::AuthenticationRequired, &client,
                              [&credentials](const Runtime::InternetHeaders &, Runtime::HTTPCredentials *login) {
-                                 login->name = Credentials::user(credentials);
-                                 login->password = Credentials::password(credentials);
-                                 login->accepted = true;
+                                 Credentials::answer(credentials, login);
                              },
                              Qt::DirectConnection);
         }

@@ -192,7 +192,8 @@ TEST_F(CycleTest, StoredCredentialsAreSentWithoutAsking)
     ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
     ASSERT_EQ(server.requestCount(), 2);
     EXPECT_FALSE(server.requests().at(0).contains("Authorization"));
-    EXPECT_TRUE(server.requests().at(1).contains(QByteArray(auth("ann:se") + "\r\n")));
+    // The user name ends at the first colon; the rest, colons and all, is the password.
+    EXPECT_TRUE(server.requests().at(1).contains(QByteArray(auth("ann:se:cret") + "\r\n")));
     EXPECT_TRUE(prompts.isEmpty());
 }
 
