@@ -53,68 +53,6 @@ bool EqualColors(const QColor &a, const QColor &b)
     return a.red() == b.red() && a.green() == b.green() && a.blue() == b.blue();
 }
 
-namespace {
-constexpr QLatin1StringView kRunFolderPrefix("oculora-");
-}
-
-void RemoveTempFoldersOfEndedRuns(const QString &temporary)
-{
-    const QFileInfoList folders = QDir(temporary).entryInfoList(
-        {kRunFolderPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &folder : folders) {
-        if (folder.ownerId() != ::getuid())
-            continue;
-        bool number = false;
-        const qint64 pid = folder.fileName().mid(kRunFolderPrefix.size()).section(u'-', 0, 0).toLongLong(&number);
-        if (!number || pid <= 0 || pid == QCoreApplication::applicationPid())
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue; // alive, or not ours to ask about
-        QDir(folder.absoluteFilePath()).removeRecursively();
-    }
-}
-
-QString GetNewTempFile()
-{
-    // A folder of our own (0700) in the temporary folder: names in it cannot be
-    // guessed or taken over by anyone else. It goes when the program ends, and is
-    // made again if a cleaner removed it while the program ran; a run that could not
-    // tidy up leaves it to the next run, which removes it.
-    static QMutex mutex;
-    static std::unique_ptr<QTemporaryDir> folder;
-    const QMutexLocker lock(&mutex);
-    // Every refresh of every window makes one: a single call to the file system when
-    // all is well, and a look at the folder only when the file could not be made.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!folder || !folder->isValid() || (attempt > 0 && !QFileInfo(folder->path()).isDir())) {
-            // Tidying up after other runs reads the whole temporary folder: the first
-            // picture of a run does not wait for it.
-            if (!folder)
-                (void)QtConcurrent::run([] { RemoveTempFoldersOfEndedRuns(QDir::tempPath()); });
-            folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kRunFolderPrefix
-                                                     + QString::number(QCoreApplication::applicationPid())
-                                                     + QStringLiteral("-XXXXXX"));
-        }
-        if (!folder->isValid())
-            return {};
-        // mkostemp makes the file new (O_EXCL) and for the user alone.
-        QByteArray name = QFile::encodeName(folder->filePath(QStringLiteral("picture-XXXXXX")));
-        const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            return QFile::decodeName(name);
-        }
-    }
-    return {};
-}
-
-void DeleteTempFile(const QString &file)
-{
-    // A file that is gone already is no error.
-    if (!file.isEmpty())
-        ::unlink(QFile::encodeName(file).constData());
-}
-
 QImage OpenPicture(const QString &file)
 {
     QFile in(file);
@@ -276,7 +214,7 @@ DownloadedBytes TakeDownloadedBytes(const QString &file)
         ::close(descriptor);
     }
     // The open file keeps the bytes; the name goes.
-    ::unlink(name.constData());
+    DeleteTempFile(file);
     return taken;
 }
 

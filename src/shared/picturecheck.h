@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QString>
 
+#include "shared/downloadfiles.h"
+
 // The helpers on the road of every picture download: the file it goes into, the
 // test that throws away blank pictures, and reading the picture safely.
 namespace Utilidades {
@@ -22,19 +24,6 @@ constexpr qint64 kPictureAllocationLimitBytes = qint64(kPictureAllocationLimitMi
 bool CheckPicture(const QImage &picture);
 
 bool EqualColors(const QColor &a, const QColor &b);
-
-// A new, empty file readable by the user alone, in a folder private to this
-// process; empty when none could be made.
-QString GetNewTempFile();
-
-// Removes the folders of temporary files that earlier runs of this user left in the
-// temporary folder when they ended without tidying up (killed, crashed). Each run's
-// folder carries its process number; folders of running processes stay. The first
-// GetNewTempFile of a run starts this, off the calling thread.
-void RemoveTempFoldersOfEndedRuns(const QString &temporaryFolder);
-
-// Deletes the file when there is one; nothing is reported.
-void DeleteTempFile(const QString &file);
 
 // The picture in the file, read as ReadPicture reads it, whole.
 QImage OpenPicture(const QString &file);

@@ -47,6 +47,8 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+        if (!m_temporaryFolder.isEmpty())
+            environment.insert(QStringLiteral("TMPDIR"), m_temporaryFolder);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -62,6 +64,8 @@ public:
         else
             m_process.start(launcher.first(), launcher.mid(1) << m_program);
     }
+    // The next start's temporary folder ($TMPDIR) in place of the system's.
+    void setTemporaryFolder(const QString &folder) { m_temporaryFolder = folder; }
     // The program started from another place (an installed copy) in place of the build's.
     void setProgram(const QString &program) { m_program = program; }
     // The next start is killed by the kernel at the program's first rename of a file.
@@ -119,5 +123,6 @@ private:
     QTemporaryDir m_ownHome;
     QDir m_home;
     QString m_program = QStringLiteral(OCULORA_PROGRAM);
+    QString m_temporaryFolder;
     QProcess m_process;
 };

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "fixtures/scriptedserver.h"
 #include "shared/camsocket.h"
 #include "shared/picturecheck.h"
@@ -25,6 +27,14 @@ using Fixtures::ScriptedServer;
 using Runtime::InternetHeaders;
 
 namespace {
+
+// A download's file that nothing in the file system names: gone, or one with no name
+// that only its holder reaches.
+bool leftNothing(const QString &file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) != 0 || st.st_nlink == 0;
+}
 
 const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
 const QByteArray kTuesday = "Last-Modified: Tue, 08 Dec 2026 10:00:00 GMT\r\n";
@@ -168,7 +178,7 @@ TEST_P(CamSocketNoChange, SecondDownload)
     EXPECT_FALSE(holder.log.contains(QStringLiteral("HeadersReceived")));
     if (c.expectedSecond == u"NoChange") {
         EXPECT_FALSE(holder.socket.isBusy());
-        EXPECT_FALSE(QFile::exists(holder.file)) << "the unused temporary file goes";
+        EXPECT_TRUE(leftNothing(holder.file)) << "the unused temporary file goes";
         EXPECT_TRUE(Fixtures::waitUntil([&] { return m_server.allClosed(); }));
         EXPECT_EQ(holder.socket.GetHeaderVal(QStringLiteral("last-modified")), QStringLiteral("Mon, 07 Dec 2026 10:00:00 GMT"));
     }
@@ -292,7 +302,7 @@ TEST_P(CamSocketFailure, EndsWithoutAPicture)
     EXPECT_EQ(holder.fetch(url), c.expectedEnd);
     EXPECT_FALSE(holder.log.contains(QStringLiteral("Download 200")));
     EXPECT_FALSE(holder.socket.fileDone());
-    EXPECT_FALSE(QFile::exists(holder.file)) << "a failed download leaves no file behind";
+    EXPECT_TRUE(leftNothing(holder.file)) << "a failed download leaves no file behind";
 }
 
 const FailureCase kFailureCases[] = {
@@ -420,7 +430,7 @@ TEST_F(CamSocket, SilentServerTripsTheWatchdog)
     EXPECT_TRUE(timedOut);
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(holder.log, QStringList {QStringLiteral("Connected")});
-    EXPECT_FALSE(QFile::exists(holder.file));
+    EXPECT_TRUE(leftNothing(holder.file));
     EXPECT_TRUE(Fixtures::waitUntil([&] { return m_server.allClosed(); }));
 }
 

@@ -89,74 +89,6 @@ TEST(Utilidades, EqualColors)
     EXPECT_TRUE(Utilidades::EqualColors(QColor(10, 20, 30, 0), QColor(10, 20, 30)));
 }
 
-TEST(Utilidades, TempFilesAreNewPrivateAndDeletedOnce)
-{
-    QSet<QString> names;
-    QString folder;
-    for (int i = 0; i < 20; ++i) {
-        const QString file = Utilidades::GetNewTempFile();
-        ASSERT_FALSE(file.isEmpty());
-        EXPECT_FALSE(names.contains(file));
-        names.insert(file);
-        const QFileInfo info(file);
-        ASSERT_TRUE(info.exists());
-        EXPECT_EQ(info.size(), 0);
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        ASSERT_EQ(::stat(QFile::encodeName(info.absolutePath()).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u) << "the folder is private";
-        folder = info.absolutePath();
-    }
-    for (const QString &file : names) {
-        Utilidades::DeleteTempFile(file);
-        EXPECT_FALSE(QFile::exists(file));
-        Utilidades::DeleteTempFile(file); // a second time does nothing
-    }
-    Utilidades::DeleteTempFile(QString());
-}
-
-TEST(Utilidades, TempFolderRemovedWhileRunningIsMadeAgain)
-{
-    const QString first = Utilidades::GetNewTempFile();
-    ASSERT_FALSE(first.isEmpty());
-    ASSERT_TRUE(QDir(QFileInfo(first).absolutePath()).removeRecursively());
-    const QString second = Utilidades::GetNewTempFile();
-    ASSERT_FALSE(second.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(second));
-    Utilidades::DeleteTempFile(second);
-}
-
-// A killed run cannot tidy up its temporary folder; the next run removes it, and
-// only it.
-TEST(Utilidades, TempFoldersOfEndedRunsAreRemoved)
-{
-    QTemporaryDir temporary;
-    ASSERT_TRUE(temporary.isValid());
-    QProcess ended;
-    ended.start(QStringLiteral("/bin/true"));
-    ASSERT_TRUE(ended.waitForStarted());
-    const QString deadPid = QString::number(ended.processId());
-    ASSERT_TRUE(ended.waitForFinished());
-    ASSERT_NE(deadPid, u"0");
-    const QString mine = QString::number(QCoreApplication::applicationPid());
-    const std::pair<QString, bool> rows[] = {
-        {QStringLiteral("oculora-") + deadPid + QStringLiteral("-AbC123"), false},
-        {QStringLiteral("oculora-") + mine + QStringLiteral("-AbC123"), true},
-        {QStringLiteral("oculora-1-AbC123"), true}, // a process that runs
-        {QStringLiteral("oculora-notanumber"), true},
-        {QStringLiteral("other-") + deadPid, true},
-    };
-    for (const auto &[name, kept] : rows) {
-        ASSERT_TRUE(QDir(temporary.path()).mkpath(name + QStringLiteral("/inner")));
-        QFile picture(temporary.filePath(name + QStringLiteral("/picture-1")));
-        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
-    }
-    Utilidades::RemoveTempFoldersOfEndedRuns(temporary.path());
-    for (const auto &[name, kept] : rows)
-        EXPECT_EQ(QFileInfo::exists(temporary.filePath(name)), kept) << name.toStdString();
-}
-
 TEST(Utilidades, OpenPictureRefusesHugeClaims)
 {
     QImage small = filled(32, 24, QColor(1, 2, 3));
@@ -280,12 +212,26 @@ TEST(Utilidades, DownloadedBytesOutliveTheirFile)
 namespace {
 
 // Whether the process has the (deleted) file open.
-bool holdsOpen(const QString &file)
+// Whether the process holds the file open: a file with no name is known by its node.
+struct FileNode
+{
+    dev_t device = 0;
+    ino_t node = 0;
+};
+
+FileNode nodeOf(const QString &file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? FileNode{st.st_dev, st.st_ino} : FileNode{};
+}
+
+bool holdsOpen(const FileNode &file)
 {
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     const QStringList names = descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     return std::any_of(names.begin(), names.end(), [&](const QString &name) {
-        return QFile::symLinkTarget(descriptors.filePath(name)).startsWith(file);
+        const FileNode open = nodeOf(descriptors.filePath(name));
+        return open.node != 0 && open.device == file.device && open.node == file.node;
     });
 }
 
@@ -304,10 +250,12 @@ TEST(Utilidades, DownloadedBytesWithFewFilesLeft)
         return file;
     };
     const QString usual = write();
+    const FileNode usualNode = nodeOf(usual);
     const Utilidades::DownloadedBytes kept = Utilidades::TakeDownloadedBytes(usual);
-    EXPECT_TRUE(holdsOpen(usual));
+    EXPECT_TRUE(holdsOpen(usualNode));
 
     const QString file = write();
+    const FileNode fileNode = nodeOf(file);
     rlimit before {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
     rlimit few = before;
@@ -323,7 +271,7 @@ TEST(Utilidades, DownloadedBytesWithFewFilesLeft)
     ::close(held.back());
     held.pop_back();
     const Utilidades::DownloadedBytes taken = Utilidades::TakeDownloadedBytes(file);
-    const bool open = holdsOpen(file);
+    const bool open = holdsOpen(fileNode);
     for (const int descriptor : held)
         ::close(descriptor);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
