@@ -26,51 +26,92 @@ QString fromPath(const fs::path &path)
     return Runtime::NativeName::decode(QByteArray::fromStdString(path.string()));
 }
 
-// The folder's entries, names sorted without regard to case.
-QStringList entriesOf(const fs::path &folder)
+// The folder's entries, names sorted without regard to case; the reason when the folder
+// could not be read to its end goes into *error.
+QStringList entriesOf(const fs::path &folder, std::error_code *error = nullptr)
 {
     QStringList names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    std::error_code failed;
+    for (fs::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed))
         names.append(fromPath(it->path().filename()));
     names.sort(Qt::CaseInsensitive);
+    if (error)
+        *error = failed;
     return names;
 }
 
-// Copies one item into a folder that nothing else sees yet; false when it or anything
-// in it could not be copied. Files through the program's writer, owner-only, folders
-// owner-only too: a webcam of the standard library may hold a login.
-bool copyInto(const fs::path &source, const fs::path &target)
+// What the copy of a folder met: the first item that could not be copied and why, and
+// the items it leaves out on purpose, named from the copied folder down.
+struct CopyReport
 {
+    QString failure;
+    QStringList leftOut;
+
+    // Notes the item that could not be copied and why; false, to end the copy.
+    bool fail(const QString &item, const QString &why)
+    {
+        failure = QStringLiteral("\"%1\": %2").arg(item, why);
+        return false;
+    }
+};
+
+bool copyEntries(const fs::path &source, const fs::path &target, const QString &shown, CopyReport *report);
+
+// Copies one item into a folder that nothing else sees yet; false at the first item in it
+// that could not be copied, which the report then names. Files through the program's
+// writer, owner-only, folders owner-only too: a webcam of the standard library may hold a
+// login. What is neither a file, a folder nor a link (a FIFO, a socket, a device) has no
+// place in a library: it is left out, and the report names it.
+bool copyInto(const fs::path &source, const fs::path &target, const QString &shown, CopyReport *report)
+{
+    const auto failed = [&](const QString &why) { return report->fail(shown, why); };
     std::error_code error;
     const fs::file_status status = fs::symlink_status(source, error);
     if (error)
-        return false;
+        return failed(qt_error_string(error.value()));
     if (fs::is_symlink(status)) {
         fs::copy_symlink(source, target, error);
-        return !error;
+        return !error || failed(qt_error_string(error.value()));
     }
-    if (fs::is_regular_file(status))
-        return Runtime::copyFileAtomically(fromPath(source), fromPath(target), Runtime::FileAccess::Private).ok();
-    if (!fs::is_directory(status) || !fs::create_directory(target, error) || error)
-        return false;
+    if (fs::is_regular_file(status)) {
+        const Runtime::WriteResult copied =
+            Runtime::copyFileAtomically(fromPath(source), fromPath(target), Runtime::FileAccess::Private);
+        return copied.ok() || failed(copied.reason());
+    }
+    if (!fs::is_directory(status)) {
+        report->leftOut.append(shown);
+        return true;
+    }
+    if (!fs::create_directory(target, error) || error)
+        return failed(qt_error_string(error ? error.value() : EEXIST));
     fs::permissions(target, fs::perms::owner_all, error);
-    bool allCopied = true;
-    for (const QString &name : entriesOf(source)) {
+    return copyEntries(source, target, shown, report);
+}
+
+// Copies every entry of the source folder into the target folder, as copyInto does.
+bool copyEntries(const fs::path &source, const fs::path &target, const QString &shown, CopyReport *report)
+{
+    std::error_code error;
+    const QStringList names = entriesOf(source, &error);
+    if (error)
+        return report->fail(shown, qt_error_string(error.value()));
+    for (const QString &name : names) {
         const fs::path child = toPath(name);
-        allCopied = copyInto(source / child, target / child) && allCopied;
+        if (!copyInto(source / child, target / child, shown + u'/' + name, report))
+            return false;
     }
-    return allCopied;
+    return true;
 }
 
 bool deleteItem(const fs::path &item);
 
-// Copies one item to a target name that must not exist; the system's reason why not, or
-// empty when it is there. The item appears whole or not at all: a file is written as
-// every file of the program is, and a folder is filled under a hidden temporary name and
-// renamed into place once complete, so a kill during the copy leaves nothing that looks
-// like the item, nor anything that blocks the next copy.
-QString copyItem(const fs::path &source, const fs::path &target)
+// Copies one item to a target name that must not exist; the reason why not, or empty
+// when it is there. The item appears whole or not at all: a file is written as every
+// file of the program is, and a folder is filled under a hidden temporary name and
+// renamed into place once everything in it is there (what it leaves out on purpose goes
+// into *leftOut), so a kill or a failure during the copy leaves nothing that looks like
+// the item, nor anything that blocks the next copy.
+QString copyItem(const fs::path &source, const fs::path &target, QStringList *leftOut)
 {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(source, error);
@@ -79,23 +120,28 @@ QString copyItem(const fs::path &source, const fs::path &target)
     const QString targetPath = fromPath(target);
     if (fs::is_regular_file(status))
         return Runtime::copyFileAtomically(fromPath(source), targetPath, Runtime::FileAccess::Private).reason();
-    if (fs::is_symlink(status))
-        return copyInto(source, target) ? QString() : qt_error_string(EIO);
+    if (fs::is_symlink(status)) {
+        fs::copy_symlink(source, target, error);
+        return error ? qt_error_string(error.value()) : QString();
+    }
     if (!fs::is_directory(status))
         return qt_error_string(ENOTSUP);
     const QString temporary = Runtime::createTemporaryFolderBeside(targetPath, 0700);
     if (temporary.isEmpty())
         return qt_error_string(errno);
-    // A file inside that could not be copied leaves the folder without it, as it always
-    // did: the rest of the folder is there.
-    for (const QString &name : entriesOf(source)) {
-        const fs::path child = toPath(name);
-        copyInto(source / child, toPath(temporary) / child);
+    CopyReport report;
+    if (!copyEntries(source, toPath(temporary), fromPath(source.filename()), &report)) {
+        deleteItem(toPath(temporary));
+        return report.failure;
     }
     const Runtime::WriteResult placed = Runtime::placeNewItem(temporary, targetPath);
-    if (!placed)
+    if (!placed) {
         deleteItem(toPath(temporary));
-    return placed.reason();
+        return placed.reason();
+    }
+    if (leftOut)
+        *leftOut = report.leftOut;
+    return {};
 }
 
 bool deleteItem(const fs::path &item)
@@ -124,7 +170,7 @@ bool isSameOrInside(const QString &path, const QString &folder)
 
 } // namespace
 
-QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, QString *reason)
+QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, QString *reason, QStringList *leftOut)
 {
     const auto refuse = [reason](int code) {
         if (reason)
@@ -143,7 +189,7 @@ QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, 
     const fs::path target = toPath(destinationFolder) / source.filename();
     if (fs::exists(fs::symlink_status(target, error)))
         return refuse(EEXIST);
-    const QString failure = copyItem(source, target);
+    const QString failure = copyItem(source, target, leftOut);
     if (!failure.isEmpty()) {
         if (reason)
             *reason = failure;

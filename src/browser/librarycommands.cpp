@@ -182,7 +182,8 @@ void LibraryCommands::MoveToUsers()
         return;
     const QString item = LibraryFiles::itemPath(listPath);
     QString reason;
-    const QString copy = Utilidades::CopyFileOrFolder(item, libraryOf(m_userCamsList), &reason);
+    QStringList leftOut;
+    const QString copy = Utilidades::CopyFileOrFolder(item, libraryOf(m_userCamsList), &reason, &leftOut);
     if (copy.isEmpty()) {
         LibraryDialog::showFailure(m_window, QStringLiteral("FileError"), tr("File Error"),
                                    tr("A problem ocurred while copying the '%1' file or folder. Probably already "
@@ -192,6 +193,13 @@ void LibraryCommands::MoveToUsers()
         return;
     }
     m_userCamsList->AddNewFolder(copy);
+    if (!leftOut.isEmpty()) {
+        LibraryDialog::showFailure(
+            m_window, QStringLiteral("FileError"), tr("File Error"),
+            tr("The '%1' folder was copied without the items below, which are neither files nor folders.")
+                .arg(LibraryFiles::itemName(item)),
+            tr("Left out: %1").arg(leftOut.join(QStringLiteral(", "))));
+    }
 }
 
 void LibraryCommands::RevealSelected()

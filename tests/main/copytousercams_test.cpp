@@ -2,14 +2,17 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/smalldisk.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/xserver.h"
 #include "installed.h"
@@ -132,6 +135,69 @@ INSTANTIATE_TEST_SUITE_P(
     Items, CopyToUserCams,
     ::testing::Values(CopyCase{"Folder", 0, 1, 3, {"Harbours 700", "Harbours/North 600", "Harbours/South 600"}},
                       CopyCase{"LinkFile", 1, 2, 4, {"Pier 600"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A folder that cannot be copied whole is not placed, and the "File Error" alert says
+// why; one copied without what has no place in a library (a FIFO) is placed, and the
+// same alert names what was left out.
+struct IncompleteCase
+{
+    const char *name;
+    qint64 diskBytes;   // the user's library on a disk this small, when set
+    QStringList copied; // what the user's library holds after the copy
+};
+
+void PrintTo(const IncompleteCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class IncompleteCopy : public ::testing::TestWithParam<IncompleteCase>
+{};
+
+TEST_P(IncompleteCopy, IsNotPlacedOrNamesWhatItLeftOut)
+{
+    if (!Fixtures::XServer::available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    Fixtures::XServer server;
+    ASSERT_TRUE(server.start());
+    XDisplay x(server.display());
+    if (!x.canType())
+        GTEST_SKIP() << "the X server has no XTEST";
+    const IncompleteCase &row = GetParam();
+    Installed installed;
+    // Row 0: "Harbours", a folder of webcams larger than the small disk.
+    for (int i = 0; i < 8; ++i)
+        installed.addCam(QStringLiteral("Harbours/Cam %1").arg(i), QByteArray(64 * 1024, 'c'));
+    const QString pipe = installed.standardCams() + QStringLiteral("/Harbours/Pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+
+    Program program;
+    const QString library = program.home(QStringLiteral("Documents/Oculora User Cams"));
+    std::optional<SmallDisk> disk;
+    if (row.diskBytes > 0) {
+        disk.emplace(library, row.diskBytes);
+        if (!disk->mounted())
+            GTEST_SKIP() << "mounting a small file system is not permitted here";
+    }
+    program.setProgram(installed.program());
+    program.start(QStringLiteral("xcb"), server.display());
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return program.launched(); }, 30000)) << program.output().constData();
+    ASSERT_TRUE(chooseFromRowMenu(x, 0, 1, 3)) << program.output().constData();
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return !x.window("File Error").geometry.isEmpty(); }, 30000))
+        << program.output().constData();
+    EXPECT_EQ(treeOf(library).join(u", ").toStdString(), row.copied.join(u", ").toStdString());
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, IncompleteCopy,
+    ::testing::Values(IncompleteCase{"FullDisk", 256 * 1024, {}},
+                      IncompleteCase{"Fifo", 0,
+                                     {"Harbours 700", "Harbours/Cam 0 600", "Harbours/Cam 1 600", "Harbours/Cam 2 600",
+                                      "Harbours/Cam 3 600", "Harbours/Cam 4 600", "Harbours/Cam 5 600",
+                                      "Harbours/Cam 6 600", "Harbours/Cam 7 600"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
