@@ -142,7 +142,10 @@ TEST(DesktopOpener, TellsHowTheOpenerEnded)
     FakeOpener none;
     bool called = false;
     EXPECT_FALSE(Runtime::startDesktopOpener(url, [&called](bool) { called = true; }));
-    QTest::qWait(20);
+    // Whatever the call left for the event loop comes before this.
+    bool drained = false;
+    QMetaObject::invokeMethod(qApp, [&drained] { drained = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&drained] { return drained; }, 30000));
     EXPECT_FALSE(called);
 }
 

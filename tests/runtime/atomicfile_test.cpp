@@ -249,6 +249,45 @@ TEST(AtomicFile, RemoveLeftoversOfOneFileTakesNoOthersBesideIt)
               (QStringList{".ivt.AbCdEf", ".ivt.oculora-temp-AbCdEfG", ".other.oculora-temp-AbCdEf", "ivt"}));
 }
 
+// A marked file or folder that another user owns is theirs, whatever its name: each sweep
+// leaves it, also when it runs as root. Owners other than the test's own need root.
+TEST(AtomicFile, SweepsLeaveMarkedItemsOfOtherUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    constexpr uid_t kOther = 65534;
+    struct Row
+    {
+        const char *name;
+        bool folder;
+        int (*sweep)(const QDir &root);
+    };
+    const auto wholeTree = [](const QDir &root) { return Runtime::removeLeftovers(root.path()); };
+    const auto besideOne = [](const QDir &root) { return Runtime::removeLeftoversOf(root.filePath("ivt")); };
+    const Row rows[] = {
+        {"FileInTree", false, wholeTree},
+        {"FolderInTree", true, wholeTree},
+        {"FileBesideOne", false, besideOne},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QDir root(dir.path());
+        const QString mine = root.filePath(".ivt.oculora-temp-AbCdEf");
+        const QString theirs = root.filePath(".ivt.oculora-temp-x1y2z3");
+        for (const QString &path : {mine, theirs}) {
+            if (row.folder)
+                ASSERT_TRUE(root.mkpath(path + "/inside"));
+            else
+                ASSERT_TRUE(Runtime::writeFileAtomically(path, "x"));
+        }
+        ASSERT_EQ(::lchown(QFile::encodeName(theirs).constData(), kOther, kOther), 0);
+        EXPECT_EQ(row.sweep(root), 1);
+        EXPECT_FALSE(QFileInfo::exists(mine));
+        EXPECT_TRUE(QFileInfo::exists(theirs));
+    }
+}
+
 int modeOf(const QString &path)
 {
     struct stat st {};

@@ -414,17 +414,14 @@ TEST_F(CheckWinTest, AQuitWithoutAskingBreaksOffAWaitingRequest)
     hang.hang = true;
     hanging.setDefaultReply(hang);
     addCam(user, QStringLiteral("Cam"), hanging.url());
-    window->timeouts.getSilence = 60s;
-    window->timeouts.getLimit = 60s;
+    // Longer than the test may run: a quit that waited for the request would never end.
+    window->timeouts.getSilence = 24h;
+    window->timeouts.getLimit = 24h;
     window->folderMenu->setCurrentIndex(1);
     window->findBut->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.requestCount() >= 1; }, 5000));
-    QElapsedTimer clock;
-    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.requestCount() >= 1; }, 30000));
     CheckCamsWin::closeForQuit();
-    EXPECT_LT(clock.elapsed(), 2000);
-    QTest::qWait(20);
-    EXPECT_FALSE(CheckCamsWin::exists());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !CheckCamsWin::exists(); }, 30000));
     EXPECT_FALSE(REALEasyPrefs::GetPrefString(QStringLiteral("CheckWin"), QString()).isEmpty());
 }
 
