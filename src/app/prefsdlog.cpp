@@ -166,8 +166,10 @@ void PrefsDlog::buildLayout()
         item->setCheckable(true);
         items->addAction(item);
         connect(item, &QAction::triggered, this, [this, index] { prefSelector_Action(index); });
-        // Reached by Tab and pressed with the space bar, so every page is in reach.
+        // Reached by Tab and pressed with the space bar, so every page is in reach; a
+        // screen reader's press is a click, as the page follows clicks.
         m_toolbar->widgetForAction(item)->setFocusPolicy(Qt::TabFocus);
+        AccessibleControls::setRole(m_toolbar->widgetForAction(item), QAccessible::PageTab);
         m_prefSelector.append(item);
     }
     // prefSelector_Open: the page items' pictures.

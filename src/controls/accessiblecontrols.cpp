@@ -1,6 +1,7 @@
 #include "controls/accessiblecontrols.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -55,6 +56,38 @@ public:
         else
             QAccessibleWidget::doAction(actionName);
     }
+};
+
+// A checkable button that is one choice of several (a page switch, a placement): told as
+// that role, named by its caption, checked or selected as it shows, and its one action a
+// click, which is what its window follows; a toggle behind the window's back would
+// change only the mark.
+class ChoiceAccessible final : public PressableAccessible
+{
+public:
+    ChoiceAccessible(QAbstractButton *button, QAccessible::Role role) : PressableAccessible(button, role) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty())
+            return withoutMnemonic(button()->text());
+        return PressableAccessible::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = PressableAccessible::state();
+        if (role() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = button()->isChecked();
+        } else {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        return s;
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(object()); }
 };
 
 class ToolButtonAccessible final : public PressableAccessible
@@ -306,6 +339,9 @@ QAccessibleInterface *describe(const QString &className, QObject *object)
         auto *widget = static_cast<QWidget *>(object);
         if (role.toInt() == QAccessible::Button)
             return new PressableAccessible(widget, QAccessible::Button);
+        if (auto *button = qobject_cast<QAbstractButton *>(widget);
+            button && (role.toInt() == QAccessible::RadioButton || role.toInt() == QAccessible::PageTab))
+            return new ChoiceAccessible(button, QAccessible::Role(role.toInt()));
         return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
     }
     if (auto *box = qobject_cast<LabelledComboBox *>(object))

@@ -24,7 +24,9 @@ void install();
 void press(QWidget *widget);
 
 // A widget of the program's own class told as this role: a window that draws its own
-// frame, a picture view. Its name is its accessible name.
+// frame, a picture view. Its name is its accessible name. A checkable button told as a
+// radio button or a page tab (one choice of several) is named by its caption, and its
+// action is a click.
 void setRole(QWidget *widget, QAccessible::Role role);
 
 // Tell a listening screen reader what changed: the control's name (the text it shows),

@@ -10,8 +10,10 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "controls/accessiblecontrols.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
+#include "controls/labelledcombobox.h"
 #include "desktop/deskcamrules.h"
 #include "desktop/deskcams.h"
 
@@ -89,6 +91,8 @@ QToolButton *stickyButton(QWidget *parent, const QString &caption, const QIcon &
     button->setIcon(icon);
     button->setCursor(Qt::PointingHandCursor);
     button->setEnabled(false);
+    // One choice of several; a screen reader's press is a click, which the window follows.
+    AccessibleControls::setRole(button, QAccessible::RadioButton);
     return button;
 }
 
@@ -112,6 +116,7 @@ QGroupBox *DeskCamControls::makeMonitorGroup(QWidget *parent, const QRect &bound
     for (int i = 0; i < DeskCams::kMaxMonitors; ++i) {
         QToolButton *button = stickyButton(box, QString::number(i + 1), icon);
         button->setObjectName(QStringLiteral("monBut%1").arg(i));
+        button->setAccessibleName(tr("Monitor %1").arg(i + 1));
         button->setIconSize(QSize(16, 16));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setGeometry(10 + i * step + (step - 40) / 2, 24, 40, 24);
@@ -170,8 +175,9 @@ QGroupBox *DeskCamControls::makePictureGroup(QWidget *parent, const QRect &bound
     auto *label = new QLabel(tr("Update:"), box);
     label->setObjectName(QStringLiteral("StaticText4"));
     label->setGeometry(10, bounds.height() - 32, 60, 22);
-    rateMenu = new QComboBox(box);
+    rateMenu = new LabelledComboBox(box);
     rateMenu->setObjectName(QStringLiteral("rateMenu"));
+    label->setBuddy(rateMenu);
     rateMenu->setGeometry(72, bounds.height() - 34, bounds.width() - 82, 24);
     for (const char *rate : kRates)
         rateMenu->addItem(tr(rate));

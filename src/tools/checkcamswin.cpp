@@ -209,6 +209,7 @@ void CheckCamsWin::makeControls()
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
     progress->setTextVisible(false);
+    progress->setAccessibleName(tr("Checking Progress"));
     progress->setRange(0, 100);
     progress->setValue(0);
     place(progress, 10, 92, 570, 14);

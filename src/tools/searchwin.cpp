@@ -125,6 +125,7 @@ void SearchWin::makeControls()
     textField = new QLineEdit(this);
     textField->setObjectName(QStringLiteral("textField"));
     textField->setFont(smallFont(false));
+    textField->setAccessibleName(tr("Name to Find"));
     place(textField, 18, 44, 278, 22, kLeftTopRight);
     textField->installEventFilter(this);
     connect(textField, &QLineEdit::textChanged, this, &SearchWin::textField_TextChange);
@@ -132,6 +133,7 @@ void SearchWin::makeControls()
     foundList = new CFileList(this);
     foundList->setObjectName(QStringLiteral("foundList"));
     foundList->setFont(smallFont(false));
+    foundList->setAccessibleName(foundGroup->title());
     place(foundList, 16, 128, 365, 142, kAll);
     foundList_Open();
     connect(foundList, &CFileList::NoneSelected, this, &SearchWin::foundList_NoneSelected);

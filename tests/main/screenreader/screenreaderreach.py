@@ -3,8 +3,10 @@
 
 The program runs on an X server and a session bus of this test's own, with a torn-off
 webcam kept from a last run and a picture served on 127.0.0.1. Every control of the
-browser, the torn-off window, New WebCam and Preferences has a role and a name, and a
-change of the info line and of the library tab is told to the screen reader.
+browser, the torn-off window, New WebCam, Preferences, the search window, the checker
+and Desktop Cams Settings has a role and a name, a change of the info line and of the
+library tab is told to the screen reader, and the screen reader's press of a page switch
+or a placement does what a click does.
 
 Usage: screenreaderreach.py <program>. Exits 77 (skipped) only when a tool it needs is
 not installed.
@@ -22,7 +24,7 @@ import time
 import zlib
 
 SKIP = 77
-BOUND = 60  # seconds: a safety net only, every wait ends on a condition
+BOUND = 150  # seconds: a guard against a hang only, every wait ends on a condition
 SESSION_MARK = "OCULORA_SCREENREADER_SESSION"
 
 
@@ -80,6 +82,11 @@ def make_home(home):
              "Floating:false", "0", "0,0", "", "", "", "", "100", "1", "0", "0"]
     with open(os.path.join(torn, "Harbour"), "w") as f:
         f.write("\n".join(lines) + "\n")
+    # A desktop webcam of the last run on the first monitor, tiled, refreshing stopped.
+    monitors = os.path.join(home, ".config", "Oculora", "monitors")
+    os.makedirs(monitors)
+    with open(os.path.join(monitors, "mon0.inf"), "w") as f:
+        f.write("http://127.0.0.1:9/desk.jpg\n8\ntile\n")
     os.makedirs(os.path.join(home, "runtime"), mode=0o700)
 
 
@@ -125,7 +132,7 @@ def descendants(node):
 # Roles of controls a user works or reads; each must have a name.
 NAMED = {"push button", "toggle button", "check box", "radio button", "combo box", "text", "password text",
          "entry", "slider", "spin button", "scroll bar", "page tab", "page tab list", "tree", "tree table",
-         "table", "list", "image", "split pane", "menu button", "table column header",
+         "table", "list", "image", "split pane", "menu button", "table column header", "progress bar",
          "unknown"}  # Qt's size grip: no role of AT-SPI's fits it
 
 
@@ -189,16 +196,27 @@ class Reader:
         return None
 
     def window(self, kind, name, ending=False):
+        """The program's window of that role (any role when kind is None) and name."""
         def look():
             app = self.program()
             if app is None:
                 return None
             for window in app:
-                if window is not None and role(window) == kind and (
+                if window is not None and kind in (None, role(window)) and (
                         window.name.endswith(name) if ending else window.name == name):
                     return window
             return None
-        return self.wait(look, kind + " " + repr(name))
+        return self.wait(look, (kind or "window") + " " + repr(name))
+
+    def choose(self, window, menu, item):
+        """Chooses the item of the window's menu as a screen reader does."""
+        bar = next(node for node in window if node is not None and role(node) == "menu bar")
+        title = next(node for node in bar if node is not None and node.name == menu)
+        entry = next(node for node in title[0] if node is not None and node.name == item)
+        try:
+            self.press(entry)
+        except Exception:
+            pass  # the menu's answer may wait for the dialog it opened
 
     def press(self, node):
         action = node.queryAction()
@@ -252,9 +270,11 @@ def run(program):
                        DISPLAY=name, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     for unwanted in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_ACCESSIBILITY"):
         environment.pop(unwanted, None)
+    # The listeners are registered before the program starts, so that it knows of them
+    # from its first event on: one registered later reaches a busy program late.
+    reader = Reader()
     started = subprocess.Popen([program], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        reader = Reader()
         browser = reader.window("frame", "Oculora Browser")
         torn = reader.window("frame", "Harbour")
 
@@ -301,25 +321,51 @@ def run(program):
         reader.wait(lambda: dialog not in list(reader.program()), "New WebCam to close")
 
         # Preferences, from the menu bar as a screen reader opens it.
-        bar = next(node for node in browser if node is not None and role(node) == "menu bar")
-        edit = next(node for node in bar if node is not None and node.name == "Edit")
-        item = next(node for node in edit[0] if node is not None and node.name == "Preferences…")
-        try:
-            reader.press(item)
-        except Exception:
-            pass  # the menu's answer may wait for the dialog it opened
+        reader.choose(browser, "Edit", "Preferences…")
         prefs = reader.window("dialog", "Oculora Preferences")
         check_window(reader, prefs, [
-            ("check box", "General"), ("check box", "Windows"), ("check box", "Connection"),
+            ("page tab", "General"), ("page tab", "Windows"), ("page tab", "Connection"),
             ("combo box", "Modification Date Format"), ("combo box", "Notification Sound"),
             ("slider", "Spacing:"), ("text", "Spacing in Pixels"), ("text", "Server:"), ("text", "Port:"),
             ("combo box", "Time out Connections in seconds."), ("push button", "Back Color")])
         # The page buttons take the keyboard's focus, so every page is in reach.
         for page in ("General", "Windows", "Connection"):
-            button = find(prefs, "check box", page)
+            button = find(prefs, "page tab", page)
             check(button is not None and button.getState().contains(reader.pyatspi.STATE_FOCUSABLE),
                   "the page button %s takes no focus" % page)
+        # The screen reader's press of a page switch shows its page, as a click does.
+        windows = find(prefs, "page tab", "Windows")
+        if windows is not None:
+            reader.press(windows)
+            reader.wait(lambda: showing(find(prefs, "slider", "Spacing:")), "the Windows page to show")
         reader.press(find(prefs, "push button", "Cancel"))
+        reader.wait(lambda: prefs not in list(reader.program()), "Preferences to close")
+
+        # The search window and the checker.
+        reader.choose(browser, "Edit", "New Search…")
+        search = reader.window(None, "Search Webcam")
+        check_window(reader, search, [("text", "Name to Find"), ("tree", "Found Cams"), ("push button", "Find")])
+        reader.choose(browser, "Edit", "Check Cams…")
+        checker = reader.window(None, "Check Cams")
+        check_window(reader, checker, [("progress bar", "Checking Progress"), ("tree", "Failed Cams"),
+                                       ("push button", "Check")])
+
+        # Desktop Cams Settings: each control named by what it sets, and a placement
+        # chosen by the screen reader is the desktop webcam's, kept when the window closes.
+        reader.choose(browser, "Edit", "Desktop Cams Settings…")
+        desk = reader.window("dialog", "Desktop Cams")
+        check_window(reader, desk, [("combo box", "Update"), ("radio button", "Monitor 1"),
+                                    ("radio button", "Monitor 5"), ("radio button", "Tile"),
+                                    ("radio button", "Center"), ("radio button", "Scaled"), ("radio button", "Fill")])
+        settings = os.path.join(home, ".config", "Oculora", "monitors", "mon0.inf")
+        center = find(desk, "radio button", "Center")
+        if center is not None:
+            reader.press(center)
+            reader.wait(lambda: center.getState().contains(reader.pyatspi.STATE_CHECKED), "Center to be checked")
+        reader.press(find(desk, "push button", "Done"))
+        reader.wait(lambda: desk not in list(reader.program()), "Desktop Cams Settings to close")
+        with open(settings) as f:
+            check(f.read().splitlines()[2:3] == ["cntr"], "the placement chosen by the screen reader was not set")
     finally:
         started.terminate()
         try:
