@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <fcntl.h>
@@ -204,6 +205,24 @@ int spawned(void *argument)
     ::_exit(127);
 }
 
+// The highest descriptor the host can have open, for a kernel without close_range: the
+// soft limit's last (never above the kernel's own ceiling, unless an administrator
+// raised it), or one open above it, opened before the limit was lowered.
+int highestDescriptor()
+{
+    constexpr rlim_t kKernelCeiling = 1 << 20;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        files.rlim_cur = kKernelCeiling;
+    int highest = int(std::min(files.rlim_cur, kKernelCeiling)) - 1;
+    if (DIR *open = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(open))
+            highest = std::max(highest, std::atoi(entry->d_name));
+        ::closedir(open);
+    }
+    return highest;
+}
+
 // Starts program with the socket end as its descriptor 3 and /dev/null as its standard
 // ones. clone with CLONE_VM and CLONE_VFORK, as posix_spawn does, and CLONE_PIDFD so the
 // pidfd exists before the process can end: nothing runs in the host's image but the
@@ -223,13 +242,6 @@ Child spawnSession(const std::string &program, int socket)
         ::close(devNull);
         return {};
     }
-    // No descriptor lies above the soft limit, nor above the kernel's own ceiling
-    // (unless an administrator raised it).
-    constexpr rlim_t kKernelCeiling = 1 << 20;
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
-        files.rlim_cur = kKernelCeiling;
-    const int highest = int(std::min(files.rlim_cur, kKernelCeiling)) - 1;
     constexpr size_t kStack = 64 * 1024;
     void *stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) {
@@ -237,7 +249,7 @@ Child spawnSession(const std::string &program, int socket)
         return {};
     }
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    SpawnPlan plan{program.c_str(), argv, devNull, socket, highest};
+    SpawnPlan plan{program.c_str(), argv, devNull, socket, highestDescriptor()};
     sigset_t all, before;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);

@@ -532,10 +532,20 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     if ((kind == "close-range-refused" || kind == "pidfd-wait-refused")
         && !answerAsAnOldKernel(kind == "close-range-refused", kind == "pidfd-wait-refused"))
         return 4;
-    // A pipe of the host's, open across exec.
+    // A pipe of the host's, open across exec; where close_range is refused, above a
+    // descriptor limit lowered after it was opened.
     int hostPipe[2];
     if (::pipe(hostPipe) != 0)
         return 5;
+    if (kind == "close-range-refused") {
+        constexpr int kAboveTheLimit = 200;
+        rlimit files{};
+        if (::dup2(hostPipe[0], kAboveTheLimit) != kAboveTheLimit || ::getrlimit(RLIMIT_NOFILE, &files) != 0)
+            return 5;
+        files.rlim_cur = 64;
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+            return 5;
+    }
     g_hostPipe = linkOf(QStringLiteral("/proc/self/fd/%1").arg(hostPipe[0]));
 
     // What the host is before anything else runs.
