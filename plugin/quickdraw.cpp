@@ -161,9 +161,11 @@ bool plainCopy(const CopyJob &job, const GWorld &dst)
 }
 
 // Copies a row made opaque. Built twice, chosen at load: with AVX2 the copy of a large
-// world runs as fast as memcpy, where 16-byte stores ran at a third of its speed.
+// world runs as fast as memcpy, where 16-byte stores ran at a third of its speed. The
+// loop is vectorized in every build, the -O2 one included, whose cost model would
+// leave it a pixel at a time for the few pixels at a row's end.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx2", "default"), optimize("tree-loop-vectorize", "vect-cost-model=dynamic")))
 #endif
 void copyOpaque(uchar *__restrict to, const uchar *__restrict from, int count)
 {

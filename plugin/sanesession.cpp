@@ -230,12 +230,22 @@ private:
     static void waitForThreadsAtRest()
     {
         const auto deadline = Clock::now() + kThreadsAtRestBound;
-        const std::string self = std::to_string(::gettid());
+        const std::string self = threadIdInProc();
         int restingLooks = 0;
         while (restingLooks < 2 && Clock::now() < deadline) {
             restingLooks = othersAtRest(self) ? restingLooks + 1 : 0;
             ::usleep(1000);
         }
+    }
+
+    // This thread's id as /proc names it: in a PID namespace of its own with the /proc of
+    // another (a host started with unshare, no /proc mounted for it), gettid() is not.
+    static std::string threadIdInProc()
+    {
+        char link[64] = {};
+        const ssize_t length = ::readlink("/proc/thread-self", link, sizeof link - 1);
+        const char *tid = length > 0 ? std::strrchr(link, '/') : nullptr;
+        return tid ? std::string(tid + 1) : std::to_string(::gettid());
     }
 
     static bool othersAtRest(const std::string &self)
@@ -382,7 +392,9 @@ int serveSaneSession(int fd)
         default:
             return 1;
         }
-        if (!sendFrame(fd, Frame::Result, answer))
+        // The end is the last request: the session leaves once it has answered, whatever
+        // copies of the library's end of the socket a host that forked still has.
+        if (!sendFrame(fd, Frame::Result, answer) || Request(op) == Request::Exit)
             return 0;
     }
 }

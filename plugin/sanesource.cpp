@@ -14,24 +14,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QStringList>
 
@@ -54,14 +55,30 @@ constexpr uint64_t key(uint32_t group, uint16_t type, uint16_t message)
     return (uint64_t(group) << 32) | (uint64_t(type) << 16) | message;
 }
 
-// The session program installed beside the library's own file (found from where this
-// code was loaded, not from anything the host or the user says).
-std::string programBesideLibrary()
+// The folder of the library's own file, found from where this code was loaded (not
+// from anything the host or the user says) when it was loaded: a host may change its
+// folder afterwards, and may have loaded the library through a link elsewhere (a
+// distribution's lib/libweftkit.so naming lib/oculora/libweftkit.so).
+std::string folderOfLibrary()
 {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<const void *>(&programBesideLibrary), &info) == 0 || !info.dli_fname)
+    if (::dladdr(reinterpret_cast<const void *>(&folderOfLibrary), &info) == 0 || !info.dli_fname)
         return {};
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath().toStdString() + "/weftkit-session";
+    char *real = ::realpath(info.dli_fname, nullptr);
+    if (!real)
+        return {};
+    std::string path(real);
+    std::free(real);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+const std::string g_libraryFolder = folderOfLibrary();
+
+// The session program installed beside the library's own file.
+std::string programBesideLibrary()
+{
+    return g_libraryFolder.empty() ? std::string() : g_libraryFolder + "/weftkit-session";
 }
 
 // A session's process, followed through its pidfd: the library never names it by its
@@ -126,7 +143,7 @@ private:
 // the session would read the host's end as its standard input.
 int aboveStandard(int fd, int lowest)
 {
-    if (fd >= lowest)
+    if (fd < 0 || fd >= lowest)
         return fd;
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
     ::close(fd);
@@ -139,12 +156,21 @@ struct SpawnPlan
 {
     const char *program;
     char *const *argv;
-    int devNull;
-    int socket; // above 3
+    int devNull; // above 2
+    int socket;  // above 3
+    int highestDescriptor; // the highest a host's descriptor can be, for a kernel without close_range
     int error = 0;
 };
 
 constexpr int kSessionSocket = 3;
+
+// Whether this kernel reaps a child through its pidfd (5.4 and later, with no filter
+// refusing it): asked of a descriptor that is no pidfd, it answers EBADF.
+bool reapsThroughPidfd(int notAPidfd)
+{
+    siginfo_t info{};
+    return ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF;
+}
 
 int spawned(void *argument)
 {
@@ -169,10 +195,32 @@ int spawned(void *argument)
         plan->error = errno;
         ::_exit(127);
     }
-    ::close_range(kSessionSocket + 1, ~0U, 0);
+    // Where close_range is missing (kernels before 5.9) or refused (a seccomp filter),
+    // every other descriptor is closed one by one.
+    if (::close_range(kSessionSocket + 1, ~0U, 0) != 0)
+        for (int fd = kSessionSocket + 1; fd <= plan->highestDescriptor; ++fd)
+            ::close(fd);
     ::execve(plan->program, plan->argv, environ);
     plan->error = errno;
     ::_exit(127);
+}
+
+// The highest descriptor the host can have open, for a kernel without close_range: the
+// soft limit's last (never above the kernel's own ceiling, unless an administrator
+// raised it), or one open above it, opened before the limit was lowered.
+int highestDescriptor()
+{
+    constexpr rlim_t kKernelCeiling = 1 << 20;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        files.rlim_cur = kKernelCeiling;
+    int highest = int(std::min(files.rlim_cur, kKernelCeiling)) - 1;
+    if (DIR *open = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(open))
+            highest = std::max(highest, std::atoi(entry->d_name));
+        ::closedir(open);
+    }
+    return highest;
 }
 
 // Starts program with the socket end as its descriptor 3 and /dev/null as its standard
@@ -183,9 +231,17 @@ int spawned(void *argument)
 // handlers runs on the new process's stack.
 Child spawnSession(const std::string &program, int socket)
 {
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Above the standard descriptors, so that each dup2 onto them makes a copy without
+    // close-on-exec, even in a host started with its descriptor 0 closed.
+    const int devNull = aboveStandard(::open("/dev/null", O_RDWR | O_CLOEXEC), 3);
     if (devNull < 0)
         return {};
+    // A child that could not be reaped without naming its PID is never started: where
+    // the kernel cannot, there is no session.
+    if (!reapsThroughPidfd(devNull)) {
+        ::close(devNull);
+        return {};
+    }
     constexpr size_t kStack = 64 * 1024;
     void *stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) {
@@ -193,7 +249,7 @@ Child spawnSession(const std::string &program, int socket)
         return {};
     }
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    SpawnPlan plan{program.c_str(), argv, devNull, socket};
+    SpawnPlan plan{program.c_str(), argv, devNull, socket, highestDescriptor()};
     sigset_t all, before;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -264,12 +320,11 @@ public:
         }
     }
 
-    // Closes the session's end; its process leaves on its own. The process, to be
-    // reaped once it has.
+    // Hangs up and closes the session's end; its process leaves on its own. The
+    // process, to be reaped once it has.
     Child end()
     {
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
+        hangUp();
         return std::move(m_child);
     }
 
@@ -277,9 +332,18 @@ private:
     std::nullopt_t fail()
     {
         m_child.kill();
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
+        hangUp();
         return std::nullopt;
+    }
+
+    // A host that forked without exec has copies of this end that a close leaves open:
+    // shutdown reaches every copy, and the session hears the hang-up all the same.
+    void hangUp()
+    {
+        if (m_fd < 0)
+            return;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(std::exchange(m_fd, -1));
     }
 
     int m_fd = -1;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace Weftkit::Twain {
 
 namespace {
@@ -12,10 +14,39 @@ QByteArray pstring(const unsigned char *p)
     return p ? QByteArray(reinterpret_cast<const char *>(p + 1), p[0]) : QByteArray();
 }
 
+// The process's glue, and the process it belongs to. Its teardown, when the library is
+// unloaded or the host's process ends, touches the glue only in that process and only
+// while no other thread is inside it: a child the host forked without exec, calling
+// exit(), would otherwise end its parent's session, or wait for a lock held by a thread
+// it does not have; and a host that calls exit() while another thread's scan waits on a
+// hung backend would wait for that scan's bound. The glue is then left as it is, to go
+// with the process; its session ends when the host's end of its socket closes.
+struct GlueHolder
+{
+    std::unique_ptr<Glue> glue;
+    pid_t owner = 0;
+
+    ~GlueHolder()
+    {
+        if (glue && (owner != ::getpid() || !glue->idle()))
+            (void)glue.release();
+    }
+
+    // The glue, set up afresh in a child the host forked.
+    std::unique_ptr<Glue> &ofThisProcess()
+    {
+        if (owner != ::getpid()) {
+            (void)glue.release();
+            owner = ::getpid();
+        }
+        return glue;
+    }
+};
+
 std::unique_ptr<Glue> &theGlue()
 {
-    static std::unique_ptr<Glue> g;
-    return g;
+    static GlueHolder holder;
+    return holder.ofThisProcess();
 }
 
 std::mutex &theGlueLock()

@@ -118,6 +118,14 @@ public:
     int16_t closeDS();
     int16_t enableDS(UserInterface *ui);
     int16_t disableDS(UserInterface *ui);
+    // True when no thread is inside a call (one of the caller's own may be).
+    bool idle() const
+    {
+        if (!m_lock.try_lock())
+            return false;
+        m_lock.unlock();
+        return true;
+    }
     bool isDSEnabled() const
     {
         const std::lock_guard lock(m_lock);

@@ -72,10 +72,13 @@ typedef bool (*WfPixelFunction)(uint32_t *color, int32_t *position);
  * calling thread and returns within its bounds, even when the scanner hangs; none
  * handles the host's events meanwhile, and none leaves a thread, a queued job or a
  * process of the plug-in's running after it returns, beyond the scanner session
- * itself: a program of the plug-in's (weftkit-session, beside the library) that lives
- * from a source's open to its close and ends by itself when the host does. The plug-in
- * waits for it through a pidfd only, so the host may ignore, block or handle SIGCHLD
- * as it likes, and may unload the library after any call.
+ * itself: a program of the plug-in's (weftkit-session, beside the library's real file,
+ * wherever a link to it lies) that lives from a source's open to its close and ends by
+ * itself when the host does. The plug-in waits for it through a pidfd only, so the host
+ * may ignore, block or handle SIGCHLD as it likes, and may unload the library after any
+ * call; on a kernel that cannot wait through a pidfd (before 5.4), no session starts and
+ * scanning fails. A child the host forks without exec never touches the connection, and
+ * the host's exit() does not wait for a scan under way on another thread.
  *
  * The procedure TWRegisterCallback takes "as Ptr" (null takes it away again). The
  * scanner source calls it, inside the scanning routine that is running and on its

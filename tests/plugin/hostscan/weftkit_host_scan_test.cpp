@@ -10,20 +10,31 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
+#include <cstddef>
 #include <csignal>
 #include <ctime>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -45,6 +56,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "hangingsane/hangingsane.h"
 #include "host/headerhost.h"
 
 namespace {
@@ -301,8 +313,241 @@ void liftProcessLimit()
     ::setrlimit(RLIMIT_NPROC, &limit);
 }
 
+// ---- What the host does while a scan's source is ready, inside the scan.
+
+// Where a descriptor of a process leads ("/dev/null", "socket:[...]", "pipe:[...]");
+// empty when it is not open.
+std::string linkOf(const QString &path)
+{
+    char target[256];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return length > 0 ? std::string(target, size_t(length)) : std::string();
+}
+
+bool isSession(const QString &pid)
+{
+    return QString::fromStdString(linkOf(QStringLiteral("/proc/%1/exe").arg(pid)))
+        .endsWith(QStringLiteral("/weftkit-session"));
+}
+
+// A pipe of the host's, left open across exec as hosts leave them: no session may get it.
+std::string g_hostPipe;
+std::atomic<int> g_sessionsSeen{0};
+std::mutex g_wrongLock;
+std::string g_wrongSession; // the descriptors of one session that was given others
+
+// Every session the host has: its standard descriptors /dev/null, 3 its socket, and
+// nothing of the host's.
+void lookAtSessions()
+{
+    for (const QString &pid : children()) {
+        if (!isSession(pid))
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
+        std::string listed;
+        bool right = linkOf(fds + QLatin1Char('3')).starts_with("socket:");
+        for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            const std::string target = linkOf(fds + fd);
+            listed += " " + fd.toStdString() + ":" + target;
+            right = right && target != g_hostPipe;
+        }
+        for (int fd = 0; fd < 3; ++fd)
+            right = right && linkOf(fds + QString::number(fd)) == "/dev/null";
+        // Looked at while it ran: a session ending meanwhile has closed its descriptors.
+        if (!isSession(pid))
+            continue;
+        ++g_sessionsSeen;
+        const std::lock_guard lock(g_wrongLock);
+        if (!right && g_wrongSession.empty())
+            g_wrongSession = listed;
+    }
+}
+
+// Children the host forked without exec while a scan ran, as a pre-fork worker pool or
+// a fork-based multiprocessing library does: each waits for its parent's word (its pipe
+// closing) and then ends with exit(), running every exit handler it has.
+struct Forked
+{
+    int pidfd;
+    int word; // the parent's end of the child's pipe
+};
+std::mutex g_forkedLock;
+std::vector<Forked> g_forked;
+
+void forkAChild()
+{
+    int word[2];
+    if (::pipe2(word, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(word[1]);
+        char byte;
+        while (::read(word[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        std::exit(0);
+    }
+    ::close(word[0]);
+    const int pidfd = pid > 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    const std::lock_guard lock(g_forkedLock);
+    g_forked.push_back({pidfd, word[1]});
+}
+
+// Gives each forked child its word and waits for it to end: the number that had not
+// within a minute (they are killed then).
+int endForkedChildren()
+{
+    std::vector<Forked> forked;
+    {
+        const std::lock_guard lock(g_forkedLock);
+        forked.swap(g_forked);
+    }
+    int hung = 0;
+    for (const Forked &child : forked) {
+        ::close(child.word);
+        pollfd ended{child.pidfd, POLLIN, 0};
+        if (::poll(&ended, 1, 60'000) != 1) {
+            ++hung;
+            ::syscall(SYS_pidfd_send_signal, child.pidfd, SIGKILL, nullptr, 0);
+        }
+        siginfo_t info{};
+        ::syscall(SYS_waitid, P_PIDFD, child.pidfd, &info, WEXITED, nullptr);
+        ::close(child.pidfd);
+    }
+    return hung;
+}
+
+// A thread of the host's that forks when asked to, while a scan runs on another.
+class Forker
+{
+public:
+    Forker() : m_thread([this] { run(); }) {}
+    ~Forker()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_over = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    // Returns once the child is forked.
+    void forkNow()
+    {
+        std::unique_lock lock(m_lock);
+        m_asked = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_asked; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_asked || m_over; });
+            if (m_over)
+                return;
+            forkAChild();
+            m_asked = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_over = false;
+    std::thread m_thread;
+};
+
+std::string g_kind;
+Forker *g_forker = nullptr;
+
+void onScanReady(int32_t, uint16_t message)
+{
+    if (message != WF_SCAN_TRANSFER_READY)
+        return;
+    lookAtSessions();
+    if (g_kind == "nproc")
+        reachProcessLimit(0, message);
+    if (g_kind == "fork-in-callback")
+        forkAChild();
+    if (g_forker)
+        g_forker->forkNow();
+}
+
+// A seccomp filter that answers as a kernel older than the plug-in's calls: close_range
+// missing (before 5.9), and waitid refusing a pidfd (before 5.4).
+bool answerAsAnOldKernel(bool closeRange, bool pidfdWait)
+{
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    if (closeRange) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    }
+    if (pidfdWait) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_waitid, 0, 3));
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, P_PIDFD, 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The hanging SANE library's counts, when the host's sessions open it.
+const HangingSane *mapHangingSane()
+{
+    const char *path = std::getenv(kHangingSaneEnv);
+    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return nullptr;
+    void *mapped = ::mmap(nullptr, sizeof(HangingSane), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return mapped == MAP_FAILED ? nullptr : static_cast<const HangingSane *>(mapped);
+}
+
+// When the host began to end, for its last exit handler.
+std::chrono::steady_clock::time_point g_exitCalled;
+std::ofstream *g_exitReport = nullptr;
+
 int runKindHost(const std::string &kind, const QString &folder, int rounds)
 {
+    g_kind = kind;
+    if ((kind == "close-range-refused" || kind == "pidfd-wait-refused")
+        && !answerAsAnOldKernel(kind == "close-range-refused", kind == "pidfd-wait-refused"))
+        return 4;
+    // A pipe of the host's, open across exec; where close_range is refused, above a
+    // descriptor limit lowered after it was opened.
+    int hostPipe[2];
+    if (::pipe(hostPipe) != 0)
+        return 5;
+    if (kind == "close-range-refused") {
+        constexpr int kAboveTheLimit = 200;
+        rlimit files{};
+        if (::dup2(hostPipe[0], kAboveTheLimit) != kAboveTheLimit || ::getrlimit(RLIMIT_NOFILE, &files) != 0)
+            return 5;
+        files.rlim_cur = 64;
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+            return 5;
+    }
+    g_hostPipe = linkOf(QStringLiteral("/proc/self/fd/%1").arg(hostPipe[0]));
+
     // What the host is before anything else runs.
     if (kind == "std-closed")
         for (int fd = 0; fd < 3; ++fd)
@@ -346,14 +591,35 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         return 1;
     }
 
+    if (kind == "exit-during-hung-scan") {
+        // Told after the library's own exit handlers, which were added after this one.
+        g_exitReport = &report;
+        std::atexit([] {
+            *g_exitReport << "exitms "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                  - g_exitCalled)
+                                 .count()
+                          << std::endl;
+        });
+    }
+
     // A copy of the library and its session program in the folder, when the test made
-    // one (for a host that became nobody, who may not reach the build tree).
+    // one (for a host that became nobody, who may not reach the build tree), or a link to
+    // one in another folder; or that copy by a path relative to the host's folder, which
+    // the host changes once the library is loaded.
     const QString copied = folder + QStringLiteral("/lib/libweftkit.so");
-    const QByteArray library = QFile::exists(copied) ? QFile::encodeName(copied) : QByteArray(WEFTKIT_LIBRARY);
+    QByteArray library = QFile::exists(copied) ? QFile::encodeName(copied) : QByteArray(WEFTKIT_LIBRARY);
+    if (kind == "library-relative") {
+        if (!QDir::setCurrent(folder))
+            return 6;
+        library = "lib/libweftkit.so";
+    }
     g_countPidCalls = true;
     auto host = std::make_unique<HeaderHost>(
         library.constData(), std::map<std::string, WfFunction>{
                              {"REALChooseScanDevice", reinterpret_cast<WfFunction>(&chooseOrCancel)}});
+    if (kind == "library-relative" && !QDir::setCurrent(QStringLiteral("/")))
+        return 6;
     if (!host->started() || !host->handles()) {
         put("error", host->started() ? std::string("no handle routines") : host->error());
         return 1;
@@ -370,6 +636,10 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         return 1;
     }
     init(kOculora, kOculora);
+    // A callback opens the source manager, and with it a session: one that reaches the
+    // process limit comes only once the limit is reached, round after round.
+    if (kind != "nproc")
+        registerCallback(&onScanReady, 0);
     const int threadsBefore = threadCount();
 
     std::atomic<long> slowest{0};
@@ -402,7 +672,30 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             }
         });
 
-    int expectedNothing = 0;
+    if (kind == "exit-during-hung-scan") {
+        // A scan hung in the backend on one thread, and exit() from another.
+        std::thread(scan).detach();
+        const HangingSane *hanging = mapHangingSane();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while ((!hanging || hanging->hungIn == 0) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QStringList sessions = children();
+        sessions.removeIf([](const QString &pid) { return !isSession(pid); });
+        put("sessions", sessions.join(QLatin1Char(' ')).toStdString());
+        put("done", 1);
+        g_exitCalled = std::chrono::steady_clock::now();
+        std::exit(0);
+    }
+    // A host whose descriptor 0 is closed (as a daemon closes it) while it scans.
+    if (kind == "stdin-closed")
+        ::close(0);
+    std::unique_ptr<Forker> forker;
+    if (kind == "fork-by-thread") {
+        forker = std::make_unique<Forker>();
+        g_forker = forker.get();
+    }
+
+    int expectedNothing = 0, forkedHung = 0;
     for (int round = 0; round < rounds; ++round) {
         if (kind == "two-threads") {
             std::thread other(scan);
@@ -423,22 +716,31 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             scan();
             liftProcessLimit();
             ++expectedNothing;
-            registerCallback(&reachProcessLimit, 0);
+            // Reached again from the callback, once the session runs.
+            registerCallback(&onScanReady, 0);
             scan();
             liftProcessLimit();
             registerCallback(nullptr, 0);
         } else {
             scan();
+            // Where the kernel cannot reap a session through its pidfd, none starts.
+            expectedNothing += kind == "pidfd-wait-refused";
         }
+        forkedHung += endForkedChildren();
     }
     over = true;
     for (std::thread &t : busy)
         t.join();
+    g_forker = nullptr;
+    forker.reset();
     put("threadsleft", threadsOver(threadsBefore));
     put("pictures", pictures.load());
     put("nothing", nothing.load() - expectedNothing);
     put("slowestms", slowest.load());
     put("children", childrenLeft().size());
+    put("forkedhung", forkedHung);
+    put("sessionsseen", g_sessionsSeen.load());
+    put("wrongsession", g_wrongSession.empty() ? std::string("none") : g_wrongSession);
     if (kind == "host-exits") {
         // A session left open by a thread that ended, and the host gone without a word.
         std::thread([&] {
@@ -828,7 +1130,7 @@ struct HostKind
 {
     const char *name;
     const char *kind; // what runKindHost is told
-    int scansARound;
+    int picturesARound;
 };
 
 const HostKind kHostKinds[] = {
@@ -839,8 +1141,16 @@ const HostKind kHostKinds[] = {
     {"SigchldReapedByTheHost", "sigchld-reaped", 1},
     {"SigchldBlocked", "sigchld-blocked", 1},
     {"StandardDescriptorsClosed", "std-closed", 1},
+    {"StandardInputClosed", "stdin-closed", 1},
     {"ProcessLimitReached", "nproc", 1},
     {"OpeningThreadEnded", "opener-ends", 1},
+    {"ChildForkedInTheCallbackExits", "fork-in-callback", 1},
+    {"ChildForkedByAnotherThreadExits", "fork-by-thread", 1},
+    {"LibraryThroughALinkInAnotherFolder", "library-through-link", 1},
+    {"LibraryByARelativePathThenAChangeOfFolder", "library-relative", 1},
+    {"CloseRangeRefused", "close-range-refused", 1},
+    // No session can be reaped without naming its PID there: none is started.
+    {"PidfdWaitRefused", "pidfd-wait-refused", 0},
 };
 
 void PrintTo(const HostKind &kind, std::ostream *os)
@@ -848,7 +1158,8 @@ void PrintTo(const HostKind &kind, std::ostream *os)
     *os << kind.name;
 }
 
-class HostKinds : public HostScan, public ::testing::WithParamInterface<HostKind>
+// A host of a kind, started over the base settings.
+class KindHost : public HostScan
 {
 protected:
     // Rounds a case runs; a stress run asks for more.
@@ -860,24 +1171,51 @@ protected:
     }
 
     // Starts a host of the kind over the base settings.
-    std::unique_ptr<QProcess> startKindHost(const char *kind, int rounds)
+    std::unique_ptr<QProcess> startKindHost(const std::string &kind, int rounds)
     {
         write(QStringLiteral("0.conf"), kBaseSettings);
-        if (std::strcmp(kind, "nproc") == 0 && ::geteuid() == 0) {
-            // The library and its session program, side by side, where nobody reaches them.
-            const QString from = QFileInfo(QStringLiteral(WEFTKIT_LIBRARY)).path();
-            EXPECT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("lib")));
-            for (const char *name : {"libweftkit.so", "weftkit-session"})
-                EXPECT_TRUE(QFile::copy(from + QLatin1Char('/') + QLatin1String(name),
-                                        m_folder.filePath(QStringLiteral("lib/")) + QLatin1String(name)));
+        if (kind == "nproc" && ::geteuid() == 0) {
+            // Where nobody reaches them.
+            copyLibrary(QStringLiteral("lib"));
             giveToNobody(m_folder.path());
         }
+        if (kind == "library-relative")
+            copyLibrary(QStringLiteral("lib"));
+        if (kind == "library-through-link") {
+            // As a distribution installs it: lib/libweftkit.so names lib/oculora/libweftkit.so.
+            copyLibrary(QStringLiteral("lib/oculora"));
+            EXPECT_TRUE(QFile::link(QStringLiteral("oculora/libweftkit.so"),
+                                    m_folder.filePath(QStringLiteral("lib/libweftkit.so"))));
+        }
+        QProcessEnvironment env = environment();
+        if (kind == "exit-during-hung-scan") {
+            // Its sessions open the hanging SANE library in place of libsane, which hangs
+            // in sane_start.
+            const QString hanging = m_folder.filePath(QStringLiteral("hanging"));
+            EXPECT_TRUE(QDir().mkpath(hanging));
+            EXPECT_TRUE(QFile::link(QStringLiteral(HANGING_SANE_LIBRARY), hanging + QStringLiteral("/libsane.so.1")));
+            HangingSane counts;
+            std::strcpy(counts.hangIn, "start");
+            write(QStringLiteral("hanging/counts"), QByteArray(reinterpret_cast<const char *>(&counts), sizeof counts));
+            env.insert(QLatin1String(kHangingSaneEnv), hanging + QStringLiteral("/counts"));
+            env.insert(QStringLiteral("LD_LIBRARY_PATH"), hanging);
+        }
         auto host = std::make_unique<QProcess>();
-        host->setProcessEnvironment(environment());
+        host->setProcessEnvironment(env);
         host->setProcessChannelMode(QProcess::ForwardedChannels);
-        host->start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--kind"), QLatin1String(kind), m_folder.path(), QString::number(rounds)});
+        host->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--kind"), QString::fromStdString(kind),
+                                                              m_folder.path(), QString::number(rounds)});
         return host;
+    }
+
+    // The library and its session program, side by side in a folder of the host's.
+    void copyLibrary(const QString &to)
+    {
+        const QString from = QFileInfo(QStringLiteral(WEFTKIT_LIBRARY)).path();
+        EXPECT_TRUE(QDir(m_folder.path()).mkpath(to));
+        for (const char *name : {"libweftkit.so", "weftkit-session"})
+            EXPECT_TRUE(QFile::copy(from + QLatin1Char('/') + QLatin1String(name),
+                                    m_folder.filePath(to + QLatin1Char('/') + QLatin1String(name))));
     }
 
     // The folder and all in it become nobody's, for a host that runs as nobody.
@@ -893,6 +1231,10 @@ protected:
     }
 };
 
+class HostKinds : public KindHost, public ::testing::WithParamInterface<HostKind>
+{
+};
+
 TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
 {
     const HostKind &kind = GetParam();
@@ -901,11 +1243,19 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     // Generous: a scan takes a fraction of a second, and a hang must still end.
     const Report report = finishHost(*host, m_folder.path(), std::chrono::minutes(4) + n * std::chrono::seconds(2));
     EXPECT_EQ(host->exitCode(), 0);
-    EXPECT_EQ(report["pictures"], std::to_string(n * kind.scansARound));
+    EXPECT_EQ(report["pictures"], std::to_string(n * kind.picturesARound));
     EXPECT_EQ(report["nothing"], "0");
-    // No scan waited out a session's bound on a call (a minute, however fast the
-    // machine): none hung.
-    EXPECT_LT(report.milliseconds("slowestms"), 60'000);
+    // No scan waited out a session's bound on its end (20 s, however fast the machine):
+    // none hung, and every session left when it was ended.
+    EXPECT_LT(report.milliseconds("slowestms"), 20'000);
+    // Each session was looked at while it ran: its standard descriptors /dev/null, its
+    // socket as 3, and no descriptor of the host's.
+    if (kind.picturesARound > 0) {
+        EXPECT_NE(report["sessionsseen"], "0");
+    }
+    EXPECT_EQ(report["wrongsession"], "none");
+    // Every child the host forked during a scan ended with exit() as soon as it was told.
+    EXPECT_EQ(report["forkedhung"], "0");
     // No thread of the plug-in's outlived its call; every session ended with its source,
     // its process reaped, and none outlived the unload; the plug-in named no process by
     // its PID, and no signal came astray.
@@ -920,14 +1270,42 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
 INSTANTIATE_TEST_SUITE_P(Host, HostKinds, ::testing::ValuesIn(kHostKinds),
                          [](const ::testing::TestParamInfo<HostKind> &info) { return std::string(info.param.name); });
 
-// A session left open by a thread that has ended goes as soon as its host does, though
-// the host never closed the source nor unloaded the library.
-TEST_F(HostKinds, ASessionEndsWithItsHost)
+// Hosts that end without unloading the library: their sessions go with them.
+struct HostEnd
 {
-    const auto host = startKindHost("host-exits", 1);
+    const char *name;
+    const char *kind;
+    bool callsExit; // ends with exit(), which must not wait for a scan under way
+};
+
+const HostEnd kHostEnds[] = {
+    // A session left open by a thread that has ended, though the host never closed the
+    // source nor unloaded the library.
+    {"WithoutAWord", "host-exits", false},
+    // exit() on one thread while a scan on another waits on a backend hung in sane_start.
+    {"ByExitDuringAHungScan", "exit-during-hung-scan", true},
+};
+
+void PrintTo(const HostEnd &end, std::ostream *os)
+{
+    *os << end.name;
+}
+
+class HostEnds : public KindHost, public ::testing::WithParamInterface<HostEnd>
+{
+};
+
+TEST_P(HostEnds, ASessionEndsWithItsHost)
+{
+    const auto host = startKindHost(GetParam().kind, 1);
     const Report report = finishHost(*host, m_folder.path(), std::chrono::minutes(2));
     const QStringList sessions = QString::fromStdString(report["sessions"]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     ASSERT_EQ(sessions.size(), 1) << report["sessions"];
+    // The host's end took less than a call's bound (a minute, however fast the machine):
+    // it did not wait for the scan.
+    if (GetParam().callsExit) {
+        EXPECT_LT(report.milliseconds("exitms"), 60'000);
+    }
     // Running: there, not a zombie, and still the session's program.
     auto running = [](const QString &pid) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -944,6 +1322,9 @@ TEST_F(HostKinds, ASessionEndsWithItsHost)
         QThread::msleep(10);
     EXPECT_FALSE(running(sessions.first()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Host, HostEnds, ::testing::ValuesIn(kHostEnds),
+                         [](const ::testing::TestParamInfo<HostEnd> &info) { return std::string(info.param.name); });
 
 // ---- Pictures of every shape the backend sends match scanimage's.
 
@@ -1010,12 +1391,55 @@ TEST_F(HostScan, ACallbackTakenAwayHearsNothingMore)
 
 } // namespace
 
+// Runs a host in a private PID namespace, so that nothing it (or the plug-in) signals
+// can reach a process outside it. This process stays outside and ends with the host's
+// status; the namespace's first process reaps whatever ends there (a session its host
+// left behind too) until nothing is left, and when it is ended from outside (the test
+// gave up on the host), the kernel ends everything in the namespace with it.
+int inPrivatePidNamespace(const std::function<int()> &host)
+{
+    auto wait = [](pid_t pid, int *status) {
+        pid_t ended;
+        while ((ended = pid_t(::syscall(SYS_wait4, pid, status, 0, nullptr))) < 0 && errno == EINTR) {
+        }
+        return ended;
+    };
+    auto statusOf = [](int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); };
+    if (::unshare(CLONE_NEWPID) != 0) {
+        std::perror("a private PID namespace");
+        return 125;
+    }
+    const pid_t first = ::fork();
+    if (first < 0)
+        return 125;
+    if (first > 0) {
+        int status = 0;
+        return wait(first, &status) == first ? statusOf(status) : 125;
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const pid_t hostPid = ::fork();
+    if (hostPid < 0)
+        ::_exit(125);
+    if (hostPid == 0)
+        std::exit(host());
+    int hostStatus = 125;
+    for (int status = 0;;) {
+        const pid_t ended = wait(-1, &status);
+        if (ended < 0)
+            break;
+        if (ended == hostPid)
+            hostStatus = statusOf(status);
+    }
+    ::_exit(hostStatus);
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--host") == 0)
-        return runHost(QFile::decodeName(argv[2]));
+        return inPrivatePidNamespace([&] { return runHost(QFile::decodeName(argv[2])); });
     if (argc == 5 && std::strcmp(argv[1], "--kind") == 0)
-        return runKindHost(argv[2], QFile::decodeName(argv[3]), std::atoi(argv[4]));
+        return inPrivatePidNamespace(
+            [&] { return runKindHost(argv[2], QFile::decodeName(argv[3]), std::atoi(argv[4])); });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
