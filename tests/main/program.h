@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -56,12 +57,16 @@ public:
             // Qt's accessibility then asks for the session bus at every start.
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         }
+        for (auto added = m_added.cbegin(); added != m_added.cend(); ++added)
+            environment.insert(added.key(), added.value());
         m_process.setProcessEnvironment(environment);
         if (launcher.isEmpty())
             m_process.start(m_program, QStringList());
         else
             m_process.start(launcher.first(), launcher.mid(1) << m_program);
     }
+    // A variable of the environment of the next starts, besides the usual ones.
+    void setEnvironment(const QString &name, const QString &value) { m_added.insert(name, value); }
     // The program started from another place (an installed copy) in place of the build's.
     void setProgram(const QString &program) { m_program = program; }
     // The next start is killed by the kernel at the program's first rename of a file.
@@ -114,6 +119,7 @@ public:
     QString home(const QString &name) const { return m_home.filePath(name); }
 
 private:
+    QMap<QString, QString> m_added;
     QString runtimeFolder() const { return m_home.filePath(QStringLiteral("run")); }
 
     QTemporaryDir m_ownHome;
