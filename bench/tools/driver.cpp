@@ -34,7 +34,7 @@
 #include "controls/cpictscroller.h"
 #include "decodebudget.h"
 #include "programparts.h"
-#include "runtime/applicationpool.h"
+#include "shared/programend.h"
 #include "runtime/heaprelease.h"
 
 namespace {
@@ -211,8 +211,7 @@ int main(int argc, char **argv)
 
     const int status = qapp.exec();
     // As main() ends.
-    PictureBytes::DecodeBudget::process().close();
-    Runtime::endApplicationPools();
-    app.reset();
+    if (!ProgramEnd::end(PictureBytes::DecodeBudget::process(), [&app] { app.reset(); }))
+        ProgramEnd::exitNow(status);
     return status;
 }

@@ -1,7 +1,7 @@
 // The loopback picture server of bench/compare, in a process of its own so that the
 // work of serving is never counted as the client's.
 //
-//   oculora_bench_server <folder> [hostile|budget]
+//   oculora_bench_server <folder> [hostile|budget|large]
 //
 // Writes live.jpg (a noisy 1280 x 720 JPEG of about 200 KB) and huge.png (8000 x 8000)
 // into the folder, serves each on a port of 127.0.0.1, prints "live <url>" and
@@ -11,6 +11,8 @@
 // WebP), "lzwgif" (a 151 KB LZW GIF) and "scans" (a JPEG of 20,000 scans). With
 // "budget", "budget": a good picture that takes the decode budget alone, a grey
 // progressive 9600 x 8424 JPEG of 100 scans (about 11 MB), as a large camera's may be.
+// With "large", "large0" to "large11": twelve cameras' JPEGs of 20 to 40 megapixels, each
+// of another size, every other one progressive.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -93,7 +95,20 @@ int main(int argc, char **argv)
                     {"lzwgif", "lzw.gif", HostilePictures::lzwRunsGif(100000 - 3839), "Content-Type: image/gif\r\n"},
                     {"scans", "scans.jpg", HostilePictures::jpegWithEmptyScans({1024, 1024}, 20000),
                      "Content-Type: image/jpeg\r\n"}};
-    else if (argc > 2 && qstrcmp(argv[2], "budget") == 0)
+    else if (argc > 2 && qstrcmp(argv[2], "large") == 0) {
+        static const QSize sizes[] = {{5472, 3648}, {6000, 4000}, {6240, 4160}, {6720, 4480}, {6960, 4640},
+                                      {7360, 4912}};
+        static std::vector<QByteArray> names;
+        static std::vector<QByteArray> files;
+        for (int i = 0; i < 12; ++i) {
+            names.push_back("large" + QByteArray::number(i));
+            files.push_back(names.back() + ".jpg");
+        }
+        for (int i = 0; i < 12; ++i)
+            pictures.push_back({names[size_t(i)].constData(), files[size_t(i)].constData(),
+                                CameraPictures::cameraJpeg(sizes[i / 2], false, i % 2 == 1),
+                                "Content-Type: image/jpeg\r\n"});
+    } else if (argc > 2 && qstrcmp(argv[2], "budget") == 0)
         pictures = {{"budget", "budget.jpg", greyProgressiveJpeg({9600, 8424}, 100), "Content-Type: image/jpeg\r\n"}};
     else
         pictures = {{"live", "live.jpg", Bench::noisyJpeg(), "Content-Type: image/jpeg\r\n"},

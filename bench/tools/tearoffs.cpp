@@ -4,6 +4,7 @@
 //
 //   oculora_bench_tearoffs <url> <seconds> [<windows> [gap]]
 //   oculora_bench_tearoffs <url> <seconds> <windows> others <url>...
+//   oculora_bench_tearoffs first together|inorder <url>...
 //
 // Opens the windows, waits until each shows its first picture, prints "measuring", then
 // for <seconds> counts the refreshes (every answer handled: a new picture or an
@@ -26,10 +27,18 @@
 // told that their picture failed, and that showed no picture), "peak_rss_kb <k>" (the process's
 // resident peak), "rss_kb <k>" (at the end) and "good_failures <n>" (the times the status
 // line of one of the rest turned to the failure text while measured) besides.
+//
+// With "first", one window for each address, at 1 s: "together" opens them all at once,
+// "inorder" each once the one before has shown its first picture. It prints
+// "first_shown_ms <ms>", the time from the first window's opening until every window has
+// shown its first picture, and "failed <n>", the windows whose status line told that their
+// picture failed.
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -40,7 +49,7 @@
 #include "shared/refreshrate.h"
 #include "tearoff/tearoffwin.h"
 #include "decodebudget.h"
-#include "runtime/applicationpool.h"
+#include "shared/programend.h"
 #include "runtime/heaprelease.h"
 
 namespace {
@@ -61,6 +70,50 @@ void fail(const char *why)
     QCoreApplication::exit(1);
 }
 
+// The "first" measure: the time until every window has shown its first picture.
+int firstShown(App &app, bool together, const QStringList &urls)
+{
+    QElapsedTimer clock;
+    int shown = 0;
+    int failed = 0;
+    QList<TearOffWinBase *> windows;
+    std::function<void(int)> open = [&](int i) {
+        auto cam = std::make_shared<CWebCam>(urls.at(i), 0, QStringLiteral("Cam %1").arg(i), QString(), QString(),
+                                             QString());
+        auto *window = new TearOffWin;
+        window->move(20 + (i % 6) * 290, 20 + (i / 6) * 240);
+        QObject::connect(&window->cycle(), &RefreshCycle::statusChanged, window, [&](const QString &text) {
+            failed += text == RefreshCycle::failureText();
+        });
+        QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window, i] {
+            if (window->property("shown").toBool())
+                return;
+            window->setProperty("shown", true);
+            if (++shown == urls.size()) {
+                std::printf("first_shown_ms %lld failed %d\n", clock.elapsed(), failed);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            } else if (!together) {
+                open(i + 1);
+            }
+        });
+        window->ViewWebCam(cam, QImage(), RefreshRate::kImmediately);
+        windows << window;
+    };
+    clock.start();
+    if (together) {
+        for (int i = 0; i < urls.size(); ++i)
+            open(i);
+    } else {
+        open(0);
+    }
+    QTimer::singleShot(600000, [] { fail("the pictures did not come"); });
+    const int status = QCoreApplication::exec();
+    if (!ProgramEnd::end(PictureBytes::DecodeBudget::process(), [&app] { app.CloseAllWindows(); }))
+        ProgramEnd::exitNow(status);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,6 +122,18 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     // A large decode gives the heap back as the program's do.
     PictureBytes::DecodeBudget::process().setGiveBack(&Runtime::HeapRelease::releaseFreeHeapLater);
+    QTemporaryDir folder;
+    REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
+    Parts parts;
+    App app(parts);
+    app.registerApplication();
+    app.TearOffWebCams = folder.path();
+    if (argc > 3 && qstrcmp(argv[1], "first") == 0) {
+        QStringList urls;
+        for (int i = 3; i < argc; ++i)
+            urls << QString::fromLocal8Bit(argv[i]);
+        return firstShown(app, qstrcmp(argv[2], "together") == 0, urls);
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <url> <seconds> [<windows> [gap]]\n", argv[0]);
         return 2;
@@ -86,12 +151,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tearoffs: no windows\n");
         return 2;
     }
-    QTemporaryDir folder;
-    REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
-    Parts parts;
-    App app(parts);
-    app.registerApplication();
-    app.TearOffWebCams = folder.path();
 
     const long rssBefore = Bench::statusKb("VmRSS");
     const long anonBefore = Bench::statusKb("RssAnon");
@@ -191,9 +250,8 @@ int main(int argc, char **argv)
             fail("the pictures did not come");
     });
     const int status = application.exec();
-    // As the program quits: the decodes and the pools' work end before what they use.
-    PictureBytes::DecodeBudget::process().close();
-    Runtime::endApplicationPools();
-    app.CloseAllWindows();
+    // As the program quits.
+    if (!ProgramEnd::end(PictureBytes::DecodeBudget::process(), [&app] { app.CloseAllWindows(); }))
+        ProgramEnd::exitNow(status);
     return status;
 }

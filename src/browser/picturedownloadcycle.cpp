@@ -42,6 +42,8 @@ PictureDownloadCycle::PictureDownloadCycle(QObject *parent)
     m_updateTimer.setInterval(RefreshRate::kPeriods[0]);
     connect(&m_updateTimer, &QTimer::timeout, this, &PictureDownloadCycle::updateTimer_Action);
     connect(&m_timeout, &QTimer::timeout, this, &PictureDownloadCycle::timeout_Action);
+    connect(&m_decodes, &DecodePool::waitingForTurn, this,
+            [this](bool waiting) { Q_EMIT statusChanged(waiting ? DecodePool::waitingText() : QString()); });
 
     connect(&m_conexion, &CAMSocket::Connected, this, &PictureDownloadCycle::Conexion_Connected);
     connect(&m_conexion, &CAMSocket::ReceiveProgress, this,

@@ -23,10 +23,10 @@
 #include "controls/extensioniconstyle.h"
 #include "decodebudget.h"
 #include "programparts.h"
-#include "runtime/applicationpool.h"
 #include "runtime/heaprelease.h"
 #include "runtime/pngreader.h"
 #include "runtime/programenvironment.h"
+#include "shared/programend.h"
 #include "shared/realeasyprefs.h"
 #include "shared/filekind.h"
 
@@ -175,12 +175,12 @@ int main(int argc, char **argv)
                      Qt::QueuedConnection);
 
     const int status = qapp.exec();
-    // Before anything their work uses goes: decodes waiting for room give up, the work
-    // of the pools that has not begun is dropped, and what runs (a decode, a heap
-    // release) is waited for.
-    PictureBytes::DecodeBudget::process().close();
-    Runtime::endApplicationPools();
-    app.reset();
-    one.stopListening();
+    // Before anything their work uses goes; a decode that could not stop is not waited
+    // for once every file is written.
+    if (!ProgramEnd::end(PictureBytes::DecodeBudget::process(), [&app, &one] {
+            app.reset();
+            one.stopListening();
+        }))
+        ProgramEnd::exitNow(status);
     return status;
 }

@@ -87,6 +87,19 @@ QString sizeRefusal(const Decodable &decodable, const QSize &stored)
     return pixels(stored) > most ? kRefusedSize : QString();
 }
 
+std::optional<DecodeBudget::Reservation> priceAndReserve(DecodeBudget &budget, const Decodable &decodable,
+                                                         const QSize &stored, const QSize &scaledTo, bool turned,
+                                                         int readBits, QString *refusal)
+{
+    const QString size = sizeRefusal(decodable, stored);
+    if (!size.isEmpty()) {
+        if (refusal)
+            *refusal = size;
+        return std::nullopt;
+    }
+    return reserveRead(budget, decodable, stored, readCost(decodable, stored, scaledTo, turned, readBits), refusal);
+}
+
 BoundedReader::BoundedReader(const Decodable &decodable, bool autoTransform, DecodeBudget &budget)
     : m_decodable(decodable), m_budget(budget), m_autoTransform(autoTransform)
 {
@@ -130,13 +143,9 @@ QImage BoundedReader::read(const QSize &scaledTo)
     const QSize stored = size();
     if (stored.isEmpty())
         return {};
-    m_refusal = sizeRefusal(m_decodable, stored);
-    if (!m_refusal.isEmpty())
-        return {};
-    const qint64 cost = readCost(m_decodable, stored, scaledTo, turned(),
-                                 QImage::toPixelFormat(m_reader.imageFormat()).bitsPerPixel());
     const std::optional<DecodeBudget::Reservation> reserved
-        = reserveRead(m_budget, m_decodable, stored, cost, &m_refusal);
+        = priceAndReserve(m_budget, m_decodable, stored, scaledTo, turned(),
+                          QImage::toPixelFormat(m_reader.imageFormat()).bitsPerPixel(), &m_refusal);
     if (!reserved)
         return {};
     // Not Qt's allocation limit as well: it is one for the whole process, so a small

@@ -59,6 +59,13 @@ qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &sc
 // Why a picture of this size may not be read at all (kRefusedSize), or an empty text.
 QString sizeRefusal(const Decodable &decodable, const QSize &stored);
 
+// Every read's steps before it decodes, in one place: a picture of this size (as stored)
+// that may be read at all, priced for a read at scaledTo (readCost) and its bytes
+// reserved; nothing when it may not be read now, and refusal says why.
+std::optional<DecodeBudget::Reservation> priceAndReserve(DecodeBudget &budget, const Decodable &decodable,
+                                                         const QSize &stored, const QSize &scaledTo, bool turned,
+                                                         int readBits, QString *refusal);
+
 // Qt's reader for the checked bytes, in their format alone, whose reads are held to the
 // budget: each reserves its cost before it starts, and one that does not fit, or would
 // decode past kMaxPixels, makes no picture and says why.

@@ -11,6 +11,10 @@ namespace PictureBytes {
 
 namespace {
 
+// The turn the calling thread's decodes are made under, and whether one was turned away.
+thread_local const DecodeBudget::Turn *t_turn = nullptr;
+thread_local int t_turnedAway = 0; // 1: busy, 2: a large one busy
+
 bool onApplicationThread()
 {
     const QCoreApplication *application = QCoreApplication::instance();
@@ -94,6 +98,10 @@ std::optional<DecodeBudget::Reservation> DecodeBudget::reserve(qint64 bytes, boo
         return std::nullopt;
     refusal = Refusal::Busy;
     const bool large = isLarge(bytes);
+    const auto turnedAway = [&] {
+        t_turnedAway = std::max(t_turnedAway, large ? 2 : 1);
+        return std::nullopt;
+    };
     std::unique_lock lock(m_mutex);
     // A large decode comes in beside the small ones' room; small ones share what the
     // large one leaves, and their room at the least.
@@ -102,17 +110,20 @@ std::optional<DecodeBudget::Reservation> DecodeBudget::reserve(qint64 bytes, boo
             return m_large == 0 && m_small + bytes <= std::max(m_limits.total, bytes + m_limits.smallRoom);
         return m_small + bytes <= std::max(m_limits.smallRoom, m_limits.total - m_large);
     };
-    // Large ones one at a time: one that finds another running goes back at once, so
+    // Large ones one at a time and in the order they asked: one that finds another
+    // running, or others waiting before it, goes back at once to wait in the line, so
     // that the threads of the pool stay free for the small ones.
-    const auto mayWait = [&] { return !m_closed && !(large && m_large > 0); };
+    const auto mayWait = [&] {
+        return !m_closed && !(large && (m_large > 0 || (!m_turns.empty() && m_turns.front() != t_turn)));
+    };
     if (!mayWait())
-        return std::nullopt;
+        return turnedAway();
     if (!fits()) {
         if (onApplicationThread() || m_limits.waitMs <= 0)
-            return std::nullopt;
+            return turnedAway();
         m_released.wait_for(lock, std::chrono::milliseconds(m_limits.waitMs), [&] { return !mayWait() || fits(); });
         if (!mayWait() || !fits())
-            return std::nullopt;
+            return turnedAway();
     }
     (large ? m_large : m_small) += bytes;
     m_peak = std::max(m_peak, m_small + m_large);
@@ -123,15 +134,86 @@ std::optional<DecodeBudget::Reservation> DecodeBudget::reserve(qint64 bytes, boo
 void DecodeBudget::release(qint64 bytes, bool large)
 {
     GiveBack giveBack;
+    std::function<void()> ready;
     {
         const std::lock_guard lock(m_mutex);
         (large ? m_large : m_small) -= bytes;
         if (bytes >= kGiveBackAfterBytes)
             giveBack = m_giveBack;
+        if (large)
+            ready = readyNow();
     }
     m_released.notify_all();
+    tell(std::move(ready));
     if (giveBack)
         giveBack();
+}
+
+std::function<void()> DecodeBudget::readyNow()
+{
+    if (m_closed || m_large > 0 || m_turns.empty() || m_turns.front()->m_told)
+        return {};
+    m_turns.front()->m_told = true;
+    return m_turns.front()->m_ready;
+}
+
+void DecodeBudget::tell(std::function<void()> ready)
+{
+    if (ready)
+        ready();
+}
+
+std::unique_ptr<DecodeBudget::Turn> DecodeBudget::takeTurn(std::function<void()> ready)
+{
+    std::unique_ptr<Turn> turn(new Turn(this, std::move(ready)));
+    std::function<void()> now;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_turns.push_back(turn.get());
+        now = readyNow();
+    }
+    tell(std::move(now));
+    return turn;
+}
+
+DecodeBudget::Turn::~Turn()
+{
+    std::function<void()> now;
+    {
+        const std::lock_guard lock(m_budget->m_mutex);
+        std::erase(m_budget->m_turns, this);
+        now = m_budget->readyNow();
+    }
+    // A large decode waiting for the small ones' room under another turn may go now.
+    m_budget->m_released.notify_all();
+    m_budget->tell(std::move(now));
+}
+
+int DecodeBudget::waitingTurns() const
+{
+    const std::lock_guard lock(m_mutex);
+    return int(m_turns.size());
+}
+
+DecodeBudget::TurnScope::TurnScope(const Turn *turn) : m_before(std::exchange(t_turn, turn))
+{
+    t_turnedAway = 0;
+}
+
+DecodeBudget::TurnScope::~TurnScope()
+{
+    t_turn = m_before;
+    t_turnedAway = 0;
+}
+
+bool DecodeBudget::TurnScope::turnedAway() const
+{
+    return t_turnedAway > 0;
+}
+
+bool DecodeBudget::TurnScope::turnedAwayLarge() const
+{
+    return t_turnedAway > 1;
 }
 
 void DecodeBudget::setGiveBack(GiveBack giveBack)
@@ -145,6 +227,7 @@ void DecodeBudget::close()
     {
         const std::lock_guard lock(m_mutex);
         m_closed = true;
+        m_closing = true;
         m_giveBack = nullptr;
     }
     m_released.notify_all();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -43,7 +46,10 @@ constexpr qint64 kGiveBackAfterBytes = qint64(32) * 1024 * 1024;
 // what the picture declares and what its decoder costs, before it starts. Small decodes
 // share the budget; a large one runs alone among the large ones and leaves the small
 // ones their room. A decode that could never be taken is refused; one that could, but
-// not now, is turned away as busy, to be taken up again later. Thread-safe.
+// not now, is turned away as busy. A large one turned away takes a turn in the line of
+// large decodes and is taken up again when its turn comes, in the order they asked: a
+// large decode that holds no turn is taken only while nobody waits in the line.
+// Thread-safe.
 class DecodeBudget
 {
 public:
@@ -97,6 +103,42 @@ public:
     // (its picture's bytes justify it), up to the lone ceiling.
     std::optional<Reservation> reserve(qint64 bytes, bool justified = false, Refusal *why = nullptr);
 
+    // A place in the line of large decodes, given up when it goes. ready() is called
+    // once, on whichever thread frees the way, when it is first in the line and no large
+    // decode runs; a decode made under it (TurnScope) is then taken.
+    class Turn
+    {
+    public:
+        Q_DISABLE_COPY_MOVE(Turn)
+        ~Turn();
+
+    private:
+        friend class DecodeBudget;
+        Turn(DecodeBudget *budget, std::function<void()> ready) : m_budget(budget), m_ready(std::move(ready)) {}
+        DecodeBudget *m_budget;
+        std::function<void()> m_ready;
+        bool m_told = false;
+    };
+    std::unique_ptr<Turn> takeTurn(std::function<void()> ready);
+    // Large decodes waiting in the line now.
+    int waitingTurns() const;
+
+    // The decodes of the calling thread are made under the turn while this lives, and it
+    // tells whether one of them was turned away as busy.
+    class TurnScope
+    {
+    public:
+        explicit TurnScope(const Turn *turn);
+        ~TurnScope();
+        Q_DISABLE_COPY_MOVE(TurnScope)
+        bool turnedAway() const;
+        // Whether the one turned away was a large decode, which waits in the line.
+        bool turnedAwayLarge() const;
+
+    private:
+        const Turn *m_before;
+    };
+
     // The most a decode may take.
     qint64 mostFor(qint64 bytes, bool justified) const;
     const Limits &limits() const { return m_limits; }
@@ -108,9 +150,12 @@ public:
 
     // What gives the heap back after a large decode; none to begin with.
     void setGiveBack(GiveBack giveBack);
-    // Refuses every reservation from now on, as busy, and wakes those waiting: the
-    // process is ending.
+    // Refuses every reservation from now on, as busy, wakes those waiting and tells the
+    // decodes under way to stop: the process is ending.
     void close();
+    // Whether it was closed: a decoder that can stop between its rows or scans does.
+    bool isClosed() const { return m_closing.load(std::memory_order_relaxed); }
+    const std::atomic<bool> &closing() const { return m_closing; }
 
     // The process's own, shared by all its decoders.
     static DecodeBudget &process();
@@ -118,6 +163,10 @@ public:
 private:
     bool isLarge(qint64 bytes) const { return bytes > m_limits.smallBytes; }
     void release(qint64 bytes, bool large);
+    // The first turn's ready(), once, when the way is free; with m_mutex held, to be
+    // called once it is let go.
+    std::function<void()> readyNow();
+    void tell(std::function<void()> ready);
 
     const Limits m_limits;
     mutable std::mutex m_mutex;
@@ -127,6 +176,8 @@ private:
     qint64 m_large = 0; // reserved by the large one
     qint64 m_peak = 0;
     bool m_closed = false;
+    std::atomic<bool> m_closing = false;
+    std::deque<Turn *> m_turns; // in the order they asked
 };
 
 } // namespace PictureBytes

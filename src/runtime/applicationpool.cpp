@@ -1,6 +1,7 @@
 #include "runtime/applicationpool.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QThread>
 
@@ -33,15 +34,25 @@ QThreadPool *applicationPool(QPointer<QThreadPool> &pool, const QString &name, i
     return pool;
 }
 
-void endApplicationPools()
+bool endApplicationPools(int waitMs)
 {
     g_ended = true;
     for (const QPointer<QThreadPool> &pool : std::as_const(madePools())) {
-        if (!pool)
-            continue;
-        pool->clear();
-        pool->waitForDone();
+        if (pool)
+            pool->clear();
     }
+    const QDeadlineTimer deadline(waitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(waitMs));
+    bool done = true;
+    for (const QPointer<QThreadPool> &pool : std::as_const(madePools())) {
+        if (pool)
+            done = pool->waitForDone(int(deadline.remainingTime())) && done;
+    }
+    return done;
+}
+
+void reopenApplicationPools()
+{
+    g_ended = false;
 }
 
 } // namespace Runtime

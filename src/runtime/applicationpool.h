@@ -15,7 +15,11 @@ QThreadPool *applicationPool(QPointer<QThreadPool> &pool, const QString &name, i
 // Ends every application pool as the program quits, before the application and what the
 // pools' work uses go: no pool is given from then on, so work asked for meanwhile (a heap
 // release after a decode) is dropped, never queued late; work not begun yet is dropped,
-// and work under way is waited for. From the application's thread.
-void endApplicationPools();
+// and work under way is waited for, up to waitMs in all (-1: for as long as it runs).
+// True when no work is left under way. From the application's thread.
+bool endApplicationPools(int waitMs = -1);
+// Pools are given again after they ended: for tests that end them in a process that
+// goes on.
+void reopenApplicationPools();
 
 } // namespace Runtime

@@ -9,8 +9,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -20,6 +23,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -91,16 +95,19 @@ PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, 
             result.fullSize = jpeg.size();
             wanted = sizeFor ? sizeFor(result.fullSize) : QSize();
             const bool reduced = reduces(*wanted, result.fullSize);
-            result.refusal = PictureBytes::sizeRefusal(*decodable, result.fullSize);
-            if (!result.refusal.isEmpty())
-                return result;
-            const std::optional<PictureBytes::DecodeBudget::Reservation> reserved = PictureBytes::reserveRead(
-                PictureBytes::DecodeBudget::process(), *decodable, result.fullSize,
-                PictureBytes::readCost(*decodable, result.fullSize, reduced ? *wanted : QSize(), false),
-                &result.refusal);
+            PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+            const std::optional<PictureBytes::DecodeBudget::Reservation> reserved
+                = PictureBytes::priceAndReserve(budget, *decodable, result.fullSize, reduced ? *wanted : QSize(),
+                                                false, 0, &result.refusal);
             if (!reserved)
                 return result;
+            // The program's end stops it between its rows or scans.
+            jpeg.setCancel(&budget.closing());
             QImage picture = jpeg.read(reduced ? *wanted : QSize(), bands);
+            if (picture.isNull() && budget.isClosed()) {
+                result.refusal = PictureBytes::kRefusedBusy;
+                return result;
+            }
             if (!picture.isNull()) {
                 if (reduced && picture.size() != *wanted)
                     picture = picture.scaled(*wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -161,6 +168,56 @@ bool mayKeepOpen(int descriptor)
     return files.rlim_cur == RLIM_INFINITY || rlim_t(descriptor) < files.rlim_cur / 2;
 }
 
+bool onTmpfs(int descriptor)
+{
+    struct statfs system {};
+    return ::fstatfs(descriptor, &system) == 0 && system.f_type == TMPFS_MAGIC;
+}
+
+// A folder of the user's cache for the bytes that windows keep, when it is on a disk; empty
+// when there is none.
+QByteArray keptFolder()
+{
+    static const QByteArray folder = [] {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                             + QStringLiteral("/oculora-kept");
+        if (path.startsWith(u'/') && QDir().mkpath(path)) {
+            const QByteArray name = QFile::encodeName(path);
+            ::chmod(name.constData(), 0700);
+            struct statfs system {};
+            struct stat status {};
+            if (::statfs(name.constData(), &system) == 0 && system.f_type != TMPFS_MAGIC
+                && ::stat(name.constData(), &status) == 0 && status.st_uid == ::getuid())
+                return name;
+        }
+        return QByteArray();
+    }();
+    return folder;
+}
+
+// A copy of the file's bytes in a file without a name in the kept folder, open for
+// reading; -1 when there is none.
+int copiedToDisk(int descriptor, qint64 size)
+{
+    const QByteArray folder = keptFolder();
+    if (folder.isEmpty())
+        return -1;
+    const int copy = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0)
+        return -1;
+    off_t at = 0;
+    while (at < size) {
+        const ssize_t sent = ::sendfile(copy, descriptor, &at, size_t(size - at));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0) {
+            ::close(copy);
+            return -1;
+        }
+    }
+    return copy;
+}
+
 } // namespace
 
 // Copied from the file at each read, where a mapping of it would have its pages faulted
@@ -200,12 +257,21 @@ DownloadedBytes TakeDownloadedBytes(const QString &file)
 {
     DownloadedBytes taken;
     const QByteArray name = QFile::encodeName(file);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return taken;
     struct stat status {};
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0
         && mayKeepOpen(descriptor)) {
+        // A file on a tmpfs is memory, as much as a copy in the process: the bytes wait
+        // on a disk instead, where there is one.
+        if (onTmpfs(descriptor)) {
+            const int copy = copiedToDisk(descriptor, qint64(status.st_size));
+            if (copy >= 0) {
+                ::close(descriptor);
+                descriptor = copy;
+            }
+        }
         taken.m_file = std::make_shared<const DownloadedBytes::OpenFile>(descriptor, qint64(status.st_size));
     } else {
         QFile in;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <csetjmp>
 
 #include <memory>
@@ -18,8 +19,10 @@ namespace {
 
 struct ErrorManager
 {
-    jpeg_error_mgr manager;
+    jpeg_error_mgr manager; // first: the decoder's err points here
     std::jmp_buf jump;
+    jpeg_progress_mgr progress{};
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 [[noreturn]] void errorExit(j_common_ptr info)
@@ -31,12 +34,26 @@ struct ErrorManager
 // says what it makes of them.
 void outputMessage(j_common_ptr) {}
 
-void createDecoder(jpeg_decompress_struct *info, ErrorManager *errors)
+// Called by the decoder between its rows, and between the scans of a picture it reads
+// whole first: a read that is no longer wanted ends there, as a damaged one does.
+void checkCancel(j_common_ptr info)
+{
+    const auto *errors = reinterpret_cast<const ErrorManager *>(info->err);
+    if (errors->cancel && errors->cancel->load(std::memory_order_relaxed))
+        errorExit(info);
+}
+
+void createDecoder(jpeg_decompress_struct *info, ErrorManager *errors, const std::atomic<bool> *cancel = nullptr)
 {
     info->err = jpeg_std_error(&errors->manager);
     errors->manager.error_exit = errorExit;
     errors->manager.output_message = outputMessage;
     jpeg_create_decompress(info);
+    if (cancel) {
+        errors->cancel = cancel;
+        errors->progress.progress_monitor = checkCancel;
+        info->progress = &errors->progress;
+    }
 }
 
 // The steps that may end in the decoder's error exit keep to plain locals, as a long
@@ -70,13 +87,14 @@ bool outputSize(jpeg_decompress_struct *info, ErrorManager *errors, unsigned den
 class RowDecoder
 {
 public:
-    RowDecoder(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine)
+    RowDecoder(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine,
+               const std::atomic<bool> *cancel)
         : m_encoded(encoded)
         , m_denominator(denominator)
         , m_bits(bits)
         , m_bytesPerLine(bytesPerLine)
     {
-        createDecoder(&m_info, &m_errors);
+        createDecoder(&m_info, &m_errors, cancel);
     }
     ~RowDecoder() { jpeg_destroy_decompress(&m_info); }
     Q_DISABLE_COPY_MOVE(RowDecoder)
@@ -155,12 +173,13 @@ private:
 class BandTask final : public QRunnable
 {
 public:
-    BandTask(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine, JDIMENSION from,
-             JDIMENSION to)
+    BandTask(const QByteArray &encoded, unsigned denominator, uchar *bits, qsizetype bytesPerLine,
+             const std::atomic<bool> *cancel, JDIMENSION from, JDIMENSION to)
         : m_encoded(encoded)
         , m_denominator(denominator)
         , m_bits(bits)
         , m_bytesPerLine(bytesPerLine)
+        , m_cancel(cancel)
         , first(from)
         , end(to)
     {
@@ -169,7 +188,7 @@ public:
 
     void run() override
     {
-        RowDecoder decoder(m_encoded, m_denominator, m_bits, m_bytesPerLine);
+        RowDecoder decoder(m_encoded, m_denominator, m_bits, m_bytesPerLine, m_cancel);
         decoded = decoder.read(first, end) && decoder.finish();
         done.release();
     }
@@ -179,6 +198,7 @@ private:
     unsigned m_denominator;
     uchar *m_bits;
     qsizetype m_bytesPerLine;
+    const std::atomic<bool> *m_cancel;
 
 public:
     const JDIMENSION first;
@@ -293,15 +313,15 @@ QImage PlainJpeg::read(const QSize &atLeast, int bands)
     QThreadPool *pool = QThreadPool::globalInstance();
     std::vector<std::unique_ptr<BandTask>> others;
     for (int band = 1; band < count; ++band) {
-        others.push_back(std::make_unique<BandTask>(m_encoded, denominator, bits, bytesPerLine, starts[band],
-                                                    starts[band + 1]));
+        others.push_back(std::make_unique<BandTask>(m_encoded, denominator, bits, bytesPerLine, m_cancel,
+                                                    starts[band], starts[band + 1]));
         pool->start(others.back().get());
     }
     // The first band here; then every band that no worker has begun yet is taken back and
     // read on by this decoder, which skips over those that one has. On a busy machine a
     // worker may not run for milliseconds: the picture never waits for one that has not
     // begun, and never costs more than a read in one go.
-    RowDecoder mine(m_encoded, denominator, bits, bytesPerLine);
+    RowDecoder mine(m_encoded, denominator, bits, bytesPerLine, m_cancel);
     bool decoded = mine.read(starts[0], starts[1]);
     std::vector<BandTask *> begun;
     for (const auto &band : others) {

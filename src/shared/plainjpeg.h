@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <QByteArray>
@@ -28,6 +29,9 @@ public:
     // pool (so not from a pool thread). Null on any error or warning from the decoder (a
     // cut-off or damaged file), and after a first read.
     QImage read(const QSize &atLeast = QSize(), int bands = 1);
+    // A read ends as soon as the flag is set, between the decoder's rows or scans, and
+    // gives a null picture; the flag must outlive the read.
+    void setCancel(const std::atomic<bool> *cancel) { m_cancel = cancel; }
 
 private:
     struct Decoder;
@@ -36,4 +40,5 @@ private:
     bool m_plain = false;
     QSize m_size;
     qint64 m_allocationLimit = 0;
+    const std::atomic<bool> *m_cancel = nullptr;
 };

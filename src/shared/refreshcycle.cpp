@@ -22,6 +22,10 @@ RefreshCycle::RefreshCycle(const Behaviour &behaviour, QObject *parent)
     m_updateTimer.setInterval(m_periods[0]);
     connect(&m_updateTimer, &QTimer::timeout, this, &RefreshCycle::refreshDue);
     connect(&m_timeout, &QTimer::timeout, this, &RefreshCycle::timer_Action);
+    // A picture that waits for its turn to be decoded is not downloaded again meanwhile:
+    // the refresh is armed once it has been read.
+    connect(&m_decodes, &DecodePool::waitingForTurn, this,
+            [this](bool waiting) { setStatus(waiting ? DecodePool::waitingText() : QString()); });
 
     connect(&m_conexion, &CAMSocket::Connected, this, &RefreshCycle::conexion_Connected);
     connect(&m_conexion, &CAMSocket::AuthenticationRequired, this,

@@ -16,6 +16,8 @@
 #include <QTimeZone>
 
 #include "browser/picturedownloadcycle.h"
+#include "decodebudget.h"
+#include "shared/decodepool.h"
 #include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
 #include "runtime/dialogseam.h"
@@ -361,6 +363,30 @@ TEST_F(CycleTest, ImmediatelyWaitsASecondAndTheSeparatorKeepsThePeriod)
     EXPECT_EQ(cycle.refreshPeriod(), 120000);
     cycle.setRate(PictureDownloadCycle::kImmediatelyRow);
     EXPECT_EQ(cycle.refreshPeriod(), 1000);
+}
+
+// The browser's picture, large, beside another large decode waits for its turn and says
+// so where the browser gives its status, then is shown: it is no failure.
+TEST_F(CycleTest, ALargePictureBesideAnotherWaitsForItsTurnAndSaysSo)
+{
+    PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return budget.reserved() == 0 && budget.waitingTurns() == 0; }, 30000));
+    std::optional<PictureBytes::DecodeBudget::Reservation> other
+        = budget.reserve(PictureBytes::kDecodeBudgetBytes - 1024 * 1024, true);
+    ASSERT_TRUE(other);
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(qRgb(30, 120, 200));
+    server.setDefaultReply(Reply::ok(HostilePictures::jpegWritten(large, true)));
+    start(camAt(QStringLiteral("/large.jpg")));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return statuses.contains(DecodePool::waitingText()); }, 60000))
+        << statuses.join(u'|').toStdString() << " / " << log.join(u'|').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("picture")));
+    EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+    other.reset();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return log.contains(QStringLiteral("picture")); }, 60000));
+    EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_NE(statuses.constLast(), DecodePool::waitingText());
 }
 
 struct InfoCase

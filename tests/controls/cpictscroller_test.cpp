@@ -11,6 +11,7 @@
 #include "controls/cpictscroller.h"
 #include "controls/cpictscrollerbar.h"
 #include "controls/picturefit.h"
+#include "decodebudget.h"
 #include "controlstesting.h"
 #include "fixtures/paintedarea.h"
 #include "fixtures/scriptedserver.h"
@@ -347,6 +348,66 @@ TEST(CPictScroller, APictureThatCannotBeReadLargerStaysAsHeldAndSaysSo)
     ASSERT_TRUE(Fixtures::waitUntil([&] { return handed; }));
     EXPECT_TRUE(whole.isNull());
 }
+
+// A read beside another large decode must wait for its turn: it is neither "too large"
+// nor failed for good. A command's whole picture and the view's larger one wait, then come.
+struct BesideCase
+{
+    const char *name;
+    bool command; // the whole picture for a command, else the view's own at natural size
+};
+
+class BesideALargeRead : public ::testing::TestWithParam<BesideCase>
+{};
+
+TEST_P(BesideALargeRead, WaitsItsTurnAndComes)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return budget.reserved() == 0 && budget.waitingTurns() == 0; }, 30000));
+    std::optional<PictureBytes::DecodeBudget::Reservation> other
+        = budget.reserve(PictureBytes::kDecodeBudgetBytes - kMiB, true);
+    ASSERT_TRUE(other);
+    Utilidades::PictureSource source;
+    source.size = {4000, 2000};
+    // As the program's reads do: nothing while the budget holds no room for it.
+    source.read = [&budget](const QSize &) {
+        const auto reserved = budget.reserve(32 * kMiB);
+        return reserved ? solidPicture(4000, 2000) : QImage();
+    };
+    CPictScroller view;
+    view.resize(200, 150);
+    view.SetFitPicture(true);
+    view.SetPicture(solidPicture(200, 100), source);
+    QSignalSpy refused(&view, &CPictScroller::largerPictureRefused);
+    QImage whole;
+    bool handed = false;
+    if (GetParam().command) {
+        view.withWholePicture([&](const QImage &picture) {
+            whole = picture;
+            handed = true;
+        });
+    } else {
+        view.SetFitPicture(false);
+    }
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return budget.waitingTurns() == 1 || handed || refused.count() > 0; }));
+    EXPECT_FALSE(handed);
+    EXPECT_EQ(refused.count(), 0);
+
+    other.reset();
+    if (GetParam().command) {
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return handed; }));
+        EXPECT_EQ(whole.size(), QSize(4000, 2000));
+    } else {
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return view.currPicture().size() == QSize(4000, 2000); }));
+    }
+    EXPECT_EQ(refused.count(), 0);
+    EXPECT_EQ(budget.waitingTurns(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CPictScroller, BesideALargeRead,
+                         ::testing::Values(BesideCase{"WholeForACommand", true}, BesideCase{"LargerView", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CPictScroller, FitSizeIsComputedIn64BitsAndSurvivesEmptySizes)
 {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -58,6 +59,8 @@ public:
             // Qt's accessibility then asks for the session bus at every start.
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         }
+        for (auto added = m_added.cbegin(); added != m_added.cend(); ++added)
+            environment.insert(added.key(), added.value());
         m_process.setProcessEnvironment(environment);
         if (launcher.isEmpty())
             m_process.start(m_program, QStringList());
@@ -66,6 +69,8 @@ public:
     }
     // The next start's temporary folder ($TMPDIR) in place of the system's.
     void setTemporaryFolder(const QString &folder) { m_temporaryFolder = folder; }
+    // A variable of the environment of the next starts, besides the usual ones.
+    void setEnvironment(const QString &name, const QString &value) { m_added.insert(name, value); }
     // The program started from another place (an installed copy) in place of the build's.
     void setProgram(const QString &program) { m_program = program; }
     // The next start is killed by the kernel at the program's first rename of a file.
@@ -118,6 +123,7 @@ public:
     QString home(const QString &name) const { return m_home.filePath(name); }
 
 private:
+    QMap<QString, QString> m_added;
     QString runtimeFolder() const { return m_home.filePath(QStringLiteral("run")); }
 
     QTemporaryDir m_ownHome;

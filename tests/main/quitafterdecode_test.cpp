@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -117,32 +118,13 @@ void PrintTo(const QuitCase &row, std::ostream *out)
     *out << row.name;
 }
 
-class QuitAfterLargeDecodes : public ::testing::TestWithParam<std::tuple<PictureCase, QuitCase>>
-{};
-
-TEST_P(QuitAfterLargeDecodes, EndsWithStatusZero)
+// Torn-off windows of the program on the camera's picture, refreshed at once after each
+// picture (row 8), side by side below the browser.
+void writeTearFiles(Program &program, const QByteArray &address, int windows)
 {
-    const auto &[picture, quit] = GetParam();
-    if (!Fixtures::XServer::available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    Fixtures::XServer server;
-    ASSERT_TRUE(server.start({QStringLiteral("1280x1024x24")}));
-    XDisplay x(server.display());
-    ASSERT_TRUE(x.connected());
-    if (!x.canType())
-        GTEST_SKIP() << "the X server has no XTEST";
-
-    Fixtures::ScriptedServer camera;
-    camera.setDefaultReply(
-        Fixtures::Reply::ok(picture.make(), QByteArray("Content-Type: ") + picture.contentType + "\r\n"));
-    ASSERT_TRUE(camera.listenLocal());
-    const QByteArray address = camera.url(QStringLiteral("/cam")).toUtf8();
-
-    Program program;
     const QString folder = program.settings(QStringLiteral("TearOff WebCams"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (int i = 0; i < kWindows; ++i) {
-        // Refreshed at once after each picture (row 8), side by side below the browser.
+    for (int i = 0; i < windows; ++i) {
         QFile tear(folder + QStringLiteral("/Cam %1").arg(i));
         ASSERT_TRUE(tear.open(QIODevice::WriteOnly));
         const QByteArray bounds = QByteArray::number(20 + (i % 4) * 300) + ',' + QByteArray::number(560 + (i / 4) * 230)
@@ -150,7 +132,58 @@ TEST_P(QuitAfterLargeDecodes, EndsWithStatusZero)
         tear.write("Cam " + QByteArray::number(i) + '\n' + address + "\n8\n\n\n" + bounds
                    + "\n1\nFloating:false\n0\n0,0\n\n\n\n\n100\n1\n0\n0\n");
     }
-    program.start(QStringLiteral("xcb"), server.display());
+}
+
+// An X server with XTEST for the program, and a camera serving the picture.
+struct Stage
+{
+    Fixtures::XServer server;
+    std::unique_ptr<XDisplay> x;
+    Fixtures::ScriptedServer camera;
+    QByteArray address;
+
+    // False, with why, when the test cannot run here.
+    bool set(const QByteArray &picture, const char *contentType, QString *skip)
+    {
+        if (!Fixtures::XServer::available()) {
+            *skip = QStringLiteral("Xvfb is not installed");
+            return false;
+        }
+        if (!server.start({QStringLiteral("1280x1024x24")}))
+            return false;
+        x = std::make_unique<XDisplay>(server.display());
+        if (!x->connected())
+            return false;
+        if (!x->canType()) {
+            *skip = QStringLiteral("the X server has no XTEST");
+            return false;
+        }
+        camera.setDefaultReply(Fixtures::Reply::ok(picture, QByteArray("Content-Type: ") + contentType + "\r\n"));
+        if (!camera.listenLocal())
+            return false;
+        address = camera.url(QStringLiteral("/cam")).toUtf8();
+        return true;
+    }
+};
+
+class QuitAfterLargeDecodes : public ::testing::TestWithParam<std::tuple<PictureCase, QuitCase>>
+{};
+
+TEST_P(QuitAfterLargeDecodes, EndsWithStatusZero)
+{
+    const auto &[picture, quit] = GetParam();
+    Stage stage;
+    QString skip;
+    const bool set = stage.set(picture.make(), picture.contentType, &skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << qPrintable(skip);
+    ASSERT_TRUE(set);
+    Fixtures::ScriptedServer &camera = stage.camera;
+    XDisplay &x = *stage.x;
+
+    Program program;
+    writeTearFiles(program, stage.address, kWindows);
+    program.start(QStringLiteral("xcb"), stage.server.display());
     // Every window has had a picture or two decoded, and more are on their way.
     ASSERT_TRUE(Fixtures::waitUntil([&] { return program.launched() && camera.requestCount() >= 3 * kWindows; },
                                     90000))
@@ -161,6 +194,72 @@ TEST_P(QuitAfterLargeDecodes, EndsWithStatusZero)
     EXPECT_TRUE(program.endedCleanly()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
     EXPECT_TRUE(QFileInfo::exists(program.settings(QStringLiteral("Oculora Prefs."))));
 }
+
+// A decode that takes as long as a picture far larger than the machine decodes quickly:
+// the quit does not wait for it, whether its reader can stop (the program's own JPEG
+// reader) or not (Qt's, for a JPEG with a comment), and still ends with status 0 and
+// every file written.
+struct EndlessCase
+{
+    const char *name;
+    QByteArray (*make)();
+};
+
+const EndlessCase kEndless[] = {
+    {"StoppedBetweenRows", [] { return HostilePictures::jpegWritten(cameraPicture(), false); }},
+    {"NotStoppable",
+     [] {
+         return written(cameraPicture(), "jpeg", [](QImageWriter &writer) { writer.setText("Comment", "camera"); });
+     }},
+};
+
+void PrintTo(const EndlessCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class QuitDuringALargeDecode : public ::testing::TestWithParam<std::tuple<EndlessCase, QuitCase>>
+{};
+
+TEST_P(QuitDuringALargeDecode, DoesNotWaitForIt)
+{
+    const auto &[picture, quit] = GetParam();
+    Stage stage;
+    QString skip;
+    const bool set = stage.set(picture.make(), "image/jpeg", &skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << qPrintable(skip);
+    ASSERT_TRUE(set);
+
+    Program program;
+    writeTearFiles(program, stage.address, 2);
+    const QString started = program.home(QStringLiteral("decode-started"));
+    program.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(OCULORA_SLOWJPEG));
+    program.setEnvironment(QStringLiteral("SLOWJPEG_STARTED"), started);
+    program.start(QStringLiteral("xcb"), stage.server.display());
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return program.launched() && QFileInfo::exists(started); }, 90000))
+        << program.output().constData();
+    ASSERT_TRUE(program.running()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
+
+    // Written again as the program quits.
+    QFile::remove(program.settings(QStringLiteral("Oculora Prefs.")));
+    ASSERT_TRUE(quit.quit(program, *stage.x)) << program.output().constData();
+    // A generous guard: the decode never ends by itself.
+    EXPECT_TRUE(program.endedCleanly(20000)) << qPrintable(program.howItEnded()) << "; "
+                                             << program.output().constData();
+    EXPECT_GT(QFileInfo(program.settings(QStringLiteral("Oculora Prefs."))).size(), 0);
+    for (int i = 0; i < 2; ++i) {
+        QFile tear(program.settings(QStringLiteral("TearOff WebCams/Cam %1").arg(i)));
+        ASSERT_TRUE(tear.open(QIODevice::ReadOnly)) << i;
+        EXPECT_TRUE(tear.readAll().contains(stage.address)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, QuitDuringALargeDecode,
+                         ::testing::Combine(::testing::ValuesIn(kEndless), ::testing::Values(kQuits[0], kQuits[1])),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Pictures, QuitAfterLargeDecodes,
                          ::testing::Combine(::testing::ValuesIn(kPictures), ::testing::ValuesIn(kQuits)),

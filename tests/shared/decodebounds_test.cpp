@@ -378,3 +378,72 @@ TEST(DecodeBounds, ACamerasLargePictureIsShown)
     EXPECT_EQ(Utilidades::ReadPicture(camera, QSize()).picture.size(), QSize(8000, 6000));
     EXPECT_EQ(budget.reserved(), 0);
 }
+
+// Large decodes turned away are taken in the order they asked: each takes its turn in
+// the line, is told when it is first and the way is free, and a large decode that holds
+// no turn waits behind them; the turn of one that leaves goes to the next.
+TEST(DecodeBudget, LargeDecodesAreTakenInTheOrderTheyAsked)
+{
+    DecodeBudget::Limits limits;
+    limits.total = 100 * kMiB;
+    limits.smallBytes = 10 * kMiB;
+    limits.smallRoom = 30 * kMiB;
+    limits.waitMs = 0;
+    DecodeBudget budget(limits);
+    const struct
+    {
+        const char *name;
+        int turns;
+        int leaving; // a turn given up before its decode, or -1
+    } rows[] = {{"Three", 3, -1}, {"SixOneLeaving", 6, 2}, {"OneLeavingFirst", 4, 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<DecodeBudget::Reservation> running = budget.reserve(20 * kMiB);
+        ASSERT_TRUE(running);
+        std::vector<int> told;
+        std::vector<std::unique_ptr<DecodeBudget::Turn>> turns;
+        for (int i = 0; i < row.turns; ++i)
+            turns.push_back(budget.takeTurn([&told, i] { told.push_back(i); }));
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(budget.waitingTurns(), row.turns);
+        if (row.leaving >= 0)
+            turns[size_t(row.leaving)].reset();
+        std::vector<int> order;
+        running.reset();
+        for (int i = 0; i < row.turns; ++i) {
+            if (!turns[size_t(i)])
+                continue;
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.back(), i);
+            // Smaller ones still go beside it; a large one without a turn, or under a
+            // later one, waits behind.
+            EXPECT_TRUE(budget.reserve(5 * kMiB));
+            EXPECT_FALSE(budget.reserve(20 * kMiB));
+            for (int later = i + 1; later < row.turns; ++later) {
+                if (!turns[size_t(later)])
+                    continue;
+                const DecodeBudget::TurnScope scope(turns[size_t(later)].get());
+                EXPECT_FALSE(budget.reserve(20 * kMiB));
+                EXPECT_TRUE(scope.turnedAwayLarge());
+                break;
+            }
+            {
+                const DecodeBudget::TurnScope scope(turns[size_t(i)].get());
+                std::optional<DecodeBudget::Reservation> mine = budget.reserve(20 * kMiB);
+                ASSERT_TRUE(mine);
+                EXPECT_FALSE(scope.turnedAway());
+                order.push_back(i);
+            }
+            turns[size_t(i)].reset();
+        }
+        std::vector<int> expected;
+        for (int i = 0; i < row.turns; ++i) {
+            if (i != row.leaving)
+                expected.push_back(i);
+        }
+        EXPECT_EQ(order, expected);
+        EXPECT_EQ(told, expected);
+        EXPECT_EQ(budget.waitingTurns(), 0);
+        EXPECT_TRUE(budget.reserve(20 * kMiB));
+    }
+}

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
@@ -17,9 +18,12 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include "../../bench/benchmeters.h"
 #include "testcases.h"
 #include "shared/blankpictureretry.h"
 #include "shared/picturecheck.h"
@@ -164,6 +168,36 @@ TEST(Utilidades, PicturesFarOverTheBoundAreReadSmallerAndMadeWholeAgain)
 
 // A downloaded file's bytes outlive the file, in every copy, for as long as one lives;
 // bytes read before stay as they were while others are read on the same thread.
+// A downloaded file on a tmpfs is memory: what a window keeps of it for a later read waits
+// on a disk instead, where the user's cache folder is on one.
+TEST(Utilidades, DownloadedBytesOnATmpfsAreKeptOnADisk)
+{
+    struct statfs shm {};
+    if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    struct statfs cache {};
+    const QString cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QDir().mkpath(cacheFolder);
+    if (::statfs(QFile::encodeName(cacheFolder).constData(), &cache) != 0 || cache.f_type == TMPFS_MAGIC)
+        GTEST_SKIP() << "the cache folder is on a tmpfs too";
+    QTemporaryDir folder(QStringLiteral("/dev/shm/oculora-test-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray picture = QByteArray("\xff\xd8\xff") + QByteArray(200000, 'x') + "end";
+    const long before = Bench::heldDeletedFilesKb();
+    std::vector<Utilidades::DownloadedBytes> kept;
+    for (int i = 0; i < 5; ++i) {
+        QFile out(folder.filePath(QStringLiteral("picture-%1").arg(i)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(picture), picture.size());
+        out.close();
+        kept.push_back(Utilidades::TakeDownloadedBytes(out.fileName()));
+        EXPECT_FALSE(out.exists());
+    }
+    EXPECT_EQ(Bench::heldDeletedFilesKb(), before);
+    for (const auto &bytes : kept)
+        EXPECT_EQ(bytes.bytes(), picture);
+}
+
 TEST(Utilidades, DownloadedBytesOutliveTheirFile)
 {
     const QByteArray picture = QByteArray("\xff\xd8\xff") + QByteArray(100000, 'x') + "end";

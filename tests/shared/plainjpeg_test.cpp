@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include <QBuffer>
@@ -254,6 +255,34 @@ TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
     for (const qsizetype cut : {whole.size() / 5, whole.size() / 2, whole.size() - 10}) {
         PlainJpeg jpeg(whole.left(cut), Utilidades::kPictureAllocationLimitBytes);
         EXPECT_TRUE(jpeg.read({}, 4).isNull()) << cut;
+    }
+}
+
+// A read that is no longer wanted (the program ends) stops between the decoder's rows or
+// scans, one band or several, and gives no picture; one still wanted reads as ever.
+TEST(PlainJpeg, AReadAskedToStopEndsWithoutAPicture)
+{
+    const QImage picture = street(1280, 720);
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(picture));
+    }
+    const QByteArray baseline = encodeSampled(picture, 2, 2);
+    for (const QByteArray *bytes : {&baseline, static_cast<const QByteArray *>(&progressive)}) {
+        for (const int bands : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << (bytes == &baseline ? "baseline" : "progressive") << " bands " << bands);
+            for (const bool stop : {false, true}) {
+                std::atomic<bool> cancel = stop;
+                PlainJpeg jpeg(*bytes, Utilidades::kPictureAllocationLimitBytes);
+                ASSERT_TRUE(jpeg.isPlain());
+                jpeg.setCancel(&cancel);
+                EXPECT_EQ(jpeg.read({}, bands).isNull(), stop) << stop;
+            }
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -602,20 +603,67 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
     }
 }
 
-// A large picture that must wait while another large decode holds the budget (one that
-// fits the budget alone) is no bad picture: it says nothing and is read at a later
-// refresh, once the other is done. A good webcam beside it refreshes at its rate all the
-// while.
-TEST_F(RefreshCycleTest, APictureWaitingForRoomSaysNothingAndStarvesNoOther)
+// Large pictures that must wait while another large decode holds the budget are no bad
+// pictures: each window says it waits for its turn, keeps the picture it downloaded (it
+// is not downloaded again meanwhile) and shows it in the order the windows asked, once
+// the other is done. A good webcam beside them refreshes at its rate all the while.
+struct TurnRow
 {
+    const char *name;
+    int windows;
+    int rate; // row of the rate menu
+};
+
+const TurnRow kTurnRows[] = {
+    {"OneImmediately", 1, RefreshRate::kImmediately},
+    {"FourImmediately", 4, RefreshRate::kImmediately},
+    {"SixAtTheFirstRate", 6, 0},
+};
+
+class LargePicturesTakeTurns : public ::testing::TestWithParam<TurnRow>
+{};
+
+TEST_P(LargePicturesTakeTurns, InTheOrderTheyAskedWithoutDownloadingAgain)
+{
+    const TurnRow &row = GetParam();
+    REALEasyPrefs::ResetForTests();
+    PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    // What earlier tests' decodes held is given back.
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return budget.reserved() == 0 && budget.waitingTurns() == 0; }, 60000));
     std::optional<PictureBytes::DecodeBudget::Reservation> other
         = PictureBytes::DecodeBudget::process().reserve(PictureBytes::kDecodeBudgetBytes - 1024 * 1024, true);
     ASSERT_TRUE(other);
     // Progressive, so that its decoder keeps the coefficients of all of it: 36 MB.
     QImage large(4000, 3000, QImage::Format_RGB32);
     large.fill(qRgb(30, 120, 200));
-    server.setDefaultReply(Reply::ok(HostilePictures::jpegWritten(large, true)));
-    start(QStringLiteral("/large.jpg"), RefreshRate::kImmediately);
+    const QByteArray largeJpeg = HostilePictures::jpegWritten(large, true);
+
+    std::vector<std::unique_ptr<ScriptedServer>> servers;
+    std::vector<std::unique_ptr<RefreshCycle>> windows;
+    std::vector<QStringList> statuses(size_t(row.windows));
+    QList<int> shown;
+    QStringList statusWhenShown;
+    for (int i = 0; i < row.windows; ++i) {
+        servers.push_back(std::make_unique<ScriptedServer>());
+        ASSERT_TRUE(servers.back()->listenLocal());
+        servers.back()->setDefaultReply(Reply::ok(largeJpeg));
+        windows.push_back(std::make_unique<RefreshCycle>(RefreshCycle::Behaviour{}));
+        RefreshCycle &window = *windows.back();
+        window.setRatePeriods(kTestPeriods);
+        window.setPictureBound([] { return QSize(275, 154); });
+        QObject::connect(&window, &RefreshCycle::pictureReady, [&shown, &statusWhenShown, &window, i] {
+            shown << i;
+            statusWhenShown << window.statusText();
+        });
+        QObject::connect(&window, &RefreshCycle::statusChanged,
+                         [&statuses, i](const QString &text) { statuses[size_t(i)] << text; });
+        window.setUrl(servers.back()->url(QStringLiteral("/large.jpg")));
+        window.Init(window.url());
+        window.ChangeRate(row.rate);
+        // One after the other: the order they ask in is known.
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return window.statusText() == DecodePool::waitingText(); }, 60000))
+            << i << ": " << statuses[size_t(i)].join(u'|').toStdString();
+    }
 
     ScriptedServer goodServer;
     ASSERT_TRUE(goodServer.listenLocal());
@@ -630,16 +678,33 @@ TEST_F(RefreshCycleTest, APictureWaitingForRoomSaysNothingAndStarvesNoOther)
     good.Init(good.url());
     good.ChangeRate(RefreshRate::kImmediately);
 
-    // The large one is downloaded and set aside again and again meanwhile.
-    EXPECT_TRUE(Fixtures::waitUntil([&] { return goodPictures >= 5 && server.requestCount() >= 3; }, 60000));
-    EXPECT_TRUE(pictures.isEmpty());
-    EXPECT_FALSE(statuses.contains(RefreshCycle::failureText())) << statuses.join(u'|').toStdString();
+    // Many refreshes of the others' rates go by meanwhile.
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return goodPictures >= 8; }, 60000));
+    EXPECT_TRUE(shown.isEmpty());
+    for (int i = 0; i < row.windows; ++i) {
+        EXPECT_EQ(servers[size_t(i)]->requestCount(), 1) << i;
+        EXPECT_EQ(windows[size_t(i)]->statusText(), DecodePool::waitingText()) << i;
+    }
     EXPECT_FALSE(goodStatuses.contains(RefreshCycle::failureText())) << goodStatuses.join(u'|').toStdString();
 
     other.reset();
-    EXPECT_TRUE(waitForPictures(1));
-    EXPECT_FALSE(statuses.contains(RefreshCycle::failureText()));
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return shown.size() >= row.windows; }, 120000)) << shown.size();
+    QList<int> asked;
+    for (int i = 0; i < row.windows; ++i) {
+        asked << i;
+        EXPECT_FALSE(statuses[size_t(i)].contains(RefreshCycle::failureText())) << i;
+        EXPECT_NE(statusWhenShown.value(i), DecodePool::waitingText()) << i;
+    }
+    EXPECT_EQ(shown.mid(0, row.windows), asked);
     good.Stop();
+    for (auto &window : windows)
+        window->Stop();
+    windows.clear();
+    Fixtures::waitUntil([&] { return picturesLeft() == 0 && budget.reserved() == 0; }, 30000);
+    REALEasyPrefs::ResetForTests();
 }
+
+INSTANTIATE_TEST_SUITE_P(RefreshCycle, LargePicturesTakeTurns, ::testing::ValuesIn(kTurnRows),
+                         SharedTests::CaseName());
 
 } // namespace

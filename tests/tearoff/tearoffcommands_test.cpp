@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QToolButton>
 
+#include "decodebudget.h"
 #include "app/modalrun.h"
 #include "app/scripteddialogs.h"
 #include "controls/cpictscroller.h"
@@ -464,16 +465,28 @@ TEST_F(Commands, ThePicturesMenuAndTheMenuBarCopyAndExportThePictureOnShow)
 
 namespace {
 
-// A picture held smaller than it is: its source reads it whole off the GUI thread, or
-// finds it too large to read.
-Utilidades::PictureSource sourceOf(QSize full, bool readable, std::shared_ptr<std::atomic<bool>> onGuiThread)
+enum class Whole
+{
+    Readable,
+    TooLarge,
+    BesideALargeRead, // readable, once the large decode beside it is done
+};
+
+constexpr qint64 kWholeReadBytes = qint64(32) * 1024 * 1024;
+
+// A picture held smaller than it is: its source reads it whole off the GUI thread, finds
+// it too large to read, or waits for the budget's room as the program's reads do.
+Utilidades::PictureSource sourceOf(QSize full, Whole whole, std::shared_ptr<std::atomic<bool>> onGuiThread)
 {
     Utilidades::PictureSource source;
     source.size = full;
-    source.read = [full, readable, onGuiThread](const QSize &bound) {
+    source.read = [full, whole, onGuiThread](const QSize &bound) {
         if (QThread::currentThread() == qApp->thread())
             *onGuiThread = true;
-        if (!readable)
+        if (whole == Whole::TooLarge)
+            return QImage();
+        const auto reserved = PictureBytes::DecodeBudget::process().reserve(kWholeReadBytes);
+        if (!reserved)
             return QImage();
         QImage image(bound.isEmpty() ? full : full.scaled(bound, Qt::KeepAspectRatio), QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
@@ -486,17 +499,20 @@ struct WholeCommandCase
 {
     const char *name;
     const char *menuItem;
-    bool readable;
+    Whole whole;
     const char *told; // the status line after it, when the picture cannot be read
 };
 
 const WholeCommandCase kWholeCommands[] = {
-    {"CopyGivesTheWholePicture", "EditCopy", true, ""},
-    {"ExportWritesTheWholePicture", "FileExport", true, ""},
-    {"PrintPrintsTheWholePicture", "FilePrint", true, ""},
-    {"CopyOfOneTooLargeIsTold", "EditCopy", false, "This picture is too large to be copied."},
-    {"ExportOfOneTooLargeIsTold", "FileExport", false, "This picture is too large to be exported."},
-    {"PrintOfOneTooLargeIsTold", "FilePrint", false, "This picture is too large to be printed."},
+    {"CopyGivesTheWholePicture", "EditCopy", Whole::Readable, ""},
+    {"ExportWritesTheWholePicture", "FileExport", Whole::Readable, ""},
+    {"PrintPrintsTheWholePicture", "FilePrint", Whole::Readable, ""},
+    {"CopyOfOneTooLargeIsTold", "EditCopy", Whole::TooLarge, "This picture is too large to be copied."},
+    {"ExportOfOneTooLargeIsTold", "FileExport", Whole::TooLarge, "This picture is too large to be exported."},
+    {"PrintOfOneTooLargeIsTold", "FilePrint", Whole::TooLarge, "This picture is too large to be printed."},
+    {"CopyBesideALargeReadWaitsItsTurn", "EditCopy", Whole::BesideALargeRead, ""},
+    {"ExportBesideALargeReadWaitsItsTurn", "FileExport", Whole::BesideALargeRead, ""},
+    {"PrintBesideALargeReadWaitsItsTurn", "FilePrint", Whole::BesideALargeRead, ""},
 };
 
 class WholeCommands : public Commands, public ::testing::WithParamInterface<WholeCommandCase>
@@ -511,16 +527,34 @@ TEST_P(WholeCommands, OfAPictureHeldSmaller)
     const auto onGuiThread = std::make_shared<std::atomic<bool>>(false);
     QImage held(full.scaled(window->imagen->size(), Qt::KeepAspectRatio), QImage::Format_RGB32);
     held.fill(Qt::darkCyan);
-    window->imagen->SetPicture(held, sourceOf(full, c.readable, onGuiThread));
+    window->imagen->SetPicture(held, sourceOf(full, c.whole, onGuiThread));
     window->statusText->clear();
     QGuiApplication::clipboard()->clear();
     ScriptedDialogs dialogs;
     const QString shot = folder.filePath(QStringLiteral("shot.png"));
     dialogs.answerFileChoosersWith({shot});
 
+    PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    std::optional<PictureBytes::DecodeBudget::Reservation> other;
+    if (c.whole == Whole::BesideALargeRead) {
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return budget.reserved() == 0 && budget.waitingTurns() == 0; }));
+        std::optional<PictureBytes::DecodeBudget::Reservation> large
+            = budget.reserve(PictureBytes::kDecodeBudgetBytes - kWholeReadBytes / 2, true);
+        ASSERT_TRUE(large);
+        other.emplace(std::move(*large));
+    }
+    const bool readable = c.whole != Whole::TooLarge;
+
     EXPECT_TRUE(window->MenuAction(QLatin1String(c.menuItem), -1));
+    if (other) {
+        // Its turn comes once the other is done; nothing is said meanwhile.
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return budget.waitingTurns() == 1 || !window->statusLine().isEmpty(); }));
+        EXPECT_EQ(window->statusLine(), QString());
+        EXPECT_TRUE(dialogs.seen().isEmpty());
+        other.reset();
+    }
     const auto done = [&] {
-        if (!c.readable)
+        if (!readable)
             return !window->statusLine().isEmpty();
         if (QLatin1String(c.menuItem) == u"EditCopy")
             return !QGuiApplication::clipboard()->image().isNull();
@@ -532,7 +566,7 @@ TEST_P(WholeCommands, OfAPictureHeldSmaller)
     Fixtures::settle();
     EXPECT_FALSE(*onGuiThread);
     EXPECT_EQ(window->statusLine(), QLatin1String(c.told));
-    if (!c.readable) {
+    if (!readable) {
         EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull()) << "nothing smaller in its place";
         EXPECT_TRUE(dialogs.seen().isEmpty());
         return;
@@ -562,7 +596,7 @@ TEST_F(Commands, ExportOpensTheRealSaveDialogOnceTheWholePictureIsRead)
     const auto onGuiThread = std::make_shared<std::atomic<bool>>(false);
     QImage held(full.scaled(window->imagen->size(), Qt::KeepAspectRatio), QImage::Format_RGB32);
     held.fill(Qt::darkCyan);
-    window->imagen->SetPicture(held, sourceOf(full, true, onGuiThread));
+    window->imagen->SetPicture(held, sourceOf(full, Whole::Readable, onGuiThread));
     const QString shot = folder.filePath(QStringLiteral("shot.png"));
 
     QTimer written;
