@@ -139,16 +139,11 @@ TEST_P(QuitAfterLargeDecodes, EndsWithStatusZero)
     const QByteArray address = camera.url(QStringLiteral("/cam")).toUtf8();
 
     Program program;
-    const QString folder = program.settings(QStringLiteral("TearOff WebCams"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     for (int i = 0; i < kWindows; ++i) {
-        // Refreshed at once after each picture (row 8), side by side below the browser.
-        QFile tear(folder + QStringLiteral("/Cam %1").arg(i));
-        ASSERT_TRUE(tear.open(QIODevice::WriteOnly));
+        // Side by side below the browser.
         const QByteArray bounds = QByteArray::number(20 + (i % 4) * 300) + ',' + QByteArray::number(560 + (i / 4) * 230)
                                   + ",275,214";
-        tear.write("Cam " + QByteArray::number(i) + '\n' + address + "\n8\n\n\n" + bounds
-                   + "\n1\nFloating:false\n0\n0,0\n\n\n\n\n100\n1\n0\n0\n");
+        ASSERT_TRUE(program.keepTornOff(QStringLiteral("Cam %1").arg(i), address, bounds));
     }
     program.start(QStringLiteral("xcb"), server.display());
     // Every window has had a picture or two decoded, and more are on their way.
