@@ -12,7 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev
   libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev libx11-dev
-  xvfb xauth fonts-dejavu-core python3 python3-aiosmtpd openssl curl
+  xvfb xauth xclip fonts-dejavu-core python3 python3-aiosmtpd openssl curl
   desktop-file-utils shared-mime-info libxml2-utils
   ffmpeg
   poppler-utils

@@ -256,6 +256,24 @@ typedef int32_t (*WfReadOpenFileEntry)(void *context, int16_t refNum, int64_t of
  * descriptions (UTF-8, NUL-terminated), -1 when the user cancels. */
 typedef int32_t (*WfChooseDeviceEntry)(void *context, const char *const *descriptions, int32_t count);
 
+/* ---- Picture import and the host's allocation limit. ----
+ *
+ * WfImportPicture and WfGetImageFileInfo read JPEG, PNG, GIF, BMP, WebP and TIFF files
+ * with Qt's image readers in the host's process, each decode held to the plug-in's own
+ * budget of memory (what the picture's own bytes justify, up to a share of the memory
+ * the process may have, its control groups' limits included). The plug-in sets nothing
+ * process-wide: Qt's allocation limit (QImageReader::setAllocationLimit, 128 MB unless
+ * the host sets it) stays as the host set it. Qt's GIF and WebP readers allocate their
+ * pictures themselves and are held to that limit, and Qt 6.4 gives no limit of one
+ * reader's own (a picture handed to the reader at its exact size does not escape it):
+ * a GIF whose logical screen, or a WebP whose picture or animation canvas, takes more
+ * than the host's limit at four bytes a pixel is not imported (nil, as an unreadable
+ * file); 8000 x 6000 takes 184 MB. JPEG, PNG, BMP and TIFF, whose readers tell the kind
+ * of their picture before they read it, are read into a picture the plug-in makes, held
+ * to its budget alone. A host that imports camera-sized GIF or WebP pictures sets the
+ * limit to at least that (Oculora sets its decode budget's ceiling).
+ */
+
 /* ---- Ids: owners and ends. ----
  *
  * Host ids live in the host's tables and are made and ended by the host. A picture or

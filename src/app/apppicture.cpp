@@ -14,6 +14,7 @@
 #include <QPrinter>
 
 #include "app/app.h"
+#include "app/clipboardpicture.h"
 #include "app/printlayout.h"
 #include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
@@ -50,7 +51,7 @@ QByteArray formatFor(const QString &path)
 void App::CopyWebCam(const QImage &p)
 {
     if (!p.isNull())
-        QGuiApplication::clipboard()->setImage(p);
+        QGuiApplication::clipboard()->setMimeData(new ClipboardPicture(p));
 }
 
 QString App::pictureTooLargeText(PictureCommand command)

@@ -306,6 +306,7 @@ void ExplorerWin::makeControls()
     // that hand it on read it whole again.
     cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
+    connect(cycle, &PictureDownloadCycle::tooLarge, this, [this] { showError(PictureDownloadCycle::tooLargeText()); });
     connect(imagen, &CPictScroller::largerPictureRefused, this,
             [this] { showTooLarge(App::PictureCommand::Enlarge); });
     connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
@@ -621,8 +622,13 @@ void ExplorerWin::showInfo(const QString &text, bool italic)
 
 void ExplorerWin::showNotSending()
 {
+    showError(PictureDownloadCycle::notSendingText());
+}
+
+void ExplorerWin::showError(const QString &text)
+{
     infoText->setItalic(true);
-    infoText->SetTextAsError(PictureDownloadCycle::notSendingText());
+    infoText->SetTextAsError(text);
 }
 
 // The webcam on show.
@@ -1287,8 +1293,7 @@ bool ExplorerWin::_FileExport_Action()
 
 void ExplorerWin::showTooLarge(App::PictureCommand command)
 {
-    infoText->setItalic(true);
-    infoText->SetTextAsError(App::pictureTooLargeText(command));
+    showError(App::pictureTooLargeText(command));
 }
 
 void ExplorerWin::pictureCommand(App::PictureCommand command)

@@ -156,6 +156,8 @@ private:
     void setFetchingLook(const QString &url);
     void showInfo(const QString &text, bool italic);
     void showNotSending();
+    // The information text in red italics.
+    void showError(const QString &text);
     // Copy, export and print, with the whole picture once it has been read off the GUI
     // thread; the information text says so when it cannot be.
     void pictureCommand(App::PictureCommand command);

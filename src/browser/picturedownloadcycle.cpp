@@ -35,6 +35,12 @@ const QString &PictureDownloadCycle::notSendingText()
     return text;
 }
 
+const QString &PictureDownloadCycle::tooLargeText()
+{
+    static const QString text = RefreshCycle::tooLargeText();
+    return text;
+}
+
 PictureDownloadCycle::PictureDownloadCycle(QObject *parent)
     : QObject(parent)
 {
@@ -318,9 +324,11 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
         m_shownSource = decoded.source;
         m_waitingForFirstPicture = false;
         Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
+    } else if (refused && decoded.tooLarge) {
+        Q_EMIT tooLarge();
     } else if (httpStatus != 200 || refused) {
-        // An error page, or a picture that cannot be read: damaged, or too large or too
-        // costly to read. A body of 200 that is no picture at all says nothing.
+        // An error page, or a picture that cannot be read: damaged, or with more pixels
+        // than a picture may have. A body of 200 that is no picture at all says nothing.
         Q_EMIT notSending();
     }
     if (!m_currCam)

@@ -34,6 +34,8 @@ public:
     static constexpr int kImmediatelyRow = RefreshRate::kImmediately;
 
     static const QString &notSendingText();
+    // Said of a picture that would take more memory to read than this computer gives it.
+    static const QString &tooLargeText();
 
     explicit PictureDownloadCycle(QObject *parent = nullptr);
     ~PictureDownloadCycle() override;
@@ -83,6 +85,8 @@ Q_SIGNALS:
     void pictureShown(const QImage &picture, const QString &info);
     // The server sent something that is not a picture, or the login was given up.
     void notSending();
+    // The picture would take more memory to read than this computer gives it.
+    void tooLarge();
     // The connection was lost: the webcam is forgotten.
     void lost();
     // Any other failure: the webcam is forgotten, the reason is given.

@@ -4,8 +4,9 @@
 #include <chrono>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
+
+#include "memorylimit.h"
 
 namespace PictureBytes {
 
@@ -21,28 +22,6 @@ bool onApplicationThread()
     return application && application->thread() == QThread::currentThread();
 }
 
-// The number of a file of the system, in bytes: /proc/meminfo's line of that name (in
-// kB), or the whole file as one number; 0 when there is none.
-qint64 systemBytes(const char *file, const QByteArray &line = {})
-{
-    QFile in(QString::fromLatin1(file));
-    if (!in.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = in.read(64 * 1024);
-    if (line.isEmpty()) {
-        bool number = false;
-        const qint64 bytes = text.trimmed().toLongLong(&number);
-        return number && bytes > 0 ? bytes : 0; // "max" when unlimited
-    }
-    for (const QByteArray &row : text.split('\n')) {
-        if (row.startsWith(QByteArray(line + ':'))) {
-            const QList<QByteArray> fields = row.mid(line.size() + 1).simplified().split(' ');
-            return std::max<qint64>(fields.value(0).toLongLong(), 0) * 1024;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 qint64 loneCeilingFor(qint64 machine)
@@ -52,11 +31,7 @@ qint64 loneCeilingFor(qint64 machine)
 
 qint64 machineBytes()
 {
-    const qint64 system = systemBytes("/proc/meminfo", "MemTotal");
-    const qint64 group = systemBytes("/sys/fs/cgroup/memory.max");
-    if (system > 0 && group > 0)
-        return std::min(system, group);
-    return std::max(system, group);
+    return MemoryLimit().bytes();
 }
 
 DecodeBudget::DecodeBudget(const Limits &limits, GiveBack giveBack)

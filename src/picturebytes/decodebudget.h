@@ -29,8 +29,8 @@ constexpr qint64 kSmallDecodeRoom = qint64(48) * 1024 * 1024;
 constexpr qint64 kLoneCeilingDivisor = 8;
 constexpr qint64 kLoneCeilingMostBytes = qint64(1024) * 1024 * 1024;
 qint64 loneCeilingFor(qint64 machineBytes);
-// The memory of the machine the process may have: the system's, or its control group's
-// limit where that is smaller; 0 when neither can be read.
+// The memory of the machine the process may have: the system's, or the smallest limit of
+// its control groups and those above them (MemoryLimit); 0 when none can be read.
 qint64 machineBytes();
 
 // How long a small decode waits for the others to give back what it needs before it

@@ -293,6 +293,7 @@ DownloadedPicture readDownloaded(const DownloadedBytes &encoded,
     DownloadedPicture result;
     result.picture = std::move(picture.picture);
     result.deferred = picture.refusal == PictureBytes::kRefusedBusy;
+    result.tooLarge = picture.refusal == PictureBytes::kRefusedMemory;
     if (picture.reduced) {
         // The encoded bytes are small beside the picture they make, and they wait with
         // the file until the picture is wanted whole.

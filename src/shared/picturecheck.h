@@ -111,6 +111,8 @@ struct DownloadedPicture
     // No picture yet, through no fault of its own: other decodes held the memory it
     // needs. It is read again at the next refresh.
     bool deferred = false;
+    // No picture: reading it would take more memory than this computer gives a decode.
+    bool tooLarge = false;
 };
 
 // The picture of a downloaded file, read by ReadPicture for the bound, or at the size

@@ -205,6 +205,11 @@ QString RefreshCycle::failureText()
               "Try again later.");
 }
 
+QString RefreshCycle::tooLargeText()
+{
+    return tr("This picture is too large for this computer's memory.");
+}
+
 void RefreshCycle::conexion_Connected()
 {
     setStatus(tr("connected"));
@@ -334,6 +339,7 @@ struct DecodedPicture
     Utilidades::PictureSource source;
     bool blank = false;
     bool refused = false; // no picture from the bytes of one
+    bool tooLarge = false; // refused for the memory it would take
     bool deferred = false; // none yet: other decodes held the memory it needs
 };
 
@@ -341,6 +347,7 @@ DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
 {
     DecodedPicture result;
     result.deferred = read.deferred;
+    result.tooLarge = read.tooLarge;
     if (read.picture.isNull())
         return result;
     result.picture = PictureEffects::EnsurePictureCompatible(read.picture);
@@ -386,7 +393,7 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
             if (ticket != m_decodeTicket)
                 return;
             if (result.picture.isNull())
-                noPicture(result.refused);
+                noPicture(result.refused, result.tooLarge);
             else
                 pictureDecoded(address, result.picture, result.source, result.blank);
         });
@@ -424,12 +431,12 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
     armRefresh();
 }
 
-void RefreshCycle::noPicture(bool failed)
+void RefreshCycle::noPicture(bool failed, bool tooLarge)
 {
     // The picture on show stays. A body that is no picture at all (an error page) says
     // nothing; one that should have been a picture says it failed.
     if (failed)
-        setStatus(failureText());
+        setStatus(tooLarge ? tooLargeText() : failureText());
     armRefresh();
 }
 

@@ -104,6 +104,9 @@ public:
     // What the status line says when a download brought no picture: the server sent
     // something else, a picture too large or too costly to read, or a body cut short.
     static QString failureText();
+    // What it says when the picture would take more memory to read than this computer
+    // gives it: the webcam is not at fault.
+    static QString tooLargeText();
     QString statusText() const { return m_status; }
     // True while a question is open.
     bool isAsking() const { return m_asking; }
@@ -133,8 +136,9 @@ private:
     void conexion_DownloadComplete(const QString &address, const QString &file);
     void pictureDecoded(const QString &address, const QImage &picture, const Utilidades::PictureSource &source,
                         bool blank);
-    // The download ended without a picture; failed when it should have been one.
-    void noPicture(bool failed);
+    // The download ended without a picture; failed when it should have been one, and
+    // tooLarge when it was refused for the memory it would take.
+    void noPicture(bool failed, bool tooLarge = false);
     void conexion_Error();
     void conexion_Cancelled();
     void askCredentials();

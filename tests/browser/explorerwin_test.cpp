@@ -635,25 +635,43 @@ TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysO
 }
 
 // A picture that cannot be read (refused by a bound, or damaged): the red text and the
-// idle look, the last picture stays and the webcam goes on refreshing.
+// idle look, the last picture stays and the webcam goes on refreshing. One refused for
+// the memory its decode would take says so, and blames no webcam.
 TEST_F(BrowserTest, APictureThatCannotBeReadShowsTheErrorAndTheRefreshGoesOn)
 {
-    server.enqueue(Reply::ok(jpegOf(Qt::red)));
-    server.enqueue(Reply::ok(HostilePictures::headerOnlyJpeg()));
-    ExplorerWin *browser = ExplorerWin::instance();
-    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
-    ASSERT_TRUE(pictureShown(browser));
-    browser->UpdateCurrentWebCam();
-    ASSERT_TRUE(Fixtures::waitUntil(
-        [browser] { return browser->infoText->text() == PictureDownloadCycle::notSendingText(); }, 30000));
-    EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
-    EXPECT_EQ(browser->getBut->text(), u"View");
-    EXPECT_FALSE(browser->fetchBar->isVisible());
-    EXPECT_EQ(browser->progBar->value(), 0);
-    EXPECT_NE(browser->currCam(), nullptr);
-    EXPECT_TRUE(browser->cycle->updateTimer().isActive());
-    EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << "the last picture stays";
-    browser->Stop();
+    const struct
+    {
+        const char *name;
+        QByteArray picture;
+        const QString &text;
+    } rows[] = {
+        {"Damaged", HostilePictures::headerOnlyJpeg(), PictureDownloadCycle::notSendingText()},
+        // Its decoder would keep 768 MB.
+        {"TooLargeForTheMemory", HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true),
+         PictureDownloadCycle::tooLargeText()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.enqueue(Reply::ok(jpegOf(Qt::red)));
+        server.enqueue(Reply::ok(row.picture));
+        ExplorerWin *browser = ExplorerWin::instance();
+        const int requests = server.requestCount();
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+        // The good picture was asked for (the row before left one on show).
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }));
+        ASSERT_TRUE(pictureShown(browser));
+        browser->UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->text() == row.text; }, 30000))
+            << browser->infoText->text().toStdString();
+        EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
+        EXPECT_EQ(browser->getBut->text(), u"View");
+        EXPECT_FALSE(browser->fetchBar->isVisible());
+        EXPECT_EQ(browser->progBar->value(), 0);
+        EXPECT_NE(browser->currCam(), nullptr);
+        EXPECT_TRUE(browser->cycle->updateTimer().isActive());
+        EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << "the last picture stays";
+        browser->Stop();
+    }
 }
 
 TEST_F(BrowserTest, ClosingHidesItStopsTheDownloadAndOnlyTheQuitClosesIt)

@@ -100,6 +100,8 @@ public:
     // Its launch has run: the settings folder has its "Temporary" folder.
     bool launched() const { return QFileInfo::exists(settings(QStringLiteral("Temporary"))); }
     bool running() const { return m_process.state() == QProcess::Running; }
+    // True once the started program runs (it is no longer starting).
+    bool started() { return m_process.waitForStarted(30000); }
     qint64 pid() const { return m_process.processId(); }
     void signal(int number) const { ::kill(pid_t(pid()), number); }
     // True when it ended by itself with status 0 (by now, or already).
@@ -121,6 +123,18 @@ public:
     }
     // A file of its home, to set up before the start.
     QString home(const QString &name) const { return m_home.filePath(name); }
+    // A torn-off window kept from a last run, to come back at the start: a webcam of that
+    // name and address, refreshed at once after each picture (rate row 8), its window at
+    // "left,top,width,height".
+    bool keepTornOff(const QString &name, const QByteArray &address, const QByteArray &bounds) const
+    {
+        const QString folder = settings(QStringLiteral("TearOff WebCams"));
+        QFile tear(folder + u'/' + name);
+        return QDir().mkpath(folder) && tear.open(QIODevice::WriteOnly)
+               && tear.write(name.toUtf8() + '\n' + address + "\n8\n\n\n" + bounds
+                             + "\n1\nFloating:false\n0\n0,0\n\n\n\n\n100\n1\n0\n0\n")
+                      > 0;
+    }
 
 private:
     QMap<QString, QString> m_added;

@@ -122,15 +122,10 @@ void PrintTo(const QuitCase &row, std::ostream *out)
 // picture (row 8), side by side below the browser.
 void writeTearFiles(Program &program, const QByteArray &address, int windows)
 {
-    const QString folder = program.settings(QStringLiteral("TearOff WebCams"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     for (int i = 0; i < windows; ++i) {
-        QFile tear(folder + QStringLiteral("/Cam %1").arg(i));
-        ASSERT_TRUE(tear.open(QIODevice::WriteOnly));
         const QByteArray bounds = QByteArray::number(20 + (i % 4) * 300) + ',' + QByteArray::number(560 + (i / 4) * 230)
                                   + ",275,214";
-        tear.write("Cam " + QByteArray::number(i) + '\n' + address + "\n8\n\n\n" + bounds
-                   + "\n1\nFloating:false\n0\n0,0\n\n\n\n\n100\n1\n0\n0\n");
+        ASSERT_TRUE(program.keepTornOff(QStringLiteral("Cam %1").arg(i), address, bounds));
     }
 }
 

@@ -90,6 +90,24 @@ QList<QPair<QSize, bool>> XDisplay::icons(xcb_window_t window) const
     return found;
 }
 
+QImage XDisplay::grab(const QRect &area) const
+{
+    if (!connected() || area.isEmpty())
+        return {};
+    auto image = reply(xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, qint16(area.x()), qint16(area.y()),
+                      quint16(area.width()), quint16(area.height()), ~0u),
+        nullptr));
+    // Four bytes a pixel, as a screen of 24 bits keeps them: blue, green, red, unused.
+    if (!image || image->depth != 24
+        || xcb_get_image_data_length(image.get()) < area.width() * area.height() * 4)
+        return {};
+    return QImage(xcb_get_image_data(image.get()), area.width(), area.height(), area.width() * 4,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
 QByteArray XDisplay::titleOf(xcb_window_t window) const
 {
     auto name = reply(xcb_get_property_reply(

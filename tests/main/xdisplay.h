@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QRect>
@@ -42,6 +43,8 @@ public:
     // The sizes of the icons a window gives the window manager (_NET_WM_ICON), each with
     // whether any of its pixels shows.
     QList<QPair<QSize, bool>> icons(xcb_window_t window) const;
+    // What the screen shows in the area (of a screen of 24 bits); null when it cannot be read.
+    QImage grab(const QRect &area) const;
 
     // Moves the pointer to the point of the screen.
     void moveTo(QPoint at);

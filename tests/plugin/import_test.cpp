@@ -351,6 +351,43 @@ TEST_F(WeftkitImport, PicturesAreMeasuredAndPricedAsImportMakesThem)
     EXPECT_EQ(QImageReader::allocationLimit(), limit);
 }
 
+// Qt's readers of WebP and GIF allocate their pictures themselves, held to the host's
+// allocation limit, which the plug-in leaves as the host set it: a host whose limit
+// allows them (the program sets it to its decode budget's ceiling) imports a camera's
+// pictures in those formats; under Qt's own default of 128 MB they are not imported.
+TEST_F(WeftkitImport, CameraSizedWebpAndGifImportWhereTheHostsLimitAllowsThem)
+{
+    if (PictureBytes::DecodeBudget::process().limits().loneCeiling < 600 * 1024 * 1024)
+        GTEST_SKIP() << "a machine of less than 5 GB allows no lone decode of 8000 x 8000";
+    auto import = method<Import>("FolderItem", "WfImportPicture(ByRef res as integer) as picture");
+    const QRgb colour = qRgb(200, 40, 160);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {"camera.webp", CameraPictures::cameraWebp({8000, 6000}, colour), {8000, 6000}},
+        {"camera.gif", CameraPictures::cameraGif({8000, 6000}, colour, 800'000), {8000, 6000}},
+        {"animation.webp", CameraPictures::cameraAnimatedWebp({8000, 8000}, colour, 1'100'000), {8000, 8000}},
+    };
+    const int hostsLimit = QImageReader::allocationLimit();
+    for (const int limit : {1024, 128}) {
+        QImageReader::setAllocationLimit(limit);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " under a limit of " + std::to_string(limit) + " MB");
+            const WfFolderItem item = rt().addFolderItem(written(QLatin1String(c.name), c.bytes));
+            int32_t res = -1;
+            const WfPicture picture = import(item, &res);
+            ASSERT_EQ(picture != 0, limit == 1024);
+            if (picture != 0)
+                EXPECT_EQ(rt().picture(picture).size(), c.size);
+            EXPECT_EQ(QImageReader::allocationLimit(), limit);
+        }
+    }
+    QImageReader::setAllocationLimit(hostsLimit);
+}
+
 TEST_F(WeftkitImport, NoResourceForkHoldsAColourTable)
 {
     auto getCTable = method<GetCTable>("FolderItem", "WfGetCTable(resType as OSType,id as integer) as integer");

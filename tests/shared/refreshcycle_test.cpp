@@ -580,6 +580,9 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
         {"BodyCutShort", Reply::raw(cutShort), RefreshCycle::failureText()},
         {"JpegDeclaringMoreThanItHolds", Reply::ok(HostilePictures::headerOnlyJpeg()), RefreshCycle::failureText()},
         {"GifOnAHugeScreen", Reply::ok(HostilePictures::hugeScreenGif(20000, 20000)), RefreshCycle::failureText()},
+        // Its decoder would keep 768 MB: the webcam is not at fault.
+        {"PictureTooLargeForTheMemory", Reply::ok(HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true)),
+         RefreshCycle::tooLargeText()},
         {"ErrorPage", Reply::ok("<html>busy</html>"), QString()},
     };
     for (const auto &row : rows) {

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "fixtures/hostilepictures.h"
+#include "fixtures/scriptedserver.h"
+#include "fixtures/xserver.h"
+#include "memorylimit.h"
+#include "program.h"
+
+// The program in a control group that limits its memory, as a systemd MemoryMax or a
+// container does, below the group of its own: a picture its decoder could not hold in
+// that memory is refused as too large, and the kernel never kills the program for it.
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// A group of its own that limits memory to the bytes, below the test's own group, for the
+// program to be started in; none where the machine does not let the test make one (it
+// is not root, or its group has no memory controller for the groups below it). The
+// group goes with the object, once nothing runs in it.
+class MemoryGroup final
+{
+public:
+    explicit MemoryGroup(qint64 bytes)
+    {
+        for (const PictureBytes::MemoryLimit::Group &own : PictureBytes::MemoryLimit().ownGroups()) {
+            const QString folder =
+                own.folder + QStringLiteral("/oculora-test-%1").arg(QCoreApplication::applicationPid());
+            if (!QDir().mkdir(folder))
+                continue;
+            // A group below a v2 group whose memory controller is not handed down has no
+            // limit file.
+            if (writeTo(folder + u'/' + own.limitFile, QByteArray::number(bytes))) {
+                m_folder = folder;
+                m_events = own.limitFile == u"memory.max" ? QStringLiteral("memory.events")
+                                                          : QStringLiteral("memory.oom_control");
+                return;
+            }
+            QDir().rmdir(folder);
+        }
+    }
+    ~MemoryGroup()
+    {
+        if (m_folder.isEmpty())
+            return;
+        // The kernel lets the group go once its last process has ended.
+        Fixtures::waitUntil([this] { return QDir().rmdir(m_folder); }, 10000);
+    }
+    MemoryGroup(const MemoryGroup &) = delete;
+    MemoryGroup &operator=(const MemoryGroup &) = delete;
+
+    bool made() const { return !m_folder.isEmpty(); }
+    // What a process writes its number to, to move into the group.
+    QString processes() const { return m_folder + QStringLiteral("/cgroup.procs"); }
+    // The processes of the group the kernel killed for its limit.
+    int kills() const
+    {
+        QFile events(m_folder + u'/' + m_events);
+        if (!events.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : events.readAll().split('\n')) {
+            if (line.startsWith("oom_kill "))
+                return line.mid(9).trimmed().toInt();
+        }
+        return 0;
+    }
+
+private:
+    static bool writeTo(const QString &file, const QByteArray &text)
+    {
+        const int descriptor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        const bool written = ::write(descriptor, text.constData(), size_t(text.size())) == text.size();
+        ::close(descriptor);
+        return written;
+    }
+
+    QString m_folder;
+    QString m_events;
+};
+
+// A progressive JPEG of 16000 x 12000, of as many bytes as a camera's: its decoder keeps
+// the coefficients of the whole picture, 576 MB, whatever size it is shown at.
+TEST(MemoryGroup, APictureLargerThanItsMemoryIsRefusedAndTheProgramLivesOn)
+{
+    if (!Fixtures::XServer::available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    MemoryGroup group(512 * kMiB);
+    if (!group.made())
+        GTEST_SKIP() << "no memory control group can be made here (as root, with a memory controller)";
+    Fixtures::XServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("1280x1024x24")}));
+
+    Fixtures::ScriptedServer camera;
+    camera.setDefaultReply(Fixtures::Reply::ok(HostilePictures::jpegDeclaring({16000, 12000}, 3'100'000, true),
+                                               "Content-Type: image/jpeg\r\n"));
+    ASSERT_TRUE(camera.listenLocal());
+
+    Program program;
+    ASSERT_TRUE(program.keepTornOff(QStringLiteral("Camera"), camera.url(QStringLiteral("/cam")).toUtf8(),
+                                    "600,500,400,300"));
+    // Into the group before it is the program.
+    program.start(QStringLiteral("xcb"), server.display(),
+                  {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("echo $$ > \"$1\" && shift && exec \"$@\""),
+                   QStringLiteral("sh"), group.processes()});
+    ASSERT_TRUE(program.started());
+    // Each picture is read (and refused) before the next is asked for.
+    Fixtures::waitUntil([&] { return camera.requestCount() >= 3 || !program.running(); }, 120000);
+    ASSERT_TRUE(program.running()) << qPrintable(program.howItEnded()) << "; " << camera.requestCount()
+                                   << " requests; " << program.output().constData();
+    EXPECT_GE(camera.requestCount(), 3);
+    EXPECT_EQ(group.kills(), 0);
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.endedCleanly()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
+}
+
+} // namespace
