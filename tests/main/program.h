@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -56,12 +57,23 @@ public:
             // Qt's accessibility then asks for the session bus at every start.
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         }
+        for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it) {
+            if (it.value().isNull())
+                environment.remove(it.key());
+            else
+                environment.insert(it.key(), it.value());
+        }
         m_process.setProcessEnvironment(environment);
         if (launcher.isEmpty())
             m_process.start(m_program, QStringList());
         else
             m_process.start(launcher.first(), launcher.mid(1) << m_program);
+        // Running from here on, until it ends.
+        m_process.waitForStarted(30000);
     }
+    // A variable of the environment of the next starts, set or (null) taken out; the
+    // settings folder follows XDG_CONFIG_HOME.
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // The program started from another place (an installed copy) in place of the build's.
     void setProgram(const QString &program) { m_program = program; }
     // The next start is killed by the kernel at the program's first rename of a file.
@@ -101,12 +113,16 @@ public:
     }
     QString settings(const QString &name) const
     {
-        return m_home.filePath(QStringLiteral(".config/Oculora/") + name);
+        const QString config = m_environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+        return QDir(config.isEmpty() ? m_home.filePath(QStringLiteral(".config")) : config)
+            .filePath(QStringLiteral("Oculora/") + name);
     }
     QByteArray output() { return m_process.readAll(); }
     // How it ended, for messages: the exit status, or that it crashed.
     QString howItEnded() const
     {
+        if (m_process.error() == QProcess::FailedToStart)
+            return QStringLiteral("not started: ") + m_process.errorString();
         return m_process.exitStatus() == QProcess::NormalExit ? QStringLiteral("status %1").arg(m_process.exitCode())
                                                              : QStringLiteral("crashed");
     }
@@ -119,5 +135,6 @@ private:
     QTemporaryDir m_ownHome;
     QDir m_home;
     QString m_program = QStringLiteral(OCULORA_PROGRAM);
+    QMap<QString, QString> m_environment;
     QProcess m_process;
 };

@@ -43,6 +43,13 @@ public:
     // whether any of its pixels shows.
     QList<QPair<QSize, bool>> icons(xcb_window_t window) const;
 
+    // A property of a window, as 8-bit text (UTF8_STRING, STRING); empty when it has none.
+    QByteArray textProperty(xcb_window_t window, const char *name) const;
+    // Asks the window manager, as a pager or task bar does, to minimize the window or to
+    // close it (its own close, as the frame's close button does).
+    void minimize(xcb_window_t window);
+    void closeByWindowManager(xcb_window_t window);
+
     // Moves the pointer to the point of the screen.
     void moveTo(QPoint at);
     // Moves the pointer to the point of the screen and clicks that button there.
@@ -58,6 +65,8 @@ private:
     QByteArray titleOf(xcb_window_t window) const;
     void fake(quint8 type, quint8 detail, QPoint at = {});
     quint8 keycode(quint32 keysym) const;
+    xcb_atom_t atom(const char *name) const;
+    void tellWindowManager(xcb_window_t window, const char *message, quint32 first, quint32 second);
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
