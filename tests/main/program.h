@@ -104,7 +104,12 @@ public:
     bool launched() const { return QFileInfo::exists(settings(QStringLiteral("Temporary"))); }
     bool running() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
-    void signal(int number) const { ::kill(pid_t(pid()), number); }
+    // Nothing once it has ended: pid 0 would be the test's own process group.
+    void signal(int number) const
+    {
+        if (pid() > 0)
+            ::kill(pid_t(pid()), number);
+    }
     // True when it ended by itself with status 0 (by now, or already).
     bool endedCleanly(int timeoutMs = 30000)
     {
