@@ -22,8 +22,6 @@
 // A later start of the program, as the user or a launcher makes it, while one runs.
 namespace {
 
-constexpr quint32 kReturn = 0xff0d; // XK_Return
-
 // What runs when the second start comes, and what the user finds on screen then.
 struct AnsweredCase
 {

@@ -21,6 +21,11 @@ inline constexpr quint32 kH = 0x68; // XK_h
 inline constexpr quint32 kI = 0x69; // XK_i
 inline constexpr quint32 kQ = 0x71; // XK_q
 inline constexpr quint32 kControl = 0xffe3; // XK_Control_L
+inline constexpr quint32 kShift = 0xffe1; // XK_Shift_L
+inline constexpr quint32 kTab = 0xff09; // XK_Tab
+inline constexpr quint32 kDown = 0xff54; // XK_Down
+inline constexpr quint32 kReturn = 0xff0d; // XK_Return
+inline constexpr quint32 kSpace = 0x20; // XK_space
 
 class UnderAWindowManager : public ::testing::Test
 {

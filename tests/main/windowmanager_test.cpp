@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // as shown.
 struct WayBackStep
 {
-    enum Action { Key, MinimizeBrowser, MinimizeTornOff, CloseBrowser, CloseTornOff } action;
+    enum Action { Key, MinimizeBrowser, MinimizeTornOff, CloseBrowser, CloseTornOff, CloseTornOffByItsCommand } action;
     quint32 key = 0; // with Control held
     // Whether the browser, and the torn-off window, are on screen after it; unchecked
     // when not given.
@@ -167,6 +167,18 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
         case WayBackStep::CloseTornOff:
             m_x->closeByWindowManager(tornOff().id);
             break;
+        case WayBackStep::CloseTornOffByItsCommand:
+            // Its × menu's Close, then the question's Close (Cancel is the default).
+            m_x->click(tornOff().geometry.topLeft() + QPoint(8, 7));
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return !m_x->popups().isEmpty(); }, 30000));
+            m_x->key(kDown);
+            m_x->key(kDown);
+            m_x->key(kReturn);
+            // The question has no title of its own.
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return count("") > count("Quay"); }, 30000));
+            m_x->key(kTab, kShift);
+            m_x->key(kSpace);
+            break;
         }
         if (step.browserShown)
             ASSERT_TRUE(Fixtures::waitUntil([&] { return (browser().id != 0) == *step.browserShown; }, 30000))
@@ -191,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The browser closed, then the torn-off window closed by the window manager (it hides).
         WayBackCase{"CloseTheBrowserThenCloseTheTornOff",
                     {{WayBackStep::CloseBrowser, 0, false, true}, {WayBackStep::CloseTornOff, 0, true, false}}},
+        // The browser closed, then the torn-off window closed for good by its own Close.
+        WayBackCase{"CloseTheBrowserThenTheTornOffByItsCommand",
+                    {{WayBackStep::CloseBrowser, 0, false, true},
+                     {WayBackStep::CloseTornOffByItsCommand, 0, true, false}}},
         // With the only torn-off window minimized, Hide Oculora Browser is refused.
         WayBackCase{"MinimizeTheTornOffThenHideTheBrowser",
                     {{WayBackStep::MinimizeTornOff, 0, true, false}, {WayBackStep::Key, kI, std::nullopt, false}}},
