@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "app/app.h"
+#include "app/sessionbus.h"
 #include "app/singleinstance.h"
 #include "browser/explorerwin.h"
 #include "startupnotice.h"
@@ -27,6 +28,8 @@ void tell(int &argc, char **argv, const QString &text)
     if (platform == "offscreen" || platform == "minimal"
         || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
         return;
+    // Qt's accessibility asks for the session bus as the program's own start does.
+    SessionBus::preventAutolaunch();
     QApplication application(argc, argv);
     QMessageBox box(QMessageBox::Information, QStringLiteral("Oculora"), text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("AlreadyRunning"));
