@@ -42,6 +42,15 @@ bool usersAlone(const QByteArray &path)
         && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// Removes what is at the path when it is a socket: a dead program's. Anything else there
+// is someone's file, and stays.
+void removeSocket(const char *path)
+{
+    struct stat status {};
+    if (::lstat(path, &status) == 0 && S_ISSOCK(status.st_mode))
+        ::unlink(path);
+}
+
 // The user the other end of a connected local socket ran as when it connected or listened.
 bool peerIsUs(int fd)
 {
@@ -212,7 +221,7 @@ bool SingleInstance::listenNow()
     if (fd < 0)
         return false;
     // The lock is ours: a socket there is a dead program's.
-    ::unlink(address.sun_path);
+    removeSocket(address.sun_path);
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
         qWarning("Oculora: later starts cannot reach this one: %s", std::strerror(errno));
         ::close(fd);
@@ -281,7 +290,7 @@ void SingleInstance::stopListening()
         return;
     }
     // Later starts find nothing to ask and wait for the lock.
-    ::unlink(QFile::encodeName(m_socket).constData());
+    removeSocket(QFile::encodeName(m_socket).constData());
 }
 
 SingleInstance::Reach SingleInstance::askOnce(const QByteArray &line, int answerMs)

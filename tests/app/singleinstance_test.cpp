@@ -28,6 +28,15 @@ using Request = SingleInstance::Request;
 
 constexpr uid_t kNobody = 65534;
 
+sockaddr_un addressOf(const QString &path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return address;
+}
+
 // A request from this start's own display.
 Request here(const QByteArray &startupId = {})
 {
@@ -144,16 +153,15 @@ TEST(SingleInstance, WhatAKilledProgramLeftIsTakenOver)
     Home home;
     QString socket;
     {
-        // The lock file and a socket nobody listens on, as a kill leaves them.
         SingleInstance killed(home.folder, home.runtime);
         ASSERT_TRUE(killed.claim());
         socket = killed.socketPath();
     }
-    QFile dead(socket);
-    if (!dead.exists()) {
-        ASSERT_TRUE(dead.open(QIODevice::WriteOnly));
-        dead.close();
-    }
+    // The lock file and a socket nobody listens on, as a kill leaves them.
+    const sockaddr_un address = addressOf(socket);
+    const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(dead, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(dead);
 
     SingleInstance next(home.folder, home.runtime);
     EXPECT_TRUE(next.claim());
@@ -162,6 +170,28 @@ TEST(SingleInstance, WhatAKilledProgramLeftIsTakenOver)
     SingleInstance later(home.folder, home.runtime);
     EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered);
     EXPECT_EQ(cameForward, 1);
+}
+
+// A file of the user's where the socket goes is theirs: it stays, and the program runs
+// on without a socket.
+TEST(SingleInstance, AFileAtTheSocketsPlaceIsKept)
+{
+    Home home;
+    QString socket;
+    {
+        SingleInstance first(home.folder, home.runtime);
+        socket = first.socketPath();
+    }
+    QFile file(socket);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's own\n");
+    file.close();
+    SingleInstance running(home.folder, home.runtime);
+    EXPECT_TRUE(running.claim());
+    EXPECT_FALSE(running.answer([](const Request &) {}));
+    running.stopListening();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the user's own\n");
 }
 
 // A program that stops listening as it quits is not asked: a later start waits for its
@@ -199,15 +229,6 @@ int asNobody(const QByteArray &folder, Function function)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-sockaddr_un addressOf(const QString &path)
-{
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    return address;
 }
 
 // Another user that reaches the socket is not answered and brings nothing forward.
