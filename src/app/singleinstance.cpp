@@ -173,9 +173,17 @@ QString SingleInstance::socketPath() const
 
 SingleInstance::Lock SingleInstance::tryLock()
 {
-    // A lock in a folder someone else may write in, or that is not the user's, proves
-    // nothing; nor does a lock file of someone else's.
-    if (!usersAlone(QFile::encodeName(m_folder)))
+    // A lock in a folder that is not the user's, or that someone else may write in,
+    // proves nothing; nor does a lock file of someone else's. The user's own settings
+    // folder, made writable for the group by an earlier start's umask, is made theirs alone.
+    const QByteArray folder = QFile::encodeName(m_folder);
+    if (const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)))
+            ::fchmod(fd, status.st_mode & 07755);
+        ::close(fd);
+    }
+    if (!usersAlone(folder))
         return Lock::None;
     const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)

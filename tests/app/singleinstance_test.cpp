@@ -376,16 +376,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RuntimeCase{"OwnOthers", RuntimeCase::None, RuntimeCase::Others, RuntimeCase::Neither}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A settings folder someone else may write in, or another user's, holds no lock worth
-// waiting for: the start runs alone.
-TEST(SingleInstance, ASettingsFolderOthersMayWriteInHoldsNoLock)
+// The user's settings folder that others may write in is made the user's alone, and its
+// lock holds; another user's folder holds no lock worth waiting for: the start runs alone.
+TEST(SingleInstance, ASettingsFolderIsTheUsersAloneOrHoldsNoLock)
 {
     Home home;
     SingleInstance running(home.folder, home.runtime);
     ASSERT_TRUE(running.claim());
     ASSERT_EQ(::chmod(QFile::encodeName(home.folder).constData(), 0777), 0);
     SingleInstance later(home.folder, home.runtime);
-    EXPECT_TRUE(later.claim());
+    EXPECT_FALSE(later.claim());
+    EXPECT_EQ(QFile::permissions(home.folder) & 0x0077, QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                             | QFile::ExeOther);
+    if (::geteuid() != 0)
+        return;
+    ASSERT_EQ(::chown(QFile::encodeName(home.folder).constData(), kNobody, kNobody), 0);
+    SingleInstance elsewhere(home.folder, home.runtime);
+    EXPECT_TRUE(elsewhere.claim());
 }
 
 TEST(SingleInstance, DisplaysAreTheSameWithoutTheirScreen)
