@@ -66,6 +66,7 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000));
     }
 
+    m_x->watchStartupMessages();
     Program second(first.home());
     if (row.longPath)
         second.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"),
@@ -76,9 +77,14 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
     EXPECT_TRUE(second.endedCleanly(20000)) << qPrintable(second.howItEnded()) << "; " << second.output().constData();
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window(shown).id != 0; }, 30000));
     EXPECT_EQ(count("Oculora Browser"), row.notice ? 0 : 1);
-    if (!row.startupId.isEmpty())
+    if (!row.startupId.isEmpty()) {
         EXPECT_TRUE(Fixtures::waitUntil(
             [&] { return m_x->textProperty(m_x->window(shown).id, "_NET_STARTUP_ID") == row.startupId; }, 30000));
+        // The launcher is told the start is over.
+        EXPECT_TRUE(Fixtures::waitUntil(
+            [&] { return m_x->startupMessages().contains("remove: ID=\"" + row.startupId + '"'); }, 30000))
+            << m_x->startupMessages().join('|').constData();
+    }
     if (row.notice) {
         m_x->key(kReturn);
         EXPECT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && first.launched(); }, 60000));

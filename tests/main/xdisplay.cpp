@@ -289,3 +289,35 @@ void XDisplay::closeByWindowManager(xcb_window_t window)
 {
     tellWindowManager(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2 /* from a pager */);
 }
+
+void XDisplay::watchStartupMessages()
+{
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+QList<QByteArray> XDisplay::startupMessages()
+{
+    const xcb_atom_t begin = atom("_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom("_NET_STARTUP_INFO");
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            if (message->type == begin)
+                m_startupText.clear();
+            if (message->type == begin || message->type == more) {
+                for (quint8 byte : message->data.data8) {
+                    if (byte == 0) {
+                        m_startupMessages << m_startupText;
+                        m_startupText.clear();
+                        break;
+                    }
+                    m_startupText.append(char(byte));
+                }
+            }
+        }
+        std::free(event);
+    }
+    return m_startupMessages;
+}

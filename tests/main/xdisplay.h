@@ -50,6 +50,11 @@ public:
     void minimize(xcb_window_t window);
     void closeByWindowManager(xcb_window_t window);
 
+    // From now on the launch feedback messages (_NET_STARTUP_INFO) sent to the screen are
+    // kept; the whole messages so far, each ending where its zero byte was.
+    void watchStartupMessages();
+    QList<QByteArray> startupMessages();
+
     // Moves the pointer to the point of the screen.
     void moveTo(QPoint at);
     // Moves the pointer to the point of the screen and clicks that button there.
@@ -71,4 +76,6 @@ private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     quint8 m_xtest = 0;
+    QByteArray m_startupText;
+    QList<QByteArray> m_startupMessages;
 };
