@@ -224,6 +224,7 @@ void App::Close()
         return;
     m_closed = true;
     m_quitting = true;
+    Q_EMIT closing();
     CloseAllWindows();
     m_parts.closeSearch();
     m_parts.closeBrowser();

@@ -188,6 +188,8 @@ public:
 Q_SIGNALS:
     // Open has run: the launch is over.
     void opened();
+    // Close has begun: nothing can stop the program ending now.
+    void closing();
     // Close has run; the program is about to leave its event loop.
     void closed();
 

@@ -198,10 +198,17 @@ void placeWindow(QWidget *window)
         return;
     // The frame as the window system last drew it. Before a window manager has framed
     // the window only its content is known: it will draw the frame it drew last.
-    const QRect inner = window->geometry();
     QMargins margins = frameMargins(window);
     if (margins.isNull() && !drawsItsOwnFrame(window))
         margins = lastFrame();
+    placeWindow(window, margins);
+}
+
+void placeWindow(QWidget *window, const QMargins &margins)
+{
+    if (!window || !window->isWindow() || placesItself(window))
+        return;
+    const QRect inner = window->geometry();
     const QSize minimum = window->minimumSize().grownBy(margins);
     const QRect placed = placeOnScreen(inner.marginsAdded(margins), minimum).marginsRemoved(margins);
     // The content's place, which a window manager keeps as it is and frames around.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -23,6 +24,9 @@ QRect placeOnScreen(const QRect &bounds, QSize minimum);
 // (placeOnScreen); a window already there is not touched. Pop-ups, tool tips and
 // desktop-level windows place themselves and are left alone.
 void placeWindow(QWidget *window);
+// The same with the frame the window has or will have: the content goes where the frame
+// fits, and a window manager frames it there.
+void placeWindow(QWidget *window, const QMargins &frame);
 
 // From now on every window is placed by placeWindow as it is about to show, whatever
 // showed it, so that none opens partly off its screen.

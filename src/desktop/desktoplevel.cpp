@@ -11,17 +11,13 @@
 
 namespace DesktopLevel {
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+std::uint32_t internAtom(xcb_connection_t *connection, const char *name)
 {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
-
-} // namespace
 
 void setDesktopType(QWidget *window)
 {

@@ -1,5 +1,5 @@
-#include <cstdio>
 #include <future>
+#include <optional>
 
 #include <fontconfig/fontconfig.h>
 
@@ -21,9 +21,11 @@
 #include "app/sessionbus.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "app/startupwork.h"
 #include "controls/extensioniconstyle.h"
 #include "decodebudget.h"
 #include "programparts.h"
+#include "secondstart.h"
 #include "runtime/heaprelease.h"
 #include "runtime/pngreader.h"
 #include "runtime/programenvironment.h"
@@ -34,44 +36,6 @@
 void addPackedPictures_desktop();
 
 namespace {
-
-// Work the browser's first showing waits for, done on a thread of its own: begun before
-// the QApplication, with fontconfig's set-up (its configuration files and font list)
-// and the MIME name patterns of the first folder read, which need no application; then,
-// once the application is made, Qt's font database. Each thread that draws text makes
-// its own fonts from that database, so none are made here.
-class StartupWork
-{
-public:
-    StartupWork()
-        : m_work(std::async(std::launch::async, [made = m_applicationMade.get_future()]() mutable {
-            FcInit();
-            FileKind::prepare();
-            if (made.get())
-                QFontDatabase::families();
-        }))
-    {
-    }
-
-    ~StartupWork()
-    {
-        if (!m_told)
-            m_applicationMade.set_value(false);
-    }
-
-    void applicationMade()
-    {
-        m_applicationMade.set_value(true);
-        m_told = true;
-    }
-
-    void wait() { m_work.wait(); }
-
-private:
-    std::promise<bool> m_applicationMade;
-    bool m_told = false;
-    std::future<void> m_work; // last: waited for before the promise goes
-};
 
 // The window icon, packed into the program when it was built. The desktop shows larger
 // icons from the installed theme.
@@ -96,28 +60,29 @@ int main(int argc, char **argv)
     // One program per user: a later start brings the running one's browser forward and
     // ends, before it has shown or written anything.
     SingleInstance one(REALEasyPrefs::folderFor(QLatin1String(App::kPrefFolderName)));
-    if (!one.claim()) {
-        switch (one.askRunning(30000)) {
-        case SingleInstance::Ask::Answered:
-            return 0;
-        case SingleInstance::Ask::Claimed:
-            break;
-        case SingleInstance::Ask::NoAnswer:
-            std::fprintf(stderr, "Oculora is already running and does not answer.\n");
-            return 1;
-        }
-    }
+    if (const std::optional<int> ended = SecondStart::handOver(one, argc, argv))
+        return *ended;
     // Before anything, Qt's accessibility and tray included, asks for the session bus.
     SessionBus::preventAutolaunch();
     // The last change of the environment before the start-up work reads it on its thread.
     Startup::putStartupNoticeLast();
-    // Work the browser's first showing waits for, begun while the application is made.
-    StartupWork work;
-
-    QApplication qapp(argc, argv);
-    work.applicationMade();
-    // However soon the program ends, the work is over before the application goes.
-    const auto workEnds = qScopeGuard([&work] { work.wait(); });
+    // Work the browser's first showing waits for, begun while the application is made:
+    // fontconfig's set-up (its configuration files and font list) and the MIME name
+    // patterns of the first folder read, which need no application; then Qt's font
+    // database. Each thread that draws text makes its own fonts from that database, so
+    // none are made here. However soon the program ends, the work is over before the
+    // application goes.
+    StartedApplication<QApplication> started(
+        [] {
+            FcInit();
+            FileKind::prepare();
+        },
+        [](std::stop_token ending) {
+            if (!ending.stop_requested())
+                QFontDatabase::families();
+        },
+        argc, argv);
+    QApplication &qapp = started.application();
     // The launch shows the browser with it.
     QApplication::setWindowIcon(windowIcon());
     // A large decode gives the heap back by the program's one road, which ends with the
@@ -164,22 +129,15 @@ int main(int argc, char **argv)
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
     Startup::connectQuitSources(*app);
-    // Later starts are heard once the launch is over.
-    QObject::connect(app.get(), &App::opened, &one, [&one] {
-        one.listen([] {
-            App *running = App::instance();
-            if (running && !running->isQuitting())
-                running->ShowBrowser();
-        });
-    });
+    // Later starts, heard since the lock was taken, are answered from the event loop on.
+    SecondStart::answer(one, *app);
     // After the launch, which has shown the browser by then: asking whether the desktop
     // has a tray can start a session bus. A launch that leaves the browser hidden asks
     // for the icon itself, as it shows the browser where there is no other way back.
     QTimer::singleShot(0, &qapp, [&parts] { parts.makeTrayIcon(); });
-    // A window that hides or closes takes the focus with it: when it was the last way
-    // back to the hidden browser, the browser comes back.
-    QObject::connect(&qapp, &QGuiApplication::focusWindowChanged, &qapp, [&parts] { parts.keepAWayBack(); },
-                     Qt::QueuedConnection);
+    // When a window that leaves the screen was the last way back to the hidden browser,
+    // the browser comes back.
+    parts.watchWaysBack();
 
     const int status = qapp.exec();
     // Before anything their work uses goes; a decode that could not stop is not waited

@@ -1,6 +1,8 @@
 #include "programparts.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWindow>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -45,6 +47,13 @@ bool ProgramParts::defaultViewCanClose()
 
 namespace {
 
+// Mapped and not minimized: a minimized window is out of the user's sight (and out of
+// reach where the desktop has no task bar).
+bool onScreen(const QWidget *window)
+{
+    return window->isVisible() && !window->isMinimized();
+}
+
 // The browser window, made on first use. Closing it hides it; with nothing else of
 // the program on screen and no tray icon that is a quit, as there would be no way
 // back to it.
@@ -64,6 +73,9 @@ ExplorerWin *browser(ProgramParts &parts)
 void ProgramParts::showBrowser()
 {
     ExplorerWin *browser = ::browser(*this);
+    // Normal: a minimized window shown or raised stays minimized, and one hidden while
+    // minimized maps minimized again.
+    browser->setWindowState(browser->windowState() & ~Qt::WindowMinimized);
     browser->show();
     browser->raise();
     browser->activateWindow();
@@ -71,7 +83,7 @@ void ProgramParts::showBrowser()
 
 bool ProgramParts::browserVisible() const
 {
-    return ExplorerWin::exists() && ExplorerWin::instance()->isVisible();
+    return ExplorerWin::exists() && onScreen(ExplorerWin::instance());
 }
 
 std::optional<QRect> ProgramParts::browserBounds() const
@@ -136,7 +148,7 @@ namespace {
 bool wayBackOnScreen(const QWidget *except)
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != except && window->isVisible() && window->isWindow() && !window->inherits("QDialog")
+        if (window != except && onScreen(window) && window->isWindow() && !window->inherits("QDialog")
             && !window->inherits("QMenu")
             && !window->windowFlags().testAnyFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus))
             return true;
@@ -205,10 +217,58 @@ void ProgramParts::hideBrowser()
 void ProgramParts::keepAWayBack()
 {
     // The windows that were the way back to the hidden browser have gone: it comes back.
+    // A browser the user minimized is no hidden one: it is where they put it.
     App *app = App::instance();
-    if (app && !app->isQuitting() && ExplorerWin::exists() && !browserVisible() && !hasTrayIcon()
-        && !anyWindowVisible())
+    if (app && !app->isQuitting() && ExplorerWin::exists() && !ExplorerWin::instance()->isVisible()
+        && !hasTrayIcon() && !anyWindowVisible())
         showBrowser();
+}
+
+namespace {
+
+// Every road by which a window leaves the screen: hidden, closed (by its own command, the
+// window manager's or Close Window) or minimized, with or without the focus.
+class WayBackWatch final : public QObject
+{
+public:
+    explicit WayBackWatch(ProgramParts &parts, QObject *parent) : QObject(parent), m_parts(parts) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Hide || type == QEvent::WindowStateChange) && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow() && !m_queued) {
+            // After the change is over: a window hidden to be shown again, or closed
+            // while another opens, is not a way lost.
+            m_queued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_queued = false;
+                    m_parts.keepAWayBack();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    ProgramParts &m_parts;
+    bool m_queued = false;
+};
+
+} // namespace
+
+void ProgramParts::watchWaysBack()
+{
+    if (!qApp || m_watch)
+        return;
+    m_watch = new WayBackWatch(*this, qApp);
+    qApp->installEventFilter(m_watch);
+    // A window that hides or closes takes the focus with it.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, m_watch, [this] { keepAWayBack(); },
+                     Qt::QueuedConnection);
 }
 
 void ProgramParts::browserHidden()

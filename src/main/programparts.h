@@ -61,10 +61,13 @@ public:
     // With the browser hidden and no window left on screen that could bring it back
     // (nor a tray icon), the browser shows again.
     void keepAWayBack();
+    // From now on keepAWayBack follows every window that leaves the screen.
+    void watchWaysBack();
 
     void restartWebServiceLink() override;
     void applyBrowserLiveResize(bool live) override;
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    QObject *m_watch = nullptr;
 };

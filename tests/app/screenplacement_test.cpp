@@ -125,4 +125,53 @@ TEST(PrefWindow, AnUnmovedWindowKeepsTheStoredPlaceItWasBroughtFrom)
     REALEasyPrefs::ResetForTests();
 }
 
+// A window is placed by its frame, the title bar and borders a window manager draws
+// around it, not by its content alone: the content goes where the frame fits.
+struct FrameCase
+{
+    const char *name;
+    // The content's place and the frame, against the screen's available area.
+    QRect (*content)(const QRect &area);
+    QMargins frame;
+    QRect (*expected)(const QRect &area);
+};
+
+void PrintTo(const FrameCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PlaceWindow : public ::testing::TestWithParam<FrameCase>
+{};
+
+TEST_P(PlaceWindow, TheFrameFitsTheScreen)
+{
+    QWidget window;
+    window.setMinimumSize(100, 100);
+    const QRect area = window.screen()->availableGeometry();
+    window.setGeometry(GetParam().content(area));
+    Utilidades::placeWindow(&window, GetParam().frame);
+    EXPECT_EQ(window.geometry(), GetParam().expected(area));
+    EXPECT_TRUE(area.contains(window.geometry().marginsAdded(GetParam().frame)));
+}
+
+constexpr QMargins kTitled{4, 24, 4, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PlaceWindow,
+    ::testing::Values(
+        FrameCase{"TheTitleBarAboveTheTop", [](const QRect &a) { return QRect(a.left() + 100, a.top(), 400, 300); },
+                  kTitled, [](const QRect &a) { return QRect(a.left() + 100, a.top() + 24, 400, 300); }},
+        FrameCase{"TheBorderPastTheRight",
+                  [](const QRect &a) { return QRect(a.right() + 1 - 400, a.top() + 100, 400, 300); }, kTitled,
+                  [](const QRect &a) { return QRect(a.right() + 1 - 404, a.top() + 100, 400, 300); }},
+        FrameCase{"TallerWithItsFrameThanTheScreen",
+                  [](const QRect &a) { return QRect(a.left() + 50, a.top(), 400, a.height()); }, kTitled,
+                  [](const QRect &a) { return QRect(a.left() + 50, a.top() + 24, 400, a.height() - 28); }},
+        FrameCase{"WhollyOnWithItsFrame", [](const QRect &a) { return QRect(a.left() + 10, a.top() + 30, 400, 300); },
+                  kTitled, [](const QRect &a) { return QRect(a.left() + 10, a.top() + 30, 400, 300); }},
+        FrameCase{"WithoutAFrame", [](const QRect &a) { return QRect(a.left() + 100, a.top(), 400, 300); },
+                  QMargins(), [](const QRect &a) { return QRect(a.left() + 100, a.top(), 400, 300); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

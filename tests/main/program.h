@@ -48,8 +48,6 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
-        if (!m_temporaryFolder.isEmpty())
-            environment.insert(QStringLiteral("TMPDIR"), m_temporaryFolder);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -59,18 +57,23 @@ public:
             // Qt's accessibility then asks for the session bus at every start.
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         }
-        for (auto added = m_added.cbegin(); added != m_added.cend(); ++added)
-            environment.insert(added.key(), added.value());
+        for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it) {
+            if (it.value().isNull())
+                environment.remove(it.key());
+            else
+                environment.insert(it.key(), it.value());
+        }
         m_process.setProcessEnvironment(environment);
         if (launcher.isEmpty())
             m_process.start(m_program, QStringList());
         else
             m_process.start(launcher.first(), launcher.mid(1) << m_program);
+        // Running from here on, until it ends.
+        m_process.waitForStarted(30000);
     }
-    // The next start's temporary folder ($TMPDIR) in place of the system's.
-    void setTemporaryFolder(const QString &folder) { m_temporaryFolder = folder; }
-    // A variable of the environment of the next starts, besides the usual ones.
-    void setEnvironment(const QString &name, const QString &value) { m_added.insert(name, value); }
+    // A variable of the environment of the next starts, set or (null) taken out; the
+    // settings folder follows XDG_CONFIG_HOME.
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // The program started from another place (an installed copy) in place of the build's.
     void setProgram(const QString &program) { m_program = program; }
     // The next start is killed by the kernel at the program's first rename of a file.
@@ -103,7 +106,12 @@ public:
     // True once the started program runs (it is no longer starting).
     bool started() { return m_process.waitForStarted(30000); }
     qint64 pid() const { return m_process.processId(); }
-    void signal(int number) const { ::kill(pid_t(pid()), number); }
+    // Nothing once it has ended: pid 0 would be the test's own process group.
+    void signal(int number) const
+    {
+        if (pid() > 0)
+            ::kill(pid_t(pid()), number);
+    }
     // True when it ended by itself with status 0 (by now, or already).
     bool endedCleanly(int timeoutMs = 30000)
     {
@@ -112,12 +120,16 @@ public:
     }
     QString settings(const QString &name) const
     {
-        return m_home.filePath(QStringLiteral(".config/Oculora/") + name);
+        const QString config = m_environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+        return QDir(config.isEmpty() ? m_home.filePath(QStringLiteral(".config")) : config)
+            .filePath(QStringLiteral("Oculora/") + name);
     }
     QByteArray output() { return m_process.readAll(); }
     // How it ended, for messages: the exit status, or that it crashed.
     QString howItEnded() const
     {
+        if (m_process.error() == QProcess::FailedToStart)
+            return QStringLiteral("not started: ") + m_process.errorString();
         return m_process.exitStatus() == QProcess::NormalExit ? QStringLiteral("status %1").arg(m_process.exitCode())
                                                              : QStringLiteral("crashed");
     }
@@ -137,12 +149,11 @@ public:
     }
 
 private:
-    QMap<QString, QString> m_added;
     QString runtimeFolder() const { return m_home.filePath(QStringLiteral("run")); }
 
     QTemporaryDir m_ownHome;
     QDir m_home;
     QString m_program = QStringLiteral(OCULORA_PROGRAM);
-    QString m_temporaryFolder;
+    QMap<QString, QString> m_environment;
     QProcess m_process;
 };

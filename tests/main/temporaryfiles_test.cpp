@@ -44,7 +44,7 @@ TEST(TemporaryFiles, DownloadsKeepTheUsersFoldersAndAKillLeavesNothing)
     });
 
     Program program;
-    program.setTemporaryFolder(temporary.path());
+    program.setEnvironment(QStringLiteral("TMPDIR"), temporary.path());
     // A torn-off window that asks for the next picture as soon as it has one.
     const QString tears = program.settings(QStringLiteral("TearOff WebCams"));
     ASSERT_TRUE(QDir().mkpath(tears));

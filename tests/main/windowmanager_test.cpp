@@ -11,84 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "fixtures/scriptedserver.h"
-#include "fixtures/testpictures.h"
-#include "fixtures/xserver.h"
-#include "program.h"
-#include "xdisplay.h"
+#include "underawindowmanager.h"
 
-// The program on an X screen of its own with a real window manager (openbox), which
-// frames its windows, places them, hands the focus on and tells the frames' sizes as a
-// desktop does; the test types and looks as a user would.
 namespace {
-
-constexpr quint32 kH = 0x68; // XK_h
-constexpr quint32 kI = 0x69; // XK_i
-constexpr quint32 kQ = 0x71; // XK_q
-constexpr quint32 kControl = 0xffe3; // XK_Control_L
-
-class UnderAWindowManager : public ::testing::Test
-{
-protected:
-    // An X screen of that size with openbox managing it.
-    void startDesktop(const QString &size)
-    {
-        if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable())
-            GTEST_SKIP() << "Xvfb or openbox is not installed";
-        ASSERT_TRUE(m_server.start({size + QStringLiteral("x24")}));
-        ASSERT_TRUE(m_server.startWindowManager());
-        m_x = std::make_unique<XDisplay>(m_server.display());
-        ASSERT_TRUE(m_x->connected());
-        if (!m_x->canType())
-            GTEST_SKIP() << "the X server has no XTEST";
-    }
-    void start(Program &program) { program.start(QStringLiteral("xcb"), m_server.display()); }
-
-    // A file of the program's home, written before it starts.
-    static void write(const Program &program, const QString &name, const QByteArray &contents)
-    {
-        const QString path = program.home(name);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-    }
-    static void writeSettings(const Program &program, const QByteArray &preferences)
-    {
-        write(program, QStringLiteral(".config/Oculora/Oculora Prefs."), preferences);
-    }
-    // A torn-off window "Quay" showing a webcam of the test's own, right of the browser.
-    void writeTornOff(const Program &program)
-    {
-        if (!m_camera.isListening()) {
-            m_camera.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::blue, {275, 180}), "Content-Type: image/jpeg\r\n"));
-            ASSERT_TRUE(m_camera.listenLocal());
-        }
-        write(program, QStringLiteral(".config/Oculora/TearOff WebCams/Quay"),
-              "Quay\n" + m_camera.url(QStringLiteral("/cam.jpg")).toUtf8()
-                  + "\n0\nUserID\n\n980,100,275,214\n1\nFloating:false\n0\n0,0\n\n\n\n\n100\n1\n0\n0\n");
-    }
-
-    XDisplay::Window browser() const { return m_x->window("Oculora Browser"); }
-    XDisplay::Window tornOff() const { return m_x->window("Quay"); }
-    int count(const QByteArray &title) const
-    {
-        int found = 0;
-        for (const XDisplay::Window &window : m_x->windows())
-            found += !window.popup && window.title.startsWith(title);
-        return found;
-    }
-    // The window manager has framed the browser: it is on screen as the user sees it.
-    bool browserFramed() const
-    {
-        const XDisplay::Window window = browser();
-        return window.id != 0 && window.frame != window.geometry;
-    }
-
-    Fixtures::XServer m_server;
-    std::unique_ptr<XDisplay> m_x;
-    Fixtures::ScriptedServer m_camera;
-};
 
 // A second start brings the running program's browser forward and ends with status 0;
 // a program killed leaves nothing that keeps the next start from being the program.
@@ -176,11 +101,7 @@ TEST_P(NoDeadEnd, TheBrowserStaysWhenADesktopWebcamIsAllThatIsLeft)
             ASSERT_TRUE(Fixtures::waitUntil([&] { return (browser().id != 0) == *browserShown; }, 30000))
                 << "after " << char(key);
     }
-    m_x->key(kQ, kControl);
-    EXPECT_TRUE(program.endedCleanly()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
-    QFile prefs(program.settings(QStringLiteral("Oculora Prefs.")));
-    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(prefs.readAll().contains("OculWin\ntrue"));
+    quitWithTheBrowserShown(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +111,108 @@ INSTANTIATE_TEST_SUITE_P(
         DeadEndCase{"HideAllThenHideTheBrowser", false, {{kH, std::nullopt}, {kI, std::nullopt}}},
         // The browser hidden while a torn-off window is on screen, then Hide All from it.
         DeadEndCase{"HideTheBrowserThenHideAll", true, {{kI, false}, {kH, true}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What the user does to the windows with a torn-off window up, one step at a time: the
+// browser is left on screen (mapped, not minimized) whenever nothing else that takes
+// input is, and the keys still reach the program: Quit quits, with the browser recorded
+// as shown.
+struct WayBackStep
+{
+    enum Action { Key, MinimizeBrowser, MinimizeTornOff, CloseBrowser, CloseTornOff, CloseTornOffByItsCommand } action;
+    quint32 key = 0; // with Control held
+    // Whether the browser, and the torn-off window, are on screen after it; unchecked
+    // when not given.
+    std::optional<bool> browserShown;
+    std::optional<bool> tornOffShown;
+};
+
+struct WayBackCase
+{
+    const char *name;
+    std::vector<WayBackStep> steps;
+};
+
+void PrintTo(const WayBackCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoWayLost : public UnderAWindowManager, public ::testing::WithParamInterface<WayBackCase>
+{};
+
+TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
+{
+    startDesktop(QStringLiteral("1280x1024"));
+    Program program;
+    startWithATornOff(program);
+    if (HasFatalFailure())
+        return;
+    int number = 0;
+    for (const WayBackStep &step : GetParam().steps) {
+        SCOPED_TRACE(++number);
+        switch (step.action) {
+        case WayBackStep::Key:
+            m_x->key(step.key, kControl);
+            break;
+        case WayBackStep::MinimizeBrowser:
+            m_x->minimize(browser().id);
+            break;
+        case WayBackStep::MinimizeTornOff:
+            m_x->minimize(tornOff().id);
+            break;
+        case WayBackStep::CloseBrowser:
+            m_x->closeByWindowManager(browser().id);
+            break;
+        case WayBackStep::CloseTornOff:
+            m_x->closeByWindowManager(tornOff().id);
+            break;
+        case WayBackStep::CloseTornOffByItsCommand:
+            // Its × menu's Close, then the question's Close (Cancel is the default).
+            m_x->click(tornOff().geometry.topLeft() + QPoint(8, 7));
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return !m_x->popups().isEmpty(); }, 30000));
+            m_x->key(kDown);
+            m_x->key(kDown);
+            m_x->key(kReturn);
+            // The question has no title of its own.
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return count("") > count("Quay"); }, 30000));
+            m_x->key(kTab, kShift);
+            m_x->key(kSpace);
+            break;
+        }
+        if (step.browserShown)
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return (browser().id != 0) == *step.browserShown; }, 30000))
+                << "the browser is " << (*step.browserShown ? "not " : "") << "on screen";
+        if (step.tornOffShown)
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return (tornOff().id != 0) == *step.tornOffShown; }, 30000))
+                << "the torn-off window is " << (*step.tornOffShown ? "not " : "") << "on screen";
+    }
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed(); }, 30000));
+    quitWithTheBrowserShown(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NoWayLost,
+    ::testing::Values(
+        // Hide Oculora Browser, then the torn-off window minimized.
+        WayBackCase{"HideTheBrowserThenMinimizeTheTornOff",
+                    {{WayBackStep::Key, kI, false, true}, {WayBackStep::MinimizeTornOff, 0, true, false}}},
+        // The browser closed by the window manager (it hides), then the torn-off window minimized.
+        WayBackCase{"CloseTheBrowserThenMinimizeTheTornOff",
+                    {{WayBackStep::CloseBrowser, 0, false, true}, {WayBackStep::MinimizeTornOff, 0, true, false}}},
+        // The browser closed, then the torn-off window closed by the window manager (it hides).
+        WayBackCase{"CloseTheBrowserThenCloseTheTornOff",
+                    {{WayBackStep::CloseBrowser, 0, false, true}, {WayBackStep::CloseTornOff, 0, true, false}}},
+        // The browser closed, then the torn-off window closed for good by its own Close.
+        WayBackCase{"CloseTheBrowserThenTheTornOffByItsCommand",
+                    {{WayBackStep::CloseBrowser, 0, false, true},
+                     {WayBackStep::CloseTornOffByItsCommand, 0, true, false}}},
+        // With the only torn-off window minimized, Hide Oculora Browser is refused.
+        WayBackCase{"MinimizeTheTornOffThenHideTheBrowser",
+                    {{WayBackStep::MinimizeTornOff, 0, true, false}, {WayBackStep::Key, kI, std::nullopt, false}}},
+        // The browser minimized, then Show Oculora Browser from the torn-off window.
+        WayBackCase{"MinimizeTheBrowserThenShowIt",
+                    {{WayBackStep::MinimizeBrowser, 0, false, true}, {WayBackStep::Key, kI, true, true}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a small screen the browser's frame, title bar and all, opens wholly on it.
@@ -211,11 +234,9 @@ TEST_F(UnderAWindowManager, TheBrowserHiddenAndShownComesBackExactlyWhereItWas)
 {
     startDesktop(QStringLiteral("1280x1024"));
     Program program;
-    writeTornOff(program);
-    start(program);
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && tornOff().id != 0 && program.launched(); },
-                                    60000))
-        << program.output().constData();
+    startWithATornOff(program);
+    if (HasFatalFailure())
+        return;
     // Round 0 finds the browser where the launch left it; each later one where the one
     // before left it.
     QRect before;

@@ -1,6 +1,7 @@
 #include "xdisplay.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <sys/uio.h>
@@ -263,4 +264,78 @@ void XDisplay::key(quint32 keysym, quint32 modifier)
     fake(XCB_KEY_PRESS, held);
     key(keysym);
     fake(XCB_KEY_RELEASE, held);
+}
+
+xcb_atom_t XDisplay::atom(const char *name) const
+{
+    auto found = reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, quint16(std::strlen(name)), name), nullptr));
+    return found ? found->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QByteArray XDisplay::textProperty(xcb_window_t window, const char *name) const
+{
+    auto value = reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr));
+    if (!value || value->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(value.get())),
+                      xcb_get_property_value_length(value.get()));
+}
+
+void XDisplay::tellWindowManager(xcb_window_t window, const char *message, quint32 first, quint32 second)
+{
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(message);
+    event.data.data32[0] = first;
+    event.data.data32[1] = second;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+void XDisplay::minimize(xcb_window_t window)
+{
+    tellWindowManager(window, "WM_CHANGE_STATE", 3 /* IconicState */, 0);
+}
+
+void XDisplay::closeByWindowManager(xcb_window_t window)
+{
+    tellWindowManager(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2 /* from a pager */);
+}
+
+void XDisplay::watchStartupMessages()
+{
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+QList<QByteArray> XDisplay::startupMessages()
+{
+    const xcb_atom_t begin = atom("_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom("_NET_STARTUP_INFO");
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            if (message->type == begin)
+                m_startupText.clear();
+            if (message->type == begin || message->type == more) {
+                for (quint8 byte : message->data.data8) {
+                    if (byte == 0) {
+                        m_startupMessages << m_startupText;
+                        m_startupText.clear();
+                        break;
+                    }
+                    m_startupText.append(char(byte));
+                }
+            }
+        }
+        std::free(event);
+    }
+    return m_startupMessages;
 }

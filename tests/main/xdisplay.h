@@ -46,6 +46,18 @@ public:
     // What the screen shows in the area (of a screen of 24 bits); null when it cannot be read.
     QImage grab(const QRect &area) const;
 
+    // A property of a window, as 8-bit text (UTF8_STRING, STRING); empty when it has none.
+    QByteArray textProperty(xcb_window_t window, const char *name) const;
+    // Asks the window manager, as a pager or task bar does, to minimize the window or to
+    // close it (its own close, as the frame's close button does).
+    void minimize(xcb_window_t window);
+    void closeByWindowManager(xcb_window_t window);
+
+    // From now on the launch feedback messages (_NET_STARTUP_INFO) sent to the screen are
+    // kept; the whole messages so far, each ending where its zero byte was.
+    void watchStartupMessages();
+    QList<QByteArray> startupMessages();
+
     // Moves the pointer to the point of the screen.
     void moveTo(QPoint at);
     // Moves the pointer to the point of the screen and clicks that button there.
@@ -61,8 +73,12 @@ private:
     QByteArray titleOf(xcb_window_t window) const;
     void fake(quint8 type, quint8 detail, QPoint at = {});
     quint8 keycode(quint32 keysym) const;
+    xcb_atom_t atom(const char *name) const;
+    void tellWindowManager(xcb_window_t window, const char *message, quint32 first, quint32 second);
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     quint8 m_xtest = 0;
+    QByteArray m_startupText;
+    QList<QByteArray> m_startupMessages;
 };

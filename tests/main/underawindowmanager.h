@@ -1,0 +1,112 @@
+#pragma once
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/scriptedserver.h"
+#include "fixtures/testpictures.h"
+#include "fixtures/xserver.h"
+#include "program.h"
+#include "xdisplay.h"
+
+// The program on an X screen of its own with a real window manager (openbox), which
+// frames its windows, places them, hands the focus on and tells the frames' sizes as a
+// desktop does; the test types and looks as a user would.
+inline constexpr quint32 kH = 0x68; // XK_h
+inline constexpr quint32 kI = 0x69; // XK_i
+inline constexpr quint32 kQ = 0x71; // XK_q
+inline constexpr quint32 kControl = 0xffe3; // XK_Control_L
+inline constexpr quint32 kShift = 0xffe1; // XK_Shift_L
+inline constexpr quint32 kTab = 0xff09; // XK_Tab
+inline constexpr quint32 kDown = 0xff54; // XK_Down
+inline constexpr quint32 kReturn = 0xff0d; // XK_Return
+inline constexpr quint32 kSpace = 0x20; // XK_space
+
+class UnderAWindowManager : public ::testing::Test
+{
+protected:
+    // An X screen of that size with openbox managing it.
+    void startDesktop(const QString &size)
+    {
+        if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable())
+            GTEST_SKIP() << "Xvfb or openbox is not installed";
+        ASSERT_TRUE(m_server.start({size + QStringLiteral("x24")}));
+        ASSERT_TRUE(m_server.startWindowManager());
+        m_x = std::make_unique<XDisplay>(m_server.display());
+        ASSERT_TRUE(m_x->connected());
+        if (!m_x->canType())
+            GTEST_SKIP() << "the X server has no XTEST";
+    }
+    void start(Program &program) { program.start(QStringLiteral("xcb"), m_server.display()); }
+
+    // A file of the program's home, written before it starts.
+    static void write(const Program &program, const QString &name, const QByteArray &contents)
+    {
+        const QString path = program.home(name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    static void writeSettings(const Program &program, const QByteArray &preferences)
+    {
+        write(program, QStringLiteral(".config/Oculora/Oculora Prefs."), preferences);
+    }
+    // A torn-off window "Quay" showing a webcam of the test's own, right of the browser.
+    void writeTornOff(const Program &program)
+    {
+        if (!m_camera.isListening()) {
+            m_camera.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::blue, {275, 180}), "Content-Type: image/jpeg\r\n"));
+            ASSERT_TRUE(m_camera.listenLocal());
+        }
+        write(program, QStringLiteral(".config/Oculora/TearOff WebCams/Quay"),
+              "Quay\n" + m_camera.url(QStringLiteral("/cam.jpg")).toUtf8()
+                  + "\n0\nUserID\n\n980,100,275,214\n1\nFloating:false\n0\n0,0\n\n\n\n\n100\n1\n0\n0\n");
+    }
+
+    // Started with the torn-off window, both on screen once the launch is over.
+    void startWithATornOff(Program &program)
+    {
+        writeTornOff(program);
+        start(program);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && tornOff().id != 0 && program.launched(); },
+                                        60000))
+            << program.output().constData();
+    }
+    // Quit, typed: the program ends with the browser recorded as shown.
+    void quitWithTheBrowserShown(Program &program)
+    {
+        m_x->key(kQ, kControl);
+        EXPECT_TRUE(program.endedCleanly()) << qPrintable(program.howItEnded()) << "; "
+                                            << program.output().constData();
+        QFile prefs(program.settings(QStringLiteral("Oculora Prefs.")));
+        ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(prefs.readAll().contains("OculWin\ntrue"));
+    }
+
+    XDisplay::Window browser() const { return m_x->window("Oculora Browser"); }
+    XDisplay::Window tornOff() const { return m_x->window("Quay"); }
+    int count(const QByteArray &title) const
+    {
+        int found = 0;
+        for (const XDisplay::Window &window : m_x->windows())
+            found += !window.popup && window.title.startsWith(title);
+        return found;
+    }
+    // The window manager has framed the browser: it is on screen as the user sees it.
+    bool browserFramed() const
+    {
+        const XDisplay::Window window = browser();
+        return window.id != 0 && window.frame != window.geometry;
+    }
+
+    Fixtures::XServer m_server;
+    std::unique_ptr<XDisplay> m_x;
+    Fixtures::ScriptedServer m_camera;
+};
+
