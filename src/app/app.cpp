@@ -320,7 +320,7 @@ void App::endEventLoop()
 
 bool App::_FileQuit_Action()
 {
-    REALEasyPrefs::SetPrefBoolean(QStringLiteral("OculWin"), m_parts.browserVisible());
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("OculWin"), m_parts.browserOpen());
     return false;
 }
 

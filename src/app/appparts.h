@@ -29,7 +29,10 @@ public:
 
     // The browser window.
     virtual void showBrowser() = 0;
+    // On screen: mapped and not minimized.
     virtual bool browserVisible() const = 0;
+    // Not hidden by the user: shown, minimized or not. This is what a launch restores.
+    virtual bool browserOpen() const { return browserVisible(); }
     // Its content area on the screen, which dragged torn-off windows snap to; none
     // while it has not been made.
     virtual std::optional<QRect> browserBounds() const { return std::nullopt; }

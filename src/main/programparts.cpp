@@ -86,6 +86,11 @@ bool ProgramParts::browserVisible() const
     return ExplorerWin::exists() && onScreen(ExplorerWin::instance());
 }
 
+bool ProgramParts::browserOpen() const
+{
+    return ExplorerWin::exists() && ExplorerWin::instance()->isVisible();
+}
+
 std::optional<QRect> ProgramParts::browserBounds() const
 {
     if (!ExplorerWin::exists())

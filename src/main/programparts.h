@@ -18,6 +18,7 @@ public:
 
     void showBrowser() override;
     bool browserVisible() const override;
+    bool browserOpen() const override;
     std::optional<QRect> browserBounds() const override;
     void closeBrowser() override;
     void storeBrowserLists() override;

@@ -152,8 +152,9 @@ QImage BoundedReader::read(const QSize &scaledTo)
     // picture's limit refused every other picture read meanwhile, on any thread.
     m_reader.setScaledSize(scaledTo);
     // A picture read whole is read into one made here, of the size and format the reader
-    // tells: a picture Qt's reader makes itself is held to Qt's allocation limit instead
-    // (128 MB unless set), which is one for the whole process. Qt's BMP reader leaves
+    // tells: a picture Qt's reader makes itself is held to Qt's allocation limit instead,
+    // which is one for the whole process (the program sets it to the budget's ceiling; a
+    // host of the plug-in keeps its own, 128 MB unless set). Qt's BMP reader leaves
     // the pixels its file does not cover (rows cut short, a run length picture that ends
     // early) as its allocation found them: whatever that memory last held would be shown,
     // so a BMP is always read into one made blank here.

@@ -58,6 +58,7 @@ public:
     bool otherWindowVisible = false;
     bool tray = false;
     bool browserShown = false;
+    bool browserMinimized = false;
 
     void makeDefaultView() override { log << QStringLiteral("makeDefaultView"); }
     void openDefaultView() override
@@ -76,7 +77,8 @@ public:
         log << QStringLiteral("showBrowser");
         browserShown = true;
     }
-    bool browserVisible() const override { return browserShown; }
+    bool browserVisible() const override { return browserShown && !browserMinimized; }
+    bool browserOpen() const override { return browserShown; }
     void closeBrowser() override
     {
         // The browser stores its bounds before the file is written.
@@ -217,6 +219,17 @@ TEST_F(AppLaunch, FirstLaunchAndQuitRunTheirStepsInOrder)
     EXPECT_TRUE(prefs.contains("OculWin\ntrue"));
     EXPECT_EQ(QFileInfo(config(QStringLiteral("Oculora Prefs."))).permissions() & 0x7077,
               QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Minimized is not hidden: the next launch shows the browser again.
+TEST_F(AppLaunch, ABrowserMinimizedAtQuitIsRecordedAsShown)
+{
+    ScriptedDialogs dialogs;
+    launch();
+    ASSERT_TRUE(m_parts->browserShown);
+    m_parts->browserMinimized = true;
+    chooseQuit();
+    EXPECT_TRUE(readAll(config(QStringLiteral("Oculora Prefs."))).contains("OculWin\ntrue"));
 }
 
 TEST_F(AppLaunch, TheNoticeIsShownOnceAndThePageSetupStoredOnce)
