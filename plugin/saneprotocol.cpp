@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace Weftkit::Twain::Protocol {
 
@@ -13,16 +15,29 @@ namespace {
 
 using std::chrono::milliseconds;
 
-bool writeAll(int fd, const char *data, size_t size)
+// Sends the parts as one stream, in as few calls as the socket takes them: a frame's
+// head and payload arrive together, and the other end wakes once for them.
+bool writeAll(int fd, iovec *parts, size_t count)
 {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+    while (count > 0) {
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
             return false;
-        data += sent;
-        size -= size_t(sent);
+        size_t left = size_t(sent);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char *>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
     }
     return true;
 }
@@ -55,25 +70,30 @@ bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_po
 
 } // namespace
 
-bool sendFrame(int fd, Frame kind, const std::string &payload)
+bool sendFrame(int fd, Frame kind, std::string_view payload, std::string_view tail)
 {
-    if (payload.size() > kMaxFrame)
+    if (payload.size() + tail.size() > kMaxFrame)
         return false;
     char head[5];
-    const uint32_t length = uint32_t(payload.size());
+    const uint32_t length = uint32_t(payload.size() + tail.size());
     std::memcpy(head, &length, sizeof length);
     head[4] = char(kind);
-    return writeAll(fd, head, sizeof head) && writeAll(fd, payload.data(), payload.size());
+    iovec parts[] = {{head, sizeof head},
+                     {const_cast<char *>(payload.data()), payload.size()},
+                     {const_cast<char *>(tail.data()), tail.size()}};
+    return writeAll(fd, parts, std::size(parts));
 }
 
 std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline)
 {
-    uint32_t length = 0;
-    char kind = 0;
-    if (!readAll(fd, reinterpret_cast<char *>(&length), sizeof length, deadline) || length > kMaxFrame
-        || !readAll(fd, &kind, 1, deadline))
+    char head[5];
+    if (!readAll(fd, head, sizeof head, deadline))
         return std::nullopt;
-    Received r{Frame(kind), std::string(length, '\0')};
+    uint32_t length = 0;
+    std::memcpy(&length, head, sizeof length);
+    if (length > kMaxFrame)
+        return std::nullopt;
+    Received r{Frame(head[4]), std::string(length, '\0')};
     if (!readAll(fd, r.payload.data(), length, deadline))
         return std::nullopt;
     return r;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -33,7 +34,8 @@ struct Received
     std::string payload;
 };
 
-bool sendFrame(int fd, Frame kind, const std::string &payload);
+// The frame's payload is payload then tail (a large block sent as it lies, not copied).
+bool sendFrame(int fd, Frame kind, std::string_view payload, std::string_view tail = {});
 // The next frame, waiting until deadline (none: for ever); nothing when the other end
 // closed, broke the framing, or the deadline passed.
 std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline);

@@ -168,6 +168,10 @@ private:
         if (!waitable)
             m_sane->set_io_mode(m_device, SANE_FALSE);
         std::string chunk(64 * 1024, '\0');
+        // Room for the frame as declared, within the cap and a modest amount: the bytes
+        // are not moved again and again as they come.
+        static constexpr int64_t kRoomAtMost = 16 << 20;
+        bytes->reserve(size_t(std::min(cap, kRoomAtMost)));
         while (int64_t(bytes->size()) < cap) {
             if (waitable) {
                 // Time left to end the scan when the wait runs out.
@@ -232,8 +236,11 @@ private:
         const auto deadline = Clock::now() + kThreadsAtRestBound;
         const std::string self = threadIdInProc();
         int restingLooks = 0;
-        while (restingLooks < 2 && Clock::now() < deadline) {
+        for (;;) {
             restingLooks = othersAtRest(self) ? restingLooks + 1 : 0;
+            // No pause after the look that settles it.
+            if (restingLooks == 2 || Clock::now() >= deadline)
+                break;
             ::usleep(1000);
         }
     }
@@ -320,6 +327,7 @@ int serveSaneSession(int fd)
         if (!in.good() || (!sane && Request(op) != Request::Init))
             return 1;
         std::string answer;
+        std::vector<uint32_t> pixels; // a scan's picture, sent after its answer as it lies
         switch (Request(op)) {
         case Request::Init: {
             std::string library;
@@ -383,10 +391,9 @@ int serveSaneSession(int fd)
                 scanned = SaneScan(sane, device, bounds, progress).run();
             // The answer, then the pixels as they are, row after row.
             Writer out;
-            out.reserve(32 + scanned.pixels.size() * sizeof(uint32_t));
             out << scanned.rc << int32_t(scanned.dpi) << int32_t(scanned.width) << int32_t(scanned.height);
-            out.raw(scanned.pixels.data(), scanned.pixels.size() * sizeof(uint32_t));
             answer = out.take();
+            pixels = std::move(scanned.pixels);
             break;
         }
         default:
@@ -394,7 +401,9 @@ int serveSaneSession(int fd)
         }
         // The end is the last request: the session leaves once it has answered, whatever
         // copies of the library's end of the socket a host that forked still has.
-        if (!sendFrame(fd, Frame::Result, answer) || Request(op) == Request::Exit)
+        const std::string_view picture(reinterpret_cast<const char *>(pixels.data()),
+                                       pixels.size() * sizeof(uint32_t));
+        if (!sendFrame(fd, Frame::Result, answer, picture) || Request(op) == Request::Exit)
             return 0;
     }
 }

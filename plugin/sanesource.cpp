@@ -309,11 +309,11 @@ public:
             return fail();
         auto deadline = Clock::now() + bound;
         for (;;) {
-            const auto frame = receiveFrame(m_fd, deadline);
+            auto frame = receiveFrame(m_fd, deadline);
             if (!frame)
                 return fail();
             if (frame->kind == Frame::Result)
-                return frame->payload;
+                return std::move(frame->payload); // a scan's picture: not copied again
             int64_t allowed = 0;
             Reader(frame->payload) >> allowed;
             deadline = Clock::now() + milliseconds(allowed);

@@ -228,11 +228,12 @@ int16_t Glue::transferImage(int32_t *picture)
     const std::lock_guard lock(m_lock);
     if (!picture)
         return TWRC_FAILURE;
-    messageDS(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &m_lastImageInfo);
+    // Asked once: each question is a round trip to the scanner session.
     ImageInfo info;
     int16_t rc = messageDS(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
     if (rc != TWRC_SUCCESS)
         return rc;
+    m_lastImageInfo = info;
     PendingXfers pending;
     rc = messageDS(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending);
     if (rc != TWRC_SUCCESS)

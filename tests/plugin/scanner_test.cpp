@@ -77,6 +77,7 @@ public:
             return event->message ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
         }
         if (type == DAT_IMAGEINFO) {
+            ++m_imageInfos;
             static_cast<ImageInfo *>(data)->xResolution = 300.7;
             return TWRC_SUCCESS;
         }
@@ -97,6 +98,7 @@ public:
     }
 
     int events() const { return m_events; }
+    int imageInfos() const { return m_imageInfos; }
     void setMode(Mode mode)
     {
         m_mode = mode;
@@ -107,6 +109,7 @@ private:
     Mode m_mode;
     int *m_calls;
     int m_events = 0;
+    int m_imageInfos = 0;
 };
 
 const unsigned char kMaker[] = "\x07Oculora";
@@ -199,6 +202,8 @@ TEST_F(WeftkitScanner, AModalSourceTransfersWithoutTheEventLoop)
     EXPECT_NE(Handles::find<QD::PicHandle>(picture), nullptr);
     EXPECT_EQ(resolution, 300);
     EXPECT_EQ(f->events(), 2); // the one that announced the transfer and the one after
+    // Each question to a SANE source is a round trip to its session's process.
+    EXPECT_EQ(f->imageInfos(), 1);
     EXPECT_FALSE(glue().dsOpen());
     EXPECT_FALSE(glue().isDSEnabled());
 }
