@@ -58,6 +58,7 @@
 
 #include "hangingsane/hangingsane.h"
 #include "host/headerhost.h"
+#include "pidnamespace.h"
 
 namespace {
 extern std::atomic<bool> g_countPidCalls;
@@ -1391,54 +1392,12 @@ TEST_F(HostScan, ACallbackTakenAwayHearsNothingMore)
 
 } // namespace
 
-// Runs a host in a private PID namespace, so that nothing it (or the plug-in) signals
-// can reach a process outside it. This process stays outside and ends with the host's
-// status; the namespace's first process reaps whatever ends there (a session its host
-// left behind too) until nothing is left, and when it is ended from outside (the test
-// gave up on the host), the kernel ends everything in the namespace with it.
-int inPrivatePidNamespace(const std::function<int()> &host)
-{
-    auto wait = [](pid_t pid, int *status) {
-        pid_t ended;
-        while ((ended = pid_t(::syscall(SYS_wait4, pid, status, 0, nullptr))) < 0 && errno == EINTR) {
-        }
-        return ended;
-    };
-    auto statusOf = [](int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); };
-    if (::unshare(CLONE_NEWPID) != 0) {
-        std::perror("a private PID namespace");
-        return 125;
-    }
-    const pid_t first = ::fork();
-    if (first < 0)
-        return 125;
-    if (first > 0) {
-        int status = 0;
-        return wait(first, &status) == first ? statusOf(status) : 125;
-    }
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const pid_t hostPid = ::fork();
-    if (hostPid < 0)
-        ::_exit(125);
-    if (hostPid == 0)
-        std::exit(host());
-    int hostStatus = 125;
-    for (int status = 0;;) {
-        const pid_t ended = wait(-1, &status);
-        if (ended < 0)
-            break;
-        if (ended == hostPid)
-            hostStatus = statusOf(status);
-    }
-    ::_exit(hostStatus);
-}
-
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--host") == 0)
-        return inPrivatePidNamespace([&] { return runHost(QFile::decodeName(argv[2])); });
+        return PidNamespace::inPrivatePidNamespace([&] { return runHost(QFile::decodeName(argv[2])); });
     if (argc == 5 && std::strcmp(argv[1], "--kind") == 0)
-        return inPrivatePidNamespace(
+        return PidNamespace::inPrivatePidNamespace(
             [&] { return runKindHost(argv[2], QFile::decodeName(argv[3]), std::atoi(argv[4])); });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
