@@ -1,8 +1,11 @@
 #include "controls/cpictscroller.h"
 
+#include <utility>
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -176,9 +179,23 @@ void CPictScroller::withWholePicture(std::function<void(const QImage &whole)> us
         use(m_currPicture);
         return;
     }
+    // A command asked while the read for another waits its turn is handed the same
+    // picture: a newer read takes the place of one waiting, and no command is dropped.
+    m_wholeUses.push_back(std::move(use));
+    if (m_wholeUses.size() > 1 && m_wholeTicket == m_pictureTicket)
+        return;
+    m_wholeTicket = m_pictureTicket;
     // Not kept: the view needs it no larger than its screen.
     m_wholeReads->run([read = m_source.read] { return read(QSize()); },
-                      [use = std::move(use)](const QImage &whole) { use(whole); });
+                      [this](const QImage &whole) {
+                          // A command may close the window; the ones after it go with it.
+                          const QPointer<CPictScroller> self(this);
+                          for (const auto &use : std::exchange(m_wholeUses, {})) {
+                              if (!self)
+                                  return;
+                              use(whole);
+                          }
+                      });
 }
 
 void CPictScroller::readLarger(const QSize &bound)

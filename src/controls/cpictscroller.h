@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QColor>
 #include <QFutureWatcher>
@@ -161,6 +162,9 @@ private:
     QSize m_nextScaleSize;
     DecodePool *m_largerReads = nullptr; // the picture read again for the view
     DecodePool *m_wholeReads = nullptr;  // the whole picture read for a command
+    // The commands waiting for the whole picture, and the picture it is read of.
+    std::vector<std::function<void(const QImage &whole)>> m_wholeUses;
+    quint64 m_wholeTicket = 0;
     LargerRead m_largerRead = LargerRead::None; // of the picture on show
     quint64 m_pictureTicket = 0; // counts the pictures set: a read of another is stale
     int m_lastX = 0;

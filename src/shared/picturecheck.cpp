@@ -178,20 +178,8 @@ bool onTmpfs(int descriptor)
 // when there is none.
 QByteArray keptFolder()
 {
-    static const QByteArray folder = [] {
-        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                             + QStringLiteral("/oculora-kept");
-        if (path.startsWith(u'/') && QDir().mkpath(path)) {
-            const QByteArray name = QFile::encodeName(path);
-            ::chmod(name.constData(), 0700);
-            struct statfs system {};
-            struct stat status {};
-            if (::statfs(name.constData(), &system) == 0 && system.f_type != TMPFS_MAGIC
-                && ::stat(name.constData(), &status) == 0 && status.st_uid == ::getuid())
-                return name;
-        }
-        return QByteArray();
-    }();
+    static const QByteArray folder = KeptFolderAt(
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/oculora-kept"));
     return folder;
 }
 
@@ -251,6 +239,25 @@ QByteArray DownloadedBytes::OpenFile::read() const
 QByteArray DownloadedBytes::bytes() const
 {
     return m_file ? m_file->read() : m_inMemory;
+}
+
+QByteArray KeptFolderAt(const QString &path)
+{
+    if (!path.startsWith(u'/') || !QDir().mkpath(path))
+        return QByteArray();
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at through the folder itself, never a link: its mode is made the user's alone
+    // only once it is known to be theirs.
+    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return QByteArray();
+    struct stat status {};
+    struct statfs system {};
+    const bool usable = ::fstat(folder, &status) == 0 && status.st_uid == ::getuid()
+                        && ::fstatfs(folder, &system) == 0 && system.f_type != TMPFS_MAGIC
+                        && ::fchmod(folder, 0700) == 0;
+    ::close(folder);
+    return usable ? name : QByteArray();
 }
 
 DownloadedBytes TakeDownloadedBytes(const QString &file)

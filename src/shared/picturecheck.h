@@ -104,6 +104,11 @@ private:
 // The bytes of a downloaded file, the file deleted; none when it cannot be opened.
 DownloadedBytes TakeDownloadedBytes(const QString &file);
 
+// The folder at path for the bytes that windows keep, made if missing and then the
+// user's alone; empty when it is not a folder of the user's (another's, or a link) or
+// lies on a tmpfs, which is left as it was.
+QByteArray KeptFolderAt(const QString &path);
+
 struct DownloadedPicture
 {
     QImage picture;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <vector>
 
 #include <QApplication>
 #include <QScreen>
@@ -355,6 +356,7 @@ struct BesideCase
 {
     const char *name;
     bool command; // the whole picture for a command, else the view's own at natural size
+    int commands = 1; // asked one after another while the first waits
 };
 
 class BesideALargeRead : public ::testing::TestWithParam<BesideCase>
@@ -380,13 +382,16 @@ TEST_P(BesideALargeRead, WaitsItsTurnAndComes)
     view.SetFitPicture(true);
     view.SetPicture(solidPicture(200, 100), source);
     QSignalSpy refused(&view, &CPictScroller::largerPictureRefused);
-    QImage whole;
+    std::vector<QImage> wholes;
+    const auto handedAll = [&] { return int(wholes.size()) == GetParam().commands; };
     bool handed = false;
     if (GetParam().command) {
-        view.withWholePicture([&](const QImage &picture) {
-            whole = picture;
-            handed = true;
-        });
+        for (int i = 0; i < GetParam().commands; ++i) {
+            view.withWholePicture([&](const QImage &picture) {
+                wholes.push_back(picture);
+                handed = true;
+            });
+        }
     } else {
         view.SetFitPicture(false);
     }
@@ -396,8 +401,9 @@ TEST_P(BesideALargeRead, WaitsItsTurnAndComes)
 
     other.reset();
     if (GetParam().command) {
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return handed; }));
-        EXPECT_EQ(whole.size(), QSize(4000, 2000));
+        ASSERT_TRUE(Fixtures::waitUntil(handedAll));
+        for (const QImage &whole : wholes)
+            EXPECT_EQ(whole.size(), QSize(4000, 2000));
     } else {
         ASSERT_TRUE(Fixtures::waitUntil([&] { return view.currPicture().size() == QSize(4000, 2000); }));
     }
@@ -406,7 +412,8 @@ TEST_P(BesideALargeRead, WaitsItsTurnAndComes)
 }
 
 INSTANTIATE_TEST_SUITE_P(CPictScroller, BesideALargeRead,
-                         ::testing::Values(BesideCase{"WholeForACommand", true}, BesideCase{"LargerView", false}),
+                         ::testing::Values(BesideCase{"WholeForACommand", true}, BesideCase{"TwoCommands", true, 2},
+                                           BesideCase{"LargerView", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CPictScroller, FitSizeIsComputedIn64BitsAndSurvivesEmptySizes)

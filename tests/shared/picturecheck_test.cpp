@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -196,6 +197,54 @@ TEST(Utilidades, DownloadedBytesOnATmpfsAreKeptOnADisk)
     EXPECT_EQ(Bench::heldDeletedFilesKb(), before);
     for (const auto &bytes : kept)
         EXPECT_EQ(bytes.bytes(), picture);
+}
+
+// The folder for kept bytes is the user's own: one another user prepared, or a link to a
+// folder, is used for nothing and left as it was.
+TEST(Utilidades, TheKeptFolderIsTheUsersOwn)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString elsewhere = home.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &)> prepare; // false: the row cannot be made here
+        bool used;
+    } cases[] = {
+        {"Missing", [](const QString &) { return true; }, true},
+        {"TheUsersOwnOpenToAll",
+         [](const QString &path) {
+             return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
+         },
+         true},
+        {"AnotherUsers",
+         [](const QString &path) {
+             const QByteArray name = QFile::encodeName(path);
+             return ::getuid() == 0 && QDir().mkpath(path) && ::chmod(name.constData(), 0777) == 0
+                    && ::chown(name.constData(), 65534, 65534) == 0;
+         },
+         false},
+        {"ALinkToAFolder", [&](const QString &path) { return QFile::link(elsewhere, path); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.filePath(QString::fromLatin1(c.name));
+        if (!c.prepare(path))
+            continue;
+        struct stat before {};
+        ::stat(QFile::encodeName(path).constData(), &before);
+        const QByteArray used = Utilidades::KeptFolderAt(path);
+        EXPECT_EQ(!used.isEmpty(), c.used);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        if (c.used)
+            EXPECT_EQ(after.st_mode & 07777, 0700u);
+        else
+            EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << "left as it was";
+    }
 }
 
 TEST(Utilidades, DownloadedBytesOutliveTheirFile)
