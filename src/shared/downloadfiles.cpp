@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -34,7 +35,10 @@ QString GetNewTempFile()
 {
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
     const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    // Held for the whole download, beside the one it is written through.
+    if (fd >= 0 && !MayHoldOpen(fd)) {
+        ::close(fd);
+    } else if (fd >= 0) {
         const QString path = kOpenFilePath + QString::number(fd);
         // Without /proc the file cannot be reached by a path.
         if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0) {
@@ -52,6 +56,14 @@ QString GetNewTempFile()
         return {};
     ::close(named);
     return name;
+}
+
+bool MayHoldOpen(int descriptor)
+{
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return false;
+    return files.rlim_cur == RLIM_INFINITY || rlim_t(descriptor) < files.rlim_cur / 2;
 }
 
 void DeleteTempFile(const QString &file)

@@ -157,17 +157,6 @@ namespace {
 // picture, read at every refresh, is well under it.
 constexpr qint64 kReusedReadBytes = 1024 * 1024;
 
-// A file is kept open only while the process has more than half of the files it may
-// open left: a program with very many windows keeps the bytes of the rest in memory
-// instead of running out.
-bool mayKeepOpen(int descriptor)
-{
-    rlimit files {};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
-        return false;
-    return files.rlim_cur == RLIM_INFINITY || rlim_t(descriptor) < files.rlim_cur / 2;
-}
-
 bool onTmpfs(int descriptor)
 {
     struct statfs system {};
@@ -269,7 +258,7 @@ DownloadedBytes TakeDownloadedBytes(const QString &file)
         return taken;
     struct stat status {};
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0
-        && mayKeepOpen(descriptor)) {
+        && MayHoldOpen(descriptor)) {
         // A file on a tmpfs is memory, as much as a copy in the process: the bytes wait
         // on a disk instead, where there is one.
         if (onTmpfs(descriptor)) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,32 @@ TEST(DownloadFiles, AreNewPrivateNamelessAndDeletedOnce)
         Utilidades::DeleteTempFile(file); // a second time does nothing
     }
     Utilidades::DeleteTempFile(QString());
+    EXPECT_EQ(namesIn(temporary.path()), QStringList());
+}
+
+// A process short of descriptors holds none for a download: it gets a marked file with a
+// name instead, which costs a descriptor only while it is written.
+TEST(DownloadFiles, AProcessShortOfDescriptorsHoldsNoneForADownload)
+{
+    OwnTemporaryFolder temporary;
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    // The next descriptor is in the upper half of what the process may open.
+    rlimit low = old;
+    low.rlim_cur = rlim_t(next) + 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const QString file = Utilidades::GetNewTempFile();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_FALSE(file.startsWith(QStringLiteral("/proc/"))) << file.toStdString();
+    EXPECT_EQ(namesIn(temporary.path()).size(), 1);
+    for (const QString &name : namesIn(temporary.path()))
+        EXPECT_TRUE(Runtime::isLeftoverName(QFile::encodeName(name))) << name.toStdString();
+    Utilidades::DeleteTempFile(file);
     EXPECT_EQ(namesIn(temporary.path()), QStringList());
 }
 
