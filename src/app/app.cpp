@@ -192,6 +192,7 @@ void App::Open()
         Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
     Menu()->setText(QStringLiteral("FileQuit"), tr("Quit Oculora"));
     Menu()->updateMenus();
+    m_opened = true;
     Q_EMIT opened();
 }
 

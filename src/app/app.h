@@ -64,6 +64,8 @@ public:
     void quitWithoutAsking();
     bool isQuitting() const { return m_quitting; }
     bool isClosed() const { return m_closed; }
+    // Open has run.
+    bool isOpened() const { return m_opened; }
     // The windows above the shell, as the program or a test filled them in.
     AppParts &parts() const { return m_parts; }
 
@@ -201,6 +203,7 @@ private:
 
     AppParts &m_parts;
     std::function<bool()> m_movieSupportCheck;
+    bool m_opened = false;
     bool m_quitting = false;
     bool m_closed = false;
     bool m_mayAsk = true;

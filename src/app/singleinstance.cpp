@@ -185,7 +185,12 @@ SingleInstance::Lock SingleInstance::tryLock()
     }
     if (!usersAlone(folder))
         return Lock::None;
-    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QByteArray lock = QFile::encodeName(lockPath());
+    int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A settings folder made read-only after a run keeps its lock file, which locks as well
+    // opened for reading: every start still takes the one lock.
+    if (fd < 0 && (errno == EROFS || errno == EACCES))
+        fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return Lock::None;
     struct stat status {};

@@ -70,15 +70,19 @@ ExplorerWin *browser(ProgramParts &parts)
 
 } // namespace
 
-void ProgramParts::showBrowser()
+void ProgramParts::showNormal(QWidget *window)
 {
-    ExplorerWin *browser = ::browser(*this);
     // Normal: a minimized window shown or raised stays minimized, and one hidden while
     // minimized maps minimized again.
-    browser->setWindowState(browser->windowState() & ~Qt::WindowMinimized);
-    browser->show();
-    browser->raise();
-    browser->activateWindow();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void ProgramParts::showBrowser()
+{
+    showNormal(::browser(*this));
 }
 
 bool ProgramParts::browserVisible() const
@@ -221,12 +225,20 @@ void ProgramParts::hideBrowser()
 
 void ProgramParts::keepAWayBack()
 {
-    // The windows that were the way back to the hidden browser have gone: it comes back.
-    // A browser the user minimized is no hidden one: it is where they put it.
+    // The windows that were the way back to the hidden browser have gone: it comes back,
+    // also when the launch left it hidden and it was never made. A browser the user
+    // minimized is no hidden one: it is where they put it.
     App *app = App::instance();
-    if (app && !app->isQuitting() && ExplorerWin::exists() && !ExplorerWin::instance()->isVisible()
-        && !hasTrayIcon() && !anyWindowVisible())
+    if (!app || !app->isOpened() || app->isQuitting())
+        return;
+    if (!browserOpen() && !hasTrayIcon() && !anyWindowVisible())
         showBrowser();
+    // A modal that left the screen (the window manager minimizes it with the window it
+    // belongs to) would leave every window on screen refusing the user: it comes back.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->windowModality() == Qt::ApplicationModal && modal->isVisible() && modal->isMinimized()
+        && anyWindowVisible())
+        showNormal(modal);
 }
 
 namespace {

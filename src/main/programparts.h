@@ -61,7 +61,10 @@ public:
     void browserHidden();
     // With the browser hidden and no window left on screen that could bring it back
     // (nor a tray icon), the browser shows again.
+    // A modal minimized while a window it blocks is on screen comes back too.
     void keepAWayBack();
+    // Shown normal (not minimized), raised and active.
+    static void showNormal(QWidget *window);
     // From now on keepAWayBack follows every window that leaves the screen.
     void watchWaysBack();
 

@@ -10,6 +10,7 @@
 #include "app/sessionbus.h"
 #include "app/singleinstance.h"
 #include "browser/explorerwin.h"
+#include "programparts.h"
 #include "startupnotice.h"
 
 namespace SecondStart {
@@ -36,14 +37,6 @@ void tell(int &argc, char **argv, const QString &text)
     box.exec();
 }
 
-void showNormal(QWidget *window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 struct Answering
 {
     bool opened = false;
@@ -57,7 +50,7 @@ void comeForward(Answering &answering, const QByteArray &startupId)
         return;
     QWidget *window = QApplication::activeModalWidget();
     if (window) {
-        showNormal(window);
+        ProgramParts::showNormal(window);
     } else if (!answering.opened) {
         answering.waiting = startupId;
         return;

@@ -34,6 +34,8 @@ struct AnsweredCase
     bool minimized = false;
     // The launcher's start-up notice the second start comes with.
     QByteArray startupId;
+    // The settings folder was made read-only after a run, its lock file left in it.
+    bool readOnly = false;
 };
 
 void PrintTo(const AnsweredCase &row, std::ostream *out)
@@ -49,14 +51,28 @@ class SecondStart : public UnderAWindowManager, public ::testing::WithParamInter
 TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
 {
     const AnsweredCase &row = GetParam();
+    if (row.readOnly && ::geteuid() != 0)
+        GTEST_SKIP() << "a read-only settings folder is mounted by root";
     startDesktop(QStringLiteral("1280x1024"));
     Program first;
+    // Each start sees the settings folder read-only, in a mount namespace of its own.
+    QStringList launcher;
+    if (row.readOnly) {
+        // As a run left it: its lock file, and the folder that tells the launch is over.
+        const QString folder = first.settings(QString());
+        ASSERT_TRUE(QDir().mkpath(first.settings(QStringLiteral("Temporary"))));
+        write(first, QStringLiteral(".config/Oculora/.lock"), {});
+        launcher = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
+                               QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("mount --bind '%1' '%1' && mount -o remount,bind,ro '%1' && exec \"$0\"")
+                                   .arg(folder)};
+    }
     if (row.longPath)
         first.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"),
                              first.home(QString(140, u'c') + QStringLiteral("/") + QString(40, u'd')));
     if (row.notice)
         ASSERT_TRUE(QDir(first.home(QStringLiteral("Documents/Oculora User Cams"))).removeRecursively());
-    start(first);
+    first.start(QStringLiteral("xcb"), m_server.display(), launcher);
     const QByteArray shown = row.notice ? "User Cams Folder" : "Oculora Browser";
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window(shown).id != 0 && (row.notice || first.launched()); },
                                     60000))
@@ -73,7 +89,7 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
                               first.home(QString(140, u'c') + QStringLiteral("/") + QString(40, u'd')));
     if (!row.startupId.isEmpty())
         second.setEnvironment(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(row.startupId));
-    start(second);
+    second.start(QStringLiteral("xcb"), m_server.display(), launcher);
     EXPECT_TRUE(second.endedCleanly(20000)) << qPrintable(second.howItEnded()) << "; " << second.output().constData();
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window(shown).id != 0; }, 30000));
     EXPECT_EQ(count("Oculora Browser"), row.notice ? 0 : 1);
@@ -99,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsweredCase{"TheSettingsPathIsLong", false, true, false, {}},
                       AnsweredCase{"TheBrowserIsMinimized", false, false, true, {}},
                       AnsweredCase{"ALauncherWaits", false, false, false, "oculora-test-1_TIME4242"},
-                      AnsweredCase{"ALauncherWaitsOnTheNotice", true, false, false, "oculora-test-2_TIME4243"}),
+                      AnsweredCase{"ALauncherWaitsOnTheNotice", true, false, false, "oculora-test-2_TIME4243"},
+                      AnsweredCase{"TheSettingsFolderIsReadOnly", false, false, false, {}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A start while the program quits, its alert that the preferences could not be saved

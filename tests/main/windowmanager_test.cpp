@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr quint32 kEscape = 0xff1b; // XK_Escape
+
 // A second start brings the running program's browser forward and ends with status 0;
 // a program killed leaves nothing that keeps the next start from being the program.
 TEST_F(UnderAWindowManager, ASecondStartBringsTheRunningBrowserForwardAndEnds)
@@ -119,18 +121,24 @@ INSTANTIATE_TEST_SUITE_P(
 // as shown.
 struct WayBackStep
 {
-    enum Action { Key, MinimizeBrowser, MinimizeTornOff, CloseBrowser, CloseTornOff, CloseTornOffByItsCommand } action;
+    enum Action { Key, MinimizeBrowser, MinimizeTornOff, CloseBrowser, CloseTornOff, CloseTornOffByItsCommand, Cancel }
+        action;
     quint32 key = 0; // with Control held
-    // Whether the browser, and the torn-off window, are on screen after it; unchecked
-    // when not given.
+    // Whether the browser, the torn-off window and its login prompt are on screen after
+    // it; unchecked when not given.
     std::optional<bool> browserShown;
     std::optional<bool> tornOffShown;
+    std::optional<bool> promptShown;
 };
 
 struct WayBackCase
 {
     const char *name;
     std::vector<WayBackStep> steps;
+    // The browser was hidden at the last quit: the launch does not make it.
+    bool browserHidden = false;
+    // The torn-off window's webcam asks for a login: its prompt is up, modal.
+    bool login = false;
 };
 
 void PrintTo(const WayBackCase &row, std::ostream *out)
@@ -143,13 +151,29 @@ class NoWayLost : public UnderAWindowManager, public ::testing::WithParamInterfa
 
 TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
 {
+    const WayBackCase &row = GetParam();
     startDesktop(QStringLiteral("1280x1024"));
     Program program;
-    startWithATornOff(program);
-    if (HasFatalFailure())
-        return;
+    if (row.login) {
+        m_camera.setDefaultReply(Fixtures::Reply::ok("login", "WWW-Authenticate: Basic realm=\"cams\"\r\n", 401));
+        ASSERT_TRUE(m_camera.listenLocal());
+    }
+    if (row.browserHidden) {
+        writeSettings(program, "OculWin\nfalse\n");
+        writeTornOff(program);
+        start(program);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return tornOff().id != 0 && program.launched(); }, 60000))
+            << program.output().constData();
+    } else {
+        startWithATornOff(program);
+        if (HasFatalFailure())
+            return;
+    }
+    const auto prompt = [&] { return m_x->window("Authentication"); };
+    if (row.login)
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return prompt().id != 0; }, 30000));
     int number = 0;
-    for (const WayBackStep &step : GetParam().steps) {
+    for (const WayBackStep &step : row.steps) {
         SCOPED_TRACE(++number);
         switch (step.action) {
         case WayBackStep::Key:
@@ -179,6 +203,9 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
             m_x->key(kTab, kShift);
             m_x->key(kSpace);
             break;
+        case WayBackStep::Cancel:
+            m_x->key(kEscape);
+            break;
         }
         if (step.browserShown)
             ASSERT_TRUE(Fixtures::waitUntil([&] { return (browser().id != 0) == *step.browserShown; }, 30000))
@@ -186,6 +213,9 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
         if (step.tornOffShown)
             ASSERT_TRUE(Fixtures::waitUntil([&] { return (tornOff().id != 0) == *step.tornOffShown; }, 30000))
                 << "the torn-off window is " << (*step.tornOffShown ? "not " : "") << "on screen";
+        if (step.promptShown)
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return (prompt().id != 0) == *step.promptShown; }, 30000))
+                << "the login prompt is " << (*step.promptShown ? "not " : "") << "on screen";
     }
     ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed(); }, 30000));
     quitWithTheBrowserShown(program);
@@ -212,7 +242,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {{WayBackStep::MinimizeTornOff, 0, true, false}, {WayBackStep::Key, kI, std::nullopt, false}}},
         // The browser minimized, then Show Oculora Browser from the torn-off window.
         WayBackCase{"MinimizeTheBrowserThenShowIt",
-                    {{WayBackStep::MinimizeBrowser, 0, false, true}, {WayBackStep::Key, kI, true, true}}}),
+                    {{WayBackStep::MinimizeBrowser, 0, false, true}, {WayBackStep::Key, kI, true, true}}},
+        // The browser hidden since the launch, never made, then the torn-off window minimized.
+        WayBackCase{"LaunchWithTheBrowserHiddenThenMinimizeTheTornOff",
+                    {{WayBackStep::MinimizeTornOff, 0, true, false}},
+                    true},
+        // The torn-off window minimized while its login prompt is up: the window manager
+        // minimizes the prompt with it, and the prompt comes back, not the browser alone,
+        // which it would keep from taking any input.
+        WayBackCase{"MinimizeTheTornOffWhileItAsksForALogin",
+                    {{WayBackStep::MinimizeTornOff, 0, true, std::nullopt, true},
+                     {WayBackStep::Cancel, 0, true, std::nullopt, false}},
+                    false,
+                    true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a small screen the browser's frame, title bar and all, opens wholly on it.
