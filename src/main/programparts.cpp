@@ -231,8 +231,9 @@ void ProgramParts::keepAWayBack()
     App *app = App::instance();
     if (!app || !app->isOpened() || app->isQuitting())
         return;
+    // Through the application, so that the Windows menu offers to hide it again.
     if (!browserOpen() && !hasTrayIcon() && !anyWindowVisible())
-        showBrowser();
+        app->ShowBrowser();
     // A modal that left the screen (the window manager minimizes it with the window it
     // belongs to) would leave every window on screen refusing the user: it comes back.
     QWidget *modal = QApplication::activeModalWidget();
