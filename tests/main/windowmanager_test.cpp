@@ -204,6 +204,9 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
             m_x->key(kSpace);
             break;
         case WayBackStep::Cancel:
+            // Into the prompt first: a window the window manager has just brought back
+            // may not have the focus yet.
+            m_x->click(prompt().geometry.topLeft() + QPoint(12, 12));
             m_x->key(kEscape);
             break;
         }
