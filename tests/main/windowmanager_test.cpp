@@ -204,6 +204,9 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
             m_x->key(kSpace);
             break;
         case WayBackStep::Cancel:
+            // The webcam stops asking, so that the next refresh brings no new prompt in
+            // place of the one cancelled.
+            m_camera.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::blue, {275, 180}), "Content-Type: image/jpeg\r\n"));
             // Into the prompt first: a window the window manager has just brought back
             // may not have the focus yet.
             m_x->click(prompt().geometry.topLeft() + QPoint(12, 12));
