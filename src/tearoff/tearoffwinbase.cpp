@@ -442,9 +442,11 @@ void TearOffWinBase::closeWindow()
 void TearOffWinBase::closeEvent(QCloseEvent *event)
 {
     if (!m_closing) {
-        // The window system's close: the window hides, as Close Window does.
+        // The window system's close: the window hides, as Close Window does. Not inside
+        // this event: Qt counts the window as closing until it returns, so a quit that came
+        // during the hiding's zoom could not close it, and its file would not be written.
         event->ignore();
-        HideMe();
+        QMetaObject::invokeMethod(this, &TearOffWinBase::HideMe, Qt::QueuedConnection);
         return;
     }
     m_cycle.Stop();

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QList>
 
 #include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
@@ -236,8 +237,17 @@ TEST_P(QuitDuringALargeDecode, DoesNotWaitForIt)
         << program.output().constData();
     ASSERT_TRUE(program.running()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
 
-    // Written again as the program quits.
+    // Written again as the program quits: the preferences always, and the torn-off
+    // windows' files as the windows were hidden meanwhile (closed by a window manager's
+    // close, which hides them).
     QFile::remove(program.settings(QStringLiteral("Oculora Prefs.")));
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray title = "Cam " + QByteArray::number(i);
+        const XDisplay::Window window = stage.x->window(title);
+        ASSERT_NE(window.id, 0u) << i;
+        stage.x->closeAsWindowManager(window.id);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return stage.x->window(title).id == 0; }, 30000)) << i;
+    }
     ASSERT_TRUE(quit.quit(program, *stage.x)) << program.output().constData();
     // A generous guard: the decode never ends by itself.
     EXPECT_TRUE(program.endedCleanly(20000)) << qPrintable(program.howItEnded()) << "; "
@@ -246,7 +256,10 @@ TEST_P(QuitDuringALargeDecode, DoesNotWaitForIt)
     for (int i = 0; i < 2; ++i) {
         QFile tear(program.settings(QStringLiteral("TearOff WebCams/Cam %1").arg(i)));
         ASSERT_TRUE(tear.open(QIODevice::ReadOnly)) << i;
-        EXPECT_TRUE(tear.readAll().contains(stage.address)) << i;
+        const QList<QByteArray> kept = tear.readAll().split('\n');
+        ASSERT_GT(kept.size(), 6) << i;
+        EXPECT_EQ(kept.at(1), stage.address) << i;
+        EXPECT_EQ(kept.at(6), "0") << i << ": kept as shown";
     }
 }
 

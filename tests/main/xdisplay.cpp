@@ -303,6 +303,25 @@ void XDisplay::minimize(xcb_window_t window)
     tellWindowManager(window, "WM_CHANGE_STATE", 3 /* IconicState */, 0);
 }
 
+xcb_window_t XDisplay::focus() const
+{
+    const auto focused = reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    return focused && focused->focus != m_root && focused->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focused->focus : 0;
+}
+
+void XDisplay::closeAsWindowManager(xcb_window_t window)
+{
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
 void XDisplay::closeByWindowManager(xcb_window_t window)
 {
     tellWindowManager(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2 /* from a pager */);

@@ -52,11 +52,17 @@ public:
     // close it (its own close, as the frame's close button does).
     void minimize(xcb_window_t window);
     void closeByWindowManager(xcb_window_t window);
+    // Asks the window itself to close, as a window manager does for its close button
+    // (WM_DELETE_WINDOW); with no window manager there is none to ask.
+    void closeAsWindowManager(xcb_window_t window);
 
     // From now on the launch feedback messages (_NET_STARTUP_INFO) sent to the screen are
     // kept; the whole messages so far, each ending where its zero byte was.
     void watchStartupMessages();
     QList<QByteArray> startupMessages();
+
+    // The window that has the keyboard now (0 for none, or for the root window).
+    xcb_window_t focus() const;
 
     // Moves the pointer to the point of the screen.
     void moveTo(QPoint at);
