@@ -93,9 +93,69 @@ int runDialog(QDialog &dialog, const std::function<int(QDialog &)> &run)
     return result;
 }
 
+// A window the user can type into, on screen now: not minimized, not a pop-up or tool,
+// not one that sits behind every window as a desktop picture.
+bool takesKeys(const QWidget &window)
+{
+    const Qt::WindowType type = window.windowType();
+    return window.isVisible() && !window.isMinimized() && (type == Qt::Window || type == Qt::Dialog)
+           && !window.testAttribute(Qt::WA_X11NetWmWindowTypeDesktop)
+           && !window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+// Whether a dialog had the keyboard as it went.
+class KeyboardWatch final : public QObject
+{
+public:
+    explicit KeyboardWatch(QDialog &dialog) : m_dialog(dialog) { dialog.installEventFilter(this); }
+    ~KeyboardWatch() override { m_dialog.removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(KeyboardWatch)
+    bool hadIt() const { return m_hadIt; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A dialog loses the keyboard as it hides; only a loss while it stays up counts.
+        if (watched == &m_dialog && event->type() == QEvent::WindowActivate)
+            m_hadIt = true;
+        else if (watched == &m_dialog && event->type() == QEvent::WindowDeactivate && !m_dialog.isHidden())
+            m_hadIt = false;
+        return false;
+    }
+
+private:
+    QDialog &m_dialog;
+    bool m_hadIt = false;
+};
+
+// A dialog that had the keyboard gives it back to its window; where that window is not on
+// screen (minimized with it, or hidden), a window manager has nowhere to put it and the
+// keys the user types next would be lost: another window of the program takes it.
+void giveTheKeyboardBack(const QDialog &dialog)
+{
+    QWidget *parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (parent && takesKeys(*parent)) {
+        parent->activateWindow();
+        return;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window != &dialog && takesKeys(*window)) {
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
 int execDialog(QDialog &dialog)
 {
-    return runDialog(dialog, [](QDialog &shown) { return shown.exec(); });
+    return runDialog(dialog, [](QDialog &shown) {
+        const KeyboardWatch keyboard(shown);
+        const int result = shown.exec();
+        if (keyboard.hadIt())
+            giveTheKeyboardBack(shown);
+        return result;
+    });
 }
 
 QString chooseFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,

@@ -5,8 +5,12 @@
 
 #include <QColorDialog>
 #include <QEventLoop>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
 #include <QUrl>
 
 #include "app/alerta.h"
@@ -182,3 +186,35 @@ TEST(DialogSeam, WithNoLoopRunningNothingIsEndedOrScheduled)
 }
 
 } // namespace
+
+// A dialog closed by the user gives the keyboard to a window of the program on screen when
+// its own window is not there (minimized with it): the next key the user types still
+// reaches the program. With its window on screen, that window takes it back as ever.
+TEST(DialogSeam, AClosedDialogLeavesTheKeyboardWithAWindowOnScreen)
+{
+    for (const bool parentMinimized : {true, false}) {
+        SCOPED_TRACE(parentMinimized ? "its window minimized" : "its window on screen");
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        other.show();
+        QWidget parent;
+        parent.setWindowTitle(QStringLiteral("parent"));
+        parent.show();
+        parent.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+        if (parentMinimized) {
+            parent.showMinimized();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return parent.isMinimized(); }));
+        }
+        QDialog dialog(&parent);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.activateWindow();
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; });
+            dialog.reject();
+        });
+        EXPECT_EQ(Runtime::DialogSeam::showModal(dialog), QDialog::Rejected);
+        QWidget *const expected = parentMinimized ? &other : &parent;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == expected; }))
+            << (QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->windowTitle()) : "none");
+    }
+}

@@ -207,10 +207,28 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
             // The webcam stops asking, so that the next refresh brings no new prompt in
             // place of the one cancelled.
             m_camera.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::blue, {275, 180}), "Content-Type: image/jpeg\r\n"));
-            // Into the prompt first: a window the window manager has just brought back
-            // may not have the focus yet.
-            m_x->click(prompt().geometry.topLeft() + QPoint(12, 12));
+            // Into the prompt first, until it has the keyboard: a window the window
+            // manager has just brought back may not have the focus yet, and a key that
+            // comes before the window manager has handled the click goes elsewhere.
+            ASSERT_TRUE(Fixtures::waitUntil(
+                [&] {
+                    if (m_x->focus() == prompt().id)
+                        return true;
+                    m_x->click(prompt().geometry.topLeft() + QPoint(12, 12));
+                    return Fixtures::waitUntil([&] { return m_x->focus() == prompt().id; }, 2000);
+                },
+                30000));
             m_x->key(kEscape);
+            // The keyboard goes back to a window of the program on screen (the browser,
+            // or the torn-off window if it came back with its prompt): the user types on
+            // without a click.
+            ASSERT_TRUE(Fixtures::waitUntil(
+                [&] {
+                    const xcb_window_t focus = m_x->focus();
+                    return prompt().id == 0 && focus != 0 && (focus == browser().id || focus == tornOff().id);
+                },
+                30000))
+                << "the keyboard is with " << m_x->focus();
             break;
         }
         if (step.browserShown)
