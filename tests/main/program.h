@@ -125,11 +125,13 @@ public:
             .filePath(QStringLiteral("Oculora/") + name);
     }
     QByteArray output() { return m_process.readAll(); }
-    // How it ended, for messages: the exit status, or that it crashed.
+    // How it ended, for messages: the exit status, that it crashed, or that it has not ended.
     QString howItEnded() const
     {
         if (m_process.error() == QProcess::FailedToStart)
             return QStringLiteral("not started: ") + m_process.errorString();
+        if (m_process.state() != QProcess::NotRunning)
+            return QStringLiteral("still running");
         return m_process.exitStatus() == QProcess::NormalExit ? QStringLiteral("status %1").arg(m_process.exitCode())
                                                              : QStringLiteral("crashed");
     }
