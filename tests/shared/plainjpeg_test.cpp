@@ -4,6 +4,8 @@
 #include <atomic>
 #include <functional>
 
+#include <dlfcn.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -17,6 +19,53 @@
 #include "shared/picturecheck.h"
 #include "shared/plainjpeg.h"
 #include "fixtures/camerapictures.h"
+
+namespace {
+
+// Stands between the program's JPEG reader and libjpeg (this test program's own
+// jpeg_start_decompress comes first) to count the decoder's reports of progress and, at
+// the chosen one, raise a read's flag from inside the read.
+std::atomic<std::atomic<bool> *> g_raise = nullptr;
+std::atomic<long> g_reports = 0;
+std::atomic<long> g_raiseAt = 0;
+std::atomic<void (*)(j_common_ptr)> g_monitor = nullptr;
+
+void countingMonitor(j_common_ptr info)
+{
+    std::atomic<bool> *raise = g_raise.load();
+    if (++g_reports == g_raiseAt.load() && raise)
+        raise->store(true);
+    g_monitor.load()(info);
+}
+
+// For its lifetime, reads count their reports, and the flag goes up at report raiseAt
+// (never with 0).
+class ProgressWatch
+{
+public:
+    ProgressWatch(std::atomic<bool> *flag, long raiseAt)
+    {
+        g_reports = 0;
+        g_raiseAt = raiseAt;
+        g_raise = flag;
+    }
+    ~ProgressWatch() { g_raise = nullptr; }
+    ProgressWatch(const ProgressWatch &) = delete;
+    ProgressWatch &operator=(const ProgressWatch &) = delete;
+    long reports() const { return g_reports.load(); }
+};
+
+} // namespace
+
+extern "C" boolean jpeg_start_decompress(j_decompress_ptr info)
+{
+    static const auto real = reinterpret_cast<boolean (*)(j_decompress_ptr)>(dlsym(RTLD_NEXT, "jpeg_start_decompress"));
+    if (g_raise.load() && info->progress && info->progress->progress_monitor != countingMonitor) {
+        g_monitor = info->progress->progress_monitor;
+        info->progress->progress_monitor = countingMonitor;
+    }
+    return real(info);
+}
 
 namespace {
 
@@ -259,7 +308,9 @@ TEST(PlainJpeg, BandsDecodedSideBySideMakeThePictureReadInOneGo)
 }
 
 // A read that is no longer wanted (the program ends) stops between the decoder's rows or
-// scans, one band or several, and gives no picture; one still wanted reads as ever.
+// scans, one band or several, and gives no picture; one still wanted reads as ever. The
+// flag is raised from inside the read, at the decoder's first report of progress or
+// half-way through, so a look at it only before the read began would not see it.
 TEST(PlainJpeg, AReadAskedToStopEndsWithoutAPicture)
 {
     const QImage picture = street(1280, 720);
@@ -273,14 +324,28 @@ TEST(PlainJpeg, AReadAskedToStopEndsWithoutAPicture)
     }
     const QByteArray baseline = encodeSampled(picture, 2, 2);
     for (const QByteArray *bytes : {&baseline, static_cast<const QByteArray *>(&progressive)}) {
+        SCOPED_TRACE(bytes == &baseline ? "baseline" : "progressive");
+        std::atomic<bool> cancel = false;
+        // A whole read of one band: how often the decoder reports its progress.
+        long reports = 0;
+        {
+            const ProgressWatch watch(&cancel, 0);
+            PlainJpeg jpeg(*bytes, Utilidades::kPictureAllocationLimitBytes);
+            ASSERT_TRUE(jpeg.isPlain());
+            jpeg.setCancel(&cancel);
+            ASSERT_FALSE(jpeg.read({}, 1).isNull());
+            reports = watch.reports();
+        }
+        ASSERT_GT(reports, 2);
         for (const int bands : {1, 4}) {
-            SCOPED_TRACE(testing::Message() << (bytes == &baseline ? "baseline" : "progressive") << " bands " << bands);
-            for (const bool stop : {false, true}) {
-                std::atomic<bool> cancel = stop;
+            for (const long raiseAt : {0L, 1L, reports / 2}) {
+                SCOPED_TRACE(testing::Message() << "bands " << bands << " raised at report " << raiseAt);
+                cancel = false;
+                const ProgressWatch watch(&cancel, raiseAt);
                 PlainJpeg jpeg(*bytes, Utilidades::kPictureAllocationLimitBytes);
                 ASSERT_TRUE(jpeg.isPlain());
                 jpeg.setCancel(&cancel);
-                EXPECT_EQ(jpeg.read({}, bands).isNull(), stop) << stop;
+                EXPECT_EQ(jpeg.read({}, bands).isNull(), raiseAt > 0);
             }
         }
     }
