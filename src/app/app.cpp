@@ -159,6 +159,14 @@ void App::Open()
 
     REALEasyPrefs::InitPrefFile(QLatin1String(kPrefFileName), QLatin1String(kPrefFolderName));
     const QString prefFolder = REALEasyPrefs::prefFolder();
+    if (const QString reason = REALEasyPrefs::unreadable(); !reason.isEmpty()) {
+        // The user's settings may all be in it: never replaced by the defaults unsaid.
+        Alerta alert;
+        alert.setWindowTitle(tr("Preferences"));
+        alert.showStop(tr("The preferences file \"%1\" cannot be read: %2.\n\nOculora runs with its default "
+                          "settings and leaves the file as it is: settings changed now are not saved.")
+                           .arg(QDir::toNativeSeparators(REALEasyPrefs::prefFile()), reason));
+    }
 
     pageSettings = REALEasyPrefs::GetPrefString(QStringLiteral("NewPageSettings"), QString());
     if (pageSettings.isEmpty()) {
@@ -232,7 +240,8 @@ void App::Close()
     REALEasyPrefs::SetPrefString(QStringLiteral("NewPageSettings"), pageSettings);
 
     QString error;
-    if (!REALEasyPrefs::WritePrefsFile(&error)) {
+    // A file that could not be read was kept, as the user was told at the start.
+    if (REALEasyPrefs::unreadable().isEmpty() && !REALEasyPrefs::WritePrefsFile(&error)) {
         qWarning("Oculora: cannot write the preferences: %s", qUtf8Printable(error));
         // A program told to end cannot wait for an answer; the warning above stays.
         if (m_mayAsk) {

@@ -1,10 +1,14 @@
 #include "app/singleinstance.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,17 +16,18 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
 namespace {
 
 constexpr char kLockName[] = ".lock";
+constexpr char kSocketName[] = ".socket";
 // What a later start sends: "show", its display and its start-up notice, a tab between,
 // on one line; the running program answers "ok", or "elsewhere" and its own display.
 constexpr QByteArrayView kShow = "show";
@@ -33,22 +38,31 @@ constexpr qsizetype kLineMax = 1024;
 // A client that says nothing sensible in this long is let go.
 constexpr int kClientMs = 5000;
 
-// The folder is the user's alone: a folder (not a link to one), the user's, and no one
-// else may write in it.
-bool usersAlone(const QByteArray &path)
+// The folder is the user's alone: the user's, and no one else may write in it.
+bool usersAlone(const struct stat &status)
 {
-    struct stat status {};
-    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
-        && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Removes what is at the path when it is a socket: a dead program's. Anything else there
-// is someone's file, and stays.
-void removeSocket(const char *path)
+// The folder at the path, opened when it is the user's alone (not through a link); -1 else.
+int openUsersAlone(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || !usersAlone(status))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the name in the folder when it is a socket: a dead program's. Anything else
+// there is someone's file, and stays.
+void removeSocket(int folder, const char *name)
 {
     struct stat status {};
-    if (::lstat(path, &status) == 0 && S_ISSOCK(status.st_mode))
-        ::unlink(path);
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(status.st_mode))
+        ::unlinkat(folder, name, 0);
 }
 
 // The user the other end of a connected local socket ran as when it connected or listened.
@@ -70,20 +84,15 @@ bool fillAddress(sockaddr_un &address, const QByteArray &path)
     return true;
 }
 
-// The descriptor of a connected socket at that path, or -1.
-int connectTo(const QByteArray &path)
+// The address of a name in an open folder: through the folder's descriptor, so that it
+// is the folder that was checked and any length of its path fits; by its path where
+// there is no /proc.
+bool addressIn(sockaddr_un &address, int folder, const QByteArray &folderPath, const QByteArray &name)
 {
-    sockaddr_un address;
-    if (!fillAddress(address, path))
-        return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    static const bool throughProc = ::access("/proc/self/fd", X_OK) == 0;
+    if (throughProc)
+        return fillAddress(address, "/proc/self/fd/" + QByteArray::number(folder) + '/' + name);
+    return fillAddress(address, folderPath + '/' + name);
 }
 
 // A field of a request: printable, with no separator in it.
@@ -105,27 +114,74 @@ QByteArray displayOnly(const QByteArray &display)
     return colon >= 0 && dot > colon ? display.left(dot) : display;
 }
 
+QString userName(uid_t uid)
+{
+    passwd entry {};
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// Whose is the folder a missing one would be made in: the nearest folder above it that
+// is there. Nobody's in particular (the user's, then) when everyone makes their own in
+// it, as in /tmp.
+uid_t makerOf(const QByteArray &path)
+{
+    QByteArray above = path;
+    for (;;) {
+        const qsizetype slash = above.lastIndexOf('/');
+        if (slash < 0)
+            return ::geteuid();
+        above.truncate(slash > 0 ? slash : 1);
+        struct stat status {};
+        if (::stat(above.constData(), &status) == 0) {
+            if (S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH))
+                return ::geteuid();
+            return status.st_uid;
+        }
+        if (above == "/")
+            return ::geteuid();
+    }
+}
+
 } // namespace
 
-SingleInstance::SingleInstance(const QString &folder, const QString &runtime, QObject *parent)
-    : QObject(parent), m_folder(folder), m_display(field(qgetenv("DISPLAY")))
+SingleInstance::SingleInstance(const QString &folder, const QStringList &runtimes, QObject *parent)
+    : QObject(parent), m_folder(folder), m_runtimes(runtimes), m_display(field(qgetenv("DISPLAY")))
 {
-    if (!QFileInfo(m_folder).isDir()) {
-        QDir().mkpath(QFileInfo(m_folder).path());
-        QDir().mkdir(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(m_folder).absoluteFilePath()));
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 && errno == ENOENT) {
+        // Not in a folder of someone else's: root started with a user's HOME would make
+        // the user's settings folder root's.
+        if (const uid_t maker = makerOf(path); maker != ::geteuid()) {
+            m_others = userName(maker);
+            return;
+        }
+        QDir().mkpath(QFileInfo(m_folder).absolutePath());
+        ::mkdir(path.constData(), 0700);
     }
-    if (runtime.isEmpty())
+    // A link to a folder is that folder: its lock and socket are where it really is.
+    char *real = ::realpath(path.constData(), nullptr);
+    if (!real)
         return;
-    // One socket for each settings folder, named by it, whatever its length.
-    QString settings = QFileInfo(m_folder).canonicalFilePath();
-    if (settings.isEmpty())
-        settings = QDir::cleanPath(QFileInfo(m_folder).absoluteFilePath());
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(settings), QCryptographicHash::Sha256);
-    const QString path =
-        QDir(runtime).filePath(QStringLiteral("oculora-%1.socket").arg(QLatin1String(hash.toHex().left(16))));
-    sockaddr_un address;
-    if (fillAddress(address, QFile::encodeName(path)))
-        m_socket = path;
+    const QByteArray realPath(real);
+    std::free(real);
+    m_folderFd = ::open(realPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_folderFd < 0 || ::fstat(m_folderFd, &status) != 0)
+        return;
+    m_real = QFile::decodeName(realPath);
+    if (status.st_uid != ::geteuid()) {
+        m_others = userName(status.st_uid);
+        ::close(m_folderFd);
+        m_folderFd = -1;
+        return;
+    }
+    // One socket in a runtime folder for each settings folder, named by it.
+    const QByteArray hash = QCryptographicHash::hash(realPath, QCryptographicHash::Sha256);
+    m_runtimeName = "oculora-" + hash.toHex().left(16) + ".socket";
 }
 
 SingleInstance::~SingleInstance()
@@ -133,27 +189,34 @@ SingleInstance::~SingleInstance()
     stopListening();
     if (m_lock >= 0)
         ::close(m_lock);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
-QString SingleInstance::runtimeFolder()
+QStringList SingleInstance::runtimeFolders()
 {
-    return runtimeFolder(qgetenv("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"));
+    return runtimeFolders(qgetenv("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/%1").arg(::geteuid()),
+                          QStringLiteral("/tmp"));
 }
 
-QString SingleInstance::runtimeFolder(const QByteArray &fromEnvironment, const QString &temporary)
+QStringList SingleInstance::runtimeFolders(const QByteArray &fromEnvironment, const QString &usersRun,
+                                           const QString &temporary)
 {
-    if (fromEnvironment.startsWith('/') && usersAlone(fromEnvironment))
-        return QFile::decodeName(fromEnvironment);
-    // Made owner-only; one that was there already must be the user's alone.
     const QByteArray own =
         QFile::encodeName(QDir(temporary).filePath(QStringLiteral("oculora-runtime-%1").arg(::geteuid())));
-    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    if (!usersAlone(own)) {
-        qWarning("Oculora: %s is not the user's alone; later starts cannot reach this one.", own.constData());
-        return {};
+    // Made owner-only; one that was there already must be the user's alone.
+    ::mkdir(own.constData(), 0700);
+    QStringList folders;
+    for (const QByteArray &folder : {fromEnvironment, QFile::encodeName(usersRun), own}) {
+        const QString name = QFile::decodeName(folder);
+        if (!folder.startsWith('/') || folders.contains(name))
+            continue;
+        if (const int fd = openUsersAlone(folder); fd >= 0) {
+            ::close(fd);
+            folders.append(name);
+        }
     }
-    return QFile::decodeName(own);
+    return folders;
 }
 
 bool SingleInstance::sameDisplay(const QByteArray &a, const QByteArray &b)
@@ -161,40 +224,41 @@ bool SingleInstance::sameDisplay(const QByteArray &a, const QByteArray &b)
     return displayOnly(a) == displayOnly(b);
 }
 
-QString SingleInstance::lockPath() const
-{
-    return QDir(m_folder).filePath(QLatin1String(kLockName));
-}
-
 QString SingleInstance::socketPath() const
 {
-    return m_socket;
+    return m_real.isEmpty() ? QString() : QDir(m_real).filePath(QLatin1String(kSocketName));
+}
+
+QStringList SingleInstance::listening() const
+{
+    QStringList paths;
+    for (const Listener &listener : m_listeners)
+        paths.append(QFile::decodeName(listener.place.path + '/' + listener.place.name));
+    return paths;
 }
 
 SingleInstance::Lock SingleInstance::tryLock()
 {
-    // A lock in a folder that is not the user's, or that someone else may write in,
-    // proves nothing; nor does a lock file of someone else's. The user's own settings
-    // folder, made writable for the group by an earlier start's umask, is made theirs alone.
-    const QByteArray folder = QFile::encodeName(m_folder);
-    if (const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)))
-            ::fchmod(fd, status.st_mode & 07755);
-        ::close(fd);
-    }
-    if (!usersAlone(folder))
+    // A lock in a folder that someone else may write in proves nothing; nor does a lock
+    // file of someone else's. The user's own settings folder, made writable for the
+    // group by an earlier start's umask, is made theirs alone. All of it through the
+    // folder that was checked, whatever its path leads to meanwhile.
+    struct stat status {};
+    if (m_folderFd < 0 || ::fstat(m_folderFd, &status) != 0)
         return Lock::None;
-    const QByteArray lock = QFile::encodeName(lockPath());
-    int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH))
+        && ::fchmod(m_folderFd, status.st_mode & 07755) == 0)
+        ::fstat(m_folderFd, &status);
+    if (!usersAlone(status))
+        return Lock::None;
+    int fd = ::openat(m_folderFd, kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // A settings folder made read-only after a run keeps its lock file, which locks as well
     // opened for reading: every start still takes the one lock.
     if (fd < 0 && (errno == EROFS || errno == EACCES))
-        fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::openat(m_folderFd, kLockName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return Lock::None;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid()) {
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return Lock::None;
     }
@@ -225,40 +289,62 @@ bool SingleInstance::claim()
     return false;
 }
 
+QList<SingleInstance::Place> SingleInstance::places() const
+{
+    QList<Place> found;
+    if (m_folderFd >= 0)
+        found.append(Place{m_folderFd, false, QFile::encodeName(m_real), kSocketName});
+    for (const QString &runtime : m_runtimes) {
+        const QByteArray path = QFile::encodeName(runtime);
+        if (const int fd = openUsersAlone(path); fd >= 0)
+            found.append(Place{fd, true, path, m_runtimeName});
+    }
+    return found;
+}
+
 bool SingleInstance::listenNow()
 {
-    sockaddr_un address;
-    if (m_listening >= 0 || m_lock < 0 || !fillAddress(address, QFile::encodeName(m_socket)))
-        return m_listening >= 0;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    // The lock is ours: a socket there is a dead program's.
-    removeSocket(address.sun_path);
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
-        qWarning("Oculora: later starts cannot reach this one: %s", std::strerror(errno));
-        ::close(fd);
+    if (!m_listeners.isEmpty() || m_lock < 0)
+        return !m_listeners.isEmpty();
+    QByteArray why;
+    // In the settings folder when it can. Where it cannot, in every runtime folder: a
+    // later start may have another environment, and so other runtime folders.
+    bool inSettings = false;
+    for (const Place &place : places()) {
+        if (inSettings) {
+            ::close(place.folder);
+            continue;
+        }
+        sockaddr_un address;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // The lock is ours: a socket there is a dead program's.
+        removeSocket(place.folder, place.name.constData());
+        if (fd >= 0 && addressIn(address, place.folder, place.path, place.name)
+            && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+            && ::listen(fd, 16) == 0) {
+            m_listeners.append(Listener{place, fd, nullptr});
+            inSettings = !place.ownsFolder;
+            continue;
+        }
+        why += "\n  " + place.path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        if (place.ownsFolder)
+            ::close(place.folder);
+    }
+    if (m_listeners.isEmpty()) {
+        qWarning("Oculora: later starts cannot reach this one: it can listen nowhere.%s", why.constData());
         return false;
     }
-    m_listening = fd;
     return true;
 }
 
 bool SingleInstance::answer(std::function<void(const Request &)> comeForward)
 {
-    if (m_server)
+    if (m_answering)
         return true;
-    if (m_listening < 0)
-        return false;
-    m_server = new QLocalServer;
-    if (!m_server->listen(qintptr(m_listening))) {
-        qWarning("Oculora: later starts cannot reach this one: %s", qUtf8Printable(m_server->errorString()));
-        delete m_server;
-        m_server = nullptr;
-        return false;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, [this, comeForward = std::move(comeForward)] {
-        while (QLocalSocket *client = m_server->nextPendingConnection()) {
+    auto answerClient = [this, comeForward = std::move(comeForward)](QLocalServer *server) {
+        while (QLocalSocket *client = server->nextPendingConnection()) {
             connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
             if (!peerIsUs(int(client->socketDescriptor()))) {
                 client->abort();
@@ -286,31 +372,53 @@ bool SingleInstance::answer(std::function<void(const Request &)> comeForward)
                 client->disconnectFromServer();
             });
         }
-    });
-    return true;
+    };
+    for (Listener &listener : m_listeners) {
+        auto *server = new QLocalServer;
+        if (!server->listen(qintptr(listener.fd))) {
+            qWarning("Oculora: later starts cannot reach this one: %s", qUtf8Printable(server->errorString()));
+            delete server;
+            continue;
+        }
+        listener.server = server;
+        connect(server, &QLocalServer::newConnection, this, [server, answerClient] { answerClient(server); });
+        m_answering = true;
+    }
+    return m_answering;
 }
 
 void SingleInstance::stopListening()
 {
-    if (m_server) {
-        delete m_server; // closes the listening socket it took
-        m_listening = -1;
-        m_server = nullptr;
-    } else if (m_listening >= 0) {
-        ::close(m_listening);
-        m_listening = -1;
-    } else {
-        return;
+    for (const Listener &listener : std::as_const(m_listeners)) {
+        if (listener.server)
+            delete listener.server; // closes the listening socket it took
+        else
+            ::close(listener.fd);
+        // Later starts find nothing to ask and wait for the lock.
+        removeSocket(listener.place.folder, listener.place.name.constData());
+        if (listener.place.ownsFolder)
+            ::close(listener.place.folder);
     }
-    // Later starts find nothing to ask and wait for the lock.
-    removeSocket(QFile::encodeName(m_socket).constData());
+    m_listeners.clear();
+    m_answering = false;
 }
 
-SingleInstance::Reach SingleInstance::askOnce(const QByteArray &line, int answerMs)
+SingleInstance::Reach SingleInstance::askOnce(const Place &place, const QByteArray &line,
+                                              const QDeadlineTimer &deadline)
 {
-    const int fd = connectTo(QFile::encodeName(m_socket));
+    sockaddr_un address;
+    if (!addressIn(address, place.folder, place.path, place.name))
+        return Reach::Unreached;
+    // Never waits in connect(): a program that does not take its callers (stopped, or
+    // busy) has its queue full, and that start tries again until its time is up.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return Reach::Unreached;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        const bool busy = errno == EAGAIN || errno == EINPROGRESS;
+        ::close(fd);
+        return busy ? Reach::Silent : Reach::Unreached;
+    }
     // Only the user's own program is told anything, and only its answer is believed.
     if (!peerIsUs(fd)) {
         ::close(fd);
@@ -318,21 +426,24 @@ SingleInstance::Reach SingleInstance::askOnce(const QByteArray &line, int answer
     }
     bool sent = ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size();
     QByteArray answer;
-    const QDeadlineTimer deadline(answerMs);
     while (sent && !answer.contains('\n') && answer.size() < kLineMax) {
         pollfd wait {fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, int(deadline.remainingTime()));
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready <= 0)
+            break;
         char bytes[256];
-        const ssize_t got = ready > 0 ? ::read(fd, bytes, sizeof bytes) : -1;
+        const ssize_t got = ::read(fd, bytes, sizeof bytes);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (got <= 0)
             break;
         answer.append(bytes, got);
     }
     ::close(fd);
     if (!answer.contains('\n'))
-        return Reach::Unreached;
+        return sent && deadline.hasExpired() ? Reach::Silent : Reach::Unreached;
     const QList<QByteArray> fields = answer.left(answer.indexOf('\n')).split('\t');
     if (fields.size() == 1 && fields.at(0) == kAnswered)
         return Reach::Answered;
@@ -343,19 +454,34 @@ SingleInstance::Reach SingleInstance::askOnce(const QByteArray &line, int answer
     return Reach::Unreached;
 }
 
-SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeoutMs, int answerMs)
+SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeoutMs)
 {
     const QByteArray line = kShow.toByteArray() + '\t' + field(request.display) + '\t' + field(request.startupId) + '\n';
     const QDeadlineTimer deadline(timeoutMs);
-    int unreached = 0;
+    // Every place the running program may listen: the settings folder's, and the
+    // runtime folders of every environment the user's starts may have.
+    const QList<Place> tried = places();
+    const auto closeFolders = qScopeGuard([&tried] {
+        for (const Place &place : tried) {
+            if (place.ownsFolder)
+                ::close(place.folder);
+        }
+    });
+    int rounds = 0;
+    bool silent = false;
     for (;;) {
-        switch (askOnce(line, answerMs)) {
-        case Reach::Answered:
-            return Ask::Answered;
-        case Reach::Elsewhere:
-            return Ask::Elsewhere;
-        case Reach::Unreached:
-            break;
+        for (const Place &place : tried) {
+            switch (askOnce(place, line, deadline)) {
+            case Reach::Answered:
+                return Ask::Answered;
+            case Reach::Elsewhere:
+                return Ask::Elsewhere;
+            case Reach::Silent:
+                silent = true;
+                break;
+            case Reach::Unreached:
+                break;
+            }
         }
         // A program that ends (it is quitting, or it was killed) lets go of the lock.
         if (tryLock() != Lock::Held)
@@ -363,8 +489,9 @@ SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeo
         if (deadline.hasExpired())
             return Ask::NoAnswer;
         // Not on the first round: a program that has just taken the lock listens at once.
-        if (++unreached == 2)
-            qWarning("Oculora: the running program does not answer; waiting for it to end.");
-        QThread::msleep(50);
+        if (++rounds == 2)
+            qWarning(silent ? "Oculora: the running program does not answer; waiting for it."
+                            : "Oculora: the running program does not answer; waiting for it to end.");
+        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
     }
 }

@@ -3,14 +3,20 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 
 // One program per user. The program that runs holds a lock on a file in its settings
-// folder and, from the moment it holds it, listens on a local socket in the user's
-// runtime folder; a later start finds the lock held, asks the running program through
+// folder and, from the moment it holds it, listens on a local socket in that folder:
+// every start of the user shares the folder, whatever its environment, and no one else
+// may make anything in it. Where the folder cannot hold a socket (read-only, say) the
+// program listens in each of the user's runtime folders instead, and a later start
+// tries them all. A later start finds the lock held, asks the running program through
 // the socket to come forward, and ends. The kernel lets go of the lock when its holder
 // ends, however it ends, so a program killed leaves nothing that keeps the next start
 // out: that start takes the lock and replaces the dead socket. Both ends check that the
@@ -29,11 +35,18 @@ public:
         QByteArray startupId;
     };
 
-    // The settings folder, made owner-only when it is missing; the runtime folder
-    // where the socket lives (runtimeFolder() when none is given; empty for none).
-    explicit SingleInstance(const QString &folder, const QString &runtime = runtimeFolder(),
+    // The settings folder: a link to a folder is that folder. It is made owner-only when
+    // it is missing and the folder it goes in is the user's (or one where everyone makes
+    // their own, as /tmp). The runtime folders, for a settings folder that cannot hold
+    // the socket: each is used while it is the user's alone.
+    explicit SingleInstance(const QString &folder, const QStringList &runtimes = runtimeFolders(),
                             QObject *parent = nullptr);
     ~SingleInstance() override;
+
+    // The name (else the number) of the user the settings folder belongs to, when that
+    // is not this start's user: the folder found through a link, or the one it would be
+    // made in. Empty when it is the user's. Such a start writes nothing there.
+    QString othersFolder() const { return m_others; }
 
     // Takes the lock unless another program holds it, and listens at once: a later
     // start's request waits in the kernel until answer() takes it. True when this one
@@ -46,40 +59,66 @@ public:
     // until the process ends.
     void stopListening();
 
-    // For a start that found the lock held: asks the running program to come forward.
+    // For a start that found the lock held: asks the running program, wherever it may
+    // listen, to come forward, all within timeoutMs, however the program behaves.
     // Answered: it did. Elsewhere: it runs on another display (runningDisplay()).
-    // Claimed: the lock came free meanwhile and this start has taken it. NoAnswer: held
-    // and not reachable (a program quitting, or one that cannot listen) for timeoutMs.
-    // A program that was reached has up to answerMs to answer while it starts.
+    // Claimed: the lock came free meanwhile and this start has taken it. NoAnswer: held,
+    // and not reachable (a program quitting, or one that cannot listen) or reached and
+    // silent (stopped, or busy) for all that time.
     enum class Ask { Answered, Elsewhere, Claimed, NoAnswer };
-    Ask askRunning(const Request &request, int timeoutMs, int answerMs = 30000);
+    Ask askRunning(const Request &request, int timeoutMs);
     QByteArray runningDisplay() const { return m_runningDisplay; }
 
-    QString lockPath() const;
-    // Empty without a runtime folder.
+    // The settings folder as it really is (no link in its path); as given when it is not there.
+    QString realFolder() const { return m_real.isEmpty() ? m_folder : m_real; }
+    // The socket in the settings folder, however long its path.
     QString socketPath() const;
+    // The sockets the program listens on now.
+    QStringList listening() const;
 
-    // The user's owner-only folder for sockets: $XDG_RUNTIME_DIR when it is one, else
-    // one of the program's own in the temporary folder, made owner-only. Empty when
-    // neither is the user's alone (owner, no group or other write, no symbolic link).
-    static QString runtimeFolder();
-    // The same, for tests: the variable's value and the temporary folder to use.
-    static QString runtimeFolder(const QByteArray &fromEnvironment, const QString &temporary);
+    // The folders for sockets where the settings folder cannot hold one, in order:
+    // $XDG_RUNTIME_DIR, /run/user/<uid> and one of the program's own in the temporary
+    // folder, made owner-only when missing. Only those that are the user's alone (owner,
+    // no group or other write, no symbolic link).
+    static QStringList runtimeFolders();
+    // The same, for tests: the variable's value, the user's runtime folder and the
+    // temporary folder to use.
+    static QStringList runtimeFolders(const QByteArray &fromEnvironment, const QString &usersRun,
+                                      const QString &temporary);
     // How displays compare: ":0" and ":0.0" are one.
     static bool sameDisplay(const QByteArray &a, const QByteArray &b);
 
 private:
-    enum class Reach { Answered, Elsewhere, Unreached };
-    Reach askOnce(const QByteArray &line, int answerMs);
+    // A socket's place: a folder opened and checked, and the name in it.
+    struct Place
+    {
+        int folder = -1;
+        bool ownsFolder = false;
+        QByteArray path; // the folder's, for messages
+        QByteArray name;
+    };
+    struct Listener
+    {
+        Place place;
+        int fd = -1;
+        QLocalServer *server = nullptr;
+    };
+    enum class Reach { Answered, Elsewhere, Silent, Unreached };
+    Reach askOnce(const Place &place, const QByteArray &line, const QDeadlineTimer &deadline);
+    QList<Place> places() const;
     bool listenNow();
     enum class Lock { Taken, Held, None };
     Lock tryLock();
 
     QString m_folder;
-    QString m_socket;
+    QString m_real;
+    QString m_others;
+    QStringList m_runtimes;
+    QByteArray m_runtimeName;
     QByteArray m_display;
     QByteArray m_runningDisplay;
+    int m_folderFd = -1;
     int m_lock = -1;
-    int m_listening = -1;
-    QLocalServer *m_server = nullptr;
+    QList<Listener> m_listeners;
+    bool m_answering = false;
 };

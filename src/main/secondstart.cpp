@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -17,8 +18,8 @@ namespace SecondStart {
 
 namespace {
 
-// How long a start waits for a program that holds the lock and does not listen (it is
-// quitting) to end, before it says so.
+// How long a start waits for the running program, however it behaves (quitting and no
+// longer listening, stopped, busy), before it says so.
 constexpr int kUnreachedMs = 10000;
 
 // A window of this start, on its own display; the error output alone where there is none.
@@ -65,6 +66,16 @@ void comeForward(Answering &answering, const QByteArray &startupId)
 
 std::optional<int> handOver(SingleInstance &one, int &argc, char **argv)
 {
+    // Root started with a user's HOME, say: whatever it wrote there would be root's, and
+    // the user's own start could not read it.
+    if (const QString owner = one.othersFolder(); !owner.isEmpty()) {
+        tell(argc, argv,
+             QApplication::translate("SecondStart", "Oculora does not start: its settings folder belongs to another "
+                                                    "user (%1), and Oculora writes nothing into another user's "
+                                                    "settings. Start it as %1, or with a home folder of your own.\n\n%2")
+                 .arg(owner, QDir::toNativeSeparators(one.realFolder())));
+        return 1;
+    }
     if (one.claim())
         return std::nullopt;
     const SingleInstance::Request request{qgetenv("DISPLAY"), qgetenv("DESKTOP_STARTUP_ID")};

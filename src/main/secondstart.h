@@ -10,7 +10,8 @@ namespace SecondStart {
 
 // The first thing a start does: when another program of the user's runs, asks it to
 // come forward and returns the status this start ends with; when it shows on another
-// display, or does not answer, this start says so in a window of its own.
+// display, or does not answer, this start says so in a window of its own. A settings
+// folder of another user's is not written into: the start says so and ends with 1.
 std::optional<int> handOver(SingleInstance &one, int &argc, char **argv);
 
 // Once the application is made: each later start brings forward what the user must

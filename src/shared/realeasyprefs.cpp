@@ -30,6 +30,7 @@ struct Store
     QString file;
     QStringList names;
     QStringList items;
+    QString unreadable;
 };
 
 Store &store()
@@ -54,6 +55,7 @@ void load(const QString &path)
     QString error;
     if (!Runtime::readWholeFile(path, &data, maxPrefsFileSize, &error)) {
         qWarning("Cannot read the preferences file %s: %s", qPrintable(path), qPrintable(error));
+        store().unreadable = error.isEmpty() ? QStringLiteral("unknown error") : error;
         return;
     }
     Runtime::Encoding encoding = Runtime::Encoding::MacRoman;
@@ -118,6 +120,11 @@ void InitPrefFile(const QString &fileName, const QString &folderName)
 QString folderFor(const QString &folderName)
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).absoluteFilePath(folderName);
+}
+
+QString unreadable()
+{
+    return store().unreadable;
 }
 
 QString prefFolder()
@@ -268,6 +275,12 @@ bool WritePrefsFile(QString *error)
     if (s.file.isEmpty()) {
         if (error)
             *error = QStringLiteral("the preferences file was never opened");
+        return false;
+    }
+    if (!s.unreadable.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the preferences file could not be read (%1), and is kept as it is")
+                         .arg(s.unreadable);
         return false;
     }
     QStringList lines;

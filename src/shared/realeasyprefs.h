@@ -21,6 +21,11 @@ void InitPrefFile(const QString &fileName, const QString &folderName);
 // Where InitPrefFile puts the folder of that name, before it is opened.
 QString folderFor(const QString &folderName);
 
+// Why the preferences file that was there could not be read by InitPrefFile; empty
+// when it was read or made. Such a file is the user's settings all the same: it is left
+// as it is, and WritePrefsFile writes nothing and says why.
+QString unreadable();
+
 // The program's own folder, absolute; empty when InitPrefFile was given no folder name.
 QString prefFolder();
 // The preferences file, absolute; empty before InitPrefFile.

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -594,6 +595,58 @@ TEST_F(AppLaunch, AFailedWriteOfThePreferencesIsToldAndLosesNothingElse)
     // The rest of the quit still runs: the recent list is written all the same.
     EXPECT_TRUE(m_parts->log.last().startsWith(QStringLiteral("saveRecentList")));
 }
+
+// A preferences file the program cannot read (one root left, mode 0600, or one far too
+// large) may hold all of the user's settings: the launch says so in a window and runs
+// with the defaults, and neither the quit nor anything else writes the defaults over it.
+class UnreadablePreferences : public AppLaunch, public ::testing::WithParamInterface<const char *>
+{};
+
+TEST_P(UnreadablePreferences, AreToldAndKept)
+{
+    const bool tooLarge = QByteArrayView(GetParam()) == "TooLarge";
+    if (!tooLarge && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    ASSERT_TRUE(QDir().mkpath(m_home.filePath(QStringLiteral("Documents/Oculora User Cams"))));
+    const QString prefs = config(QStringLiteral("Oculora Prefs."));
+    ASSERT_TRUE(QDir().mkpath(config(QString())));
+    const QByteArray kept = "OculWin\nfalse\n" + QByteArray(tooLarge ? 2 << 20 : 0, 'x');
+    {
+        QFile file(prefs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kept);
+    }
+    if (!tooLarge)
+        ASSERT_TRUE(QFile::setPermissions(prefs, QFileDevice::WriteOwner));
+    ScriptedDialogs dialogs;
+    QString told;
+    dialogs.then([&told](QDialog &dialog) {
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            told += label->text();
+        dialog.reject();
+        return dialog.result();
+    });
+    launch();
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("Alerta")});
+    EXPECT_TRUE(told.contains(prefs)) << qPrintable(told);
+    EXPECT_TRUE(told.contains(tooLarge ? QStringLiteral("larger than") : QStringLiteral("Permission denied")))
+        << qPrintable(told);
+    // The defaults rule this run: the browser shows.
+    EXPECT_TRUE(m_parts->browserShown);
+    chooseQuit();
+    EXPECT_TRUE(m_app->isClosed());
+    // Told once, at the start; the quit adds nothing.
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("Alerta")});
+    ASSERT_TRUE(QFile::setPermissions(prefs, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(readAll(prefs), kept);
+    QString error;
+    EXPECT_FALSE(REALEasyPrefs::WritePrefsFile(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("kept as it is"))) << qPrintable(error);
+    EXPECT_EQ(readAll(prefs), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadablePreferences, ::testing::Values("TooLarge", "NotReadable"),
+                         [](const auto &info) { return std::string(info.param); });
 
 TEST_F(AppLaunch, AnEventLoopEndedAnotherWayStillCloses)
 {

@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <future>
+#include <vector>
 #include <memory>
 #include <ostream>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -53,6 +57,27 @@ Ask askWhileListening(SingleInstance &later, const Request &request, int timeout
     return asked.get();
 }
 
+// A caller waits at a socket this process listens on, not yet taken.
+bool aCallerWaits()
+{
+    bool waits = false;
+    DIR *fds = ::opendir("/proc/self/fd");
+    while (dirent *entry = fds ? ::readdir(fds) : nullptr) {
+        const int fd = std::atoi(entry->d_name);
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        struct stat status = {};
+        if (entry->d_name[0] == '.' || fd == ::dirfd(fds) || ::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)
+            || ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
+            continue;
+        pollfd wait {fd, POLLIN, 0};
+        waits = waits || ::poll(&wait, 1, 0) > 0;
+    }
+    if (fds)
+        ::closedir(fds);
+    return waits;
+}
+
 // A home with its settings folder and its own runtime folder.
 struct Home
 {
@@ -73,25 +98,32 @@ class Reaches : public ::testing::TestWithParam<int>
 TEST_P(Reaches, ALaterStartReachesTheRunningProgramAndIsNotTheProgram)
 {
     Home home(QStringLiteral("%1/Oculora").arg(QString(GetParam(), u'c')));
-    SingleInstance running(home.folder, home.runtime);
+    SingleInstance running(home.folder, {home.runtime});
     ASSERT_TRUE(running.claim());
     QList<QByteArray> cameForward;
     ASSERT_TRUE(running.answer([&cameForward](const Request &request) { cameForward << request.startupId; }));
     EXPECT_EQ(QFile::permissions(home.folder) & 0x0077, QFile::Permissions());
-    EXPECT_TRUE(running.socketPath().startsWith(home.runtime));
+    // In the settings folder, however long its path.
+    EXPECT_EQ(running.listening(), QStringList{running.socketPath()});
+    EXPECT_EQ(QFileInfo(running.socketPath()).path(), QFileInfo(home.folder).canonicalFilePath());
 
-    SingleInstance later(home.folder, home.runtime);
+    SingleInstance later(home.folder, {home.runtime});
     EXPECT_FALSE(later.claim());
     EXPECT_EQ(askWhileListening(later, here("launcher_TIME42"), 30000), Ask::Answered);
     EXPECT_EQ(cameForward, QList<QByteArray>{"launcher_TIME42"});
     // Anything else said on the socket brings nothing forward and is hung up on.
     QLocalSocket other;
-    other.connectToServer(running.socketPath());
+    // Through its folder's descriptor: the path may be longer than a socket's address.
+    const int folder = ::open(QFile::encodeName(QFileInfo(running.socketPath()).path()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    other.connectToServer(QStringLiteral("/proc/self/fd/%1/.socket").arg(folder));
     ASSERT_TRUE(other.waitForConnected(30000));
     other.write("hello\n");
     EXPECT_TRUE(QTest::qWaitFor([&other] { return other.state() == QLocalSocket::UnconnectedState; }, 30000));
     EXPECT_EQ(other.readAll(), QByteArray());
     EXPECT_EQ(cameForward.size(), 1);
+    ::close(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingsPaths, Reaches, ::testing::Values(1, 200));
@@ -100,24 +132,23 @@ INSTANTIATE_TEST_SUITE_P(SettingsPaths, Reaches, ::testing::Values(1, 200));
 TEST(SingleInstance, TwoSettingsFoldersAreTwoPrograms)
 {
     Home home;
-    SingleInstance one(home.dir.filePath(QStringLiteral("a/Oculora")), home.runtime);
-    SingleInstance two(home.dir.filePath(QStringLiteral("b/Oculora")), home.runtime);
+    SingleInstance one(home.dir.filePath(QStringLiteral("a/Oculora")), {home.runtime});
+    SingleInstance two(home.dir.filePath(QStringLiteral("b/Oculora")), {home.runtime});
     EXPECT_TRUE(one.claim());
     EXPECT_TRUE(two.claim());
     EXPECT_NE(one.socketPath(), two.socketPath());
 }
 
 // A request is heard from the moment the lock is taken, before the program answers:
-// it waits for the answer rather than for a socket.
+// it waits in the kernel for the answer, not refused for want of a socket.
 TEST(SingleInstance, ALaterStartIsHeardBeforeTheProgramAnswers)
 {
     Home home;
-    SingleInstance running(home.folder, home.runtime);
+    SingleInstance running(home.folder, {home.runtime});
     ASSERT_TRUE(running.claim());
-    SingleInstance later(home.folder, home.runtime);
-    std::future<Ask> asked = std::async(std::launch::async, [&] { return later.askRunning(here(), 100); });
-    // Longer than the later start waits for a program that cannot be reached.
-    QTest::qWait(300);
+    SingleInstance later(home.folder, {home.runtime});
+    std::future<Ask> asked = std::async(std::launch::async, [&] { return later.askRunning(here(), 60000); });
+    ASSERT_TRUE(QTest::qWaitFor(aCallerWaits, 60000));
     int cameForward = 0;
     ASSERT_TRUE(running.answer([&cameForward](const Request &) { ++cameForward; }));
     EXPECT_TRUE(QTest::qWaitFor([&asked] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
@@ -126,13 +157,36 @@ TEST(SingleInstance, ALaterStartIsHeardBeforeTheProgramAnswers)
     EXPECT_EQ(cameForward, 1);
 }
 
+// A program that takes no callers (stopped, or busy on its GUI thread) fills its queue;
+// every later start still ends in its time, none waits in connect().
+TEST(SingleInstance, EveryStartEndsInItsTimeWhileTheProgramTakesNoCallers)
+{
+    Home home;
+    SingleInstance running(home.folder, {home.runtime});
+    ASSERT_TRUE(running.claim());
+    std::vector<std::future<Ask>> asked;
+    for (int i = 0; i < 24; ++i) {
+        asked.push_back(std::async(std::launch::async, [&home] {
+            SingleInstance later(home.folder, {home.runtime});
+            return later.askRunning(here(), 2000);
+        }));
+    }
+    for (std::future<Ask> &each : asked) {
+        ASSERT_EQ(each.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(each.get(), Ask::NoAnswer);
+    }
+    // The program's own lock and socket are untouched by it all.
+    SingleInstance after(home.folder, {home.runtime});
+    EXPECT_FALSE(after.claim());
+}
+
 // A start from another display is told where the program runs and brings nothing forward.
 TEST(SingleInstance, AStartOnAnotherDisplayIsToldWhere)
 {
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":7.0");
     Home home;
-    SingleInstance running(home.folder, home.runtime);
+    SingleInstance running(home.folder, {home.runtime});
     if (display.isNull())
         qunsetenv("DISPLAY");
     else
@@ -140,7 +194,7 @@ TEST(SingleInstance, AStartOnAnotherDisplayIsToldWhere)
     ASSERT_TRUE(running.claim());
     int cameForward = 0;
     ASSERT_TRUE(running.answer([&cameForward](const Request &) { ++cameForward; }));
-    SingleInstance later(home.folder, home.runtime);
+    SingleInstance later(home.folder, {home.runtime});
     EXPECT_EQ(askWhileListening(later, {":8", {}}, 30000), Ask::Elsewhere);
     EXPECT_EQ(later.runningDisplay(), ":7.0");
     EXPECT_EQ(cameForward, 0);
@@ -153,7 +207,7 @@ TEST(SingleInstance, WhatAKilledProgramLeftIsTakenOver)
     Home home;
     QString socket;
     {
-        SingleInstance killed(home.folder, home.runtime);
+        SingleInstance killed(home.folder, {home.runtime});
         ASSERT_TRUE(killed.claim());
         socket = killed.socketPath();
     }
@@ -163,35 +217,65 @@ TEST(SingleInstance, WhatAKilledProgramLeftIsTakenOver)
     ASSERT_EQ(::bind(dead, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(dead);
 
-    SingleInstance next(home.folder, home.runtime);
+    SingleInstance next(home.folder, {home.runtime});
     EXPECT_TRUE(next.claim());
     int cameForward = 0;
     EXPECT_TRUE(next.answer([&cameForward](const Request &) { ++cameForward; }));
-    SingleInstance later(home.folder, home.runtime);
+    SingleInstance later(home.folder, {home.runtime});
     EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered);
     EXPECT_EQ(cameForward, 1);
 }
 
-// A file of the user's where the socket goes is theirs: it stays, and the program runs
-// on without a socket.
+// A file of the user's where the socket goes is theirs: it stays, and the program
+// listens in the runtime folder instead, where a later start finds it.
 TEST(SingleInstance, AFileAtTheSocketsPlaceIsKept)
 {
     Home home;
     QString socket;
     {
-        SingleInstance first(home.folder, home.runtime);
+        SingleInstance first(home.folder, {home.runtime});
         socket = first.socketPath();
     }
     QFile file(socket);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("the user's own\n");
     file.close();
-    SingleInstance running(home.folder, home.runtime);
+    SingleInstance running(home.folder, {home.runtime});
     EXPECT_TRUE(running.claim());
-    EXPECT_FALSE(running.answer([](const Request &) {}));
+    int cameForward = 0;
+    EXPECT_TRUE(running.answer([&cameForward](const Request &) { ++cameForward; }));
+    ASSERT_EQ(running.listening().size(), 1);
+    EXPECT_TRUE(running.listening().constFirst().startsWith(home.runtime + u'/'));
+    SingleInstance later(home.folder, {home.runtime});
+    EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered);
+    EXPECT_EQ(cameForward, 1);
     running.stopListening();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "the user's own\n");
+}
+
+// A settings folder that is a link to a folder of the user's (as dotfile managers make
+// them) is that folder: its lock and socket are there, whichever way a start names it.
+TEST(SingleInstance, ALinkToTheUsersFolderIsThatFolder)
+{
+    Home home;
+    const QString real = home.dir.filePath(QStringLiteral("dotfiles/Oculora"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(home.folder).path()));
+    ASSERT_TRUE(QFile::link(real, home.folder));
+    SingleInstance running(home.folder, {home.runtime});
+    EXPECT_EQ(running.othersFolder(), QString());
+    ASSERT_TRUE(running.claim());
+    EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("/.lock")));
+    int cameForward = 0;
+    ASSERT_TRUE(running.answer([&cameForward](const Request &) { ++cameForward; }));
+    EXPECT_EQ(running.listening(), QStringList{QFileInfo(real).canonicalFilePath() + QStringLiteral("/.socket")});
+    for (const QString &named : {home.folder, real}) {
+        SingleInstance later(named, {});
+        EXPECT_FALSE(later.claim()) << qPrintable(named);
+        EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered) << qPrintable(named);
+    }
+    EXPECT_EQ(cameForward, 2);
 }
 
 // A program that stops listening as it quits is not asked: a later start waits for its
@@ -199,12 +283,12 @@ TEST(SingleInstance, AFileAtTheSocketsPlaceIsKept)
 TEST(SingleInstance, AQuittingProgramIsWaitedForNotAsked)
 {
     Home home;
-    auto quitting = std::make_unique<SingleInstance>(home.folder, home.runtime);
+    auto quitting = std::make_unique<SingleInstance>(home.folder, QStringList{home.runtime});
     ASSERT_TRUE(quitting->claim());
     int cameForward = 0;
     ASSERT_TRUE(quitting->answer([&cameForward](const Request &) { ++cameForward; }));
     quitting->stopListening();
-    SingleInstance later(home.folder, home.runtime);
+    SingleInstance later(home.folder, {home.runtime});
     EXPECT_EQ(later.askRunning(here(), 100), Ask::NoAnswer);
 
     std::future<Ask> asked = std::async(std::launch::async, [&later] { return later.askRunning(here(), 60000); });
@@ -212,7 +296,7 @@ TEST(SingleInstance, AQuittingProgramIsWaitedForNotAsked)
     quitting.reset();
     EXPECT_EQ(asked.get(), Ask::Claimed);
     EXPECT_EQ(cameForward, 0);
-    SingleInstance third(home.folder, home.runtime);
+    SingleInstance third(home.folder, {home.runtime});
     EXPECT_FALSE(third.claim());
 }
 
@@ -237,15 +321,15 @@ TEST(SingleInstance, AnotherUserIsNotAnswered)
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user is made by root";
     Home home;
-    SingleInstance running(home.folder, home.runtime);
+    SingleInstance running(home.folder, {home.runtime});
     ASSERT_TRUE(running.claim());
     int cameForward = 0;
     ASSERT_TRUE(running.answer([&cameForward](const Request &) { ++cameForward; }));
     // Let them reach it, as a mistaken mode would.
-    ASSERT_EQ(::chmod(QFile::encodeName(home.runtime).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.folder).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(running.socketPath()).constData(), 0777), 0);
-    // Reached from inside the runtime folder: the folders above may be closed to them.
-    const QByteArray runtime = QFile::encodeName(home.runtime);
+    // Reached from inside the settings folder: the folders above may be closed to them.
+    const QByteArray runtime = QFile::encodeName(home.folder);
     const sockaddr_un address = addressOf(QFileInfo(running.socketPath()).fileName());
     std::future<int> asked = std::async(std::launch::async, [&address, &runtime] {
         return asNobody(runtime, [&address] {
@@ -272,19 +356,20 @@ TEST(SingleInstance, AnotherUsersSocketIsNotBelieved)
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user is made by root";
     Home home;
-    SingleInstance running(home.folder, home.runtime);
+    SingleInstance running(home.folder, {home.runtime});
     ASSERT_TRUE(running.claim());
     running.stopListening();
     OtherUsersListener listener(running.socketPath(), kNobody);
     ASSERT_EQ(listener.told(true), "L");
 
-    SingleInstance later(home.folder, home.runtime);
+    SingleInstance later(home.folder, {home.runtime});
     EXPECT_EQ(later.askRunning(here(), 300), Ask::NoAnswer);
     EXPECT_EQ(listener.told(false), "");
 }
 
-// The runtime folder: the desktop's when it is the user's alone, else the program's own
-// in the temporary folder, made owner-only; none when that one is not the user's alone.
+// The runtime folders, for a settings folder that cannot hold the socket: the desktop's
+// and the user's when each is the user's alone, and the program's own in the temporary
+// folder, made owner-only, unless it is not the user's alone.
 struct RuntimeCase
 {
     const char *name;
@@ -292,8 +377,11 @@ struct RuntimeCase
     enum Desktop { None, Fine, Link, Writable, Others } desktop;
     // The program's own, there before: not, fine, a link, group-writable, another user's.
     Desktop own;
-    // Which one is used; empty for none.
-    enum Used { TheDesktops, TheOwn, Neither } used;
+    // Which are used, in this order.
+    enum Used { TheDesktops = 1, TheUsers = 2, TheOwn = 4 };
+    int used;
+    // The user's runtime folder (/run/user/<uid>).
+    Desktop users = None;
 };
 
 void PrintTo(const RuntimeCase &row, std::ostream *out)
@@ -332,68 +420,112 @@ TEST_P(RuntimeFolder, IsTheUsersAlone)
     const QString fine = dir.filePath(QStringLiteral("fine"));
     ASSERT_EQ(::mkdir(QFile::encodeName(fine).constData(), 0700), 0);
     const QString desktop = dir.filePath(QStringLiteral("desktop"));
+    const QString users = dir.filePath(QStringLiteral("users"));
     const QString temporary = dir.filePath(QStringLiteral("tmp"));
     ASSERT_EQ(::mkdir(QFile::encodeName(temporary).constData(), 01777), 0);
     const QString own = temporary + QStringLiteral("/oculora-runtime-%1").arg(::geteuid());
     ASSERT_TRUE(make(desktop, row.desktop, fine));
+    ASSERT_TRUE(make(users, row.users, fine));
     ASSERT_TRUE(make(own, row.own, fine));
 
-    const QString found =
-        SingleInstance::runtimeFolder(row.desktop == RuntimeCase::None ? QByteArray() : QFile::encodeName(desktop),
-                                      temporary);
-    switch (row.used) {
-    case RuntimeCase::TheDesktops:
-        EXPECT_EQ(found, desktop);
-        break;
-    case RuntimeCase::TheOwn: {
-        EXPECT_EQ(found, own);
+    const QStringList found = SingleInstance::runtimeFolders(
+        row.desktop == RuntimeCase::None ? QByteArray() : QFile::encodeName(desktop), users, temporary);
+    QStringList expected;
+    if (row.used & RuntimeCase::TheDesktops)
+        expected << desktop;
+    if (row.used & RuntimeCase::TheUsers)
+        expected << users;
+    if (row.used & RuntimeCase::TheOwn) {
+        expected << own;
         struct stat status = {};
         ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &status), 0);
         EXPECT_TRUE(S_ISDIR(status.st_mode));
         EXPECT_EQ(status.st_mode & 0777, 0700u);
-        break;
     }
-    case RuntimeCase::Neither:
-        EXPECT_EQ(found, QString());
-        // Nothing is made or changed then: the start runs without a socket.
-        SingleInstance alone(dir.filePath(QStringLiteral("config/Oculora")), found);
-        EXPECT_EQ(alone.socketPath(), QString());
-        EXPECT_TRUE(alone.claim());
-        break;
-    }
+    EXPECT_EQ(found, expected);
+    if (!found.isEmpty())
+        return;
+    // With none, and a settings folder that cannot hold a socket, the program runs and
+    // says that it listens nowhere.
+    const QString settings = dir.filePath(QStringLiteral("config/Oculora"));
+    ASSERT_TRUE(QDir().mkpath(settings + QStringLiteral("/.socket/the user's")));
+    SingleInstance alone(settings, found);
+    EXPECT_TRUE(alone.claim());
+    EXPECT_EQ(alone.listening(), QStringList());
+    EXPECT_FALSE(alone.answer([](const Request &) {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuntimeFolder,
-    ::testing::Values(RuntimeCase{"TheDesktops", RuntimeCase::Fine, RuntimeCase::None, RuntimeCase::TheDesktops},
-                      RuntimeCase{"NoneMadeOwn", RuntimeCase::None, RuntimeCase::None, RuntimeCase::TheOwn},
-                      RuntimeCase{"NoneOwnThere", RuntimeCase::None, RuntimeCase::Fine, RuntimeCase::TheOwn},
-                      RuntimeCase{"DesktopsALink", RuntimeCase::Link, RuntimeCase::None, RuntimeCase::TheOwn},
-                      RuntimeCase{"DesktopsWritable", RuntimeCase::Writable, RuntimeCase::None, RuntimeCase::TheOwn},
-                      RuntimeCase{"DesktopsOthers", RuntimeCase::Others, RuntimeCase::None, RuntimeCase::TheOwn},
-                      RuntimeCase{"OwnALink", RuntimeCase::None, RuntimeCase::Link, RuntimeCase::Neither},
-                      RuntimeCase{"OwnWritable", RuntimeCase::None, RuntimeCase::Writable, RuntimeCase::Neither},
-                      RuntimeCase{"OwnOthers", RuntimeCase::None, RuntimeCase::Others, RuntimeCase::Neither}),
+    ::testing::Values(
+        RuntimeCase{"TheDesktops", RuntimeCase::Fine, RuntimeCase::None, RuntimeCase::TheDesktops | RuntimeCase::TheOwn},
+        RuntimeCase{"TheDesktopsAndTheUsers", RuntimeCase::Fine, RuntimeCase::None,
+                    RuntimeCase::TheDesktops | RuntimeCase::TheUsers | RuntimeCase::TheOwn, RuntimeCase::Fine},
+        RuntimeCase{"NoneMadeOwn", RuntimeCase::None, RuntimeCase::None, RuntimeCase::TheOwn},
+        RuntimeCase{"NoneOwnThere", RuntimeCase::None, RuntimeCase::Fine, RuntimeCase::TheOwn},
+        RuntimeCase{"DesktopsALink", RuntimeCase::Link, RuntimeCase::None, RuntimeCase::TheOwn},
+        RuntimeCase{"DesktopsWritable", RuntimeCase::Writable, RuntimeCase::None, RuntimeCase::TheOwn},
+        RuntimeCase{"DesktopsOthers", RuntimeCase::Others, RuntimeCase::None, RuntimeCase::TheOwn},
+        RuntimeCase{"UsersALink", RuntimeCase::None, RuntimeCase::None, RuntimeCase::TheOwn, RuntimeCase::Link},
+        RuntimeCase{"OwnALink", RuntimeCase::None, RuntimeCase::Link, 0},
+        RuntimeCase{"OwnWritable", RuntimeCase::None, RuntimeCase::Writable, 0},
+        RuntimeCase{"OwnOthers", RuntimeCase::None, RuntimeCase::Others, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The user's settings folder that others may write in is made the user's alone, and its
-// lock holds; another user's folder holds no lock worth waiting for: the start runs alone.
+// lock holds; another user's folder is not the user's, and no start runs in it.
 TEST(SingleInstance, ASettingsFolderIsTheUsersAloneOrHoldsNoLock)
 {
     Home home;
-    SingleInstance running(home.folder, home.runtime);
+    SingleInstance running(home.folder, {home.runtime});
     ASSERT_TRUE(running.claim());
     ASSERT_EQ(::chmod(QFile::encodeName(home.folder).constData(), 0777), 0);
-    SingleInstance later(home.folder, home.runtime);
+    SingleInstance later(home.folder, {home.runtime});
+    EXPECT_EQ(later.othersFolder(), QString());
     EXPECT_FALSE(later.claim());
     EXPECT_EQ(QFile::permissions(home.folder) & 0x0077, QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                              | QFile::ExeOther);
     if (::geteuid() != 0)
-        return;
+        GTEST_SKIP() << "another user's folder is made by root";
     ASSERT_EQ(::chown(QFile::encodeName(home.folder).constData(), kNobody, kNobody), 0);
-    SingleInstance elsewhere(home.folder, home.runtime);
-    EXPECT_TRUE(elsewhere.claim());
+    SingleInstance elsewhere(home.folder, {home.runtime});
+    EXPECT_FALSE(elsewhere.othersFolder().isEmpty());
 }
+
+// A settings folder of another user's (as root started with a user's HOME finds it),
+// reached through a link, or missing in a folder of theirs, is not this user's either:
+// nothing is made or taken there.
+class OthersFolder : public ::testing::TestWithParam<const char *>
+{};
+
+TEST_P(OthersFolder, IsNotTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder is made by root";
+    const QString row = QLatin1String(GetParam());
+    Home home;
+    const QString theirs = home.dir.filePath(QStringLiteral("theirs"));
+    ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/Oculora")));
+    for (const QString &path : QStringList{theirs, theirs + QStringLiteral("/Oculora")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    QString folder = theirs + QStringLiteral("/Oculora");
+    if (row == u"Missing") {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    } else {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(home.folder).path()));
+        ASSERT_TRUE(QFile::link(folder, home.folder));
+        folder = home.folder;
+    }
+    SingleInstance start(folder, {home.runtime});
+    EXPECT_FALSE(start.othersFolder().isEmpty());
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              row == u"Missing" ? QStringList() : QStringList{QStringLiteral("Oculora")});
+    if (row != u"Missing")
+        EXPECT_EQ(QDir(theirs + QStringLiteral("/Oculora")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OthersFolder, ::testing::Values("Linked", "Missing"));
 
 TEST(SingleInstance, DisplaysAreTheSameWithoutTheirScreen)
 {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +15,10 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "common/otheruserslistener.h"
 #include "underawindowmanager.h"
@@ -36,7 +40,41 @@ struct AnsweredCase
     QByteArray startupId;
     // The settings folder was made read-only after a run, its lock file left in it.
     bool readOnly = false;
+    // The settings folder is a link to a folder of the user's, as dotfile managers make.
+    bool linked = false;
+    // XDG_RUNTIME_DIR of the first start and of the second: the test's, unset, 122
+    // bytes long, or naming a folder that is not there.
+    enum Runtime { Tests, Unset, Long, Missing };
+    Runtime firstRuntime = Tests;
+    Runtime secondRuntime = Tests;
+    // Another user made the program's own runtime folder in /tmp before the first start
+    // (each start sees a /tmp of its own, prepared so).
+    bool takenTmp = false;
 };
+
+// XDG_RUNTIME_DIR as the row has it for a start of the program in that home.
+void setRuntime(Program &program, AnsweredCase::Runtime runtime)
+{
+    switch (runtime) {
+    case AnsweredCase::Tests:
+        return;
+    case AnsweredCase::Unset:
+        program.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        return;
+    case AnsweredCase::Long: {
+        const QString home = program.home(QString());
+        const QString folder = home + u'/' + QString(121 - home.size(), u'r');
+        ASSERT_EQ(QFile::encodeName(folder).size(), 122);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        program.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        return;
+    }
+    case AnsweredCase::Missing:
+        program.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), program.home(QStringLiteral("not-there")));
+        return;
+    }
+}
 
 void PrintTo(const AnsweredCase &row, std::ostream *out)
 {
@@ -53,10 +91,29 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
     const AnsweredCase &row = GetParam();
     if (row.readOnly && ::geteuid() != 0)
         GTEST_SKIP() << "a read-only settings folder is mounted by root";
+    if (row.takenTmp && ::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder is made by root";
     startDesktop(QStringLiteral("1280x1024"));
-    Program first;
+    // A home outside /tmp where each start has a /tmp of its own.
+    QTemporaryDir outsideTmp(QStringLiteral("/var/tmp/oculora-home-XXXXXX"));
+    Program first(row.takenTmp ? outsideTmp.path() : QString());
     // Each start sees the settings folder read-only, in a mount namespace of its own.
     QStringList launcher;
+    if (row.takenTmp) {
+        launcher = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
+                               QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 700 "
+                                              "/tmp/oculora-runtime-%1 && chown 65534:65534 "
+                                              "/tmp/oculora-runtime-%1 && exec \"$0\"")
+                                   .arg(::geteuid())};
+    }
+    if (row.linked) {
+        const QString real = first.home(QStringLiteral("dotfiles/Oculora"));
+        ASSERT_TRUE(QDir().mkpath(real));
+        ASSERT_TRUE(QDir().mkpath(first.home(QStringLiteral(".config"))));
+        ASSERT_TRUE(QFile::link(real, first.home(QStringLiteral(".config/Oculora"))));
+    }
+    setRuntime(first, row.firstRuntime);
     if (row.readOnly) {
         // As a run left it: its lock file, and the folder that tells the launch is over.
         const QString folder = first.settings(QString());
@@ -84,6 +141,7 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
 
     m_x->watchStartupMessages();
     Program second(first.home());
+    setRuntime(second, row.secondRuntime);
     if (row.longPath)
         second.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"),
                               first.home(QString(140, u'c') + QStringLiteral("/") + QString(40, u'd')));
@@ -116,7 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsweredCase{"TheBrowserIsMinimized", false, false, true, {}},
                       AnsweredCase{"ALauncherWaits", false, false, false, "oculora-test-1_TIME4242"},
                       AnsweredCase{"ALauncherWaitsOnTheNotice", true, false, false, "oculora-test-2_TIME4243"},
-                      AnsweredCase{"TheSettingsFolderIsReadOnly", false, false, false, {}, true}),
+                      AnsweredCase{"TheSettingsFolderIsReadOnly", false, false, false, {}, true},
+                      AnsweredCase{.name = "TheSettingsFolderIsALink", .linked = true},
+                      AnsweredCase{.name = "TheRuntimeFolderIsLong",
+                                   .firstRuntime = AnsweredCase::Long,
+                                   .secondRuntime = AnsweredCase::Long},
+                      AnsweredCase{.name = "TheRuntimeFolderIsMissing",
+                                   .firstRuntime = AnsweredCase::Missing,
+                                   .secondRuntime = AnsweredCase::Missing},
+                      AnsweredCase{.name = "OnlyTheFirstHasARuntimeFolder", .secondRuntime = AnsweredCase::Unset},
+                      AnsweredCase{.name = "OnlyTheSecondHasARuntimeFolder", .firstRuntime = AnsweredCase::Unset},
+                      AnsweredCase{.name = "AnotherUserTookTheProgramsRuntimeFolder",
+                                   .firstRuntime = AnsweredCase::Unset,
+                                   .secondRuntime = AnsweredCase::Unset,
+                                   .takenTmp = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A start while the program quits, its alert that the preferences could not be saved
@@ -156,37 +227,71 @@ TEST_F(UnderAWindowManager, ASecondStartWhileTheProgramQuitsRunsOnceItHasEnded)
     EXPECT_TRUE(second.endedCleanly()) << second.output().constData();
 }
 
-// With XDG_CONFIG_HOME on a folder another user prepared, their lock held and their
-// socket answering, the start neither asks them nor ends: it is the program, on screen.
-TEST_F(UnderAWindowManager, AStartInAnotherUsersSettingsFolderTellsThemNothingAndRuns)
+// Root started with a user's HOME, as sudo can: in the user's settings folder, with
+// their program running (its lock held, its socket answering) or not yet ever started.
+// The start tells them nothing and writes nothing there: it says why in a window and ends.
+class InAnotherUsersFolder : public UnderAWindowManager, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(InAnotherUsersFolder, AStartTellsThemNothingWritesNothingAndSaysWhy)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's folder is made by root";
+    const bool theirsRuns = GetParam();
     startDesktop(QStringLiteral("1280x1024"));
     constexpr uid_t kNobody = 65534;
     Program program;
     const QString config = program.home(QStringLiteral("theirs"));
     const QString folder = config + QStringLiteral("/Oculora");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const QString &path : {config, folder})
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
-    const int lock = ::open(QFile::encodeName(folder + QStringLiteral("/.lock")).constData(),
-                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::fchown(lock, kNobody, kNobody), 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    OtherUsersListener listener(folder + QStringLiteral("/.socket"), kNobody);
-    ASSERT_EQ(listener.told(true), "L");
+    ASSERT_TRUE(QDir().mkpath(theirsRuns ? folder : config));
+    ASSERT_EQ(::chown(QFile::encodeName(config).constData(), kNobody, kNobody), 0);
+    int lock = -1;
+    std::unique_ptr<OtherUsersListener> listener;
+    if (theirsRuns) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+        lock = ::open(QFile::encodeName(folder + QStringLiteral("/.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                      0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::fchown(lock, kNobody, kNobody), 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        write(program, QStringLiteral("theirs/Oculora/Oculora Prefs."), "OculWin\ntrue\n");
+        ASSERT_EQ(::chown(QFile::encodeName(folder + QStringLiteral("/Oculora Prefs.")).constData(), kNobody, kNobody), 0);
+        listener = std::make_unique<OtherUsersListener>(folder + QStringLiteral("/.socket"), kNobody);
+        ASSERT_EQ(listener->told(true), "L");
+    }
+    const auto contents = [&] {
+        QStringList all;
+        QDirIterator it(config, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info = it.nextFileInfo();
+            all << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.ownerId()).arg(info.size());
+        }
+        return all;
+    };
+    const QStringList before = contents();
 
     program.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), config);
     start(program);
-    EXPECT_TRUE(Fixtures::waitUntil([&] { return browserFramed() || !program.running(); }, 60000));
-    EXPECT_TRUE(program.running()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
-    EXPECT_EQ(listener.told(false), "");
-    program.signal(SIGTERM);
-    EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
-    ::close(lock);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Oculora").id != 0 || !program.running(); }, 60000))
+        << program.output().constData();
+    const XDisplay::Window told = m_x->window("Oculora");
+    ASSERT_NE(told.id, 0u) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
+    EXPECT_EQ(count("Oculora Browser"), 0);
+    m_x->closeByWindowManager(told.id);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !program.running(); }, 30000));
+    const QByteArray said = program.output();
+    EXPECT_EQ(program.howItEnded(), QStringLiteral("status 1")) << said.constData();
+    EXPECT_TRUE(said.contains("belongs to another user (nobody)")) << said.constData();
+    EXPECT_EQ(contents(), before);
+    if (listener)
+        EXPECT_EQ(listener->told(false), "");
+    if (lock >= 0)
+        ::close(lock);
 }
+
+INSTANTIATE_TEST_SUITE_P(WhileTheirs, InAnotherUsersFolder, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "Runs" : "HasNoSettingsYet"); });
 
 // A second start on another display of the user's: the running program stays where it
 // is, and the user is told so on the display they started from.
@@ -213,6 +318,31 @@ TEST_F(UnderAWindowManager, ASecondStartOnAnotherDisplayIsToldThere)
     there.key(kReturn);
     EXPECT_TRUE(second.endedCleanly()) << qPrintable(second.howItEnded()) << "; " << second.output().constData();
     EXPECT_TRUE(first.running());
+    first.signal(SIGTERM);
+    EXPECT_TRUE(first.endedCleanly()) << first.output().constData();
+}
+
+// The running program stopped (SIGSTOP) takes no callers: twenty starts at once each
+// end by themselves, saying that it does not answer, none waiting for it to go on.
+TEST(AStoppedProgram, LeavesNoStartWaiting)
+{
+    Program first;
+    first.start(QStringLiteral("offscreen"));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return first.launched() || !first.running(); }, 60000));
+    ASSERT_TRUE(first.running()) << qPrintable(first.howItEnded()) << "; " << first.output().constData();
+    first.signal(SIGSTOP);
+    std::vector<std::unique_ptr<Program>> starts;
+    for (int i = 0; i < 20; ++i) {
+        starts.push_back(std::make_unique<Program>(first.home()));
+        starts.back()->start(QStringLiteral("offscreen"));
+    }
+    for (const std::unique_ptr<Program> &later : starts) {
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return !later->running(); }, 60000));
+        const QByteArray said = later->output();
+        EXPECT_EQ(later->howItEnded(), QStringLiteral("status 1")) << said.constData();
+        EXPECT_TRUE(said.contains("Oculora is already running and does not answer.")) << said.constData();
+    }
+    first.signal(SIGCONT);
     first.signal(SIGTERM);
     EXPECT_TRUE(first.endedCleanly()) << first.output().constData();
 }
