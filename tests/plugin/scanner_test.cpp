@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -302,7 +303,7 @@ TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
     qunsetenv("SANE_CONFIG_DIR");
     ASSERT_NE(picture, 0);
     EXPECT_EQ(resolution, 75);
-    const auto *handle = Handles::find<QD::PicHandle>(picture);
+    const auto handle = Handles::find<QD::PicHandle>(picture);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->hRes, 75);
     EXPECT_GT(handle->frame.width(), 100);
@@ -381,14 +382,21 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         init(kMaker, kProduct);
         ASSERT_EQ(select(), 0);
         const int exits = sane.exits; // the selection's session, ended as usual
+        // Above the session's own descriptors, where a number of the caller's is not
+        // taken for one of them.
         int callersPipe[2];
         ASSERT_EQ(::pipe(callersPipe), 0);
+        for (int &end : callersPipe) {
+            const int above = ::fcntl(end, F_DUPFD, 10);
+            ASSERT_GE(above, 10);
+            ::close(std::exchange(end, above));
+        }
         int32_t resolution = -1;
         EXPECT_EQ(scan(&resolution), 0);
-        // The session's process keeps none of the caller's files: its standard ones and
-        // its own end of the socket.
+        // The session's process keeps none of the caller's files: its standard ones, its
+        // own end of the socket and its host's pidfd.
         EXPECT_EQ(sane.openFiles & (quint64(1) << callersPipe[0] | quint64(1) << callersPipe[1]), 0u);
-        EXPECT_EQ(sane.openFiles, 0b1111u);
+        EXPECT_EQ(sane.openFiles, 0b11111u);
         ::close(callersPipe[0]);
         ::close(callersPipe[1]);
         EXPECT_EQ(sane.closes, 0);
@@ -403,7 +411,7 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         EXPECT_EQ(sane.opens, 2);
         EXPECT_EQ(sane.closes, 1);
         EXPECT_EQ(sane.exits, exits + 1);
-        if (const auto *handle = Handles::find<QD::PicHandle>(picture)) {
+        if (const auto handle = Handles::find<QD::PicHandle>(picture)) {
             EXPECT_EQ(handle->frame.size(), QSize(4, 2));
         }
         // The hung process was killed, and is reaped by a later call or, at the latest,
