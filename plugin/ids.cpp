@@ -1,6 +1,9 @@
 #include "ids.h"
 
+#include <mutex>
 #include <unordered_map>
+
+#include <pthread.h>
 
 namespace Weftkit::Handles {
 
@@ -18,44 +21,81 @@ constexpr int32_t kFirstId = 0x10001;
 // As many bytes as the pixels of the largest world.
 constexpr int32_t kMaxDataHandleBytes = 256 << 20;
 
-std::unordered_map<int32_t, Entry> &table()
+// Any thread may make, read and end ids, a scan's transfer among them; whoever reads
+// an object holds it until it is done, however soon another thread ends its id. The
+// table is never destroyed: a thread may still reach it while the process exits, and
+// unloading the library only empties it. A child the host forks while another thread
+// holds the lock gets it free (see forkedChild).
+struct Table
 {
-    static std::unordered_map<int32_t, Entry> entries;
-    return entries;
+    std::mutex lock;
+    std::unordered_map<int32_t, Entry> entries;
+    int32_t nextId = kFirstId;
+};
+
+Table &table()
+{
+    static Table *const theTable = [] {
+        auto *made = new Table;
+        ::pthread_atfork([] { table().lock.lock(); }, [] { table().lock.unlock(); },
+                         [] { table().lock.unlock(); });
+        return made;
+    }();
+    return *theTable;
 }
 
-int32_t &nextId()
+// Unloading the library ends every object its table holds; one that a thread still
+// reads goes once that thread is done with it.
+struct EmptiedAtUnload
 {
-    static int32_t id = kFirstId;
-    return id;
-}
+    ~EmptiedAtUnload()
+    {
+        std::unordered_map<int32_t, Entry> ended;
+        const std::lock_guard lock(table().lock);
+        ended.swap(table().entries);
+    }
+} g_emptiedAtUnload;
 
 } // namespace
 
 int32_t addObject(std::type_index type, std::shared_ptr<void> object)
 {
-    if (!object || nextId() == INT32_MAX)
+    if (!object)
         return 0;
-    const int32_t id = nextId()++;
-    table().emplace(id, Entry{type, std::move(object)});
+    Table &t = table();
+    const std::lock_guard lock(t.lock);
+    if (t.nextId == INT32_MAX)
+        return 0;
+    const int32_t id = t.nextId++;
+    t.entries.emplace(id, Entry{type, std::move(object)});
     return id;
 }
 
-void *findObject(std::type_index type, intptr_t id)
+std::shared_ptr<void> findObject(std::type_index type, intptr_t id)
 {
     if (id < kFirstId || id > INT32_MAX)
         return nullptr;
-    const auto it = table().find(int32_t(id));
-    if (it == table().end() || it->second.type != type)
+    Table &t = table();
+    const std::lock_guard lock(t.lock);
+    const auto it = t.entries.find(int32_t(id));
+    if (it == t.entries.end() || it->second.type != type)
         return nullptr;
-    return it->second.object.get();
+    return it->second.object;
 }
 
 bool release(intptr_t id)
 {
     if (id < kFirstId || id > INT32_MAX)
         return false;
-    return table().erase(int32_t(id)) > 0;
+    std::shared_ptr<void> ended; // destroyed outside the lock: a picture may be large
+    Table &t = table();
+    const std::lock_guard lock(t.lock);
+    const auto it = t.entries.find(int32_t(id));
+    if (it == t.entries.end())
+        return false;
+    ended = std::move(it->second.object);
+    t.entries.erase(it);
+    return true;
 }
 
 int32_t newDataHandle(const void *bytes, int32_t length)
@@ -80,7 +120,9 @@ const WfPluginHandles *hostRoutines()
 
 int count()
 {
-    return int(table().size());
+    Table &t = table();
+    const std::lock_guard lock(t.lock);
+    return int(t.entries.size());
 }
 
 } // namespace Weftkit::Handles

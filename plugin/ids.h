@@ -13,11 +13,13 @@
 // handles and text records reach runtime code as integer ids, never as pointers.
 // An id names one object of one type; a forged, stale or other-typed id finds
 // nothing. Ids are never reused within a process. Whoever receives an id ends it
-// with release(), which the host reaches through WfPluginHandles.
+// with release(), which the host reaches through WfPluginHandles. Any thread may use
+// the table at any time; an object found stays whole while its finder holds it, even
+// when another thread ends its id meanwhile.
 namespace Weftkit::Handles {
 
 int32_t addObject(std::type_index type, std::shared_ptr<void> object);
-void *findObject(std::type_index type, intptr_t id);
+std::shared_ptr<void> findObject(std::type_index type, intptr_t id);
 // Ends the id whatever its type; false when the table does not hold it.
 bool release(intptr_t id);
 // A new data handle of a copy of the bytes; 0 for a negative length, null bytes with a
@@ -34,11 +36,11 @@ int32_t add(std::unique_ptr<T> object)
     return addObject(typeid(T), std::shared_ptr<void>(std::shared_ptr<T>(std::move(object))));
 }
 
-// The object of that type behind id, or null.
+// The object of that type behind id, or null; held for as long as the caller keeps it.
 template<class T>
-T *find(intptr_t id)
+std::shared_ptr<T> find(intptr_t id)
 {
-    return static_cast<T *>(findObject(typeid(T), id));
+    return std::static_pointer_cast<T>(findObject(typeid(T), id));
 }
 
 } // namespace Weftkit::Handles

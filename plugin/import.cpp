@@ -14,7 +14,7 @@ namespace Weftkit::Methods {
 
 void WfGetPicHandleInfo(intptr_t thePic, int32_t *width, int32_t *height, int32_t *res)
 {
-    const auto *picture = Handles::find<QD::PicHandle>(thePic);
+    const auto picture = Handles::find<QD::PicHandle>(thePic);
     if (!picture)
         return;
     if (width)
@@ -28,7 +28,7 @@ void WfGetPicHandleInfo(intptr_t thePic, int32_t *width, int32_t *height, int32_
 // Reads the entry as stored, without swapping the table: a second read answers the same.
 uint32_t WfGetTableColor(int32_t table, int32_t index)
 {
-    const auto *handle = Handles::find<ColorTableHandle>(table);
+    const auto handle = Handles::find<ColorTableHandle>(table);
     if (!handle)
         return 0;
     const auto entry = ColorTable::entry(handle->bytes, index);

@@ -135,7 +135,7 @@ void WfDoColorSearchProc(WfPicture self, WfPixelFunction funct, WfPicture destPi
     GWorld *world = picture.world();
     if (!world || !funct)
         return;
-    const Region *mask = maskRgn ? Handles::find<Region>(maskRgn) : nullptr;
+    const std::shared_ptr<const Region> mask = maskRgn ? Handles::find<Region>(maskRgn) : nullptr;
     if (maskRgn && !mask)
         return; // a forged region limits nothing we could know: write nothing
     const QRegion *area = mask ? &mask->area : nullptr;

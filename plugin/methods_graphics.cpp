@@ -55,7 +55,7 @@ void drawIntoGraphics(WfGraphics g, WfPicture p, const QRect &dstRect, int mode,
 
 void WfDrawPicture(intptr_t thePicture, int32_t posx, int32_t posy, int32_t width, int32_t height)
 {
-    const QD::PicHandle *picture = Handles::find<QD::PicHandle>(thePicture);
+    const std::shared_ptr<const QD::PicHandle> picture = Handles::find<QD::PicHandle>(thePicture);
     if (!picture)
         return;
     QD::DrawPicture(*picture, rectAt(posx, posy, width, height));
@@ -131,7 +131,7 @@ WfPicture WfNewPicture(int32_t width, int32_t height, int32_t depth, bool)
 
 void WfAddPDFToClipboard(int32_t pic)
 {
-    const QD::PicHandle *picture = Handles::find<QD::PicHandle>(pic);
+    const std::shared_ptr<const QD::PicHandle> picture = Handles::find<QD::PicHandle>(pic);
     auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!picture || picture->frame.isEmpty() || picture->image.isNull() || !gui)
         return;

@@ -107,7 +107,7 @@ void WfSetPixelsData(WfPicture self, int32_t dataHandle)
 {
     LockedPicture picture(self);
     GWorld *world = picture.world();
-    const DataHandle *data = Handles::find<DataHandle>(dataHandle);
+    const std::shared_ptr<const DataHandle> data = Handles::find<DataHandle>(dataHandle);
     if (!world || !data || !world->lockPixels() || data->bytes.size() != world->size())
         return;
     std::memcpy(world->bits(), data->bytes.constData(), size_t(data->bytes.size()));

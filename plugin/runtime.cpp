@@ -1,6 +1,7 @@
 #include "runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <QPainter>
@@ -13,11 +14,12 @@ namespace {
 
 const WfHost *g_host = nullptr;
 
-// One slot per entry; filled on first use, left empty while the host has none.
+// One slot per entry; filled on first use, left empty while the host has none. A scan
+// on one thread and a routine on another may fill slots at once.
 struct EntrySlot
 {
     const char *name;
-    WfFunction function = nullptr;
+    std::atomic<WfFunction> function = nullptr;
 };
 
 enum Entry {
@@ -81,9 +83,12 @@ template<class F>
 F entry(Entry e)
 {
     EntrySlot &slot = g_entries[e];
-    if (!slot.function)
-        slot.function = resolve(slot.name);
-    return reinterpret_cast<F>(slot.function);
+    WfFunction function = slot.function.load(std::memory_order_relaxed);
+    if (!function) {
+        function = resolve(slot.name);
+        slot.function.store(function, std::memory_order_relaxed);
+    }
+    return reinterpret_cast<F>(function);
 }
 
 void *context()

@@ -42,20 +42,28 @@ bool writeAll(int fd, iovec *parts, size_t count)
     return true;
 }
 
-// Reads exactly size bytes, waiting until deadline (none: for ever).
-bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_point> &deadline)
+// Reads exactly size bytes, waiting until deadline (none: for ever) or until gone is
+// readable while nothing is left to read.
+bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_point> &deadline, int gone)
 {
     while (size > 0) {
-        if (deadline) {
-            const auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, int(std::min<int64_t>(left.count(), 60'000)));
+        if (deadline || gone >= 0) {
+            int64_t wait = -1;
+            if (deadline) {
+                const auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now());
+                if (left.count() <= 0)
+                    return false;
+                wait = std::min<int64_t>(left.count(), 60'000);
+            }
+            pollfd ready[] = {{fd, POLLIN, 0}, {gone, POLLIN, 0}};
+            const int polled = ::poll(ready, gone >= 0 ? 2 : 1, int(wait));
             if (polled < 0 && errno != EINTR)
                 return false;
             if (polled <= 0)
                 continue;
+            // Bytes still waiting are read first, as the other end sent them before it went.
+            if (ready[0].revents == 0)
+                return false;
         }
         const ssize_t got = ::recv(fd, data, size, 0);
         if (got < 0 && errno == EINTR)
@@ -84,17 +92,29 @@ bool sendFrame(int fd, Frame kind, std::string_view payload, std::string_view ta
     return writeAll(fd, parts, std::size(parts));
 }
 
-std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline)
+std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline, int gone)
+{
+    return receiveFrame(fd, deadline, gone, kMaxFrame, {});
+}
+
+std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline, int gone,
+                                     size_t headSize, const PlaceTail &place)
 {
     char head[5];
-    if (!readAll(fd, head, sizeof head, deadline))
+    if (!readAll(fd, head, sizeof head, deadline, gone))
         return std::nullopt;
     uint32_t length = 0;
     std::memcpy(&length, head, sizeof length);
     if (length > kMaxFrame)
         return std::nullopt;
-    Received r{Frame(head[4]), std::string(length, '\0')};
-    if (!readAll(fd, r.payload.data(), length, deadline))
+    Received r{Frame(head[4]), std::string(std::min<size_t>(length, headSize), '\0')};
+    if (!readAll(fd, r.payload.data(), r.payload.size(), deadline, gone))
+        return std::nullopt;
+    const size_t tail = length - r.payload.size();
+    if (tail == 0)
+        return r;
+    char *to = place ? place(r.payload, tail) : nullptr;
+    if (!to || !readAll(fd, to, tail, deadline, gone))
         return std::nullopt;
     return r;
 }

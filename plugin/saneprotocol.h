@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,19 @@ struct Received
 // The frame's payload is payload then tail (a large block sent as it lies, not copied).
 bool sendFrame(int fd, Frame kind, std::string_view payload, std::string_view tail = {});
 // The next frame, waiting until deadline (none: for ever); nothing when the other end
-// closed, broke the framing, or the deadline passed.
-std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline);
+// closed, broke the framing, or the deadline passed. gone, when given, is a descriptor
+// that becomes readable once the other end's process has ended: the wait stops then,
+// even while a copy of that end is still open in some other process.
+std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline, int gone = -1);
+
+// Where a frame's payload beyond its first headSize bytes goes, told that head and the
+// size of the rest: size bytes of the caller's, or null when the caller refuses them
+// (the frame is then lost, and the stream with it).
+using PlaceTail = std::function<char *(const std::string &head, size_t size)>;
+// As above, but a payload longer than headSize is read straight to where place says:
+// the payload received is its head alone. A large block is never held twice.
+std::optional<Received> receiveFrame(int fd, const std::optional<Clock::time_point> &deadline, int gone,
+                                     size_t headSize, const PlaceTail &place);
 
 // A payload's values: numbers as the machine holds them (both ends are one build on one
 // machine), strings and lists of strings with a 32-bit count first.

@@ -291,24 +291,25 @@ private:
 
 // The session's process: answers the caller's requests until the caller closes its end.
 // It keeps the open device; the caller only knows whether there is one.
-// Ends this process as soon as the library's end of the socket closes, whatever the
-// session is doing: a host that ended (or crashed) leaves no session behind, even one
-// held in a backend's call. Reading requests is the serving thread's; this one only
-// waits for the hang-up.
-void endWithTheLibrary(int fd)
+// Ends this process as soon as the library's end of the socket closes, or its host
+// ends, whatever the session is doing: a host that ended (or crashed) leaves no session
+// behind, even one held in a backend's call, and even while a child the host forked
+// holds a copy of the library's end. Reading requests is the serving thread's; this
+// one only waits for the end.
+void endWithTheLibrary(int fd, int host)
 {
-    pollfd hangUp{fd, POLLRDHUP, 0};
-    while (::poll(&hangUp, 1, -1) < 0 && errno == EINTR) {
+    pollfd ends[] = {{fd, POLLRDHUP, 0}, {host, POLLIN, 0}};
+    while (::poll(ends, host >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
     }
     ::_exit(0);
 }
 
 } // namespace
 
-int serveSaneSession(int fd)
+int serveSaneSession(int fd, int host)
 {
     try {
-        std::thread(endWithTheLibrary, fd).detach();
+        std::thread(endWithTheLibrary, fd, host).detach();
     } catch (...) {
         return 1; // no session without its end
     }

@@ -30,7 +30,8 @@ struct SaneBounds
 };
 
 // Serves the library's requests on fd (the session program's descriptor 3) until the
-// library ends the session or closes its end. Returns the program's status.
-int serveSaneSession(int fd);
+// library ends the session or closes its end, or host (a pidfd of the process that
+// started the session; -1: none) ends. Returns the program's status.
+int serveSaneSession(int fd, int host);
 
 } // namespace Weftkit::Twain

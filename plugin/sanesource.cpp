@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -28,6 +29,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -55,71 +57,155 @@ constexpr uint64_t key(uint32_t group, uint16_t type, uint16_t message)
     return (uint64_t(group) << 32) | (uint64_t(type) << 16) | message;
 }
 
+// Whether a descriptor still is the file it was when it was taken: a host may close any
+// descriptor and open another that gets its number (a daemon closing all it has), or
+// dup2 a file of its own over it. The library closes, signals or runs only its own.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    static FileIdentity of(int fd)
+    {
+        struct stat st{};
+        return fd >= 0 && ::fstat(fd, &st) == 0 ? FileIdentity{st.st_dev, st.st_ino} : FileIdentity{};
+    }
+    bool isOf(int fd) const
+    {
+        const FileIdentity now = of(fd);
+        return fd >= 0 && inode != 0 && now.device == device && now.inode == inode;
+    }
+};
+
 // The folder of the library's own file, found from where this code was loaded (not
 // from anything the host or the user says) when it was loaded: a host may change its
 // folder afterwards, and may have loaded the library through a link elsewhere (a
-// distribution's lib/libweftkit.so naming lib/oculora/libweftkit.so).
-std::string folderOfLibrary()
+// distribution's lib/libweftkit.so naming lib/oculora/libweftkit.so). Its path where it
+// has one under PATH_MAX; otherwise (a host that loaded the library by a relative name
+// in a folder deeper than that) a descriptor of it, kept from the load.
+struct LibraryFolder
 {
+    std::string path;
+    int fd = -1;
+    FileIdentity identity;
+};
+
+// The folder of the real file behind name, as a descriptor, following links from the
+// folder they lie in; -1 when it cannot be had.
+int openRealFolder(std::string name)
+{
+    int folder = AT_FDCWD;
+    for (int links = 0; links < 40; ++links) {
+        const size_t slash = name.rfind('/');
+        const std::string within = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+        const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+        const int next = ::openat(folder, within.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder != AT_FDCWD)
+            ::close(folder);
+        if (next < 0)
+            return -1;
+        folder = next;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlinkat(folder, base.c_str(), target.data(), target.size());
+        if (length < 0)
+            return folder; // the file itself
+        target.resize(size_t(length));
+        name = std::move(target);
+    }
+    ::close(folder);
+    return -1;
+}
+
+LibraryFolder folderOfLibrary()
+{
+    LibraryFolder found;
     Dl_info info{};
     if (::dladdr(reinterpret_cast<const void *>(&folderOfLibrary), &info) == 0 || !info.dli_fname)
-        return {};
-    char *real = ::realpath(info.dli_fname, nullptr);
-    if (!real)
-        return {};
-    std::string path(real);
-    std::free(real);
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+        return found;
+    if (char *real = ::realpath(info.dli_fname, nullptr)) {
+        std::string path(real);
+        std::free(real);
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && path.size() + sizeof "/weftkit-session" <= PATH_MAX) {
+            found.path = path.substr(0, slash);
+            return found;
+        }
+    }
+    // Above the standard descriptors: a host started with them closed keeps its own.
+    const int fd = openRealFolder(info.dli_fname);
+    found.fd = fd >= 0 && fd < 3 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : fd;
+    if (fd >= 0 && fd < 3)
+        ::close(fd);
+    found.identity = FileIdentity::of(found.fd);
+    return found;
 }
 
-const std::string g_libraryFolder = folderOfLibrary();
+const LibraryFolder g_libraryFolder = folderOfLibrary();
 
-// The session program installed beside the library's own file.
-std::string programBesideLibrary()
-{
-    return g_libraryFolder.empty() ? std::string() : g_libraryFolder + "/weftkit-session";
-}
+constexpr char kSessionProgram[] = "weftkit-session";
 
 // A session's process, followed through its pidfd: the library never names it by its
 // PID, so a host that reaps every child itself, ignores SIGCHLD or blocks it changes
-// nothing, and no other process can ever be reached.
+// nothing, and no other process can ever be reached. A pidfd the host took over (closed,
+// and its number reused) is left alone: the process is the host's to reap then.
 class Child
 {
 public:
     Child() = default;
-    explicit Child(int pidfd) : m_pidfd(pidfd) {}
-    Child(Child &&other) noexcept : m_pidfd(std::exchange(other.m_pidfd, -1)) {}
+    explicit Child(int pidfd) : m_pidfd(pidfd), m_identity(FileIdentity::of(pidfd)) {}
+    Child(Child &&other) noexcept
+        : m_pidfd(std::exchange(other.m_pidfd, -1)), m_identity(other.m_identity)
+    {
+    }
     Child &operator=(Child &&other) noexcept
     {
         std::swap(m_pidfd, other.m_pidfd);
+        std::swap(m_identity, other.m_identity);
         return *this;
     }
     ~Child()
     {
         // Not reaped: left to the host's own end. Only the manager's unload gets here
         // with one, after its bound.
-        if (m_pidfd >= 0)
+        if (ours())
             ::close(m_pidfd);
     }
 
     bool valid() const { return m_pidfd >= 0; }
+    // Readable once the process has ended; -1 when there is none.
+    int pidfd() const { return ours() ? m_pidfd : -1; }
 
     // Waits up to bound for the process to end and reaps it (when the host has not
-    // already: then there is nothing left to reap). True once it is gone.
+    // already: then there is nothing left to reap). True once it is gone. Where poll is
+    // refused (a seccomp filter), the kernel is asked again and again instead.
     bool reap(milliseconds bound)
     {
         if (m_pidfd < 0)
             return true;
+        if (!ours()) {
+            m_pidfd = -1;
+            return true;
+        }
         pollfd ended{m_pidfd, POLLIN, 0};
         const auto deadline = Clock::now() + bound;
+        bool polling = true;
         for (;;) {
             const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-            const int polled = ::poll(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
-            if (polled > 0)
-                break;
-            if ((polled < 0 && errno != EINTR) || Clock::now() >= deadline)
-                return false;
+            if (polling) {
+                const int polled = ::poll(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
+                if (polled > 0)
+                    break;
+                polling = polled == 0 || errno == EINTR;
+                if (!polling)
+                    continue;
+            } else {
+                if (reaped())
+                    return true;
+                if (left.count() > 0)
+                    std::this_thread::sleep_for(std::min(left, milliseconds(5)));
+            }
+            if (Clock::now() >= deadline)
+                return polling ? false : reaped();
         }
         siginfo_t info{};
         while (::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED | WNOHANG) < 0 && errno == EINTR) {
@@ -130,12 +216,29 @@ public:
 
     void kill() const
     {
-        if (m_pidfd >= 0)
+        if (ours())
             ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
     }
 
 private:
+    bool ours() const { return m_pidfd >= 0 && m_identity.isOf(m_pidfd); }
+
+    // Reaps the process if it has ended, without waiting; true once it is gone.
+    bool reaped()
+    {
+        siginfo_t info{};
+        int waited;
+        while ((waited = ::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED | WNOHANG)) < 0 && errno == EINTR) {
+        }
+        // Nothing to wait for (ECHILD): the host reaped it already.
+        if (waited == 0 && info.si_pid == 0)
+            return false;
+        ::close(std::exchange(m_pidfd, -1));
+        return true;
+    }
+
     int m_pidfd = -1;
+    FileIdentity m_identity;
 };
 
 // Moves a descriptor to 3 or above (keeping close-on-exec): a host started with its
@@ -154,7 +257,8 @@ int aboveStandard(int fd, int lowest)
 // the exec only system calls run.
 struct SpawnPlan
 {
-    const char *program;
+    const char *program; // a path, or a name in folder
+    int folder;          // -1: program is a path
     char *const *argv;
     int devNull; // above 2
     int socket;  // above 3
@@ -162,7 +266,11 @@ struct SpawnPlan
     int error = 0;
 };
 
+// The session's descriptors: its socket, its host's pidfd (when the kernel gives one),
+// and, only until the exec, the folder its program is run from.
 constexpr int kSessionSocket = 3;
+constexpr int kSessionHost = 4;
+constexpr int kSessionFolder = 5;
 
 // Whether this kernel reaps a child through its pidfd (5.4 and later, with no filter
 // refusing it): asked of a descriptor that is no pidfd, it answers EBADF.
@@ -191,16 +299,32 @@ int spawned(void *argument)
             plan->error = errno;
             ::_exit(127);
         }
-    if (::dup2(plan->socket, kSessionSocket) != kSessionSocket) {
+    if (::dup2(plan->socket, kSessionSocket) != kSessionSocket
+        || (plan->folder >= 0 && (::dup2(plan->folder, kSessionFolder) != kSessionFolder
+                                  || ::fcntl(kSessionFolder, F_SETFD, FD_CLOEXEC) != 0))) {
         plan->error = errno;
         ::_exit(127);
     }
+    // The session watches its host itself: it ends with it, whatever copies of the
+    // library's end of the socket the host's children hold. The host waits in the
+    // clone until the exec, so this is the host's pidfd, not that of whoever inherits
+    // the session later. A group of its own: a signal to the host's process group (a
+    // terminal's Ctrl+C, a shell ending a job) is the host's to take or ignore.
+    ::setsid();
+    const int host = int(::syscall(SYS_pidfd_open, ::getppid(), 0));
+    if (host < 0 || (host == kSessionHost ? ::fcntl(host, F_SETFD, 0)
+                                          : ::dup2(host, kSessionHost) - kSessionHost) != 0)
+        ::close(kSessionHost);
     // Where close_range is missing (kernels before 5.9) or refused (a seccomp filter),
     // every other descriptor is closed one by one.
-    if (::close_range(kSessionSocket + 1, ~0U, 0) != 0)
-        for (int fd = kSessionSocket + 1; fd <= plan->highestDescriptor; ++fd)
+    const int firstClosed = plan->folder >= 0 ? kSessionFolder + 1 : kSessionFolder;
+    if (::close_range(unsigned(firstClosed), ~0U, 0) != 0)
+        for (int fd = firstClosed; fd <= plan->highestDescriptor; ++fd)
             ::close(fd);
-    ::execve(plan->program, plan->argv, environ);
+    if (plan->folder >= 0)
+        ::syscall(SYS_execveat, kSessionFolder, plan->program, plan->argv, environ, 0);
+    else
+        ::execve(plan->program, plan->argv, environ);
     plan->error = errno;
     ::_exit(127);
 }
@@ -229,7 +353,7 @@ int highestDescriptor()
 // system calls above, whatever locks the host's other threads hold. The calling thread
 // is held until the exec, with every signal blocked so that none of the host's
 // handlers runs on the new process's stack.
-Child spawnSession(const std::string &program, int socket)
+Child spawnSession(const std::string &program, int folder, int socket)
 {
     // Above the standard descriptors, so that each dup2 onto them makes a copy without
     // close-on-exec, even in a host started with its descriptor 0 closed.
@@ -248,8 +372,16 @@ Child spawnSession(const std::string &program, int socket)
         ::close(devNull);
         return {};
     }
+    // The folder above the session's own descriptors, so that placing those never
+    // overwrites it before it is placed itself.
+    const int above = folder >= 0 ? ::fcntl(folder, F_DUPFD_CLOEXEC, kSessionFolder + 1) : -1;
+    if (folder >= 0 && above < 0) {
+        ::close(devNull);
+        ::munmap(stack, kStack);
+        return {};
+    }
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    SpawnPlan plan{program.c_str(), argv, devNull, socket, highestDescriptor()};
+    SpawnPlan plan{program.c_str(), above, argv, devNull, socket, highestDescriptor()};
     sigset_t all, before;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -259,6 +391,8 @@ Child spawnSession(const std::string &program, int socket)
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::munmap(stack, kStack);
     ::close(devNull);
+    if (above >= 0)
+        ::close(above);
     if (pid < 0)
         return {};
     Child child(pidfd);
@@ -276,13 +410,15 @@ Child spawnSession(const std::string &program, int socket)
 class SaneSession final
 {
 public:
-    // Starts the session's program; false when it cannot be had.
-    bool start(const std::string &program)
+    // Starts the session's program (a path, or a name in folder); false when it cannot
+    // be had.
+    bool start(const std::string &program, int folder)
     {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return false;
         m_fd = aboveStandard(ends[0], 3);
+        m_identity = FileIdentity::of(m_fd);
         // Never 3 itself, so that the session's descriptor 3 is always a copy.
         const int theirs = aboveStandard(ends[1], kSessionSocket + 1);
         if (m_fd < 0 || theirs < 0) {
@@ -290,30 +426,33 @@ public:
                 ::close(theirs);
             return false;
         }
-        m_child = spawnSession(program, theirs);
+        m_child = spawnSession(program, folder, theirs);
         ::close(theirs);
         return m_child.valid();
     }
 
     ~SaneSession()
     {
-        if (m_fd >= 0)
+        if (ours())
             ::close(m_fd);
     }
 
     // The answer to a request, or nothing when the process ran past its bound, with no
-    // word from it, or ended: then it is killed, and the session is over.
-    std::optional<std::string> call(milliseconds bound, const std::string &request)
+    // word from it, or ended (even while a process of its own still holds its end):
+    // then it is killed, and the session is over. A payload beyond headSize bytes goes
+    // where place says (see receiveFrame).
+    std::optional<std::string> call(milliseconds bound, const std::string &request, size_t headSize = kMaxFrame,
+                                    const PlaceTail &place = {})
     {
-        if (m_fd < 0 || !sendFrame(m_fd, Frame::Request, request))
+        if (!ours() || !sendFrame(m_fd, Frame::Request, request))
             return fail();
         auto deadline = Clock::now() + bound;
         for (;;) {
-            auto frame = receiveFrame(m_fd, deadline);
+            auto frame = receiveFrame(m_fd, deadline, m_child.pidfd(), headSize, place);
             if (!frame)
                 return fail();
             if (frame->kind == Frame::Result)
-                return std::move(frame->payload); // a scan's picture: not copied again
+                return std::move(frame->payload);
             int64_t allowed = 0;
             Reader(frame->payload) >> allowed;
             deadline = Clock::now() + milliseconds(allowed);
@@ -336,17 +475,23 @@ private:
         return std::nullopt;
     }
 
+    bool ours() const { return m_fd >= 0 && m_identity.isOf(m_fd); }
+
     // A host that forked without exec has copies of this end that a close leaves open:
-    // shutdown reaches every copy, and the session hears the hang-up all the same.
+    // shutdown reaches every copy, and the session hears the hang-up all the same. A
+    // descriptor the host has taken over is the host's.
     void hangUp()
     {
-        if (m_fd < 0)
+        if (!ours()) {
+            m_fd = -1;
             return;
+        }
         ::shutdown(m_fd, SHUT_RDWR);
         ::close(std::exchange(m_fd, -1));
     }
 
     int m_fd = -1;
+    FileIdentity m_identity;
     Child m_child;
 };
 
@@ -438,11 +583,12 @@ private:
     // The answer to a request in the session's process, within bound; nothing when the
     // backend hung or failed there, which ends the session: its process is gone, and with
     // it the device.
-    std::optional<std::string> call(milliseconds bound, const std::string &request)
+    std::optional<std::string> call(milliseconds bound, const std::string &request, size_t headSize = kMaxFrame,
+                                    const PlaceTail &place = {})
     {
         if (!m_session)
             return std::nullopt;
-        auto answer = m_session->call(bound, request);
+        auto answer = m_session->call(bound, request, headSize, place);
         if (!answer) {
             // Past its bound, or gone: killed (by the session's call), given a moment to
             // go, and otherwise reaped by a later call.
@@ -483,10 +629,18 @@ private:
     {
         if (m_session)
             return true;
-        if (m_setup.program.empty())
-            m_setup.program = programBesideLibrary();
+        // The program beside the library: by its path, or by its name in the folder kept
+        // from the load, while that descriptor is still the library's.
+        std::string program = m_setup.program;
+        int folder = -1;
+        if (program.empty() && !g_libraryFolder.path.empty())
+            program = g_libraryFolder.path + "/" + kSessionProgram;
+        else if (program.empty() && g_libraryFolder.identity.isOf(g_libraryFolder.fd)) {
+            program = kSessionProgram;
+            folder = g_libraryFolder.fd;
+        }
         m_session = std::make_unique<SaneSession>();
-        if (m_setup.program.empty() || !m_session->start(m_setup.program)) {
+        if (program.empty() || !m_session->start(program, folder)) {
             dropSession(kKilledBound);
             return false;
         }
@@ -617,7 +771,26 @@ private:
 
     int16_t transfer(int32_t *picture)
     {
-        const auto answer = call(m_bounds.call, pack(uint8_t(Request::Scan)));
+        // The answer, then the picture's rows, read straight into the picture: a large
+        // scan is never held twice. The picture is made in the session's process by
+        // ScanFrames, within its cap; what comes back is checked all the same: its rows
+        // must be all that follows.
+        constexpr size_t kAnswerSize = sizeof(int16_t) + 3 * sizeof(int32_t);
+        QImage image;
+        auto placePicture = [&image](const std::string &head, size_t size) -> char * {
+            Reader in(head);
+            int16_t rc = TWRC_FAILURE;
+            int32_t dpi = 72, width = 0, height = 0;
+            in >> rc >> dpi >> width >> height;
+            if (!in.good() || rc != TWRC_XFERDONE || width <= 0 || height <= 0 || width > 32767 || height > 32767
+                || uint64_t(width) * uint64_t(height) * 4 != size)
+                return nullptr;
+            image = QImage(width, height, QImage::Format_ARGB32);
+            if (image.isNull() || size_t(image.bytesPerLine()) != size_t(width) * 4)
+                return nullptr;
+            return reinterpret_cast<char *>(image.bits());
+        };
+        const auto answer = call(m_bounds.call, pack(uint8_t(Request::Scan)), kAnswerSize, placePicture);
         if (!answer)
             return TWRC_FAILURE;
         Reader in(*answer);
@@ -628,17 +801,8 @@ private:
             return TWRC_FAILURE;
         if (rc != TWRC_XFERDONE)
             return rc == TWRC_CANCEL ? TWRC_CANCEL : TWRC_FAILURE;
-        // The picture is made in the session's process by ScanFrames, within its cap;
-        // what comes back is checked all the same: its rows must be all that follows.
-        if (width <= 0 || height <= 0 || width > 32767 || height > 32767
-            || uint64_t(width) * uint64_t(height) * 4 != in.left())
+        if (image.isNull() || image.width() != width || image.height() != height)
             return TWRC_FAILURE;
-        QImage image(width, height, QImage::Format_ARGB32);
-        if (image.isNull())
-            return TWRC_FAILURE;
-        const size_t row = size_t(width) * 4;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(image.scanLine(y), in.raw(row), row);
         auto handle = std::make_unique<QD::PicHandle>();
         handle->frame = image.rect();
         handle->hRes = handle->vRes = dpi;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <thread>
 
+#include <pthread.h>
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -15,15 +17,22 @@ namespace Weftkit::Methods {
 
 // Every scanning routine is a plain function to the host: a failure (a session that
 // cannot be started, memory that cannot be had) is its failure result, never an
-// exception across the host's frames.
+// exception across the host's frames. A host that cancels the calling thread meanwhile
+// has it cancelled at its next cancellation point after the routine returns: in the
+// middle of a call, the unwind would leave the connection half changed and its session
+// running, and the catch below would end the host.
 template<class Result, class Call>
 Result orFailure(Result failure, Call call)
 {
+    int cancellable = PTHREAD_CANCEL_ENABLE;
+    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancellable);
+    Result result = failure;
     try {
-        return call();
+        result = call();
     } catch (...) {
-        return failure;
     }
+    ::pthread_setcancelstate(cancellable, nullptr);
+    return result;
 }
 
 void WfInitalizeTWAIN(const unsigned char *manufacturer, const unsigned char *productName)

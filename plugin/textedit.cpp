@@ -19,7 +19,7 @@ using Text::TextRecord;
 
 void WfTEScaleFonts(int32_t hTE, double viewScale)
 {
-    auto *record = Handles::find<TextRecord>(hTE);
+    auto record = Handles::find<TextRecord>(hTE);
     if (!record || !std::isfinite(viewScale))
         return;
     for (Text::Style &style : record->style.styles) {
@@ -31,7 +31,7 @@ void WfTEScaleFonts(int32_t hTE, double viewScale)
 
 int32_t WfTEGetStyleHandleCopy(int32_t hTE)
 {
-    const auto *record = Handles::find<TextRecord>(hTE);
+    const auto record = Handles::find<TextRecord>(hTE);
     if (!record)
         return 0;
     return Handles::add(std::make_unique<StyleRecord>(record->style));
@@ -39,7 +39,7 @@ int32_t WfTEGetStyleHandleCopy(int32_t hTE)
 
 uint16_t WfTEGetRealHeight(int32_t hTE)
 {
-    const auto *record = Handles::find<TextRecord>(hTE);
+    const auto record = Handles::find<TextRecord>(hTE);
     if (!record || record->lineCount <= 0)
         return 0;
     if (record->lineHeight >= 0)
@@ -54,13 +54,13 @@ uint16_t WfTEGetRealHeight(int32_t hTE)
 
 int32_t WfGetStyleScrapHandleTotal(int32_t styleScrap)
 {
-    const auto *scrap = Handles::find<StyleScrap>(styleScrap);
+    const auto scrap = Handles::find<StyleScrap>(styleScrap);
     return scrap ? Text::scrapCount(scrap->bytes) : 0;
 }
 
 void WfGetStyleScrapElement(int32_t styleScrap, void *element, int32_t n)
 {
-    const auto *scrap = Handles::find<StyleScrap>(styleScrap);
+    const auto scrap = Handles::find<StyleScrap>(styleScrap);
     if (!scrap || !element || n < 0 || n >= Text::scrapCount(scrap->bytes))
         return;
     std::memcpy(element, scrap->bytes.constData() + 2 + qsizetype(n) * Text::kScrapElementSize,
@@ -69,7 +69,7 @@ void WfGetStyleScrapElement(int32_t styleScrap, void *element, int32_t n)
 
 int32_t WfTEGetMaxLineWidth(int32_t hTE)
 {
-    const auto *record = Handles::find<TextRecord>(hTE);
+    const auto record = Handles::find<TextRecord>(hTE);
     if (!record)
         return 0;
     qint64 widest = 0, line = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace Weftkit::Twain {
@@ -14,46 +15,58 @@ QByteArray pstring(const unsigned char *p)
     return p ? QByteArray(reinterpret_cast<const char *>(p + 1), p[0]) : QByteArray();
 }
 
-// The process's glue, and the process it belongs to. Its teardown, when the library is
-// unloaded or the host's process ends, touches the glue only in that process and only
-// while no other thread is inside it: a child the host forked without exec, calling
-// exit(), would otherwise end its parent's session, or wait for a lock held by a thread
-// it does not have; and a host that calls exit() while another thread's scan waits on a
-// hung backend would wait for that scan's bound. The glue is then left as it is, to go
-// with the process; its session ends when the host's end of its socket closes.
+// The process's glue, and the process it belongs to. A child the host forked without
+// exec gets a glue of its own on its first call: the parent's connection, and a lock a
+// thread of the parent's may have held at the fork, are never touched there. The lock
+// below is taken around each fork, so a child always finds it free.
 struct GlueHolder
 {
-    std::unique_ptr<Glue> glue;
+    std::mutex lock;
+    Glue *glue = nullptr;
     pid_t owner = 0;
 
-    ~GlueHolder()
-    {
-        if (glue && (owner != ::getpid() || !glue->idle()))
-            (void)glue.release();
-    }
-
-    // The glue, set up afresh in a child the host forked.
-    std::unique_ptr<Glue> &ofThisProcess()
+    Glue *&ofThisProcess()
     {
         if (owner != ::getpid()) {
-            (void)glue.release();
+            glue = nullptr; // the parent's, left as it is
             owner = ::getpid();
         }
         return glue;
     }
 };
 
-std::unique_ptr<Glue> &theGlue()
+GlueHolder &holder()
 {
-    static GlueHolder holder;
-    return holder.ofThisProcess();
+    static GlueHolder *const theHolder = [] {
+        auto *made = new GlueHolder;
+        ::pthread_atfork([] { holder().lock.lock(); }, [] { holder().lock.unlock(); },
+                         [] { holder().lock.unlock(); });
+        return made;
+    }();
+    return *theHolder;
 }
 
-std::mutex &theGlueLock()
+// Unloading the library, or the host's process ending, closes the connection of this
+// process's glue (its session ends) when no other thread is inside it, and leaves the
+// glue itself in place: a thread may be entering it at that very moment, and finds a
+// connection that answers as before initialising. A host that calls exit() while a
+// scan of another thread waits on a hung backend does not wait for that scan; the
+// session then ends with the host.
+struct ClosedAtUnload
 {
-    static std::mutex lock;
-    return lock;
-}
+    ~ClosedAtUnload()
+    {
+        Glue *glue = nullptr;
+        {
+            GlueHolder &h = holder();
+            const std::lock_guard lock(h.lock);
+            if (h.owner == ::getpid())
+                glue = h.glue;
+        }
+        if (glue)
+            glue->closeForGood();
+    }
+} g_closedAtUnload;
 
 } // namespace
 
@@ -77,21 +90,38 @@ Identity applicationIdentity(const unsigned char *manufacturer, const unsigned c
 
 Glue &glue()
 {
-    const std::lock_guard lock(theGlueLock());
-    if (!theGlue())
-        theGlue() = std::make_unique<Glue>(makeSaneManager());
-    return *theGlue();
+    GlueHolder &h = holder();
+    const std::lock_guard lock(h.lock);
+    Glue *&glue = h.ofThisProcess();
+    if (!glue)
+        glue = new Glue(makeSaneManager());
+    return *glue;
 }
 
 void setSourceManager(std::unique_ptr<SourceManager> manager)
 {
-    const std::lock_guard lock(theGlueLock());
-    theGlue() = std::make_unique<Glue>(std::move(manager));
+    GlueHolder &h = holder();
+    const std::lock_guard lock(h.lock);
+    Glue *&glue = h.ofThisProcess();
+    delete glue;
+    glue = new Glue(std::move(manager));
+}
+
+void Glue::closeForGood()
+{
+    // A call on this very thread (a host's callback that called exit()) is left as it
+    // is too: its frames lie beneath.
+    const std::unique_lock lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock() || m_depth > 0)
+        return;
+    m_closed = true;
+    m_dsmOpen = m_dsOpen = m_dsEnabled = false;
+    m_manager.reset();
 }
 
 int16_t Glue::initialize(const Identity &identity)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     m_initialized = true;
     m_appIdentity = identity;
     m_dsIdentity.id = 0;
@@ -101,10 +131,10 @@ int16_t Glue::initialize(const Identity &identity)
 // Only an open that worked marks the manager open; a call before initialising opens nothing.
 int16_t Glue::openManager()
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (m_dsmOpen)
         return TWRC_SUCCESS;
-    if (!m_initialized || !m_manager)
+    if (!m_initialized || !m_manager || m_closed)
         return kNoManager;
     const int16_t rc = m_manager->entry(m_appIdentity, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr);
     if (rc != TWRC_SUCCESS)
@@ -115,7 +145,7 @@ int16_t Glue::openManager()
 
 int16_t Glue::toManager(uint16_t type, uint16_t message, void *data, Identity *dest)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (!ready())
         return kNoManager;
     Q_UNUSED(dest)
@@ -124,7 +154,7 @@ int16_t Glue::toManager(uint16_t type, uint16_t message, void *data, Identity *d
 
 int16_t Glue::toSource(uint32_t group, uint16_t type, uint16_t message, void *data)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (!ready())
         return kNoManager;
     return m_manager->entry(m_appIdentity, &m_dsIdentity, group, type, message, data);
@@ -132,7 +162,7 @@ int16_t Glue::toSource(uint32_t group, uint16_t type, uint16_t message, void *da
 
 int16_t Glue::selectDS()
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (openManager() != TWRC_SUCCESS)
         return kNoManager;
     Identity chosen;
@@ -145,7 +175,7 @@ int16_t Glue::selectDS()
 
 int16_t Glue::openDS()
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (openManager() != TWRC_SUCCESS)
         return kNoManager;
     const int16_t rc = toManager(DAT_IDENTITY, MSG_OPENDS, &m_dsIdentity, nullptr);
@@ -156,7 +186,7 @@ int16_t Glue::openDS()
 
 int16_t Glue::closeDS()
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     const int16_t rc = toManager(DAT_IDENTITY, MSG_CLOSEDS, &m_dsIdentity, nullptr);
     m_dsOpen = false;
     m_dsEnabled = false;
@@ -165,7 +195,7 @@ int16_t Glue::closeDS()
 
 int16_t Glue::enableDS(UserInterface *ui)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     const int16_t rc = toSource(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, ui);
     if (rc == TWRC_SUCCESS)
         m_dsEnabled = true;
@@ -174,7 +204,7 @@ int16_t Glue::enableDS(UserInterface *ui)
 
 int16_t Glue::disableDS(UserInterface *ui)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     const int16_t rc = toSource(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, ui);
     if (rc == TWRC_SUCCESS)
         m_dsEnabled = false;
@@ -183,13 +213,13 @@ int16_t Glue::disableDS(UserInterface *ui)
 
 int16_t Glue::messageDS(uint32_t group, uint16_t type, uint16_t message, void *data)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     return toSource(group, type, message, data);
 }
 
 int16_t Glue::registerCallback(WfFunction procedure, int32_t refCon)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (openManager() != TWRC_SUCCESS)
         return kNoManager;
     Callback callback{procedure, refCon, 0};
@@ -198,7 +228,7 @@ int16_t Glue::registerCallback(WfFunction procedure, int32_t refCon)
 
 int16_t Glue::eventDS(void *event, uint16_t *message)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (!m_dsOpen || !m_dsEnabled)
         return TWRC_NOTDSEVENT;
     Event record{event, MSG_NULL};
@@ -215,7 +245,7 @@ int16_t Glue::eventDS(void *event, uint16_t *message)
 
 int16_t Glue::processMessage(uint16_t message)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (message != MSG_CLOSEDSREQ)
         return TWRC_SUCCESS;
     UserInterface ui;
@@ -225,7 +255,7 @@ int16_t Glue::processMessage(uint16_t message)
 
 int16_t Glue::transferImage(int32_t *picture)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     if (!picture)
         return TWRC_FAILURE;
     // Asked once: each question is a round trip to the scanner session.
@@ -246,7 +276,7 @@ int16_t Glue::transferImage(int32_t *picture)
 
 int16_t Glue::acquire(int32_t *picture)
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     openDS();
     UserInterface ui{true, false, nullptr};
     const int16_t enabled = enableDS(&ui);
@@ -270,7 +300,7 @@ int16_t Glue::acquire(int32_t *picture)
 
 int16_t Glue::selectSource()
 {
-    const std::lock_guard lock(m_lock);
+    const Inside inside(*this);
     const int16_t rc = selectDS();
     if (rc != TWRC_SUCCESS)
         return rc;
@@ -280,6 +310,7 @@ int16_t Glue::selectSource()
 
 int32_t Glue::scan(int32_t *resolution, const std::function<void()> &pumpHostEvents)
 {
+    const Inside inside(*this);
     int32_t picture = 0;
     const int16_t rc = acquire(&picture);
     if (rc == TWRC_SUCCESS && picture == 0) {

@@ -118,17 +118,12 @@ public:
     int16_t closeDS();
     int16_t enableDS(UserInterface *ui);
     int16_t disableDS(UserInterface *ui);
-    // True when no thread is inside a call (one of the caller's own may be).
-    bool idle() const
-    {
-        if (!m_lock.try_lock())
-            return false;
-        m_lock.unlock();
-        return true;
-    }
+    // Ends the connection for good (its session goes), unless a thread of another is
+    // inside a call; then it is left as it is. Later calls fail as before initialising.
+    void closeForGood();
     bool isDSEnabled() const
     {
-        const std::lock_guard lock(m_lock);
+        const Inside inside(*this);
         return m_dsEnabled;
     }
     int16_t messageDS(uint32_t group, uint16_t type, uint16_t message, void *data);
@@ -149,18 +144,41 @@ public:
     const ImageInfo &lastImageInfo() const { return m_lastImageInfo; }
 
 private:
-    bool ready() const { return m_initialized && m_dsmOpen; }
+    // A call under way: the glue's lock, and how deep the calls holding it are nested.
+    class Inside
+    {
+    public:
+        explicit Inside(const Glue &glue) : m_glue(glue)
+        {
+            m_glue.m_lock.lock();
+            ++m_glue.m_depth;
+        }
+        ~Inside()
+        {
+            --m_glue.m_depth;
+            m_glue.m_lock.unlock();
+        }
+        Inside(const Inside &) = delete;
+        Inside &operator=(const Inside &) = delete;
+
+    private:
+        const Glue &m_glue;
+    };
+
+    bool ready() const { return m_initialized && m_dsmOpen && !m_closed; }
     int16_t openManager();
     int16_t toManager(uint16_t type, uint16_t message, void *data, Identity *dest);
     int16_t toSource(uint32_t group, uint16_t type, uint16_t message, void *data);
 
     mutable std::recursive_mutex m_lock;
+    mutable int m_depth = 0; // under m_lock
     std::unique_ptr<SourceManager> m_manager;
     bool m_initialized = false;
     bool m_dsmOpen = false;
     bool m_dsOpen = false;
     bool m_dsEnabled = false;
     bool m_selected = false;
+    bool m_closed = false;
     Identity m_appIdentity;
     Identity m_dsIdentity;
     ImageInfo m_lastImageInfo;
@@ -171,7 +189,9 @@ private:
 Identity applicationIdentity(const unsigned char *manufacturer, const unsigned char *productName);
 
 // The process's glue; a test may put another manager behind it (a fresh glue, while no
-// other thread uses the old one).
+// other thread uses the old one). It is never destroyed otherwise: when the library is
+// unloaded or the process exits, only its connection is closed, as a thread of the
+// host's may be entering it then.
 Glue &glue();
 void setSourceManager(std::unique_ptr<SourceManager> manager);
 // The manager over SANE.

@@ -73,12 +73,24 @@ typedef bool (*WfPixelFunction)(uint32_t *color, int32_t *position);
  * handles the host's events meanwhile, and none leaves a thread, a queued job or a
  * process of the plug-in's running after it returns, beyond the scanner session
  * itself: a program of the plug-in's (weftkit-session, beside the library's real file,
- * wherever a link to it lies) that lives from a source's open to its close and ends by
- * itself when the host does. The plug-in waits for it through a pidfd only, so the host
- * may ignore, block or handle SIGCHLD as it likes, and may unload the library after any
- * call; on a kernel that cannot wait through a pidfd (before 5.4), no session starts and
- * scanning fails. A child the host forks without exec never touches the connection, and
- * the host's exit() does not wait for a scan under way on another thread.
+ * wherever a link to it lies, found from the library's load even in a folder deeper
+ * than PATH_MAX) that lives from a source's open to its close, in a process group of
+ * its own, and ends by itself when the host process that started it does, whatever
+ * children of the host's hold. The plug-in waits for it through a pidfd only, so the
+ * host may ignore, block or handle SIGCHLD as it likes, and may unload the library
+ * after any call; on a kernel that cannot wait through a pidfd (before 5.4), no session
+ * starts and scanning fails. A child the host forks without exec never touches its
+ * parent's connection, nor waits on a lock of its parent's threads. The host's exit()
+ * does not wait for a scan under way on another thread, and a thread may call into
+ * the scanner routines while another exits. A thread cancelled inside a scanner
+ * routine is cancelled once the routine has returned, at its next cancellation point.
+ * The plug-in closes, signals and waits on only descriptors that are still its own.
+ *
+ * Every other routine, and the routines of WfPluginHandles, may run on another thread
+ * while a scanner routine runs: the two share nothing but plug-in ids, which are safe
+ * for any thread (the other routines among themselves keep to one thread at a time). A
+ * routine reading an id that another thread releases meanwhile works on the object
+ * until it returns; the release ends it after that.
  *
  * The procedure TWRegisterCallback takes "as Ptr" (null takes it away again). The
  * scanner source calls it, inside the scanning routine that is running and on its

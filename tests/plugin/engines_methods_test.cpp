@@ -105,7 +105,7 @@ TEST_F(WeftkitEngineMethods, SelectionsAsRegionIdsAndMaskPictures)
     auto select = Methods::WfGetAutoSelection;
     const int32_t ring = select(self, 0, 0, 0, true);
     ASSERT_NE(ring, 0);
-    const Region *region = Handles::find<Region>(ring);
+    const std::shared_ptr<const Region> region = Handles::find<Region>(ring);
     ASSERT_NE(region, nullptr);
     EXPECT_FALSE(region->area.contains(QPoint(1, 1)));
     const int32_t filled = select(self, 0, 0, 0, false);

@@ -316,7 +316,7 @@ TEST_F(WeftkitMethods, APictureHandleDrawsIntoTheSelectedGraphicsAndGoesToTheCli
     source.fill(0xFF00FF00);
     source.setPixel(0, 0, 0xFF0000FF);
     const int32_t handle = getPicHandle(rt().addPicture(source));
-    const auto *pict = Handles::find<QD::PicHandle>(handle);
+    const auto pict = Handles::find<QD::PicHandle>(handle);
     ASSERT_NE(pict, nullptr);
     EXPECT_EQ(pict->frame, QRect(0, 0, 5, 3));
     EXPECT_EQ(pict->hRes, 72);

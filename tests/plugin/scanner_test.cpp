@@ -1,8 +1,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -302,7 +305,7 @@ TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
     qunsetenv("SANE_CONFIG_DIR");
     ASSERT_NE(picture, 0);
     EXPECT_EQ(resolution, 75);
-    const auto *handle = Handles::find<QD::PicHandle>(picture);
+    const auto handle = Handles::find<QD::PicHandle>(picture);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->hRes, 75);
     EXPECT_GT(handle->frame.width(), 100);
@@ -381,14 +384,21 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         init(kMaker, kProduct);
         ASSERT_EQ(select(), 0);
         const int exits = sane.exits; // the selection's session, ended as usual
+        // Above the session's own descriptors, where a number of the caller's is not
+        // taken for one of them.
         int callersPipe[2];
         ASSERT_EQ(::pipe(callersPipe), 0);
+        for (int &end : callersPipe) {
+            const int above = ::fcntl(end, F_DUPFD, 10);
+            ASSERT_GE(above, 10);
+            ::close(std::exchange(end, above));
+        }
         int32_t resolution = -1;
         EXPECT_EQ(scan(&resolution), 0);
-        // The session's process keeps none of the caller's files: its standard ones and
-        // its own end of the socket.
+        // The session's process keeps none of the caller's files: its standard ones, its
+        // own end of the socket and its host's pidfd.
         EXPECT_EQ(sane.openFiles & (quint64(1) << callersPipe[0] | quint64(1) << callersPipe[1]), 0u);
-        EXPECT_EQ(sane.openFiles, 0b1111u);
+        EXPECT_EQ(sane.openFiles, 0b11111u);
         ::close(callersPipe[0]);
         ::close(callersPipe[1]);
         EXPECT_EQ(sane.closes, 0);
@@ -403,7 +413,7 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
         EXPECT_EQ(sane.opens, 2);
         EXPECT_EQ(sane.closes, 1);
         EXPECT_EQ(sane.exits, exits + 1);
-        if (const auto *handle = Handles::find<QD::PicHandle>(picture)) {
+        if (const auto handle = Handles::find<QD::PicHandle>(picture)) {
             EXPECT_EQ(handle->frame.size(), QSize(4, 2));
         }
         // The hung process was killed, and is reaped by a later call or, at the latest,
@@ -422,6 +432,131 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
     }
 }
 
+// A session given up before any end was asked of it (its backend failed to start) is
+// hung up: the hang-up reaches it at once, though a child the host forked meanwhile holds
+// a copy of the library's end of its socket.
+TEST_F(WeftkitScanner, ASessionGivenUpHearsTheHangUpThoughAForkedChildHoldsItsSocket)
+{
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
+    constexpr SaneBounds kBounds{std::chrono::seconds(60), std::chrono::seconds(20)};
+    SharedHangingSane shared;
+    ASSERT_TRUE(shared.valid());
+    HangingSane &sane = shared.reset("init");
+    setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, HANGING_SANE_LIBRARY, kBounds}));
+    init(kMaker, kProduct);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point selected;
+    std::thread selecting([&] {
+        EXPECT_EQ(select(), -1);
+        selected = Clock::now();
+    });
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (sane.hungIn == 0 && Clock::now() < deadline)
+        ::usleep(1000);
+    ASSERT_NE(sane.hungIn, 0);
+    // A child with a copy of every descriptor, until it is told to go.
+    int word[2];
+    ASSERT_EQ(::pipe(word), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(word[1]);
+        char byte;
+        while (::read(word[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(word[0]);
+    const auto released = Clock::now();
+    sane.released = true;
+    selecting.join();
+    ::close(word[1]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    // The session left when it was hung up, not once the bound on its end ran out.
+    EXPECT_LT(selected - released, kBounds.end);
+}
+
+// A session's program, started as the library starts it (its end of a socket as 3),
+// and spoken to over the other end.
+class SessionProgram
+{
+public:
+    SessionProgram()
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+        char program[] = WEFTKIT_SESSION_PROGRAM;
+        char *argv[] = {program, nullptr};
+        pid_t pid = 0;
+        const bool spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        m_fd = ends[0];
+        m_pidfd = spawned ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+        m_pid = pid;
+    }
+    ~SessionProgram()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_pidfd >= 0) {
+            ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
+            siginfo_t info{};
+            ::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED);
+            ::close(m_pidfd);
+        }
+    }
+    bool started() const { return m_pidfd >= 0; }
+    pid_t pid() const { return m_pid; }
+
+    // Sends a request; false once the session has closed its end.
+    bool ask(const std::string &request) const
+    {
+        return Protocol::sendFrame(m_fd, Protocol::Frame::Request, request);
+    }
+    // Its answer, after any frames that only allow it more time; nothing once it has
+    // closed its end.
+    std::optional<Protocol::Received> answer() const
+    {
+        using namespace Protocol;
+        auto frame = receiveFrame(m_fd, Clock::now() + std::chrono::minutes(1));
+        while (frame && frame->kind == Frame::Allow)
+            frame = receiveFrame(m_fd, Clock::now() + std::chrono::minutes(1));
+        return frame;
+    }
+    void closeOurEnd() { ::close(std::exchange(m_fd, -1)); }
+
+    // Waits (within a minute) for the process to end, and how it ended: CLD_EXITED, or
+    // CLD_KILLED when it had to be killed.
+    int ending()
+    {
+        pollfd ended{m_pidfd, POLLIN, 0};
+        const bool gone = ::poll(&ended, 1, 60'000) == 1;
+        if (!gone)
+            ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
+        siginfo_t info{};
+        ::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED);
+        ::close(std::exchange(m_pidfd, -1));
+        return info.si_code;
+    }
+
+    static std::string init()
+    {
+        using namespace Protocol;
+        return pack(uint8_t(Request::Init), std::string(HANGING_SANE_LIBRARY), int64_t(60'000), int64_t(60'000));
+    }
+
+private:
+    int m_fd = -1;
+    int m_pidfd = -1;
+    pid_t m_pid = 0;
+};
+
 // A session's program held in a backend's call goes as soon as the library's end of its
 // socket closes, as when the host ends: nothing is left waiting on a device for good.
 TEST(WeftkitSession, EndsWhenTheLibraryGoesEvenInAHungCall)
@@ -431,52 +566,46 @@ TEST(WeftkitSession, EndsWhenTheLibraryGoesEvenInAHungCall)
     SharedHangingSane shared;
     ASSERT_TRUE(shared.valid());
     const HangingSane &sane = shared.reset("start");
-
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
-    char program[] = WEFTKIT_SESSION_PROGRAM;
-    char *argv[] = {program, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-    ASSERT_GE(pidfd, 0);
-    ::close(ends[1]);
+    SessionProgram session;
+    ASSERT_TRUE(session.started());
 
     using namespace Protocol;
-    auto ask = [&](const std::string &request) {
-        EXPECT_TRUE(sendFrame(ends[0], Frame::Request, request));
-    };
-    auto answer = [&] {
-        auto frame = receiveFrame(ends[0], Clock::now() + std::chrono::minutes(1));
-        while (frame && frame->kind == Frame::Allow)
-            frame = receiveFrame(ends[0], Clock::now() + std::chrono::minutes(1));
-        return frame;
-    };
-    ask(pack(uint8_t(Request::Init), std::string(HANGING_SANE_LIBRARY), int64_t(60'000), int64_t(60'000)));
-    ASSERT_TRUE(answer());
-    ask(pack(uint8_t(Request::Open), std::string("hanging:0")));
-    ASSERT_TRUE(answer());
-    ask(pack(uint8_t(Request::Scan)));
+    ASSERT_TRUE(session.ask(SessionProgram::init()));
+    ASSERT_TRUE(session.answer());
+    ASSERT_TRUE(session.ask(pack(uint8_t(Request::Open), std::string("hanging:0"))));
+    ASSERT_TRUE(session.answer());
+    ASSERT_TRUE(session.ask(pack(uint8_t(Request::Scan))));
     // Held in sane_start: its call never returns.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (sane.hungIn == 0 && std::chrono::steady_clock::now() < deadline)
         ::usleep(1000);
-    ASSERT_EQ(sane.hungIn, pid);
+    ASSERT_EQ(sane.hungIn, session.pid());
 
-    ::close(ends[0]);
-    pollfd ended{pidfd, POLLIN, 0};
-    const bool gone = ::poll(&ended, 1, 60'000) == 1;
-    EXPECT_TRUE(gone);
-    if (!gone)
-        ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
-    siginfo_t info{};
-    EXPECT_EQ(::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED), 0);
-    EXPECT_EQ(info.si_code, gone ? CLD_EXITED : CLD_KILLED);
-    ::close(pidfd);
+    session.closeOurEnd();
+    EXPECT_EQ(session.ending(), CLD_EXITED);
+}
+
+// The end is the last request a session answers: it leaves then, though the library's
+// end of its socket is still open (as it is in every child a host forked meanwhile).
+TEST(WeftkitSession, LeavesOnceItHasAnsweredTheEnd)
+{
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
+    SharedHangingSane shared;
+    ASSERT_TRUE(shared.valid());
+    shared.reset("");
+    SessionProgram session;
+    ASSERT_TRUE(session.started());
+
+    using namespace Protocol;
+    ASSERT_TRUE(session.ask(SessionProgram::init()));
+    ASSERT_TRUE(session.answer());
+    ASSERT_TRUE(session.ask(pack(uint8_t(Request::Exit))));
+    ASSERT_TRUE(session.answer());
+    // Nobody answers what comes after.
+    session.ask(pack(uint8_t(Request::Devices)));
+    ASSERT_FALSE(session.answer());
+    EXPECT_EQ(session.ending(), CLD_EXITED);
 }
 
 } // namespace

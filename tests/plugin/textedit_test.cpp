@@ -141,7 +141,7 @@ TEST_F(WeftkitText, StyleHandleCopiesAreTheCallersOwn)
     TextRecord *r = record.get();
     const int32_t id = copy(Handles::add(std::move(record)));
     ASSERT_NE(id, 0);
-    auto *copied = Handles::find<StyleRecord>(id);
+    auto copied = Handles::find<StyleRecord>(id);
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->refCon, 42);
     r->style.styles[0].size = 40;

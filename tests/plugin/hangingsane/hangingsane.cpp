@@ -1,6 +1,6 @@
-// A SANE library of one grey device of 4 x 2 pixels whose call named in hangIn never
-// returns, as a reader thread caught in the allocator holds SANE's test backend in
-// sane_cancel. What it counts, and the process it hung in, go to the file the test
+// A SANE library of one grey device of 4 x 2 pixels whose call named in hangIn does not
+// return until the test releases it (sane_init then fails), as a reader thread caught in
+// the allocator holds SANE's test backend in sane_cancel. What it counts, and the process it hung in, go to the file the test
 // maps too (hangingsane.h).
 #include <algorithm>
 #include <cstdlib>
@@ -33,13 +33,15 @@ HangingSane *shared()
     return state;
 }
 
-void hangIf(const char *call)
+// True when the call hung and was released.
+bool hangIf(const char *call)
 {
     if (std::strcmp(shared()->hangIn, call) != 0)
-        return;
+        return false;
     shared()->hungIn = ::getpid();
-    for (;;)
-        ::pause();
+    while (!shared()->released)
+        ::usleep(1000);
+    return true;
 }
 
 unsigned long long openFiles()
@@ -64,7 +66,8 @@ extern "C" {
 
 SANE_Status sane_init(SANE_Int *version, SANE_Auth_Callback)
 {
-    hangIf("init");
+    if (hangIf("init"))
+        return SANE_STATUS_IO_ERROR;
     if (version)
         *version = 0;
     return SANE_STATUS_GOOD;

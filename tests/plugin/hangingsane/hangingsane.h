@@ -12,8 +12,9 @@ inline constexpr char kHangingSaneEnv[] = "WEFTKIT_TEST_HANGING_SANE";
 
 struct HangingSane
 {
-    char hangIn[16] = {}; // the call that never returns: "start", "read" or "cancel"
+    char hangIn[16] = {}; // the call that never returns: "init", "start", "read" or "cancel"
     std::atomic<int> opens{0}, closes{0}, exits{0}, delivered{0};
     std::atomic<pid_t> hungIn{0};
     std::atomic<unsigned long long> openFiles{0}; // at open, one bit for each descriptor under 64
+    std::atomic<bool> released{false}; // the hung call returns after all (from sane_init: a failure)
 };

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -37,6 +38,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -325,10 +327,14 @@ std::string linkOf(const QString &path)
     return length > 0 ? std::string(target, size_t(length)) : std::string();
 }
 
+// A session's program, by its file or, where that path is too long for the kernel to
+// tell, by its name.
 bool isSession(const QString &pid)
 {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     return QString::fromStdString(linkOf(QStringLiteral("/proc/%1/exe").arg(pid)))
-        .endsWith(QStringLiteral("/weftkit-session"));
+               .endsWith(QStringLiteral("/weftkit-session"))
+           || (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "weftkit-session");
 }
 
 // A pipe of the host's, left open across exec as hosts leave them: no session may get it.
@@ -462,8 +468,78 @@ private:
     std::thread m_thread;
 };
 
+// When the host began to end, for its last exit handler.
+std::chrono::steady_clock::time_point g_exitCalled;
+std::ofstream *g_exitReport = nullptr;
+
 std::string g_kind;
 Forker *g_forker = nullptr;
+std::string g_report; // the report's path, for a child or an exit handler
+
+// The host's descriptors that lead to a socket or a pidfd: the library's, during a scan.
+std::vector<int> socketsAndPidfds()
+{
+    std::vector<int> found;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const std::string target = linkOf(QStringLiteral("/proc/self/fd/") + fd);
+        if (target.starts_with("socket:") || target == "anon_inode:[pidfd]")
+            found.push_back(fd.toInt());
+    }
+    return found;
+}
+
+// A worker the host forks without exec and that outlives it: it holds every descriptor
+// the host had, the library's end of the session's socket among them, and waits (within
+// a minute) for the session to end, which closes the session's end of that socket.
+// What it saw goes to the report.
+void forkAWorkerThatOutlivesTheHost()
+{
+    const std::vector<int> sockets = socketsAndPidfds();
+    if (::fork() != 0)
+        return;
+    std::vector<pollfd> ends;
+    for (const int fd : sockets)
+        ends.push_back({fd, POLLRDHUP, 0});
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ::poll(ends.data(), nfds_t(ends.size()), 100);
+        for (const pollfd &end : ends)
+            ended = ended || (end.revents & (POLLRDHUP | POLLHUP)) != 0;
+    }
+    std::ofstream(g_report, std::ios::app) << "sessionended " << ended << std::endl;
+    ::_exit(0);
+}
+
+// Descriptors of the host's own that it put over the library's, as a daemonizing host
+// does with whatever it finds open; the library must leave them be.
+std::vector<int> g_takenOver;
+struct stat g_devNull{};
+
+void takeOverTheLibrarysDescriptors()
+{
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ::fstat(devNull, &g_devNull);
+    for (const int fd : socketsAndPidfds())
+        if (::dup2(devNull, fd) == fd)
+            g_takenOver.push_back(fd);
+    ::close(devNull);
+}
+
+int descriptorsLost()
+{
+    int lost = 0;
+    for (const int fd : g_takenOver) {
+        struct stat now{};
+        lost += ::fstat(fd, &now) != 0 || now.st_ino != g_devNull.st_ino || now.st_dev != g_devNull.st_dev;
+    }
+    return lost;
+}
+
+// A scanning thread's cancel, sent from the host's main thread while the thread is in
+// the scan: as the transfer is ready (the callback waits until it is sent).
+std::atomic<bool> g_cancelNow{false}, g_cancelSent{false};
+std::atomic<bool> g_exitNow{false}; // the host's main thread is to call exit()
 
 void onScanReady(int32_t, uint16_t message)
 {
@@ -476,11 +552,39 @@ void onScanReady(int32_t, uint16_t message)
         forkAChild();
     if (g_forker)
         g_forker->forkNow();
+    if (g_kind == "group-signals")
+        for (const int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
+            ::syscall(SYS_kill, 0, s);
+    if (g_kind == "daemonizing")
+        takeOverTheLibrarysDescriptors();
+    if (g_kind == "cancel-when-ready") {
+        g_cancelNow = true;
+        while (!g_cancelSent)
+            std::this_thread::yield();
+    }
+    if (g_kind == "exit-in-callback" || g_kind == "exit-with-worker" || g_kind == "killed-with-worker") {
+        QStringList sessions = children();
+        sessions.removeIf([](const QString &pid) { return !isSession(pid); });
+        std::ofstream(g_report, std::ios::app) << "sessions " << sessions.join(QLatin1Char(' ')).toStdString()
+                                               << "\ndone 1" << std::endl;
+        if (g_kind != "exit-in-callback")
+            forkAWorkerThatOutlivesTheHost();
+        g_exitCalled = std::chrono::steady_clock::now();
+        if (g_kind == "killed-with-worker")
+            ::syscall(SYS_kill, ::getpid(), SIGKILL);
+        if (g_kind == "exit-in-callback")
+            std::exit(0);
+        // The host's main thread calls exit() while this one waits here.
+        g_exitNow = true;
+        for (;;)
+            ::pause();
+    }
 }
 
 // A seccomp filter that answers as a kernel older than the plug-in's calls: close_range
-// missing (before 5.9), and waitid refusing a pidfd (before 5.4).
-bool answerAsAnOldKernel(bool closeRange, bool pidfdWait)
+// missing (before 5.9), and waitid refusing a pidfd (before 5.4); or as a sandbox that
+// refuses poll.
+bool answerAsAnOldKernel(bool closeRange, bool pidfdWait, bool poll = false)
 {
 #if defined(__x86_64__)
     constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
@@ -499,6 +603,15 @@ bool answerAsAnOldKernel(bool closeRange, bool pidfdWait)
         filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1));
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
     }
+    std::vector<uint32_t> polls = {__NR_ppoll};
+#ifdef __NR_poll
+    polls.push_back(__NR_poll);
+#endif
+    if (poll)
+        for (const uint32_t call : polls) {
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+            filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+        }
     if (pidfdWait) {
         filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_waitid, 0, 3));
         filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
@@ -523,13 +636,174 @@ const HangingSane *mapHangingSane()
     return mapped == MAP_FAILED ? nullptr : static_cast<const HangingSane *>(mapped);
 }
 
-// When the host began to end, for its last exit handler.
-std::chrono::steady_clock::time_point g_exitCalled;
-std::ofstream *g_exitReport = nullptr;
+
+
+// A folder deeper than PATH_MAX: this many levels of this name.
+constexpr int kDeepFolders = 24;
+std::string deepFolderName()
+{
+    return std::string(200, 'd');
+}
+
+// The most memory the host has held so far.
+long peakKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Waits (within a minute) for a child the host forked to end; false when it did not, or
+// did not end with status 0 (it is killed if still there).
+bool endedWell(pid_t pid)
+{
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return false;
+    pollfd ended{pidfd, POLLIN, 0};
+    const bool ends = ::poll(&ended, 1, 60'000) == 1;
+    if (!ends)
+        ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    siginfo_t info{};
+    ::syscall(SYS_waitid, P_PIDFD, pidfd, &info, WEXITED, nullptr);
+    ::close(pidfd);
+    return ends && info.si_code == CLD_EXITED && info.si_status == 0;
+}
+
+int pidfdsOpen()
+{
+    int open = 0;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot))
+        open += linkOf(QStringLiteral("/proc/self/fd/") + fd) == "anon_inode:[pidfd]";
+    return open;
+}
+
+using InitMethod = void (*)(const unsigned char *, const unsigned char *);
+using RegisterMethod = int16_t (*)(WfScanCallback, int32_t);
+
+// In a child racing exit() with a thread that enters the scanner routines: whether the
+// library's own exit handlers have run, and the thread's calls since.
+std::atomic<bool> g_racing{false}, g_libraryEnded{false};
+std::atomic<int> g_callsAfterTheEnd{0};
+
+// The host's first exit handler, and so its last to run: in a racing child, the thread
+// calls on after the library's handlers, within a bound, before the process goes.
+void letTheRacingThreadCallOn()
+{
+    if (!g_racing)
+        return;
+    g_libraryEnded = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_callsAfterTheEnd < 3)
+        if (std::chrono::steady_clock::now() >= deadline)
+            ::_exit(4); // the thread hung in the library
+        else
+            std::this_thread::yield();
+}
+
+// Children forked without exec in which one thread enters the scanner routines again
+// and again while the other calls exit(): each call that comes after the library's exit
+// handlers finds its connection closed for good, never a new one (or freed memory); the
+// number of children that did not end with status 0.
+int raceExitWithAnEntry(InitMethod init, RegisterMethod registerCallback)
+{
+    constexpr int kChildren = 5;
+    int hurt = 0;
+    for (int i = 0; i < kChildren && hurt == 0; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            g_racing = true;
+            // A connection of the child's own, with a session.
+            init(kOculora, kOculora);
+            registerCallback(nullptr, 0);
+            std::atomic<int> calls{0};
+            std::thread([&] {
+                for (;;) {
+                    const bool ended = g_libraryEnded;
+                    init(kOculora, kOculora);
+                    if (registerCallback(nullptr, 0) == 0 && ended)
+                        ::_exit(3); // a connection opened after the end
+                    ++calls;
+                    g_callsAfterTheEnd += ended;
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+            }).detach();
+            while (calls < 20)
+                std::this_thread::yield();
+            std::exit(0);
+        }
+        hurt += pid < 0 || !endedWell(pid);
+    }
+    return hurt;
+}
+
+// Children forked without exec, one after another, while a thread of the host's enters
+// the scanner routines and the ids in a tight loop: each calls both and ends. The
+// number that did not end with status 0 (one that hangs ends the tries).
+int forkWhileAThreadHoldsTheLocks(RegisterMethod registerCallback, const WfPluginHandles *handles)
+{
+    static const char bytes[] = "bytes";
+    std::atomic<bool> over{false};
+    std::thread holding([&] {
+        while (!over) {
+            registerCallback(&onScanReady, 0);
+            handles->release(handles->newHandle(bytes, sizeof bytes));
+        }
+    });
+    constexpr int kChildren = 10;
+    int hurt = 0;
+    for (int i = 0; i < kChildren && hurt == 0; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            registerCallback(&onScanReady, 0);
+            const int32_t id = handles->newHandle(bytes, sizeof bytes);
+            ::_exit(id != 0 && handles->release(id) ? 0 : 1);
+        }
+        hurt += pid < 0 || !endedWell(pid);
+    }
+    over = true;
+    holding.join();
+    return hurt;
+}
+
+// A thread of the host's that scans and is cancelled by the host's main thread while it
+// is inside the scan: as it enters it, or as the transfer is ready. Cancellation acts at
+// the thread's next cancellation point; the scan itself returns as ever.
+void scanOnACancelledThread(const std::string &kind, const std::function<void()> &scan)
+{
+    struct Scanning
+    {
+        const std::function<void()> *scan;
+        std::atomic<bool> entering{false};
+    } scanning{&scan};
+    g_cancelNow = false;
+    g_cancelSent = false;
+    pthread_t thread;
+    const auto body = [](void *argument) -> void * {
+        auto *it = static_cast<Scanning *>(argument);
+        it->entering = true;
+        (*it->scan)();
+        for (;;)
+            ::pause();
+        return nullptr;
+    };
+    if (::pthread_create(&thread, nullptr, body, &scanning) != 0)
+        return;
+    std::atomic<bool> &moment = kind == "cancel-on-entry" ? scanning.entering : g_cancelNow;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!moment && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ::pthread_cancel(thread);
+    g_cancelSent = true;
+    ::pthread_join(thread, nullptr);
+}
 
 int runKindHost(const std::string &kind, const QString &folder, int rounds)
 {
     g_kind = kind;
+    if (kind == "exit-racing-entry")
+        std::atexit(&letTheRacingThreadCallOn); // before the library's own
+
     if ((kind == "close-range-refused" || kind == "pidfd-wait-refused")
         && !answerAsAnOldKernel(kind == "close-range-refused", kind == "pidfd-wait-refused"))
         return 4;
@@ -560,7 +834,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             return 3;
         ::prctl(PR_SET_DUMPABLE, 1);
     }
-    if (kind == "sigchld-ignored" || kind == "nproc")
+    // A daemon ignores SIGCHLD, as its children are none of its concern.
+    if (kind == "sigchld-ignored" || kind == "nproc" || kind == "daemonizing")
         ::signal(SIGCHLD, SIG_IGN);
     if (kind == "sigchld-reaped") {
         struct sigaction reap{};
@@ -579,12 +854,22 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         stray.sa_handler = [](int) { ++g_straySignals; };
         ::sigaction(s, &stray, nullptr);
     }
+    if (kind == "group-signals") {
+        // A process group of the host's own (nothing outside the namespace is in it), and
+        // the signals a terminal or a shell sends it, ignored.
+        if (::setpgid(0, 0) != 0)
+            return 5;
+        for (const int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
+            ::signal(s, SIG_IGN);
+    }
 
     int argc = 1;
     char name[] = "weftkit-host";
     char *argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    std::ofstream report(QFile::encodeName(folder + QStringLiteral("/report")).constData());
+    // Appended to, as the host's children and exit handlers write to it too.
+    g_report = QFile::encodeName(folder + QStringLiteral("/report")).toStdString();
+    std::ofstream report(g_report, std::ios::app);
     auto put = [&report](const std::string &key, const auto &value) { report << key << ' ' << value << std::endl; };
     QFile::remove(folder + QStringLiteral("/sane/test.conf"));
     if (!QFile::copy(folder + QStringLiteral("/0.conf"), folder + QStringLiteral("/sane/test.conf"))) {
@@ -592,7 +877,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         return 1;
     }
 
-    if (kind == "exit-during-hung-scan") {
+    if (kind == "exit-during-hung-scan" || kind == "exit-in-callback" || kind == "exit-with-worker") {
         // Told after the library's own exit handlers, which were added after this one.
         g_exitReport = &report;
         std::atexit([] {
@@ -615,6 +900,15 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             return 6;
         library = "lib/libweftkit.so";
     }
+    if (kind == "library-deep") {
+        // Into the folder deeper than PATH_MAX, one step at a time.
+        if (!QDir::setCurrent(folder))
+            return 6;
+        for (int i = 0; i < kDeepFolders; ++i)
+            if (::chdir(deepFolderName().c_str()) != 0)
+                return 6;
+        library = "lib/libweftkit.so";
+    }
     g_countPidCalls = true;
     auto host = std::make_unique<HeaderHost>(
         library.constData(), std::map<std::string, WfFunction>{
@@ -632,7 +926,10 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         host->method<int32_t (*)(int32_t *)>(nullptr, "WfScanTWAIN(ByRef resolution as integer) as integer");
     const auto registerCallback = host->method<int16_t (*)(WfScanCallback, int32_t)>(
         nullptr, "TWRegisterCallback(procPtr as Ptr,refCon as integer) as int16");
-    if (!init || !select || !scanMethod || !registerCallback) {
+    const auto pictureInfo = host->method<void (*)(intptr_t, int32_t *, int32_t *, int32_t *)>(
+        nullptr,
+        "WfGetPicHandleInfo(thePic as ptr,ByRef width as integer,ByRef height as integer,ByRef res as integer)");
+    if (!init || !select || !scanMethod || !registerCallback || !pictureInfo) {
         put("error", "a method is not registered");
         return 1;
     }
@@ -645,6 +942,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
 
     std::atomic<long> slowest{0};
     std::atomic<int> pictures{0}, nothing{0};
+    std::atomic<int32_t> lastPicture{0};
+    std::atomic<long> pictureKb{0};
     const WfPluginHandles *handles = host->handles();
     auto scan = [&] {
         const auto start = std::chrono::steady_clock::now();
@@ -655,6 +954,10 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
                                  .count());
         for (long seen = slowest; ms > seen && !slowest.compare_exchange_weak(seen, ms);) {
         }
+        int32_t width = 0, height = 0, res = 0;
+        pictureInfo(picture, &width, &height, &res);
+        pictureKb = long(int64_t(width) * height * 4 / 1024);
+        lastPicture = picture;
         ++(picture && handles->release(picture) ? pictures : nothing);
     };
 
@@ -673,6 +976,14 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             }
         });
 
+    if (kind == "exit-with-worker") {
+        // A scan on one thread, whose callback forks a worker, and exit() from another.
+        std::thread(scan).detach();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!g_exitNow && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::exit(0);
+    }
     if (kind == "exit-during-hung-scan") {
         // A scan hung in the backend on one thread, and exit() from another.
         std::thread(scan).detach();
@@ -696,9 +1007,40 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         g_forker = forker.get();
     }
 
-    int expectedNothing = 0, forkedHung = 0;
+    // A sandbox that refuses poll from here on: every scan fails, and leaves nothing.
+    if (kind == "poll-refused" && !answerAsAnOldKernel(false, false, true))
+        return 4;
+    const long peakBefore = peakKb();
+    int expectedNothing = 0, forkedHung = 0, childrenHurt = 0;
     for (int round = 0; round < rounds; ++round) {
-        if (kind == "two-threads") {
+        if (kind == "ids-beside-scan") {
+            // Ids made, read and ended on this thread while another thread scans, and
+            // the last picture read as its scanner ends it.
+            std::atomic<bool> scanned{false};
+            std::thread scanning([&] {
+                scan();
+                scanned = true;
+            });
+            static const char bytes[] = "bytes";
+            while (!scanned) {
+                const int32_t id = handles->newHandle(bytes, sizeof bytes);
+                int32_t width = 0, height = 0, res = 0;
+                pictureInfo(lastPicture, &width, &height, &res);
+                handles->release(id);
+            }
+            scanning.join();
+        } else if (kind == "cancel-on-entry" || kind == "cancel-when-ready") {
+            scanOnACancelledThread(kind, scan);
+        } else if (kind == "exit-racing-entry") {
+            // Each child that ends badly took its bound: one is enough.
+            scan();
+            if (childrenHurt == 0)
+                childrenHurt += raceExitWithAnEntry(init, registerCallback);
+        } else if (kind == "fork-while-locked") {
+            scan();
+            if (childrenHurt == 0)
+                childrenHurt += forkWhileAThreadHoldsTheLocks(registerCallback, handles);
+        } else if (kind == "two-threads") {
             std::thread other(scan);
             scan();
             other.join();
@@ -724,8 +1066,12 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             registerCallback(nullptr, 0);
         } else {
             scan();
-            // Where the kernel cannot reap a session through its pidfd, none starts.
-            expectedNothing += kind == "pidfd-wait-refused";
+            // Where the kernel cannot reap a session through its pidfd, none starts; where
+            // poll is refused, the library cannot wait for one; a session program that
+            // leaves before it answers, or a host that takes the library's descriptors,
+            // brings nothing.
+            expectedNothing += kind == "pidfd-wait-refused" || kind == "poll-refused" || kind == "session-leaves-child"
+                               || kind == "daemonizing";
         }
         forkedHung += endForkedChildren();
     }
@@ -735,10 +1081,15 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     g_forker = nullptr;
     forker.reset();
     put("threadsleft", threadsOver(threadsBefore));
+    put("peakgrowthkb", peakKb() - peakBefore);
+    put("picturekb", pictureKb.load());
+    put("childrenhurt", childrenHurt);
+    put("descriptorslost", descriptorsLost());
     put("pictures", pictures.load());
     put("nothing", nothing.load() - expectedNothing);
     put("slowestms", slowest.load());
     put("children", childrenLeft().size());
+    put("pidfdsleft", pidfdsOpen());
     put("forkedhung", forkedHung);
     put("sessionsseen", g_sessionsSeen.load());
     put("wrongsession", g_wrongSession.empty() ? std::string("none") : g_wrongSession);
@@ -1132,7 +1483,13 @@ struct HostKind
     const char *name;
     const char *kind; // what runKindHost is told
     int picturesARound;
+    const char *settings = ""; // over the base settings
+    int rounds = 0;            // 0: as many as a case runs
+    bool onePictureAtATime = false; // the host's peak grows by one picture, not two
 };
+
+// A scan of 6374 x 8773 pixels (214 MB as the host holds it).
+const char kLargeScan[] = "resolution 750\nbr_x 215.9\nbr_y 297.18\n";
 
 const HostKind kHostKinds[] = {
     {"ThreadsBusyInSetlocale", "locale-threads", 1},
@@ -1152,6 +1509,19 @@ const HostKind kHostKinds[] = {
     {"CloseRangeRefused", "close-range-refused", 1},
     // No session can be reaped without naming its PID there: none is started.
     {"PidfdWaitRefused", "pidfd-wait-refused", 0},
+    {"IdsUsedBesideAScanOnAnotherThread", "ids-beside-scan", 1},
+    {"ScanningThreadCancelledAsItEnters", "cancel-on-entry", 1},
+    {"ScanningThreadCancelledAsTheTransferIsReady", "cancel-when-ready", 1},
+    {"ExitWhileAThreadEntersTheScanner", "exit-racing-entry", 1},
+    {"ChildForkedWhileAThreadHoldsTheLocks", "fork-while-locked", 1},
+    {"GroupSignalsTheHostIgnores", "group-signals", 1},
+    // Its program a wrapper that leaves a child of its own holding the session's socket.
+    {"SessionLeavesAChildHoldingItsSocket", "session-leaves-child", 0, "", 2},
+    // Nothing can be waited for: every scan fails, and leaves neither process nor pidfd.
+    {"PollRefused", "poll-refused", 0},
+    {"DaemonizingHostTakesTheLibrarysDescriptors", "daemonizing", 0},
+    {"LargeScan", "large-scan", 1, kLargeScan, 1, true},
+    {"LibraryInAFolderDeeperThanPathMax", "library-deep", 1},
 };
 
 void PrintTo(const HostKind &kind, std::ostream *os)
@@ -1172,9 +1542,9 @@ protected:
     }
 
     // Starts a host of the kind over the base settings.
-    std::unique_ptr<QProcess> startKindHost(const std::string &kind, int rounds)
+    std::unique_ptr<QProcess> startKindHost(const std::string &kind, int rounds, const char *settings = "")
     {
-        write(QStringLiteral("0.conf"), kBaseSettings);
+        write(QStringLiteral("0.conf"), QByteArray(kBaseSettings) + settings);
         if (kind == "nproc" && ::geteuid() == 0) {
             // Where nobody reaches them.
             copyLibrary(QStringLiteral("lib"));
@@ -1182,6 +1552,16 @@ protected:
         }
         if (kind == "library-relative")
             copyLibrary(QStringLiteral("lib"));
+        if (kind == "session-leaves-child") {
+            // A wrapper that leaves a child reading the socket until the library hangs up.
+            copyLibrary(QStringLiteral("lib"));
+            const QString program = m_folder.filePath(QStringLiteral("lib/weftkit-session"));
+            QFile::remove(program);
+            write(QStringLiteral("lib/weftkit-session"), "#!/bin/sh\ncat <&3 >/dev/null &\nexit 0\n");
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        if (kind == "library-deep")
+            copyLibraryDeep();
         if (kind == "library-through-link") {
             // As a distribution installs it: lib/libweftkit.so names lib/oculora/libweftkit.so.
             copyLibrary(QStringLiteral("lib/oculora"));
@@ -1219,6 +1599,64 @@ protected:
                                     m_folder.filePath(to + QLatin1Char('/') + QLatin1String(name))));
     }
 
+    // The library and its session program in lib/ of a folder deeper than PATH_MAX,
+    // reached one level at a time (no path names it whole).
+    void copyLibraryDeep()
+    {
+        int folder = ::open(QFile::encodeName(m_folder.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i <= kDeepFolders && folder >= 0; ++i) {
+            const std::string name = i < kDeepFolders ? deepFolderName() : std::string("lib");
+            ::mkdirat(folder, name.c_str(), 0700);
+            const int next = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(folder);
+            folder = next;
+        }
+        ASSERT_GE(folder, 0);
+        const QString from = QFileInfo(QStringLiteral(WEFTKIT_LIBRARY)).path();
+        for (const char *name : {"libweftkit.so", "weftkit-session"}) {
+            QFile in(from + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            const QByteArray bytes = in.readAll();
+            const int out = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+            ASSERT_GE(out, 0);
+            EXPECT_EQ(::write(out, bytes.constData(), size_t(bytes.size())), bytes.size());
+            ::close(out);
+        }
+        ::close(folder);
+    }
+
+    // What no path can name is removed one level at a time, before the temporary folder
+    // goes.
+    void TearDown() override
+    {
+        const int folder = ::open(QFile::encodeName(m_folder.path()).constData(), O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            removeTree(folder, deepFolderName());
+            ::close(folder);
+        }
+    }
+    static void removeTree(int parent, const std::string &name)
+    {
+        const int folder = ::openat(parent, name.c_str(), O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        if (DIR *entries = ::fdopendir(::dup(folder))) {
+            std::vector<std::pair<std::string, bool>> found;
+            while (const dirent *entry = ::readdir(entries))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    found.emplace_back(entry->d_name, entry->d_type == DT_DIR);
+            ::closedir(entries);
+            for (const auto &[child, isFolder] : found) {
+                if (isFolder)
+                    removeTree(folder, child);
+                else
+                    ::unlinkat(folder, child.c_str(), 0);
+            }
+        }
+        ::close(folder);
+        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    }
+
     // The folder and all in it become nobody's, for a host that runs as nobody.
     static void giveToNobody(const QString &folder)
     {
@@ -1239,29 +1677,42 @@ class HostKinds : public KindHost, public ::testing::WithParamInterface<HostKind
 TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
 {
     const HostKind &kind = GetParam();
-    const int n = rounds();
-    const auto host = startKindHost(kind.kind, n);
+    const int n = kind.rounds > 0 ? kind.rounds : rounds();
+    const auto host = startKindHost(kind.kind, n, kind.settings);
     // Generous: a scan takes a fraction of a second, and a hang must still end.
     const Report report = finishHost(*host, m_folder.path(), std::chrono::minutes(4) + n * std::chrono::seconds(2));
     EXPECT_EQ(host->exitCode(), 0);
     EXPECT_EQ(report["pictures"], std::to_string(n * kind.picturesARound));
     EXPECT_EQ(report["nothing"], "0");
     // No scan waited out a session's bound on its end (20 s, however fast the machine):
-    // none hung, and every session left when it was ended.
-    EXPECT_LT(report.milliseconds("slowestms"), 20'000);
+    // none hung, and every session left when it was ended. (A large scan takes its own
+    // time on a busy machine: it is seen to end by its picture.)
+    if (!kind.onePictureAtATime) {
+        EXPECT_LT(report.milliseconds("slowestms"), 20'000);
+    }
     // Each session was looked at while it ran: its standard descriptors /dev/null, its
     // socket as 3, and no descriptor of the host's.
     if (kind.picturesARound > 0) {
         EXPECT_NE(report["sessionsseen"], "0");
     }
     EXPECT_EQ(report["wrongsession"], "none");
-    // Every child the host forked during a scan ended with exit() as soon as it was told.
+    // Every child the host forked during a scan ended with exit() as soon as it was told;
+    // every child it forked to call in, or to exit while a thread calls in, ended well.
     EXPECT_EQ(report["forkedhung"], "0");
+    EXPECT_EQ(report["childrenhurt"], "0");
+    // The host's own descriptors, put where the library's were, are still its own.
+    EXPECT_EQ(report["descriptorslost"], "0");
+    // A picture is held once: the bytes received are the picture's own.
+    if (kind.onePictureAtATime) {
+        EXPECT_LT(report.milliseconds("peakgrowthkb"), report.milliseconds("picturekb") * 3 / 2)
+            << report["picturekb"] << " KB a picture";
+    }
     // No thread of the plug-in's outlived its call; every session ended with its source,
     // its process reaped, and none outlived the unload; the plug-in named no process by
     // its PID, and no signal came astray.
     EXPECT_EQ(report["threadsleft"], "0");
     EXPECT_EQ(report["children"], "0");
+    EXPECT_EQ(report["pidfdsleft"], "0");
     EXPECT_EQ(report["unloaded"], "1");
     EXPECT_EQ(report["childrenafterunload"], "0") << report["child"];
     EXPECT_EQ(report["pidcalls"], "0");
@@ -1277,6 +1728,7 @@ struct HostEnd
     const char *name;
     const char *kind;
     bool callsExit; // ends with exit(), which must not wait for a scan under way
+    bool leavesAWorker = false; // a child forked without exec outlives it, holding all it had
 };
 
 const HostEnd kHostEnds[] = {
@@ -1285,6 +1737,12 @@ const HostEnd kHostEnds[] = {
     {"WithoutAWord", "host-exits", false},
     // exit() on one thread while a scan on another waits on a backend hung in sane_start.
     {"ByExitDuringAHungScan", "exit-during-hung-scan", true},
+    // exit() from the scan's callback, on the scanning thread.
+    {"ByExitFromTheScanCallback", "exit-in-callback", true},
+    // Killed, or exit() while a scan is under way on another thread, with a worker it
+    // forked during the scan alive.
+    {"KilledWithAForkedWorkerAlive", "killed-with-worker", false, true},
+    {"ByExitWithAForkedWorkerAlive", "exit-with-worker", true, true},
 };
 
 void PrintTo(const HostEnd &end, std::ostream *os)
@@ -1322,6 +1780,10 @@ TEST_P(HostEnds, ASessionEndsWithItsHost)
     while (running(sessions.first()) && std::chrono::steady_clock::now() < deadline)
         QThread::msleep(10);
     EXPECT_FALSE(running(sessions.first()));
+    // The worker saw the session end while it still held the library's end of its socket.
+    if (GetParam().leavesAWorker) {
+        EXPECT_EQ(report["sessionended"], "1");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, HostEnds, ::testing::ValuesIn(kHostEnds),
