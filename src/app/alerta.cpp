@@ -98,6 +98,9 @@ int Alerta::run()
         MacFont::fitText(*button);
     }
     fitHeightToMessage();
+    // Most alerts have no title: a screen reader names them by their icon's kind.
+    setAccessibleName(windowTitle().isEmpty() ? m_icono->accessibleName() : windowTitle());
+    setAccessibleDescription(m_msgText->text());
     Runtime::DialogSeam::showModal(*this);
     return m_reply;
 }
@@ -122,13 +125,18 @@ void Alerta::setIcon(int iconMode)
 {
     m_iconMode = iconMode;
     QStyle::StandardPixmap which;
+    QString kind = tr("Alert");
     switch (iconMode) {
-    case Stop: which = QStyle::SP_MessageBoxCritical; break;
-    case Note: which = QStyle::SP_MessageBoxInformation; break;
-    case Caution: which = QStyle::SP_MessageBoxWarning; break;
-    default: m_icono->clear(); return;
+    case Stop: which = QStyle::SP_MessageBoxCritical; kind = tr("Stop"); break;
+    case Note: which = QStyle::SP_MessageBoxInformation; kind = tr("Note"); break;
+    case Caution: which = QStyle::SP_MessageBoxWarning; kind = tr("Caution"); break;
+    default: which = QStyle::SP_CustomBase; break;
     }
-    m_icono->setPixmap(style()->standardIcon(which, nullptr, this).pixmap(32, 32));
+    m_icono->setAccessibleName(kind);
+    if (which == QStyle::SP_CustomBase)
+        m_icono->clear();
+    else
+        m_icono->setPixmap(style()->standardIcon(which, nullptr, this).pixmap(32, 32));
 }
 
 void Alerta::defBut_Action() { answer(1); }

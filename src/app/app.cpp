@@ -576,7 +576,9 @@ bool App::_AboutWebCam_Action()
 
 bool App::_EditPreferences_Action()
 {
-    m_parts.showPreferences();
+    // The dialog is modal: opened from within the choice, it would hold whoever chose
+    // (a screen reader's call waits for its answer) until it closed.
+    QMetaObject::invokeMethod(this, [this] { m_parts.showPreferences(); }, Qt::QueuedConnection);
     return false;
 }
 

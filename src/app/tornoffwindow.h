@@ -54,8 +54,9 @@ public:
 
     // Opens a new window on a webcam torn off from the browser, with the picture the
     // browser shows and the browser's rate row: shown, registered, its tear file
-    // written, its first download started.
-    virtual void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate) = 0;
+    // written, its first download started. The window is sized for the picture at
+    // pictureSize, its own size, when the browser shows a smaller copy of it.
+    virtual void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate, QSize pictureSize = {}) = 0;
     // Makes a new, hidden window the one the tear file describes, registers it and
     // starts its refresh. False when the file cannot be read; the window is then left
     // unregistered for the caller to close.

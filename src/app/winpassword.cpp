@@ -46,8 +46,8 @@ winPassword::winPassword(QWidget *parent)
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    label(this, "StaticText1", tr("User Name:"), {12, 86, 80, 16});
-    label(this, "StaticText2", tr("Password:"), {12, 109, 80, 16});
+    QLabel *userLabel = label(this, "StaticText1", tr("User Name:"), {12, 86, 80, 16});
+    QLabel *passwordLabel = label(this, "StaticText2", tr("Password:"), {12, 109, 80, 16});
 
     m_editField1 = new QLineEdit(this);
     m_editField1->setObjectName(QStringLiteral("EditField1"));
@@ -56,6 +56,9 @@ winPassword::winPassword(QWidget *parent)
     m_editField2->setObjectName(QStringLiteral("EditField2"));
     m_editField2->setGeometry(93, 108, 148, 22);
     m_editField2->setEchoMode(QLineEdit::Password);
+    // Each label names its field to a screen reader.
+    userLabel->setBuddy(m_editField1);
+    passwordLabel->setBuddy(m_editField2);
 
     auto *ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("PushButton1"));
@@ -89,6 +92,7 @@ winPassword::winPassword(QWidget *parent)
     title->setFont(titleFont);
     auto *icon = new QLabel(band);
     icon->setObjectName(QStringLiteral("Canvas1"));
+    icon->setAccessibleName(title->text());
     icon->setGeometry(11, 5, 16, 16);
     icon->setPixmap(ControlResources::colorIconOr(400, QIcon::fromTheme(QStringLiteral("dialog-password"))).pixmap(16, 16));
     auto *separator = new QFrame(this);

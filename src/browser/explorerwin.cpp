@@ -48,6 +48,7 @@
 #include "browser/clinksbut.h"
 #include "browser/picturedownloadcycle.h"
 #include "browser/ratemenubutton.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/cdivisor.h"
 #include "controls/cexpandtext.h"
 #include "controls/controlresources.h"
@@ -242,6 +243,8 @@ void ExplorerWin::makeControls()
 
     progBar = new QProgressBar(fetchBar);
     progBar->setTextVisible(false);
+    progBar->setAccessibleName(tr("Download Progress"));
+    AccessibleControls::setReadOnlyProgress(progBar);
     progBar->setRange(0, 100);
     progBar->setValue(0);
     progBar->setGeometry(0, 2, 92, 13);
@@ -1174,8 +1177,9 @@ void ExplorerWin::TearOffWebCam()
         alert.showStop(tr("Not enought memory to tear off the webcam."));
         return;
     }
-    // The picture as the view holds it: the new window reads its own for its size.
-    window->ViewWebCam(cam, imagen->GetPicture(), updateRate);
+    // The picture as the view holds it, maybe a smaller copy: the window is sized for
+    // the picture itself.
+    window->ViewWebCam(cam, imagen->GetPicture(), updateRate, imagen->pictureSize());
     Stop();
 }
 

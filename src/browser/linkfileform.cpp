@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QObject>
 
 #include "runtime/atomicfile.h"
 #include "runtime/credentials.h"
@@ -82,7 +83,7 @@ void LinkFileForm::takeAddress(const QString &address)
     const QString login = Credentials::userInfoOf(address);
     const bool lineKeepsIt = std::none_of(login.begin(), login.end(),
                                           [](QChar c) { return c < u' ' || c == QChar::ReplacementCharacter; })
-        && Runtime::fromMacRoman(Runtime::toMacRoman(login)) == login;
+        && Runtime::macRomanHolds(login);
     if (!lineKeepsIt) {
         url = address;
         return;
@@ -106,14 +107,42 @@ QStringList LinkFileForm::lines() const
 {
     LinkFileForm stored = *this;
     stored.takeAddress(withoutLineBreaks(url));
-    return {stored.url,
-            QString::number(rate),
-            QStringLiteral("UserID"),
-            stored.credentials(),
-            Runtime::oneLine(info),
-            Runtime::oneLine(email),
-            Runtime::oneLine(icq),
-            withoutLineBreaks(referer)};
+    return CWebCam::linkFileLines({stored.url, QString::number(rate), QStringLiteral("UserID"), stored.credentials(),
+                                   Runtime::oneLine(info), Runtime::oneLine(email), Runtime::oneLine(icq),
+                                   withoutLineBreaks(referer)});
+}
+
+LinkFileForm::Field LinkFileForm::unkeptField(QString *message) const
+{
+    struct Checked
+    {
+        Field field;
+        const QString &text;
+        QString name;
+    };
+    const Checked checked[] = {
+        {Field::Info, info, QObject::tr("info")},
+        {Field::Email, email, QObject::tr("e-mail address")},
+        {Field::ICQ, icq, QObject::tr("ICQ number")},
+        {Field::User, user, QObject::tr("user name")},
+        {Field::Password, password, QObject::tr("password")},
+    };
+    for (const Checked &c : checked) {
+        const QString outside = Runtime::outsideMacRoman(c.text);
+        if (outside.isEmpty())
+            continue;
+        if (message) {
+            // A password is never shown, not even in part.
+            *message = c.field == Field::Password
+                ? QObject::tr("The password holds characters that a webcam file cannot keep. "
+                              "Please use other characters.")
+                : QObject::tr("The %1 holds characters that a webcam file cannot keep: %2\n"
+                              "Please use other characters.")
+                      .arg(c.name, outside);
+        }
+        return c.field;
+    }
+    return Field::None;
 }
 
 QByteArray LinkFileForm::bytes() const

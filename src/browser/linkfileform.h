@@ -35,8 +35,15 @@ public:
 
     // The eight lines as they are stored. A line break typed into a field can never
     // start a new line of the file: the address loses it, other text gets a blank. A
-    // login typed into the address is stored as takeAddress keeps it.
+    // login typed into the address is stored as takeAddress keeps it. The addresses
+    // are written in ASCII (CWebCam::linkFileLines).
     QStringList lines() const;
+    // The fields a link file may be unable to keep: its text is MacRoman, and the
+    // addresses are written in ASCII, so only these can hold what it has no code for.
+    enum class Field { None, User, Password, Info, Email, ICQ };
+    // The first field that holds characters a link file cannot keep, or Field::None;
+    // *message then tells the user which and why. Such a form is not written.
+    Field unkeptField(QString *message = nullptr) const;
     QByteArray bytes() const;
 
     // Writes the file named after the webcam into the folder, atomically and readable

@@ -278,6 +278,18 @@ void NewCamDlog::TabPanel1_Change(int index)
 void NewCamDlog::okbut_Action()
 {
     const LinkFileForm values = form();
+    // Nothing is written that would come back changed.
+    QString unkept;
+    const LinkFileForm::Field field = values.unkeptField(&unkept);
+    if (field != LinkFileForm::Field::None) {
+        QWidget *const fields[] = {nullptr, m_userNameField, m_passwordField, m_infoField, m_emailField, m_icqField};
+        QWidget *shown = fields[int(field)];
+        m_tabPanel1->setCurrentWidget(shown->parentWidget());
+        shown->setFocus();
+        showNote(this, QStringLiteral("UnkeptText"), tr("The webcam could not be saved."), unkept,
+                 QMessageBox::Warning);
+        return;
+    }
     if (!nameAccepted(values.name, m_oldWebCam, tr("File Error"),
                       tr("A webcam file or a folder with se same name already exists in the chosen location.")))
         return;

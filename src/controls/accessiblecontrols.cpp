@@ -1,5 +1,7 @@
 #include "controls/accessiblecontrols.h"
 
+#include <typeinfo>
+
 #include <QAccessible>
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -8,6 +10,7 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressBar>
 
 #include "controls/cdivisor.h"
 #include "controls/cexpandtext.h"
@@ -330,6 +333,42 @@ private:
     LabelledComboBox *box() const { return static_cast<LabelledComboBox *>(object()); }
 };
 
+// A progress bar that only shows: its progress is its description ("40%"), and it has
+// no value a screen reader could try to raise or lower.
+class ProgressAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ProgressAccessible(QProgressBar *bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description && bar()->maximum() > bar()->minimum()) {
+            const qint64 done = qint64(bar()->value()) - bar()->minimum();
+            const qint64 whole = qint64(bar()->maximum()) - bar()->minimum();
+            return QStringLiteral("%1%").arg(done * 100 / whole);
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    QProgressBar *bar() const { return static_cast<QProgressBar *>(object()); }
+};
+
+// Whether the description is what describe() makes for a widget given that role.
+bool describedHere(QAccessibleInterface &told, QAccessible::Role role)
+{
+    if (told.role() != role)
+        return false;
+    return dynamic_cast<PressableAccessible *>(&told) || dynamic_cast<ProgressAccessible *>(&told)
+        || typeid(told) == typeid(QAccessibleWidget);
+}
+
 QAccessibleInterface *describe(const QString &className, QObject *object)
 {
     Q_UNUSED(className)
@@ -339,6 +378,8 @@ QAccessibleInterface *describe(const QString &className, QObject *object)
         auto *widget = static_cast<QWidget *>(object);
         if (role.toInt() == QAccessible::Button)
             return new PressableAccessible(widget, QAccessible::Button);
+        if (auto *bar = qobject_cast<QProgressBar *>(widget); bar && role.toInt() == QAccessible::ProgressBar)
+            return new ProgressAccessible(bar);
         if (auto *button = qobject_cast<QAbstractButton *>(widget);
             button && (role.toInt() == QAccessible::RadioButton || role.toInt() == QAccessible::PageTab))
             return new ChoiceAccessible(button, QAccessible::Role(role.toInt()));
@@ -390,11 +431,21 @@ void setRole(QWidget *widget, QAccessible::Role role)
 {
     install();
     widget->setProperty(kRoleProperty, int(role));
-    // A screen reader already listening may have been told of it as it was made.
-    if (QAccessible::isActive()) {
-        if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(widget); told && told->role() != role)
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
-    }
+    // Qt describes a widget as soon as it is named or changed, whether a screen reader
+    // listens or not: a description of its own, not of this role's, is made anew.
+    if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(widget); told && !describedHere(*told, role))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
+}
+
+void setReadOnlyProgress(QProgressBar *bar)
+{
+    setRole(bar, QAccessible::ProgressBar);
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [bar] {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleEvent event(bar, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void nameChanged(QObject *control)

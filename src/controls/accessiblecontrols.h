@@ -4,6 +4,7 @@
 
 class CustomTabPanelTabs;
 class QObject;
+class QProgressBar;
 class QWidget;
 
 // What a screen reader learns of the program's drawn controls, which paint their text
@@ -13,7 +14,8 @@ class QWidget;
 // strip (a page-tab list whose tabs are page tabs named by their captions, the front
 // one selected), the pop-up menus named by their label (LabelledComboBox), the picture
 // view (a picture) and the splitter.
-// Nothing here is made before a screen reader asks: Qt asks only while one listens.
+// Descriptions are made when asked for; one that Qt made of a widget before its role
+// was set here (Qt describes a widget once it is named) is replaced.
 namespace AccessibleControls {
 
 // Installs the descriptions, once; every such control calls it as it is made.
@@ -28,6 +30,10 @@ void press(QWidget *widget);
 // radio button or a page tab (one choice of several) is named by its caption, and its
 // action is a click.
 void setRole(QWidget *widget, QAccessible::Role role);
+
+// A progress bar told as one that only shows: its progress as its description, with
+// no value to set (Qt would offer Increase and Decrease that change nothing).
+void setReadOnlyProgress(QProgressBar *bar);
 
 // Tell a listening screen reader what changed: the control's name (the text it shows),
 // or one of its states. Nothing is done while none listens.

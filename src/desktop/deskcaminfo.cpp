@@ -25,8 +25,9 @@ std::optional<DeskCamInfo> DeskCamInfo::read(const QString &path, QString *error
     QByteArray data;
     if (!Runtime::readWholeFile(path, &data, kMaxFileSize, error))
         return std::nullopt;
+    const Runtime::Encoding encoding = Runtime::takeEncodingMark(&data);
     Runtime::LineReader reader(std::move(data));
-    auto next = [&reader] { return Runtime::fromMacRoman(reader.readLine()); };
+    auto next = [&reader, encoding] { return Runtime::decode(reader.readLine(), encoding); };
     DeskCamInfo info;
     info.url = next();
     info.rate = Utilidades::leadingNumber(next());
@@ -36,7 +37,6 @@ std::optional<DeskCamInfo> DeskCamInfo::read(const QString &path, QString *error
 
 bool DeskCamInfo::write(const QString &path, QString *error) const
 {
-    return Runtime::writeTextLines(path, {url, QString::number(rate), mode}, Runtime::Encoding::MacRoman,
-                                   Runtime::FileAccess::Private)
+    return Runtime::writeMacRomanOrUtf8Lines(path, {url, QString::number(rate), mode}, Runtime::FileAccess::Private)
         .report(error);
 }

@@ -20,8 +20,8 @@ struct DeskCamInfo
     static QString infoPath(const QString &folder, int monitor);
     static QString picturePath(const QString &folder, int monitor);
 
-    // Reads a settings file: MacRoman, lines ended by CR, LF or CR LF, missing lines
-    // empty (the rate then 0). Nullopt, with the reason in *error, when the file cannot
+    // Reads a settings file: MacRoman (UTF-8 behind a byte-order mark when MacRoman cannot
+    // hold it), lines ended by CR, LF or CR LF, missing lines empty (the rate then 0). Nullopt, with the reason in *error, when the file cannot
     // be read or is too large.
     static std::optional<DeskCamInfo> read(const QString &path, QString *error = nullptr);
     // Rewrites the settings file in place of the old one, owner-only: the address may

@@ -476,6 +476,14 @@ WriteResult writeTextLines(const QString &path, const QStringList &lines, Encodi
     return writeFileAtomically(path, data, access);
 }
 
+WriteResult writeMacRomanOrUtf8Lines(const QString &path, const QStringList &lines, FileAccess access)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += oneLine(line) + u'\n';
+    return writeFileAtomically(path, toMacRomanOrUtf8(text), access);
+}
+
 bool readWholeFile(const QString &path, QByteArray *data, qint64 maxBytes, QString *error)
 {
     QFile file(path);

@@ -91,6 +91,11 @@ QString oneLine(QString value);
 WriteResult writeTextLines(const QString &path, const QStringList &lines, Encoding encoding,
                            FileAccess access = FileAccess::Default);
 
+// Writes each line followed by LF, atomically: MacRoman, or UTF-8 behind a byte-order
+// mark when MacRoman cannot hold the lines (see toMacRomanOrUtf8).
+WriteResult writeMacRomanOrUtf8Lines(const QString &path, const QStringList &lines,
+                                     FileAccess access = FileAccess::Default);
+
 // Reads at most maxBytes of a file; false when it cannot be opened or is larger.
 bool readWholeFile(const QString &path, QByteArray *data, qint64 maxBytes, QString *error = nullptr);
 

@@ -103,6 +103,17 @@ QString userInfoOf(const QString &address)
     return at < 0 ? QString() : QUrl::fromPercentEncoding(address.mid(start, at - start).toUtf8());
 }
 
+QString withLoginEncoded(const QString &address)
+{
+    const auto [start, end] = authorityOf(address);
+    const qsizetype at = loginEnd(address, start, end);
+    if (at < 0)
+        return address;
+    QString login = address.mid(start, at - start);
+    login.replace(u'@', QStringLiteral("%40"));
+    return address.left(start) + login + address.mid(at);
+}
+
 QString withoutLoginOf(const QString &text, const QString &address)
 {
     const auto [start, end] = authorityOf(address);

@@ -32,6 +32,9 @@ QString withoutUserInfo(const QString &address);
 QUrl withoutUserInfo(const QUrl &address);
 // The "name:password" in front of the address's host, percent-decoded; empty when none.
 QString userInfoOf(const QString &address);
+// The address with every "@" of its login written as "%40": a password typed with an "@"
+// in it ("bob:p@ss@host") logs in as typed, the host being what follows the last "@".
+QString withLoginEncoded(const QString &address);
 // The text with the address's "name:password@", as the address writes it, taken out:
 // a name that an older run made from the address, login and all.
 QString withoutLoginOf(const QString &text, const QString &address);

@@ -313,7 +313,7 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
         failLater(UnsupportedAddress, tr("The address holds a line break or a NUL character."));
         return;
     }
-    m_url = QUrl(url.trimmed(), QUrl::TolerantMode);
+    m_url = QUrl(Credentials::withLoginEncoded(url.trimmed()), QUrl::TolerantMode);
     const QString scheme = m_url.scheme().toLower();
     if (!m_url.isValid() || (scheme != u"http" && scheme != u"https")) {
         failLater(UnsupportedAddress, tr("Only http and https addresses can be fetched: %1").arg(m_shownUrl));

@@ -168,4 +168,43 @@ QByteArray encode(QStringView text, Encoding encoding)
     return out;
 }
 
+namespace {
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+} // namespace
+
+bool macRomanHolds(QStringView text)
+{
+    return outsideMacRoman(text).isEmpty();
+}
+
+QString outsideMacRoman(QStringView text)
+{
+    QString outside;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView character = text.sliced(i, length);
+        if (fromMacRoman(toMacRoman(character)) != character && !outside.contains(character))
+            outside += character;
+        i += length;
+    }
+    return outside;
+}
+
+QByteArray toMacRomanOrUtf8(QStringView text)
+{
+    const QByteArray mac = toMacRoman(text);
+    if (fromMacRoman(mac) == text && !mac.startsWith(kUtf8Mark))
+        return mac;
+    return QByteArray(kUtf8Mark) + text.toUtf8();
+}
+
+Encoding takeEncodingMark(QByteArray *data)
+{
+    if (!data->startsWith(kUtf8Mark))
+        return Encoding::MacRoman;
+    data->remove(0, 3);
+    return Encoding::Utf8;
+}
+
 } // namespace Runtime

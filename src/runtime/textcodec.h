@@ -21,4 +21,16 @@ QByteArray encode(QStringView text, Encoding encoding);
 inline QString fromMacRoman(QByteArrayView bytes) { return decode(bytes, Encoding::MacRoman); }
 inline QByteArray toMacRoman(QStringView text) { return encode(text, Encoding::MacRoman); }
 
+// Whether MacRoman keeps the text exactly: every character has a code there.
+bool macRomanHolds(QStringView text);
+// The characters of the text that MacRoman has no code for, each once, in order.
+QString outsideMacRoman(QStringView text);
+
+// The program's own files are MacRoman. One whose text MacRoman cannot hold (a name in
+// Cyrillic, say) is written as UTF-8 behind a byte-order mark instead, and read back by
+// that mark; so is one whose MacRoman would itself begin like the mark.
+QByteArray toMacRomanOrUtf8(QStringView text);
+// The encoding of such a file's bytes; the mark, when there is one, is taken off.
+Encoding takeEncodingMark(QByteArray *data);
+
 } // namespace Runtime

@@ -1,6 +1,7 @@
 #include "shared/cwebcam.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtDebug>
 
 #include "runtime/nativename.h"
@@ -9,6 +10,7 @@
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
 #include "shared/leadingnumber.h"
+#include "shared/utilidades.h"
 
 CWebCam::CWebCam(const QString &url)
     : wcURL(url)
@@ -63,8 +65,13 @@ bool CWebCam::WriteToItsLinkFile()
 {
     if (wcLinkFile.isEmpty())
         return false;
-    const QStringList lines = {wcURL,  QString::number(wcRate), wcUserID, wcPass,
-                               wcInfo, wcEmail,          wcICQ,    wcReferer};
+    const QStringList lines = linkFileLines(
+        {wcURL, QString::number(wcRate), wcUserID, wcPass, wcInfo, wcEmail, wcICQ, wcReferer});
+    if (const int unkept = unkeptLine(lines); unkept >= 0) {
+        qWarning("Cannot write the link file %s: line %d holds characters MacRoman has no code for",
+                 qPrintable(wcLinkFile), unkept + 1);
+        return false;
+    }
     const Runtime::WriteResult written =
         Runtime::writeTextLines(wcLinkFile, lines, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private);
     if (!written) {
@@ -74,6 +81,24 @@ bool CWebCam::WriteToItsLinkFile()
     return true;
 }
 
+QStringList CWebCam::linkFileLines(QStringList lines)
+{
+    for (const int address : {0, 7}) {
+        if (address < lines.size())
+            lines[address] = Utilidades::asciiAddress(Runtime::oneLine(lines[address]));
+    }
+    return lines;
+}
+
+int CWebCam::unkeptLine(const QStringList &lines)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!Runtime::macRomanHolds(lines[i]))
+            return i;
+    }
+    return -1;
+}
+
 std::shared_ptr<CWebCam> CWebCam::GetACopy() const
 {
     return std::make_shared<CWebCam>(*this);
@@ -81,9 +106,17 @@ std::shared_ptr<CWebCam> CWebCam::GetACopy() const
 
 void CWebCam::SetName()
 {
-    wcName = Credentials::withoutUserInfo(wcURL).mid(7);
+    wcName = withoutScheme(wcURL);
     if (wcName.size() >= 32) {
         wcName.chop(1);
         wcName += QStringLiteral("...");
     }
+}
+
+QString CWebCam::withoutScheme(const QString &address)
+{
+    const QString plain = Credentials::withoutUserInfo(address);
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QRegularExpressionMatch prefix = scheme.match(plain);
+    return plain.mid(prefix.hasMatch() ? prefix.capturedLength() : 7);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 // One webcam: the address of its latest picture, how often to fetch it, its login,
 // contact details and referer, and the link file it came from. On disk a webcam is a
@@ -28,14 +29,25 @@ public:
     // when the file cannot be read; then false is returned and nothing else changes.
     bool ReadFromLinkFile(const QString &path);
     // Writes the eight lines to wcLinkFile, atomically and owner-only (line 4 holds a
-    // password). False when there is no link file or it cannot be written.
+    // password). False when there is no link file or it cannot be written, and when a
+    // field holds what a link file cannot keep (see linkFileLines): nothing is written.
     bool WriteToItsLinkFile();
+    // The lines of a link file as they are written: the picture address (line 1) and
+    // the referer (line 8) in ASCII, as Utilidades::asciiAddress writes an address, the
+    // others as given. The file is MacRoman and nothing in it says otherwise, as other
+    // programs read it so: a field MacRoman cannot hold is refused, never changed.
+    static QStringList linkFileLines(QStringList lines);
+    // The index of the first line that MacRoman cannot hold, or -1.
+    static int unkeptLine(const QStringList &lines);
     // A new record with the same fields; the file paths are the same files.
     std::shared_ptr<CWebCam> GetACopy() const;
     // Names the webcam after its address: the address without a login written into
-    // it and without its first seven characters (the "http://"), cut to 31
-    // characters and "..." when longer.
+    // it and without its "http://" or "https://" (any "scheme://"; seven characters
+    // when it has none), cut to 31 characters and "..." when longer.
     void SetName();
+    // The address without its login and its "scheme://" (seven characters when it has
+    // none): what a name made from the address starts from.
+    static QString withoutScheme(const QString &address);
 
     // The largest link file read; a real one is a few hundred bytes.
     static constexpr qint64 maxLinkFileSize = 1024 * 1024;

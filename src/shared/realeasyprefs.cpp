@@ -20,10 +20,6 @@ namespace {
 // A settings file holds a few dozen entries; anything far larger is not ours.
 constexpr qint64 maxPrefsFileSize = 1024 * 1024;
 
-// The file is MacRoman. A value MacRoman cannot hold (a path in Cyrillic, say) would
-// come back as "?", so such a file is written as UTF-8 behind a byte-order mark instead.
-constexpr char utf8Bom[] = "\xEF\xBB\xBF";
-
 struct Store
 {
     QString folder;
@@ -58,11 +54,7 @@ void load(const QString &path)
         store().unreadable = error.isEmpty() ? QStringLiteral("unknown error") : error;
         return;
     }
-    Runtime::Encoding encoding = Runtime::Encoding::MacRoman;
-    if (data.startsWith(utf8Bom)) {
-        encoding = Runtime::Encoding::Utf8;
-        data.remove(0, 3);
-    }
+    const Runtime::Encoding encoding = Runtime::takeEncodingMark(&data);
     Runtime::LineReader reader(std::move(data));
     Store &s = store();
     while (!reader.atEnd()) {
@@ -290,10 +282,8 @@ bool WritePrefsFile(QString *error)
         lines.append(Runtime::oneLine(s.items[i]));
     }
     const QString text = lines.join(u'\n');
-    QByteArray data = Runtime::toMacRoman(text);
-    // Also when the MacRoman text would itself begin like a byte-order mark.
-    if (Runtime::fromMacRoman(data) != text || data.startsWith(utf8Bom))
-        data = QByteArray(utf8Bom) + text.toUtf8();
+    // A value MacRoman cannot hold (a path in Cyrillic, say) must not come back as "?".
+    QByteArray data = Runtime::toMacRomanOrUtf8(text);
     if (!lines.isEmpty())
         data += '\n';
     const Runtime::WriteResult written = Runtime::writeFileAtomically(s.file, data, Runtime::FileAccess::Private);

@@ -24,8 +24,9 @@ QList<CWebCamPtr> read(const QString &path, QString *error)
     QByteArray data;
     if (!Runtime::readWholeFile(path, &data, kMaxFileSize, error))
         return cams;
-    Runtime::LineReader reader(data);
-    const auto line = [&reader] { return Runtime::fromMacRoman(reader.readLine()); };
+    const Runtime::Encoding encoding = Runtime::takeEncodingMark(&data);
+    Runtime::LineReader reader(std::move(data));
+    const auto line = [&reader, encoding] { return Runtime::decode(reader.readLine(), encoding); };
     // The count says how many records follow; a file cut short ends the list early.
     const qint32 count = qBound(0, Utilidades::leadingNumber(line()), kMaxRecords);
     for (qint32 k = 0; k < count && !reader.atEnd(); ++k) {
@@ -62,7 +63,7 @@ bool write(const QString &path, const QList<CWebCamPtr> &cams, QString *error)
         lines << cam->wcName << cam->wcURL << QString::number(cam->wcRate) << cam->wcUserID << cam->wcPass
               << cam->wcInfo << cam->wcEmail << cam->wcICQ << cam->wcReferer;
     }
-    return Runtime::writeTextLines(path, lines, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private).report(error);
+    return Runtime::writeMacRomanOrUtf8Lines(path, lines, Runtime::FileAccess::Private).report(error);
 }
 
 } // namespace RecentCamsFile

@@ -7,8 +7,9 @@
 
 // The file "recent.txt": a count line, then nine lines per webcam (name, address,
 // refresh-rate index, user, credentials, info, e-mail, ICQ, referer), newest first.
-// MacRoman; read with any line end, written with LF, owner-only, through a temporary
-// file. Link and tear files are not kept.
+// MacRoman, or UTF-8 behind a byte-order mark when MacRoman cannot hold it; read with
+// any line end, written with LF, owner-only, through a temporary file. Link and tear
+// files are not kept.
 namespace RecentCamsFile {
 
 // The most records read.

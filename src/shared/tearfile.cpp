@@ -8,28 +8,13 @@
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
 #include "shared/leadingnumber.h"
+#include "shared/utilidades.h"
 
 namespace TearFile {
 
 namespace {
 
 const QString kFloating = QStringLiteral("Floating:true");
-
-// MacRoman has no room for other characters: an address keeps them as %XX of UTF-8,
-// which every server reads alike.
-QString percentEncodeOutsideAscii(const QString &url)
-{
-    QString out;
-    const QByteArray bytes = url.toUtf8();
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x20 || c >= 0x7f)
-            out += u'%' + QString::number(c, 16).toUpper().rightJustified(2, u'0');
-        else
-            out += QLatin1Char(byte);
-    }
-    return out;
-}
 
 int held(int value, int low, int high)
 {
@@ -61,7 +46,7 @@ QStringList toLines(const Record &record)
     const QRect &b = record.bounds;
     return {
         record.title,
-        percentEncodeOutsideAscii(record.url),
+        Utilidades::asciiAddress(record.url),
         QString::number(record.rate),
         QStringLiteral("UserID"),
         record.camPass,
@@ -81,12 +66,13 @@ QStringList toLines(const Record &record)
     };
 }
 
-Record parse(const QByteArray &data)
+Record parse(QByteArray data)
 {
-    Runtime::LineReader reader(data);
+    const Runtime::Encoding encoding = Runtime::takeEncodingMark(&data);
+    Runtime::LineReader reader(std::move(data));
     QStringList lines;
     for (int i = 0; i < kLineCount; ++i)
-        lines << Runtime::fromMacRoman(reader.readLine());
+        lines << Runtime::decode(reader.readLine(), encoding);
 
     Record record;
     record.title = lines.at(0);
@@ -125,8 +111,7 @@ std::optional<Record> read(const QString &path, QString *error)
 
 bool write(const QString &path, const Record &record, QString *error)
 {
-    return Runtime::writeTextLines(path, toLines(record), Runtime::Encoding::MacRoman, Runtime::FileAccess::Private)
-        .report(error);
+    return Runtime::writeMacRomanOrUtf8Lines(path, toLines(record), Runtime::FileAccess::Private).report(error);
 }
 
 QStringList tearFiles(const QString &folder)

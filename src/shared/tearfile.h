@@ -8,7 +8,8 @@
 #include <QStringList>
 
 // The tear file that brings one torn-off webcam window back at the next launch: 18
-// MacRoman lines in the folder "TearOff WebCams", named after the window's title.
+// MacRoman lines in the folder "TearOff WebCams", named after the window's title; UTF-8
+// behind a byte-order mark when MacRoman cannot hold them.
 // Reading never refuses a file: a short, empty or garbled one gives the defaults and
 // values out of range are held to theirs. Writing is atomic and owner-only (line 5
 // holds a password).
@@ -54,8 +55,8 @@ struct Record
 // address are percent-encoded, so the address survives MacRoman.
 QStringList toLines(const Record &record);
 // A record from a file's bytes: lines end at CR, LF or CR LF, each decoded as
-// MacRoman; missing lines read as empty.
-Record parse(const QByteArray &data);
+// MacRoman, or as UTF-8 behind its mark; missing lines read as empty.
+Record parse(QByteArray data);
 
 // The file's record, or nothing when it cannot be read (missing, unreadable or
 // larger than kMaxFileSize); *error then says why.

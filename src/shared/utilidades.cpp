@@ -257,4 +257,18 @@ QString AddressRefusal(const QString &address)
     return {};
 }
 
+QString asciiAddress(const QString &address)
+{
+    QString out;
+    const QByteArray bytes = address.toUtf8();
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c >= 0x7f)
+            out += u'%' + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+        else
+            out += QLatin1Char(byte);
+    }
+    return out;
+}
+
 } // namespace Utilidades

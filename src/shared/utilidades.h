@@ -47,4 +47,8 @@ QString FormatURL(const QString &address);
 // "host:8080/…" names a port, not a scheme), and none with a line break or NUL in it.
 QString AddressRefusal(const QString &address);
 
+// The address with every character outside printable ASCII written as the %XX of its
+// UTF-8, as every server reads it: so it survives a MacRoman line unchanged in meaning.
+QString asciiAddress(const QString &address);
+
 } // namespace Utilidades

@@ -181,6 +181,9 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     AccessibleControls::setRole(this, QAccessible::Window);
     closeBut->setAccessibleName(tr("Window Menu"));
     rateMenu->setAccessibleName(tr("Update"));
+    // Pressed by a screen reader as by the mouse: the menu opens after the press is answered.
+    AccessibleControls::setRole(closeBut, QAccessible::Button);
+    AccessibleControls::setRole(rateMenu, QAccessible::Button);
     gicon->setAccessibleName(tr("Resize"));
     recLed->setAccessibleName(tr("Recording"));
     mailBut->setAccessibleName(tr("Contact"));
@@ -290,7 +293,7 @@ void TearOffWinBase::applyBackColor(bool enabled, const QColor &color)
     imagen->SetBackColor(enabled, color);
 }
 
-void TearOffWinBase::ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate)
+void TearOffWinBase::ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate, QSize pictureSize)
 {
     camInfo = cam->wcInfo;
     camEmail = cam->wcEmail;
@@ -301,15 +304,16 @@ void TearOffWinBase::ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int ra
     camRmveTrans = true;
     m_cycle.setAdjustments(0, 0);
     m_cycle.Init(camReferer);
-    ViewCam(cam->wcName, cam->wcURL, pic, rate);
+    ViewCam(cam->wcName, cam->wcURL, pic, rate, pictureSize.isEmpty() ? pic.size() : pictureSize);
 }
 
-void TearOffWinBase::ViewCam(const QString &name, const QString &address, const QImage &pic, int rate)
+void TearOffWinBase::ViewCam(const QString &name, const QString &address, const QImage &pic, int rate,
+                             QSize pictureSize)
 {
     m_cycle.setUrl(address);
     QString shown = name;
     if (shown.isEmpty())
-        shown = Credentials::withoutUserInfo(address).mid(7).remove(u':');
+        shown = CWebCam::withoutScheme(address).remove(u':');
     shown = shown.left(kTitleLength);
     titleText->setText(shown);
     setWindowTitle(shown);
@@ -317,7 +321,8 @@ void TearOffWinBase::ViewCam(const QString &name, const QString &address, const 
     if (!pic.isNull()) {
         imagen->SetPicture(pic);
         m_cycle.setLastUnadjusted(pic);
-        resize((pic.width() + 1) / 2, (pic.height() + 1) / 2 + 2 * kStripHeight);
+        // Half the picture's own size, also when the browser handed over a smaller copy.
+        resize((pictureSize.width() + 1) / 2, (pictureSize.height() + 1) / 2 + 2 * kStripHeight);
     }
     show();
     noteBounds();

@@ -84,7 +84,7 @@ public:
     void setPicture(const QImage &picture) override;
     QImage unadjustedPicture() const override { return toolUnadjustedPicture(); }
     void setUnadjustedPicture(const QImage &picture) override { m_cycle.setLastUnadjusted(picture); }
-    void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate) override;
+    void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate, QSize pictureSize = {}) override;
     bool OpenTearFile(const QString &path) override;
     bool CreateTearFile() override;
     void closeWindow() override;
@@ -129,7 +129,7 @@ public:
     void pictureCommand(App::PictureCommand command);
 
     // Opens the window on a name, an address, a picture and a rate row.
-    void ViewCam(const QString &name, const QString &address, const QImage &pic, int rate);
+    void ViewCam(const QString &name, const QString &address, const QImage &pic, int rate, QSize pictureSize);
     // Deletes the tear file and forgets it, so closing writes none.
     void DestroyTearFile();
     void WindowChanged() { changed = true; }

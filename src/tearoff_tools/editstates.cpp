@@ -150,6 +150,7 @@ void editStates::makeControls()
 
     icono = new QLabel(this);
     icono->setObjectName(QStringLiteral("icono"));
+    icono->setAccessibleName(tr("Edit/Save Windows State"));
     place(icono, 11, 4, 16, 16, kLeftTop);
     icono_Open();
 
@@ -177,6 +178,7 @@ void editStates::makeControls()
 
     nameField = field(10, this);
     nameField->setObjectName(QStringLiteral("nameField"));
+    nameField->setAccessibleName(tr("Name of the Selected State"));
     nameField->setEnabled(false);
     place(nameField, 20, 350, 292, 20, kLeftRightBottom);
     nameField->installEventFilter(this);
@@ -184,6 +186,7 @@ void editStates::makeControls()
 
     statesList = new CFileList(this);
     statesList->setObjectName(QStringLiteral("statesList"));
+    statesList->setAccessibleName(tr("Saved States"));
     statesList->setFont(systemFont(10, false));
     place(statesList, 20, 112, 292, 225, kAll);
     statesList_Open();
@@ -222,6 +225,7 @@ void editStates::makeControls()
 
     newStateField = field(19, this);
     newStateField->setObjectName(QStringLiteral("newStateField"));
+    newStateField->setAccessibleName(tr("New Windows State"));
     // Its large font in pixels, as the layout was drawn where a point was a pixel, and
     // the field as high as that font needs to show typed text whole.
     QFont large = newStateField->font();

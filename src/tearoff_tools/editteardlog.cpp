@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/prefwindow.h"
 #include "app/utilidades.h"
+#include "controls/labelledcombobox.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/tearfile.h"
@@ -131,6 +132,7 @@ EditTearDlog::EditTearDlog(QWidget *window, Style style)
         result->setObjectName(QLatin1String(name));
         result->setGeometry(4, 12 + row, layout.labelWidth, height);
         result->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        return result;
     };
     const auto lineField = [&](const char *name) {
         auto *field = new QLineEdit(page);
@@ -150,38 +152,42 @@ EditTearDlog::EditTearDlog(QWidget *window, Style style)
 
     page = info;
     row = 0;
-    label("StaticText1", tr("Name:"));
-    m_nameField = lineField("nameField");
-    label("StaticText5", tr("Info:"));
-    m_infoField = textField("infoField", style == Style::Sheet ? 110 : 94);
+    // Each label names its field to a screen reader, the address on one line.
+    QLabel *nameLabel = label("StaticText1", tr("Name:"));
+    nameLabel->setBuddy(m_nameField = lineField("nameField"));
+    QLabel *infoLabel = label("StaticText5", tr("Info:"));
+    infoLabel->setBuddy(m_infoField = textField("infoField", style == Style::Sheet ? 110 : 94));
 
     page = connection;
     row = 0;
-    label("StaticText6", tr("Update:"));
-    m_rateMenu = new QComboBox(page);
+    QLabel *rateLabel = label("StaticText6", tr("Update:"));
+    // Named by its label, not by the row it shows.
+    m_rateMenu = new LabelledComboBox(page);
+    rateLabel->setBuddy(m_rateMenu);
     m_rateMenu->setObjectName(QStringLiteral("rateMenu"));
     m_rateMenu->setGeometry(layout.fieldLeft, 9, 130, 22);
     fillRates(m_rateMenu);
     row += 30;
     // "Picture'sURL:" on the two lines it wraps into.
-    label("StaticText2", tr("Picture's\nURL:"), 30);
-    m_urlField = textField("urlField", style == Style::Sheet ? 65 : 56);
-    label("StaticText9", tr("Referer:"));
-    m_refField = lineField("refField");
+    QLabel *urlLabel = label("StaticText2", tr("Picture's\nURL:"), 30);
+    urlLabel->setBuddy(m_urlField = textField("urlField", style == Style::Sheet ? 65 : 56));
+    m_urlField->setAccessibleName(urlLabel->text().replace(u'\n', u' '));
+    QLabel *refLabel = label("StaticText9", tr("Referer:"));
+    refLabel->setBuddy(m_refField = lineField("refField"));
 
     page = contact;
     row = 0;
-    label("StaticText3", tr("Email:"));
-    m_emailField = lineField("emailField");
-    label("StaticText4", tr("ICQ#:"));
-    m_icqField = lineField("icqField");
+    QLabel *emailLabel = label("StaticText3", tr("Email:"));
+    emailLabel->setBuddy(m_emailField = lineField("emailField"));
+    QLabel *icqLabel = label("StaticText4", tr("ICQ#:"));
+    icqLabel->setBuddy(m_icqField = lineField("icqField"));
 
     page = login;
     row = 0;
-    label("StaticText8", tr("User Name:"));
-    m_userNameField = lineField("userNameField");
-    label("StaticText7", tr("Password:"));
-    m_passwordField = lineField("passwordField");
+    QLabel *userLabel = label("StaticText8", tr("User Name:"));
+    userLabel->setBuddy(m_userNameField = lineField("userNameField"));
+    QLabel *passwordLabel = label("StaticText7", tr("Password:"));
+    passwordLabel->setBuddy(m_passwordField = lineField("passwordField"));
     m_passwordField->setEchoMode(QLineEdit::Password);
     // The login's two fields offer no Select All, the password's masked or not.
     Utilidades::SetRefusesSelectAll(m_userNameField);

@@ -75,9 +75,10 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     group2->setGeometry(6, 187, 283, 57);
     group2->setFont(geneva);
 
-    iconArea(this, QRect(19, 5, 12, 12), 135, "Canvas1");
-    iconArea(this, QRect(19, 100, 16, 16), 138, "Canvas2");
-    iconArea(this, QRect(20, 186, 14, 14), 139, "Canvas3");
+    // Each group's picture is named as its group.
+    iconArea(this, QRect(19, 5, 12, 12), 135, "Canvas1")->setAccessibleName(tr("Time Scale (Frames/Second)"));
+    iconArea(this, QRect(19, 100, 16, 16), 138, "Canvas2")->setAccessibleName(tr("Movie File"));
+    iconArea(this, QRect(20, 186, 14, 14), 139, "Canvas3")->setAccessibleName(tr("Compression Settings"));
 
     // Controls are placed in window coordinates, as the group boxes only frame them.
     m_lapseField = new QLabel(lapseText(1), this);
@@ -89,6 +90,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
 
     m_lapseSlider = new QSlider(Qt::Horizontal, this);
     m_lapseSlider->setObjectName(QStringLiteral("lapseSlider"));
+    m_lapseSlider->setAccessibleName(tr("Time Scale (Frames/Second)"));
     m_lapseSlider->setGeometry(55, 54, 183, 16);
     m_lapseSlider->setMinimum(1);
     m_lapseSlider->setSingleStep(1);
@@ -129,6 +131,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     // Two lines high: the path wraps anywhere, so that it shows from its first "/" on.
     m_filePath = new QPlainTextEdit(this);
     m_filePath->setObjectName(QStringLiteral("filePath"));
+    m_filePath->setAccessibleName(tr("Movie File"));
     m_filePath->setGeometry(79, 124, 197, 40);
     m_filePath->setFont(geneva);
     m_pathFont = geneva;

@@ -81,7 +81,7 @@ bool write(const QString &path, const QList<Line> &lines, QString *error)
     text.reserve(lines.size());
     for (const Line &line : lines)
         text.append(formatLine(line));
-    return Runtime::writeTextLines(path, text, Runtime::Encoding::MacRoman, Runtime::FileAccess::Private).report(error);
+    return Runtime::writeMacRomanOrUtf8Lines(path, text, Runtime::FileAccess::Private).report(error);
 }
 
 std::optional<QStringList> readLines(const QString &path)
@@ -89,10 +89,11 @@ std::optional<QStringList> readLines(const QString &path)
     QByteArray data;
     if (!Runtime::readWholeFile(path, &data, kMaxFileBytes))
         return std::nullopt;
-    Runtime::LineReader reader(data);
+    const Runtime::Encoding encoding = Runtime::takeEncodingMark(&data);
+    Runtime::LineReader reader(std::move(data));
     QStringList lines;
     do
-        lines.append(Runtime::fromMacRoman(reader.readLine()));
+        lines.append(Runtime::decode(reader.readLine(), encoding));
     while (!reader.atEnd());
     return lines;
 }

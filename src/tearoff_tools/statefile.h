@@ -8,7 +8,8 @@
 #include <optional>
 
 // The window-state file, without any window: one line per shown torn-off window,
-// "URL^left^top^width^height^", MacRoman, LF, no header.
+// "URL^left^top^width^height^", MacRoman (UTF-8 behind a byte-order mark when MacRoman
+// cannot hold it), LF, no header.
 namespace StateFile {
 
 struct Line {

@@ -42,6 +42,8 @@ void ToolSheet::makeHeader(int height, const QIcon &icon, QSize iconSize, const 
     icono->setObjectName(QStringLiteral("icono"));
     icono->setGeometry(8, (height - iconSize.height()) / 2, iconSize.width(), iconSize.height());
     icono->setPixmap(icon.pixmap(iconSize));
+    // The picture says what the title says.
+    icono->setAccessibleName(title);
     auto *titleText = new QLabel(title, band);
     titleText->setObjectName(QStringLiteral("titleText"));
     titleText->setGeometry(16 + iconSize.width(), 2, width() - 24 - iconSize.width(), height - 4);

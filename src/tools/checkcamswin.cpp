@@ -210,6 +210,7 @@ void CheckCamsWin::makeControls()
     progress->setObjectName(QStringLiteral("progress"));
     progress->setTextVisible(false);
     progress->setAccessibleName(tr("Checking Progress"));
+    AccessibleControls::setReadOnlyProgress(progress);
     progress->setRange(0, 100);
     progress->setValue(0);
     place(progress, 10, 92, 570, 14);
@@ -296,7 +297,11 @@ void CheckCamsWin::DoFind()
     settings.tempFolder = app->storeFolder;
     settings.timeouts = timeouts;
 
+    // Nothing of the last run stays on show: the bar is busy and the status says what
+    // happens until the count is known.
     progress->setMaximum(0);
+    progress->setValue(0);
+    statusText->setText(tr("Counting Cams…"));
     totalCams = 0;
     failedList->clear();
     delete std::exchange(aSearch, nullptr);
@@ -304,6 +309,7 @@ void CheckCamsWin::DoFind()
     connect(aSearch, &CheckThread::counted, this, [this](int total) {
         totalCams = total;
         progress->setMaximum(total);
+        DoProgress(0, 0);
     });
     connect(aSearch, &CheckThread::failed, this, &CheckCamsWin::addRows);
     connect(aSearch, &CheckThread::progressed, this, &CheckCamsWin::DoProgress);

@@ -13,6 +13,7 @@
 #include "app/alerta.h"
 #include "app/pictures.h"
 #include "app/prefwindow.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/macfont.h"
 #include "controls/gradientcanvas.h"
 #include "runtime/dialogseam.h"
@@ -124,24 +125,32 @@ icqDlog::icqDlog()
     m_statusFont = statusText->font();
     checkBut = button(this, "checkBut", tr("Check Status"), QRect(205, 34, 110, 22));
     imagen = label(this, "imagen", QString(), QRect(322, 36, 18, 18));
+    imagen->setAccessibleName(tr("ICQ Status: Not Checked"));
     ChasingArrows1 = new QProgressBar(this);
     ChasingArrows1->setObjectName(QStringLiteral("ChasingArrows1"));
     ChasingArrows1->setGeometry(319, 37, 24, 16);
     ChasingArrows1->setRange(0, 0); // busy
+    ChasingArrows1->setAccessibleName(tr("Checking Status"));
+    AccessibleControls::setReadOnlyProgress(ChasingArrows1);
     ChasingArrows1->setTextVisible(false);
     ChasingArrows1->hide();
 
     GroupBox2 = new QGroupBox(tr("Message for "), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(10, 60, 331, 155);
-    label(GroupBox2, "StaticText1", tr("From:"), QRect(10, 24, 40, 20));
+    // Each label names its field to a screen reader.
+    QLabel *fromLabel = label(GroupBox2, "StaticText1", tr("From:"), QRect(10, 24, 40, 20));
     from = field(GroupBox2, "from", QRect(52, 22, 108, 22));
-    label(GroupBox2, "StaticText5", tr("Email:"), QRect(166, 24, 40, 20));
+    fromLabel->setBuddy(from);
+    QLabel *emailLabel = label(GroupBox2, "StaticText5", tr("Email:"), QRect(166, 24, 40, 20));
     fromemail = field(GroupBox2, "fromemail", QRect(206, 22, 115, 22));
-    label(GroupBox2, "StaticText3", tr("Subject:"), QRect(10, 50, 54, 20));
+    emailLabel->setBuddy(fromemail);
+    QLabel *subjectLabel = label(GroupBox2, "StaticText3", tr("Subject:"), QRect(10, 50, 54, 20));
     subject = field(GroupBox2, "subject", QRect(66, 48, 255, 22));
-    label(GroupBox2, "StaticText4", tr("Message:"), QRect(10, 74, 60, 18));
+    subjectLabel->setBuddy(subject);
+    QLabel *bodyLabel = label(GroupBox2, "StaticText4", tr("Message:"), QRect(10, 74, 60, 18));
     body = new QPlainTextEdit(GroupBox2);
+    bodyLabel->setBuddy(body);
     body->setObjectName(QStringLiteral("body"));
     body->setGeometry(10, 92, 311, 56);
     body->setTabChangesFocus(true);
@@ -292,8 +301,15 @@ void icqDlog::estado_DownloadComplete(const QString &file)
                    [this](std::optional<IcqForm::Status> status) {
                        if (m_closed)
                            return;
-                       if (status)
+                       if (status) {
                            imagen->setPixmap(stateIcon(*status));
+                           // The light's colour said in words, for a screen reader too.
+                           const QString said = *status == IcqForm::Status::Online    ? tr("Online")
+                                                : *status == IcqForm::Status::Offline ? tr("Offline")
+                                                                                      : tr("Unavailable");
+                           imagen->setAccessibleName(tr("ICQ Status: %1").arg(said));
+                           imagen->setToolTip(said);
+                       }
                        statusEnded();
                    });
 }

@@ -11,6 +11,7 @@
 
 #include "app/alerta.h"
 #include "app/pictures.h"
+#include "controls/accessiblecontrols.h"
 #include "controls/gradientcanvas.h"
 #include "controls/macfont.h"
 #include "shared/serviceaddresses.h"
@@ -52,6 +53,8 @@ MailDialog::MailDialog(const QString &title, const QSize &size, int iconNumber, 
     statusText->setObjectName(QStringLiteral("statusText"));
     ProgressBar1 = new QProgressBar(GroupBox1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(tr("Sending Progress"));
+    AccessibleControls::setReadOnlyProgress(ProgressBar1);
     ProgressBar1->setRange(0, 7);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);

@@ -11,6 +11,7 @@
 #include "app/alerta.h"
 #include "fixtures/textfit.h"
 #include "scripteddialogs.h"
+#include "common/accessibletree.h"
 
 namespace {
 
@@ -202,6 +203,44 @@ TEST(Alerta, ReturnPressesTheDefaultButtonAndEscapeDoesNothing)
               1);
     EXPECT_TRUE(openAfterEscape);
     EXPECT_FALSE(alert.isVisible());
+}
+
+// An alert has no title of its own: a screen reader names it by its kind, or by the
+// title a window gave it, and reads its message as its description.
+TEST(Alerta, AScreenReaderNamesItAndReadsTheMessage)
+{
+    struct Row
+    {
+        int icon;
+        QString title;
+        QString name;
+    };
+    const Row rows[] = {
+        {Alerta::Stop, QString(), QStringLiteral("Stop")},
+        {Alerta::Note, QString(), QStringLiteral("Note")},
+        {Alerta::Caution, QString(), QStringLiteral("Caution")},
+        {Alerta::NoIcon, QString(), QStringLiteral("Alert")},
+        {Alerta::Stop, QStringLiteral("Memory Problem"), QStringLiteral("Memory Problem")},
+    };
+    for (const Row &row : rows) {
+        ScriptedDialogs dialogs;
+        QString name, description;
+        QStringList nameless{QStringLiteral("not read")};
+        dialogs.then([&](QDialog &alert) {
+            QAccessibleInterface *told = QAccessible::queryAccessibleInterface(&alert);
+            name = told->text(QAccessible::Name);
+            description = told->text(QAccessible::Description);
+            nameless = AccessibleTree::nameless(&alert);
+            return ScriptedDialogs::press(QStringLiteral("defBut"))(alert);
+        });
+        Alerta alert;
+        alert.setWindowTitle(row.title);
+        alert.showQuestion(row.icon, QStringLiteral("The file could not be saved."), QStringLiteral("OK"), QString(),
+                           QString());
+        EXPECT_EQ(name, row.name);
+        EXPECT_EQ(description, u"The file could not be saved.");
+        EXPECT_EQ(nameless, QStringList()) << row.name.toStdString();
+    }
 }
 
 } // namespace

@@ -671,6 +671,9 @@ TEST_F(AppLaunch, AboutAndPreferencesItemsReachTheirWindows)
     m_parts->log.clear();
     about->trigger();
     preferences->trigger();
+    // The modal Preferences open once the choice has returned.
+    EXPECT_EQ(m_parts->log, (QStringList{"showAbout"}));
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_parts->log, (QStringList{"showAbout", "showPreferences"}));
 }
 

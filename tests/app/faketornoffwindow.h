@@ -54,9 +54,10 @@ public:
     QImage picture() const override { return m_picture; }
     void setPicture(const QImage &picture) override { m_picture = picture; }
 
-    void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rateRow) override
+    void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rateRow, QSize size = {}) override
     {
         rate = rateRow;
+        pictureSize = size.isEmpty() ? pic.size() : size;
         m_title = cam->wcName;
         m_url = cam->wcURL;
         m_picture = pic;
@@ -118,6 +119,7 @@ public:
     bool madeByParts = false;
     bool recording = false;
     int rate = -1; // the rate row handed over by the browser
+    QSize pictureSize; // the size the window is to be made for
     bool failWrites = false;
     int writes = 0;
 

@@ -29,6 +29,8 @@ TEST_F(MenuFixture, ProgramWideCommandsReachTheirWindows)
     for (const auto &[name, call] : rows) {
         m_parts.log.clear();
         choose(name);
+        // A modal window opens once the choice has been answered.
+        QCoreApplication::processEvents();
         EXPECT_EQ(m_parts.log, QStringList{QLatin1String(call)}) << name;
     }
     // With Option held the item reads "Show All" and shows every torn-off window.

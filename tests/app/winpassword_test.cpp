@@ -9,6 +9,7 @@
 #include "app/winpassword.h"
 #include "fixtures/textfit.h"
 #include "scripteddialogs.h"
+#include "common/accessibletree.h"
 
 namespace {
 
@@ -164,6 +165,20 @@ TEST(PasswordPrompt, EmptyMessageKeepsTheDefaultSentence)
     EXPECT_EQ(prompt.windowTitle(), u"Authentication");
     prompt.AskPassword({}, {});
     EXPECT_EQ(message, u"Please enter a name and password for this webcam.");
+}
+
+// A screen reader reads each field of the prompt by its label.
+TEST(PasswordPrompt, AScreenReaderReadsEachFieldByItsLabel)
+{
+    winPassword prompt;
+    EXPECT_EQ(AccessibleTree::nameless(&prompt), QStringList());
+    EXPECT_EQ(AccessibleTree::misread({
+                  {"user", prompt.findChild<QLineEdit *>(QStringLiteral("EditField1")), QAccessible::EditableText,
+                   QStringLiteral("User Name:")},
+                  {"password", prompt.findChild<QLineEdit *>(QStringLiteral("EditField2")), QAccessible::EditableText,
+                   QStringLiteral("Password:")},
+              }),
+              QStringList());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QBuffer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -477,6 +478,35 @@ TEST_F(BrowserCommands, TearingOffHandsTheWebcamAndItsPictureToAWindowOfItsOwn)
     browser->tearBut->click();
     EXPECT_EQ(dialogs.seen().constLast(), u"Alerta");
     EXPECT_EQ(browser->currCam(), cam);
+}
+
+// A browser smaller than the picture shows a smaller copy of it; the torn-off window is
+// made for the picture itself.
+TEST_F(BrowserCommands, TearingOffFromASmallBrowserSizesTheWindowForThePictureItself)
+{
+    QImage picture(1280, 960, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x / 5, y / 4, (x + y) / 9));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG", 85));
+    server.setDefaultReply(Reply::ok(jpeg));
+    browser->show();
+    browser->resize(500, 400);
+    browser->fitBut->setChecked(true);
+    auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), 0, QStringLiteral("Harbour"),
+                                         QString(), QString(), QString());
+    browser->GetNewWebCam(cam);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return !browser->imagen->GetPicture().isNull(); }));
+    ASSERT_LT(browser->imagen->GetPicture().width(), 1280) << "the browser shows a smaller copy";
+    browser->tearBut->click();
+    ASSERT_EQ(app.CamWins.size(), 2);
+    auto *window = dynamic_cast<FakeTornOffWindow *>(app.CamWins.at(1));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pictureSize, QSize(1280, 960));
+    delete window;
 }
 
 TEST_F(BrowserCommands, ToolBarButtonsHaveTheirLook)

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/scripteddialogs.h"
@@ -210,6 +211,62 @@ TEST_F(LibraryDialogs, EditingFillsTheFieldsAndKeepingTheNameRewritesTheSameFile
     EXPECT_EQ(dialog.EditWebCam(tree.path("Harbour")), tree.path("Harbour"));
     EXPECT_EQ(contents(tree.path("Harbour")), QByteArray("http://127.0.0.1/h.jpg\n0\nUserID\nu:\n\n\n42\n\n"));
     EXPECT_EQ(script.seen(), QStringList{"NewCamDlog"});
+}
+
+// A field that the file would not give back as typed is refused at OK with a word, on
+// its own page, and nothing is written until it holds what the file keeps.
+TEST_F(LibraryDialogs, TextTheFileCannotKeepIsRefusedBeforeAnythingIsSaved)
+{
+    const QByteArray before = contents(tree.path("Harbour"));
+    struct Row
+    {
+        const char *field;
+        QString typed;
+        int page;
+    };
+    const Row rows[] = {
+        {"passwordField", QString::fromUtf8("пароль"), 3},
+        {"infoField", QString::fromUtf8("✓ 日本"), 0},
+        {"emailField", QString::fromUtf8("😀@example.org"), 2},
+        {"userNameField", QString::fromUtf8("иван"), 3},
+        {"icqField", QString::fromUtf8("１２"), 2},
+    };
+    ScriptedDialogs script;
+    QStringList told;
+    script.then([&](QDialog &dialog) {
+        auto *tabs = field<QTabWidget>(dialog, "TabPanel1");
+        setText(dialog, "nameField", QStringLiteral("Harbour"));
+        setText(dialog, "urlField", QString::fromUtf8("http://127.0.0.1/cam.jpg?v=日本"));
+        for (const Row &row : rows) {
+            tabs->setCurrentIndex(1);
+            setText(dialog, row.field, row.typed);
+            clickOk(dialog);
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << row.field;
+            EXPECT_EQ(tabs->currentIndex(), row.page) << row.field;
+            EXPECT_EQ(contents(tree.path("Harbour")), before) << row.field;
+            setText(dialog, row.field, QString());
+        }
+        setText(dialog, "passwordField", QString::fromUtf8("café"));
+        clickOk(dialog);
+        return dialog.result();
+    });
+    for (int i = 0; i < 5; ++i) {
+        script.then([&](QDialog &box) {
+            told << static_cast<QMessageBox &>(box).informativeText();
+            return 0;
+        });
+    }
+    NewCamDlog dialog(context);
+    EXPECT_EQ(dialog.EditWebCam(tree.path("Harbour")), tree.path("Harbour"));
+    EXPECT_EQ(script.seen(), QStringList{"NewCamDlog"} + QStringList(5, QStringLiteral("UnkeptText")));
+    ASSERT_EQ(told.size(), 5);
+    EXPECT_FALSE(told[0].contains(QString::fromUtf8("п"))) << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains(QString::fromUtf8("✓日本"))) << told[1].toStdString();
+    EXPECT_TRUE(told[2].contains(QString::fromUtf8("😀"))) << told[2].toStdString();
+    // What the file keeps is kept exactly: the address as its %XX, the password as typed.
+    const QList<QByteArray> lines = contents(tree.path("Harbour")).split('\n');
+    EXPECT_EQ(lines.value(0), "http://127.0.0.1/cam.jpg?v=%E6%97%A5%E6%9C%AC");
+    EXPECT_EQ(lines.value(3), ":caf\x8e");
 }
 
 TEST_F(LibraryDialogs, AFailedWriteIsToldAndKeepsTheDialogAndTheOldFile)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "browser/linkfileform.h"
 #include "shared/cwebcam.h"
@@ -205,6 +206,77 @@ TEST(LinkFileForm, ALoginInTheAddressIsStoredOnTheCredentialsLine)
         ASSERT_TRUE(read.read(file.fileName())) << row.name;
         EXPECT_EQ(read.url, QString::fromUtf8(row.urlLine)) << row.name;
         EXPECT_EQ(read.credentials(), QString::fromUtf8(row.credentialsLine)) << row.name;
+    }
+}
+
+// What the user types is saved as typed or refused with a word before anything is
+// written: the addresses in their ASCII form (the same address to every server), other
+// text only when MacRoman, the file's character set, has it.
+TEST(LinkFileForm, EveryFieldIsKeptExactlyOrRefused)
+{
+    using Field = LinkFileForm::Field;
+    struct Row
+    {
+        const char *name;
+        QString LinkFileForm::*field;
+        QString value;
+        Field refused;      // Field::None: kept
+        const char *shown;  // what the message shows of the value; empty: nothing
+        QByteArray line;    // the field's line in the file, when kept
+        int lineIndex;
+    };
+    const Row rows[] = {
+        {"cyrillic password", &LinkFileForm::password, QString::fromUtf8("пароль"), Field::Password, "", "", 3},
+        {"cyrillic user", &LinkFileForm::user, QString::fromUtf8("иван"), Field::User, "иван", "", 3},
+        {"check mark and CJK info", &LinkFileForm::info, QString::fromUtf8("✓ 日本 ✓"), Field::Info, "✓日本", "", 4},
+        {"emoji info", &LinkFileForm::info, QString::fromUtf8("🌊"), Field::Info, "🌊", "", 4},
+        {"greek e-mail", &LinkFileForm::email, QString::fromUtf8("α@example.org"), Field::Email, "α", "", 5},
+        {"full-width ICQ", &LinkFileForm::icq, QString::fromUtf8("１２"), Field::ICQ, "１２", "", 6},
+        {"accented password", &LinkFileForm::password, QString::fromUtf8("café"), Field::None, "", "guest:caf\x8e", 3},
+        {"accented info", &LinkFileForm::info, QString::fromUtf8("Zürich"), Field::None, "", "Z\x9f""rich", 4},
+        {"CJK address", &LinkFileForm::url, QString::fromUtf8("http://127.0.0.1/cam.jpg?v=日本"), Field::None, "",
+         "http://127.0.0.1/cam.jpg?v=%E6%97%A5%E6%9C%AC", 0},
+        {"cyrillic login in the address", &LinkFileForm::url, QString::fromUtf8("http://bob:пароль@127.0.0.1/c.jpg"),
+         Field::None, "", "http://bob:%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C@127.0.0.1/c.jpg", 0},
+        {"emoji referer", &LinkFileForm::referer, QString::fromUtf8("http://127.0.0.1/😀"), Field::None, "",
+         "http://127.0.0.1/%F0%9F%98%80", 7},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        LinkFileForm form = sampleForm();
+        form.*row.field = row.value;
+        // A login typed into the address is the webcam's only one.
+        if (row.field == &LinkFileForm::url)
+            form.user = form.password = QString();
+        QString message;
+        EXPECT_EQ(form.unkeptField(&message), row.refused);
+        if (row.refused != Field::None) {
+            EXPECT_FALSE(message.isEmpty());
+            if (*row.shown)
+                EXPECT_TRUE(message.contains(QString::fromUtf8(row.shown))) << message.toStdString();
+            // A password is never shown, not a single character of it.
+            if (row.refused == Field::Password)
+                EXPECT_FALSE(message.contains(QString::fromUtf8("п"))) << message.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(message.isEmpty());
+        QTemporaryDir folder;
+        const QString path = form.write(folder.path());
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(contents(path).split('\n').value(row.lineIndex), row.line);
+        // Read back by the program's two readers: the same text, the same address.
+        LinkFileForm read;
+        ASSERT_TRUE(read.read(path));
+        CWebCam cam;
+        ASSERT_TRUE(cam.ReadFromLinkFile(path));
+        if (row.field == &LinkFileForm::url) {
+            EXPECT_EQ(QUrl(cam.wcURL), QUrl(row.value));
+            EXPECT_EQ(read.lines(), form.lines());
+        } else if (row.field == &LinkFileForm::referer) {
+            EXPECT_EQ(QUrl(cam.wcReferer), QUrl(row.value));
+        } else {
+            EXPECT_EQ(read.*row.field, row.value);
+        }
     }
 }
 

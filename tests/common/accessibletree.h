@@ -102,4 +102,23 @@ inline QStringList misread(std::initializer_list<Expected> rows)
     return wrong;
 }
 
+// The actions a screen reader is offered on a control, as the platform's bridge makes
+// them: the control's own, and Increase and Decrease for any value it holds.
+inline QStringList actionsOf(QObject *control)
+{
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(control);
+    if (!described)
+        return {};
+    QStringList actions;
+    if (QAccessibleActionInterface *own = described->actionInterface())
+        actions = own->actionNames();
+    if (described->valueInterface()) {
+        for (const QString &step : {QAccessibleActionInterface::increaseAction(),
+                                    QAccessibleActionInterface::decreaseAction()})
+            if (!actions.contains(step))
+                actions << step;
+    }
+    return actions;
+}
+
 } // namespace AccessibleTree

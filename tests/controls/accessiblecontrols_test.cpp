@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -211,6 +212,28 @@ TEST(AccessibleControls, TheKeyboardReachesTheDrawnControls)
         QTest::keyClick(strip, row.key, row.modifiers);
         EXPECT_EQ(strip->value(), row.to) << row.name;
     }
+}
+
+// A progress bar only shows: it offers a screen reader no value to set (Qt's bridge
+// would make Increase and Decrease of one, which change nothing) and tells its progress
+// as its description; also when Qt described it before, as it does once it is named.
+TEST(AccessibleControls, AProgressBarOnlyShows)
+{
+    QWidget window;
+    auto *bar = new QProgressBar(&window);
+    bar->setRange(0, 200);
+    bar->setAccessibleName(QStringLiteral("Checking Progress"));
+    QAccessible::queryAccessibleInterface(bar);
+    AccessibleControls::setReadOnlyProgress(bar);
+    bar->setValue(50);
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(told->text(QAccessible::Name), u"Checking Progress");
+    EXPECT_EQ(told->text(QAccessible::Description), u"25%");
+    EXPECT_EQ(told->valueInterface(), nullptr);
+    EXPECT_TRUE(told->actionInterface() == nullptr || told->actionInterface()->actionNames().isEmpty());
+    EXPECT_TRUE(told->state().readOnly);
 }
 
 } // namespace

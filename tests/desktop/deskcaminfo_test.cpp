@@ -78,6 +78,24 @@ TEST(DeskCamInfo, WritesThreeLfLinesInMacRomanForTheOwnerOnly)
               QFile::Permissions());
 }
 
+// An address MacRoman has no code for (a torn-off webcam's, as the user typed it)
+// comes back exactly; the file is then UTF-8 behind its mark.
+TEST(DeskCamInfo, AnAddressOutsideMacRomanComesBackExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mon0.inf"));
+    DeskCamInfo info;
+    info.url = QString::fromUtf8("http://127.0.0.1/日本/cam.jpg");
+    info.rate = 3;
+    info.mode = QStringLiteral("tile");
+    ASSERT_TRUE(info.write(path));
+    const std::optional<DeskCamInfo> back = DeskCamInfo::read(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->url, info.url);
+    EXPECT_EQ(back->rate, 3);
+    EXPECT_EQ(back->mode, u"tile");
+}
+
 TEST(DeskCamInfo, NoFolderGivesNoPath)
 {
     EXPECT_TRUE(DeskCamInfo::infoPath(QString(), 0).isEmpty());

@@ -765,6 +765,8 @@ TEST(HTTPSocket, LoginInTheAddressAnswersTheRefusal)
         {"HolderWithoutALogin", "http://alice:s3cret@127.0.0.1:PORT/cam.jpg", [](Runtime::HTTPCredentials *) {},
          "alice:s3cret"},
         {"EncodedLogin", "http://al%40ice:s3%3Acret@127.0.0.1:PORT/cam.jpg", nullptr, "al@ice:s3:cret"},
+        {"UnencodedAtInPassword", "http://bob:p@ss@127.0.0.1:PORT/cam.jpg", nullptr, "bob:p@ss"},
+        {"UnencodedAtsInNameAndPassword", "http://b@b:p@s@s@127.0.0.1:PORT/cam.jpg", nullptr, "b@b:p@s@s"},
         {"NameAlone", "http://alice@127.0.0.1:PORT/cam.jpg", nullptr, "alice:"},
         {"HolderWithItsOwnLogin", "http://alice:s3cret@127.0.0.1:PORT/cam.jpg",
          [](Runtime::HTTPCredentials *credentials) {
@@ -803,6 +805,8 @@ TEST(HTTPSocket, LoginInTheAddressAnswersTheRefusal)
         ASSERT_EQ(server.requestCount(), 2);
         EXPECT_EQ(events.last(), QStringLiteral("Page 200"));
         EXPECT_FALSE(server.requests().at(0).contains("Authorization"));
+        EXPECT_TRUE(server.requests().at(1).startsWith("GET /cam.jpg HTTP/1.0\r\nHost: 127.0.0.1:"))
+            << server.requests().at(1).constData();
         EXPECT_TRUE(server.requests().at(1).endsWith(QByteArray("\r\nAuthorization: Basic " + row.sent.toBase64() + "\r\n\r\n")))
             << server.requests().at(1).constData();
     }

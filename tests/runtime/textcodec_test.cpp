@@ -54,4 +54,34 @@ TEST(TextCodec, EveryMacRomanByteRoundTrips)
     EXPECT_EQ(Runtime::encode(Runtime::decode(all, Encoding::MacRoman), Encoding::MacRoman), all);
 }
 
+// What MacRoman has no code for, told character by character (an emoji is one), and
+// the program's own files written in MacRoman unless that would lose something.
+TEST(TextCodec, MacRomanOrUtf8)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString outside;
+        bool marked;
+    } rows[] = {
+        {"ascii", QStringLiteral("plain"), QString(), false},
+        {"MacRoman accents", QString::fromUtf8("Zürich œuvre ™"), QString(), false},
+        {"cyrillic", QString::fromUtf8("пароль"), QString::fromUtf8("пароль"), true},
+        {"repeated", QString::fromUtf8("ааб"), QString::fromUtf8("аб"), true},
+        {"emoji and CJK", QString::fromUtf8("a😀日😀"), QString::fromUtf8("😀日"), true},
+        {"MacRoman that reads like the mark", Runtime::fromMacRoman("\xEF\xBB\xBFx"), QString(), true},
+        {"empty", QString(), QString(), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Runtime::outsideMacRoman(row.text), row.outside);
+        EXPECT_EQ(Runtime::macRomanHolds(row.text), row.outside.isEmpty());
+        QByteArray bytes = Runtime::toMacRomanOrUtf8(row.text);
+        EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), row.marked);
+        const Runtime::Encoding encoding = Runtime::takeEncodingMark(&bytes);
+        EXPECT_EQ(Runtime::decode(bytes, encoding), row.text);
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -141,16 +142,70 @@ TEST(CWebCam, WritingNeedsALinkFile)
     EXPECT_FALSE(cam.WriteToItsLinkFile());
 }
 
-TEST(CWebCam, CharactersMacRomanLacksBecomeQuestionMarks)
+// Every field keeps what is typed into it, or the file is not written: an address
+// outside ASCII is written as its %XX (every server reads it alike, and it stays readable
+// as MacRoman), text MacRoman has no code for is refused. Never a "?" in its place.
+struct FieldCase
 {
+    const char *name;
+    QString CWebCam::*field;
+    QString value;
+    QByteArray line; // the field's line as written; empty: nothing written
+    int lineIndex;
+};
+
+const FieldCase kFields[] = {
+    {"CyrillicPassword", &CWebCam::wcPass, QString::fromUtf8("bob:пароль"), "", 3},
+    {"AccentedPassword", &CWebCam::wcPass, QString::fromUtf8("bob:café"), "bob:caf\x8e", 3},
+    {"AddressWithCjkQuery", &CWebCam::wcURL, QString::fromUtf8("http://127.0.0.1/cam.jpg?v=日本"),
+     "http://127.0.0.1/cam.jpg?v=%E6%97%A5%E6%9C%AC", 0},
+    {"AddressWithAccentAndEmoji", &CWebCam::wcURL, QString::fromUtf8("https://127.0.0.1/é/😀.jpg"),
+     "https://127.0.0.1/%C3%A9/%F0%9F%98%80.jpg", 0},
+    {"AddressAlreadyEncodedStaysSo", &CWebCam::wcURL, QStringLiteral("http://127.0.0.1/a%20b.jpg?q=%E6"),
+     "http://127.0.0.1/a%20b.jpg?q=%E6", 0},
+    {"LoginOfTheAddressInCyrillic", &CWebCam::wcURL, QString::fromUtf8("http://bob:пар@127.0.0.1/c.jpg"),
+     "http://bob:%D0%BF%D0%B0%D1%80@127.0.0.1/c.jpg", 0},
+    {"RefererWithCjk", &CWebCam::wcReferer, QString::fromUtf8("http://127.0.0.1/日"), "http://127.0.0.1/%E6%97%A5",
+     7},
+    {"InfoWithCheckMarkAndCjk", &CWebCam::wcInfo, QString::fromUtf8("✓ 日本"), "", 4},
+    {"InfoWithEmoji", &CWebCam::wcInfo, QString::fromUtf8("sea 🌊"), "", 4},
+    {"InfoInMacRoman", &CWebCam::wcInfo, QString::fromUtf8("Zürich · œuvre"), "Z\x9f""rich \xe1 \xcf""uvre", 4},
+    {"EmailInCyrillic", &CWebCam::wcEmail, QString::fromUtf8("почта@example.org"), "", 5},
+    {"IcqWithFullWidthDigits", &CWebCam::wcICQ, QString::fromUtf8("１２３"), "", 6},
+    {"UserLineInGreek", &CWebCam::wcUserID, QString::fromUtf8("αβγ"), "", 2},
+};
+
+class LinkFileFields : public ::testing::TestWithParam<FieldCase>
+{
+};
+
+TEST_P(LinkFileFields, KeptExactlyOrNotWritten)
+{
+    const FieldCase &c = GetParam();
     QTemporaryDir dir;
-    CWebCam cam("http://a/", 0, "n", QString::fromUtf8("\u0416\u00e9"), "", "");
+    CWebCam cam("http://127.0.0.1/cam.jpg", 2);
+    cam.wcPass = QStringLiteral("u:p");
+    cam.*c.field = c.value;
     cam.wcLinkFile = dir.filePath("Cam");
+    putFile(cam.wcLinkFile, "old file\n");
+    if (c.line.isEmpty()) {
+        EXPECT_FALSE(cam.WriteToItsLinkFile());
+        EXPECT_EQ(contents(cam.wcLinkFile), "old file\n");
+        return;
+    }
     ASSERT_TRUE(cam.WriteToItsLinkFile());
+    EXPECT_EQ(contents(cam.wcLinkFile).split('\n').value(c.lineIndex), c.line);
     CWebCam back;
     ASSERT_TRUE(back.ReadFromLinkFile(cam.wcLinkFile));
-    EXPECT_EQ(back.wcInfo, QString::fromUtf8("?\u00e9"));
+    // Text comes back as it was; an address as the same address, in its ASCII form.
+    EXPECT_EQ(back.*c.field, Runtime::fromMacRoman(c.line));
+    if (c.field == &CWebCam::wcURL || c.field == &CWebCam::wcReferer)
+        EXPECT_EQ(QUrl(back.*c.field), QUrl(c.value));
+    else
+        EXPECT_EQ(back.*c.field, c.value);
 }
+
+INSTANTIATE_TEST_SUITE_P(CWebCam, LinkFileFields, ::testing::ValuesIn(kFields), SharedTests::CaseName());
 
 const SharedTests::TextCase kNames[] = {
     {"Short", "http://", ""},
@@ -158,6 +213,10 @@ const SharedTests::TextCase kNames[] = {
     {"ThirtyOneKept", "http://" + QString(31, u'a'), QString(31, u'a')},
     {"ThirtyTwoCut", "http://" + QString(31, u'a') + "b", QString(31, u'a') + "..."},
     {"AnySevenDropped", "HTTPS:/host/pic.jpg", "host/pic.jpg"},
+    {"HttpsSchemeDropped", "https://127.0.0.1:38472/cam.jpg", "127.0.0.1:38472/cam.jpg"},
+    {"UpperCaseHttpsDropped", "HTTPS://cam.example/a.jpg", "cam.example/a.jpg"},
+    {"HttpsLoginLeftOut", "https://bob:p@ss@127.0.0.1/cam.jpg", "127.0.0.1/cam.jpg"},
+    {"HttpsThirtyTwoCut", "https://" + QString(31, u'a') + "b", QString(31, u'a') + "..."},
     {"LoginLeftOut", "http://alice:s3cret@127.0.0.1:8080/cam.jpg", "127.0.0.1:8080/cam.jpg"},
 };
 

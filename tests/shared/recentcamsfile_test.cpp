@@ -65,6 +65,38 @@ TEST_F(RecentCamsFileTest, WrittenInItsLayoutAndReadBack)
     EXPECT_TRUE(back[0]->wcTearFile.isEmpty());
 }
 
+// A webcam named after a link file in Cyrillic, or holding a login or info MacRoman has
+// no code for, comes back from the list exactly: such a list is UTF-8 behind its mark.
+TEST_F(RecentCamsFileTest, FieldsOutsideMacRomanComeBackExactly)
+{
+    struct Row
+    {
+        const char *name;
+        QString CWebCam::*field;
+        QString value;
+    };
+    const Row rows[] = {
+        {"CyrillicName", &CWebCam::wcName, QString::fromUtf8("Москва")},
+        {"CjkAddress", &CWebCam::wcURL, QString::fromUtf8("http://127.0.0.1/cam.jpg?v=日本")},
+        {"GreekUser", &CWebCam::wcUserID, QString::fromUtf8("αβγ")},
+        {"CyrillicPassword", &CWebCam::wcPass, QString::fromUtf8("bob:пароль")},
+        {"CheckMarkInfo", &CWebCam::wcInfo, QString::fromUtf8("✓ 日本")},
+        {"EmojiEmail", &CWebCam::wcEmail, QString::fromUtf8("😀@example.org")},
+        {"FullWidthIcq", &CWebCam::wcICQ, QString::fromUtf8("１２")},
+        {"CjkReferer", &CWebCam::wcReferer, QString::fromUtf8("http://127.0.0.1/日")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const CWebCamPtr first = cam(QStringLiteral("A"), QStringLiteral("http://127.0.0.1/a.jpg"));
+        (*first).*row.field = row.value;
+        ASSERT_TRUE(RecentCamsFile::write(path(), {first, cam(QStringLiteral("B"), QStringLiteral("http://b.test/"))}));
+        const QList<CWebCamPtr> back = RecentCamsFile::read(path());
+        ASSERT_EQ(back.size(), 2);
+        EXPECT_EQ((*back[0]).*row.field, row.value);
+        EXPECT_EQ(back[1]->wcName, u"B");
+    }
+}
+
 // Older runs named a webcam after its whole address: the name loses the login, the
 // address keeps it.
 TEST_F(RecentCamsFileTest, ANameReadsWithoutTheLoginOfItsAddress)

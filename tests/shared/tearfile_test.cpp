@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "testcases.h"
+#include "runtime/textcodec.h"
 #include "shared/tearfile.h"
 #include "common/droppedrights.h"
 
@@ -52,6 +53,47 @@ TEST(TearFile, WritesTheEighteenLinesOwnerOnly)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Whatever a field holds comes back exactly: a file MacRoman cannot hold is written as
+// UTF-8 behind a byte-order mark, and only then; the address goes as its %XX anyway.
+TEST(TearFile, EveryFieldKeepsCharactersOutsideMacRoman)
+{
+    struct Row
+    {
+        const char *name;
+        QString Record::*field;
+        QString value;
+    };
+    const Row rows[] = {
+        {"CyrillicTitle", &Record::title, QString::fromUtf8("Москва")},
+        {"CyrillicPassword", &Record::camPass, QString::fromUtf8("bob:пароль")},
+        {"CheckMarkAndCjkInfo", &Record::camInfo, QString::fromUtf8("✓ 日本")},
+        {"EmojiEmail", &Record::camEmail, QString::fromUtf8("😀@example.org")},
+        {"FullWidthIcq", &Record::camICQ, QString::fromUtf8("１２３")},
+        {"CjkReferer", &Record::camReferer, QString::fromUtf8("http://127.0.0.1/日本")},
+        {"TitleLikeTheMark", &Record::title, Runtime::fromMacRoman("\xEF\xBB\xBFHarbour")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cam"));
+        Record record = harbour();
+        record.*row.field = row.value;
+        ASSERT_TRUE(TearFile::write(path, record));
+        EXPECT_TRUE(contents(path).startsWith("\xEF\xBB\xBF"));
+        const std::optional<Record> back = TearFile::read(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, record);
+    }
+    // An address is written in ASCII whatever else the file holds.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cam"));
+    Record record = harbour();
+    record.url = QString::fromUtf8("http://127.0.0.1/cam.jpg?v=日本");
+    ASSERT_TRUE(TearFile::write(path, record));
+    EXPECT_EQ(contents(path).split('\n').value(1), "http://127.0.0.1/cam.jpg?v=%E6%97%A5%E6%9C%AC");
+    EXPECT_FALSE(contents(path).startsWith("\xEF\xBB\xBF"));
 }
 
 struct RoundTrip

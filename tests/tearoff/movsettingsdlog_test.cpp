@@ -21,6 +21,7 @@
 #include "runtime/dialogseam.h"
 #include "shared/realeasyprefs.h"
 #include "tearoff_tools/movsettingsdlog.h"
+#include "common/accessibletree.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -362,6 +363,26 @@ TEST(MovSettingsName, ProposedFileNames)
     for (const auto &c : cases)
         EXPECT_EQ(movSettingsDlog::proposedFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.proposed)) << c.title;
     EXPECT_LE(movSettingsDlog::proposedFileName(QString(300, u'é')).toUtf8().size(), 255);
+}
+
+// The frame-rate slider and the movie's file are read by what they set.
+TEST_F(MovSettingsTest, AScreenReaderReadsEveryControlByName)
+{
+    QStringList nameless{QStringLiteral("not read")};
+    QStringList misread;
+    m_user.onModal = [&](QDialog &dialog) {
+        nameless = AccessibleTree::nameless(&dialog);
+        misread = AccessibleTree::misread({
+            {"slider", child<QSlider>(dialog, "lapseSlider"), QAccessible::Slider,
+             QStringLiteral("Time Scale (Frames/Second)")},
+            {"file", child<QPlainTextEdit>(dialog, "filePath"), QAccessible::EditableText, QStringLiteral("Movie File")},
+        });
+        return QDialog::Rejected;
+    };
+    movSettingsDlog dialog;
+    EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
+    EXPECT_EQ(nameless, QStringList());
+    EXPECT_EQ(misread, QStringList());
 }
 
 } // namespace

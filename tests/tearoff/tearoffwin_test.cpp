@@ -180,6 +180,34 @@ TEST_F(TornOff, TearingOffOpensARegisteredWindowWithItsFile)
     EXPECT_TRUE(server.requests().constLast().contains(QByteArray("Referer: " + server.url(QStringLiteral("/cam.jpg")).toUtf8())));
 }
 
+// A browser smaller than the picture hands over a smaller copy of it: the window is
+// made, and its file written, for the picture itself.
+TEST_F(TornOff, TornOffFromASmallerCopyTheWindowIsSizedForThePicture)
+{
+    struct Row
+    {
+        const char *name;
+        QSize copy;
+        QSize picture;
+        QSize window;
+    };
+    const Row rows[] = {
+        {"640x480 shown in a 500x400 browser", {224, 168}, {640, 480}, {320, 272}},
+        {"1280x960 shown in the default browser", {676, 507}, {1280, 960}, {640, 512}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage copy(row.copy, QImage::Format_RGB32);
+        copy.fill(Qt::blue);
+        auto *window = new TearOffWin;
+        window->ViewWebCam(cam(QStringLiteral("Harbour")), copy, 8, row.picture);
+        EXPECT_EQ(window->size(), row.window);
+        const std::optional<TearFile::Record> file = TearFile::read(window->tearFile());
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->bounds.size(), row.window);
+    }
+}
+
 TEST_F(TornOff, TitlesAreCutAndUnnamedWebcamsTakeTheirAddress)
 {
     TearOffWinBase *longName = tearOff(cam(QStringLiteral("0123456789012345678901234567890123456789")));
@@ -187,10 +215,14 @@ TEST_F(TornOff, TitlesAreCutAndUnnamedWebcamsTakeTheirAddress)
     EXPECT_EQ(Menu()->item(QStringLiteral("CamsMenu"), 1)->Text(), longName->title());
     TearOffWinBase *unnamed = tearOff(cam(QString()));
     EXPECT_EQ(unnamed->title(), (QStringLiteral("127.0.0.1") + QString::number(server.serverPort()) + "/cam.jpg"));
+    // An https address loses its whole scheme, not seven characters of it.
+    TearOffWinBase *secure = tearOff(std::make_shared<CWebCam>(QStringLiteral("https://127.0.0.1:38472/cam.jpg"), 0,
+                                                               QString(), QString(), QString(), QString()));
+    EXPECT_EQ(secure->title(), u"127.0.0.138472/cam.jpg");
     // The same webcam twice: two files.
     TearOffWinBase *again = tearOff(cam(QStringLiteral("0123456789012345678901234567890123456789")));
     EXPECT_NE(again->tearFile(), longName->tearFile());
-    EXPECT_EQ(TearFile::tearFiles(folder.path()).size(), 3);
+    EXPECT_EQ(TearFile::tearFiles(folder.path()).size(), 4);
 }
 
 // The title strip's name stops short of the recording light and the contact button,

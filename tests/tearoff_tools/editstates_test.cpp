@@ -33,6 +33,7 @@
 #include "shared/realeasyprefs.h"
 #include "tearoff_tools/editstates.h"
 #include "statewindow.h"
+#include "common/accessibletree.h"
 
 namespace {
 
@@ -554,6 +555,20 @@ TEST_F(EditStatesTest, TheNewStateFieldShowsItsLargeTextWhole)
     EXPECT_GE(newState->height(), 20);
     const QRect box = editor->findChild<QGroupBox *>(QStringLiteral("GroupBox1"))->geometry();
     EXPECT_LT(newState->geometry().bottom(), box.bottom());
+}
+
+// The new state's field, the rename field and the list are read by what they hold.
+TEST_F(EditStatesTest, AScreenReaderReadsEveryControlByName)
+{
+    editStates *editor = open();
+    EXPECT_EQ(AccessibleTree::nameless(editor), QStringList());
+    EXPECT_EQ(AccessibleTree::misread({
+                  {"new", editor->newStateField, QAccessible::EditableText, QStringLiteral("New Windows State")},
+                  {"rename", editor->nameField, QAccessible::EditableText,
+                   QStringLiteral("Name of the Selected State")},
+              }),
+              QStringList());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor->statesList)->text(QAccessible::Name), u"Saved States");
 }
 
 } // namespace

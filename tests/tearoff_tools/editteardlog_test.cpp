@@ -13,6 +13,7 @@
 #include "shared/realeasyprefs.h"
 #include "tearoff_tools/editteardlog.h"
 #include "tearoff_tools/teartools.h"
+#include "common/accessibletree.h"
 
 namespace {
 
@@ -397,6 +398,30 @@ TEST(TearTools, EditTellsWhatChangedIgnoringCase)
 
     script.then(ScriptedDialogs::press(QStringLiteral("PushButton2")));
     EXPECT_FALSE(TearTools::edit(window, false).confirmed);
+}
+
+// Every field is read by its label, on whatever page it stands, in both forms.
+TEST_F(EditTearCam, AScreenReaderReadsEveryFieldByItsLabel)
+{
+    for (const EditTearDlog::Style style : {EditTearDlog::Style::Sheet, EditTearDlog::Style::Older}) {
+        EditTearDlog dialog(&m_window, style);
+        EXPECT_EQ(AccessibleTree::nameless(&dialog), QStringList());
+        const auto named = [&](const char *name, QAccessible::Role role, const QString &heard) {
+            return AccessibleTree::Expected{name, dialog.findChild<QWidget *>(QLatin1String(name)), role, heard};
+        };
+        EXPECT_EQ(AccessibleTree::misread({
+                      named("nameField", QAccessible::EditableText, QStringLiteral("Name:")),
+                      named("infoField", QAccessible::EditableText, QStringLiteral("Info:")),
+                      named("rateMenu", QAccessible::ComboBox, QStringLiteral("Update")),
+                      named("urlField", QAccessible::EditableText, QStringLiteral("Picture's URL:")),
+                      named("refField", QAccessible::EditableText, QStringLiteral("Referer:")),
+                      named("emailField", QAccessible::EditableText, QStringLiteral("Email:")),
+                      named("icqField", QAccessible::EditableText, QStringLiteral("ICQ#:")),
+                      named("userNameField", QAccessible::EditableText, QStringLiteral("User Name:")),
+                      named("passwordField", QAccessible::EditableText, QStringLiteral("Password:")),
+                  }),
+                  QStringList());
+    }
 }
 
 } // namespace

@@ -244,6 +244,22 @@ TEST_F(WindowStates, LinesAreReadLeniently)
     EXPECT_EQ(back.bounds, round.bounds);
 }
 
+// A window's address MacRoman has no code for is kept exactly by a state.
+TEST(StateFile, AnAddressOutsideMacRomanComesBackExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Evening"));
+    const StateFile::Line line{QString::fromUtf8("http://127.0.0.1/cam.jpg?v=日本"), QRect(10, 20, 300, 200)};
+    ASSERT_TRUE(StateFile::write(path, {line, {QStringLiteral("http://127.0.0.1/b.jpg"), QRect(1, 2, 3, 4)}}));
+    const std::optional<QStringList> lines = StateFile::readLines(path);
+    ASSERT_TRUE(lines);
+    ASSERT_GE(lines->size(), 2);
+    const StateFile::Line back = StateFile::parseLine(lines->at(0));
+    EXPECT_EQ(back.url, line.url);
+    EXPECT_EQ(back.bounds, line.bounds);
+    EXPECT_EQ(StateFile::parseLine(lines->at(1)).url, u"http://127.0.0.1/b.jpg");
+}
+
 TEST_F(WindowStates, ShortLinesAndBadFilesNeverLeaveATinyOrLostWindow)
 {
     put(QStringLiteral("Short"), "http://cam/a.jpg^\r\n");

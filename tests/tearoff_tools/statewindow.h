@@ -35,7 +35,7 @@ public:
     bool isFloating() const override { return false; }
     QImage picture() const override { return {}; }
     void setPicture(const QImage &) override {}
-    void ViewWebCam(const CWebCamPtr &, const QImage &, int) override {}
+    void ViewWebCam(const CWebCamPtr &, const QImage &, int, QSize = {}) override {}
     bool OpenTearFile(const QString &) override { return false; }
     bool CreateTearFile() override { return true; }
     void closeWindow() override {}

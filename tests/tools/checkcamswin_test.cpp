@@ -172,6 +172,49 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
             EXPECT_FALSE(request.contains("Authorization") || request.contains("Referer")) << request.constData();
 }
 
+// A new run shows nothing of the last one: the counts start again from nothing, on a
+// bar that follows the new run.
+TEST_F(CheckWinTest, ASecondRunStartsFromNothing)
+{
+    addCam(user, QStringLiteral("A refused"), refused(QStringLiteral("a.jpg")));
+    addCam(user, QStringLiteral("B refused"), refused(QStringLiteral("b.jpg")));
+    run(1);
+    ASSERT_EQ(window->statusText->text(), u"2 Cams Failed (2 Checked of 2)");
+
+    window->folderMenu->setCurrentIndex(1);
+    QSignalSpy done(window, &CheckCamsWin::checkFinished);
+    window->findBut->click();
+    EXPECT_EQ(window->statusText->text(), u"Counting Cams…");
+    EXPECT_EQ(window->progress->value(), 0);
+    EXPECT_EQ(window->failedList->topLevelItemCount(), 0);
+    QStringList counted;
+    ASSERT_NE(window->aSearch, nullptr);
+    // After the window's own answer to the count: what it shows then.
+    QObject::connect(window->aSearch, &CheckThread::counted, window, [&] {
+        counted << window->statusText->text() << QString::number(window->progress->value()) + u'/'
+                       + QString::number(window->progress->maximum());
+    });
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_EQ(counted, QStringList({"0 Cams Failed (0 Checked of 2) Press Command-Period to Cancel", "0/2"}));
+    EXPECT_EQ(window->statusText->text(), u"2 Cams Failed (2 Checked of 2)");
+}
+
+// The progress bar only shows: a screen reader finds no value it could set, so none of
+// the Increase and Decrease that would change nothing, and it reads the progress.
+TEST_F(CheckWinTest, AScreenReaderReadsTheProgressAndCannotChangeIt)
+{
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(window->progress);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->text(QAccessible::Name), u"Checking Progress");
+    EXPECT_EQ(bar->valueInterface(), nullptr);
+    EXPECT_EQ(AccessibleTree::actionsOf(window->progress), QStringList());
+    EXPECT_TRUE(bar->state().readOnly);
+    window->progress->setMaximum(8);
+    window->progress->setValue(2);
+    EXPECT_EQ(bar->text(QAccessible::Description), u"25%");
+}
+
 // A webcam that asks for a login is checked with the one its link file keeps, as the
 // browser shows it, sent in "Authorization" to its own host alone: with it the webcam
 // passes; a wrong or missing login still fails it.

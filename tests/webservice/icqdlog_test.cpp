@@ -22,6 +22,7 @@
 #include "runtime/httpsocket.h"
 #include "shared/realeasyprefs.h"
 #include "webservice/icqdlog.h"
+#include "common/accessibletree.h"
 
 namespace {
 
@@ -313,6 +314,38 @@ TEST_F(IcqTest, ClosesCleanlyAndOpensAgainWithTheRealEventLoop)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull());
         EXPECT_TRUE(icqDlog::instance()->ICQnum.isEmpty());
+    }
+}
+
+// The status light says its state in words, not only as a colour, and every field is
+// read by its label.
+TEST_F(IcqTest, AScreenReaderHearsTheStatusAndEveryField)
+{
+    const struct
+    {
+        QColor colour;
+        const char *heard;
+    } rows[] = {
+        {Qt::green, "ICQ Status: Online"},
+        {Qt::red, "ICQ Status: Offline"},
+        {Qt::gray, "ICQ Status: Unavailable"},
+    };
+    for (const auto &row : rows) {
+        pager.enqueue(Reply::ok(statusPicture(row.colour)));
+        run(QStringLiteral("12345"), [&](icqDlog &dialog) {
+            ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+            EXPECT_EQ(AccessibleTree::nameless(&dialog), QStringList());
+            EXPECT_EQ(AccessibleTree::misread({
+                          {"light", dialog.imagen, QAccessible::Graphic, QString::fromLatin1(row.heard)},
+                          {"from", dialog.from, QAccessible::EditableText, QStringLiteral("From:")},
+                          {"email", dialog.fromemail, QAccessible::EditableText, QStringLiteral("Email:")},
+                          {"subject", dialog.subject, QAccessible::EditableText, QStringLiteral("Subject:")},
+                          {"body", dialog.body, QAccessible::EditableText, QStringLiteral("Message:")},
+                      }),
+                      QStringList());
+            EXPECT_EQ(AccessibleTree::actionsOf(dialog.ChasingArrows1), QStringList());
+            dialog.PushButton2->click();
+        });
     }
 }
 

@@ -3,10 +3,13 @@
 
 The program runs on an X server and a session bus of this test's own, with a torn-off
 webcam kept from a last run and a picture served on 127.0.0.1. Every control of the
-browser, the torn-off window, New WebCam, Preferences, the search window, the checker
-and Desktop Cams Settings has a role and a name, a change of the info line and of the
-library tab is told to the screen reader, and the screen reader's press of a page switch
-or a placement does what a click does.
+browser, the torn-off window, New WebCam, Preferences, the search window, the checker,
+Desktop Cams Settings, the states editor, the torn-off window's Edit and Movie Settings
+dialogs, an alert and the login prompt has a role and a name, a change of the info line
+and of the library tab is told to the screen reader, and the screen reader's press of a
+page switch or a placement does what a click does. Every press and menu choice that
+opens a dialog answers the screen reader at once, before the dialog runs, and a
+progress bar offers no value to set.
 
 Usage: screenreaderreach.py <program>. Exits 77 (skipped) only when a tool it needs is
 not installed.
@@ -63,6 +66,12 @@ class PictureServer(http.server.BaseHTTPRequestHandler):
     picture = png_picture()
 
     def do_GET(self):
+        if self.path.startswith("/guarded"):
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="cam"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         self.send_response(200)
         self.send_header("Content-Type", "image/png")
         self.send_header("Content-Length", str(len(self.picture)))
@@ -128,6 +137,10 @@ def descendants(node):
         elif role(child) not in ("list", "menu bar", "popup menu", "menu"):
             yield from descendants(child)
 
+
+# A screen reader waits for the answer to each press: an answer later than this has
+# held it up (a modal dialog run inside the call holds it until the dialog closes).
+ANSWER_BOUND = 1.0
 
 # Roles of controls a user works or reads; each must have a name.
 NAMED = {"push button", "toggle button", "check box", "radio button", "combo box", "text", "password text",
@@ -208,11 +221,15 @@ class Reader:
             return None
         return self.wait(look, (kind or "window") + " " + repr(name))
 
-    def choose(self, window, menu, item):
-        """Chooses the item of the window's menu as a screen reader does."""
+    def choose(self, window, menu, item, answered=False):
+        """Chooses the item of the window's menu as a screen reader does; with answered,
+        the choice must be answered at once."""
         bar = next(node for node in window if node is not None and role(node) == "menu bar")
         title = next(node for node in bar if node is not None and node.name == menu)
         entry = next(node for node in title[0] if node is not None and node.name == item)
+        if answered:
+            self.press_answered(entry)
+            return
         try:
             self.press(entry)
         except Exception:
@@ -226,6 +243,42 @@ class Reader:
                 action.doAction(names.index(wanted))
                 return
         raise AssertionError(node.name + " cannot be pressed, its actions: " + repr(names))
+
+    def press_answered(self, node):
+        """Presses as a screen reader does and checks that the press was answered at once."""
+        name = node.name
+        started = time.monotonic()
+        try:
+            self.press(node)
+        except Exception as error:
+            check(False, "the press of %r got no answer: %s" % (name, error))
+            return
+        took = time.monotonic() - started
+        check(took < ANSWER_BOUND, "the press of %r was answered after %.1f s" % (name, took))
+
+    def popup_item(self, name):
+        """The item of the pop-up menu just opened with that name. A pop-up menu is no
+        window of the program's: a screen reader meets it as the keyboard moves into it,
+        through the focus of its rows."""
+        import pyatspi
+        since = len(self.events)
+
+        def look():
+            for event in self.events[since:]:
+                try:
+                    source = event.source
+                    if event.type.startswith("focus") or event.type.startswith("object:state-changed:focused"):
+                        if role(source) in ("menu item", "check menu item"):
+                            for entry in source.parent:
+                                if entry is not None and entry.name == name:
+                                    return entry
+                except Exception:
+                    continue
+            # The menu has the keyboard once it is up: Down moves onto a row.
+            pyatspi.Registry.generateKeyboardEvent(0xff54, None, pyatspi.KEY_SYM)
+            time.sleep(0.2)
+            return None
+        return self.wait(look, "the menu item " + repr(name))
 
     def told(self, kind, name, since):
         """An event of that kind whose source now bears that name, after event number since."""
@@ -256,6 +309,23 @@ def check_window(reader, window, expected):
         check(find(window, kind, name) is not None, "%r has no %s named %r" % (window.name, kind, name))
 
 
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def set_text(node, text):
+    node.queryEditableText().setTextContents(text)
+
+
+def close_dialog(reader, dialog, button="Cancel"):
+    reader.press_answered(find(dialog, "push button", button))
+    reader.wait(lambda: dialog not in list(reader.program()), repr(dialog.name) + " to close")
+
+
 def run(program):
     import pyatspi  # noqa: F401
 
@@ -270,6 +340,8 @@ def run(program):
                        DISPLAY=name, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     for unwanted in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_ACCESSIBILITY"):
         environment.pop(unwanted, None)
+    # The accessibility registry types for the screen reader on this display.
+    subprocess.call(["dbus-update-activation-environment", "DISPLAY=" + name])
     # The listeners are registered before the program starts, so that it knows of them
     # from its first event on: one registered later reaches a busy program late.
     reader = Reader()
@@ -320,8 +392,9 @@ def run(program):
         reader.press(find(dialog, "push button", "Cancel"))
         reader.wait(lambda: dialog not in list(reader.program()), "New WebCam to close")
 
-        # Preferences, from the menu bar as a screen reader opens it.
-        reader.choose(browser, "Edit", "Preferences…")
+        # Preferences, from the menu bar as a screen reader opens it: the choice is answered
+        # at once, and the dialog opens after it.
+        reader.choose(browser, "Edit", "Preferences…", answered=True)
         prefs = reader.window("dialog", "Oculora Preferences")
         check_window(reader, prefs, [
             ("page tab", "General"), ("page tab", "Windows"), ("page tab", "Connection"),
@@ -349,6 +422,10 @@ def run(program):
         checker = reader.window(None, "Check Cams")
         check_window(reader, checker, [("progress bar", "Checking Progress"), ("tree", "Failed Cams"),
                                        ("push button", "Check")])
+        progress = find(checker, "progress bar", "Checking Progress")
+        if progress is not None:
+            check(not {"Increase", "Decrease", "increase", "decrease"} & set(actions(progress)),
+                  "the checker's progress offers to be changed: %r" % actions(progress))
 
         # Desktop Cams Settings: each control named by what it sets, and a placement
         # chosen by the screen reader is the desktop webcam's, kept when the window closes.
@@ -366,6 +443,48 @@ def run(program):
         reader.wait(lambda: desk not in list(reader.program()), "Desktop Cams Settings to close")
         with open(settings) as f:
             check(f.read().splitlines()[2:3] == ["cntr"], "the placement chosen by the screen reader was not set")
+
+        # The states editor: the new state's field, the rename field and the list.
+        reader.choose(browser, "Windows", "Edit/Save States", answered=True)
+        states = reader.window(None, "Edit/Save State")
+        check_window(reader, states, [("text", "New Windows State"), ("text", "Name of the Selected State")])
+        check(any(node.name == "Saved States" for node in descendants(states)), "the saved states' list has no name")
+
+        # The torn-off window's Edit dialog, from its window menu: every field named, and
+        # an alert that names itself.
+        reader.press_answered(find(torn, "push button", "Window Menu"))
+        reader.press_answered(reader.popup_item("Edit..."))
+        edit = reader.window("dialog", "\"Harbour\" WebCam")
+        check_window(reader, edit, [
+            ("text", "Name:"), ("text", "Info:"), ("text", "Picture's URL:"), ("text", "Referer:"),
+            ("text", "Email:"), ("text", "ICQ#:"), ("text", "User Name:"), ("password text", "Password:"),
+            ("combo box", "Update")])
+        user_name = find(edit, "text", "User Name:")
+        if user_name is not None:
+            set_text(user_name, "ann:other")
+            reader.press_answered(find(edit, "push button", "OK"))
+            alert = reader.window("dialog", "Stop")
+            check_window(reader, alert, [("push button", "OK")])
+            check("\":\"" in (alert.description or ""), "the alert's message is not read: %r" % alert.description)
+            close_dialog(reader, alert, "OK")
+        close_dialog(reader, edit)
+
+        # Movie Settings, from the window menu of a webcam torn off with its picture.
+        reader.press_answered(find(browser, "push button", "Tear off WebCam"))
+        shown = reader.window("frame", "/cam.png", ending=True)
+        reader.press_answered(find(shown, "push button", "Window Menu"))
+        reader.press_answered(reader.popup_item("Start Recording…"))
+        movie = reader.window("dialog", "Movie Settings")
+        check_window(reader, movie, [("slider", "Time Scale (Frames/Second)"), ("text", "Movie File")])
+        close_dialog(reader, movie)
+
+        # The login prompt of a webcam that asks for one.
+        address = find(browser, "text", "Address")
+        set_text(address, "http://127.0.0.1:%d/guarded.png" % pictures.server_port)
+        reader.press_answered(find(browser, "push button", "View"))
+        prompt = reader.window("dialog", "Authentication")
+        check_window(reader, prompt, [("text", "User Name:"), ("password text", "Password:")])
+        close_dialog(reader, prompt)
     finally:
         started.terminate()
         try:

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
@@ -34,6 +35,15 @@ F method(const PluginLoader &loader, const char *className, const char *declarat
 // Saves the photo at 300 dpi as PNG and JPEG and imports both; scans one picture from
 // the first SANE device (point SANE_CONFIG_DIR at a folder whose dll.conf names only
 // "test" to use SANE's test device); reads two image elements written back to back.
+bool g_allSaved = true;
+
+// A file that was to be saved and was not: said on standard error, and the run fails.
+void notSaved(const QString &path)
+{
+    std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    g_allSaved = false;
+}
+
 template<class Save>
 void importAndScan(PluginLoader &loader, const QString &photoPath, const QDir &out, Save save)
 {
@@ -47,7 +57,10 @@ void importAndScan(PluginLoader &loader, const QString &photoPath, const QDir &o
                                                                   "WfImportPicture(ByRef res as integer) as picture");
     for (const char *name : {"photo300.png", "photo300.jpg"}) {
         const QString path = out.filePath(QLatin1String(name));
-        photo.save(path);
+        if (!photo.save(path)) {
+            notSaved(path);
+            continue;
+        }
         const WfFolderItem item = rt.addFolderItem(path);
         int32_t w = 0, h = 0, res = 0, importedRes = 0;
         info(item, &w, &h, &res);
@@ -124,8 +137,10 @@ void importAndScan(PluginLoader &loader, const QString &photoPath, const QDir &o
     }
     const QString docPath = out.filePath(QStringLiteral("old_document.bin"));
     QFile doc(docPath);
-    if (doc.open(QIODevice::WriteOnly))
-        doc.write(document);
+    if (!doc.open(QIODevice::WriteOnly) || doc.write(document) != document.size() || !doc.flush()) {
+        notSaved(docPath);
+        return;
+    }
     doc.close();
     const int16_t refNum = rt.openFile(docPath);
     auto readElement = method<WfPicture (*)(int16_t, int32_t *)>(
@@ -160,13 +175,21 @@ int main(int argc, char **argv)
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[3]));
+    if (!QFileInfo(out.path()).isDir()) {
+        std::fprintf(stderr, "%s is not a folder: nothing was saved\n", argv[3]);
+        return 1;
+    }
     PluginRuntime &rt = loader.runtime();
     const WfPicture pic = rt.addPicture(photo);
     auto save = [&](WfPicture id, const char *name) {
         const QImage image = rt.picture(id);
-        std::printf("%-22s %s\n", name, image.isNull() ? "(none)" : qPrintable(out.filePath(QLatin1String(name))));
-        if (!image.isNull())
-            image.save(out.filePath(QLatin1String(name)));
+        const QString path = out.filePath(QLatin1String(name));
+        if (image.isNull())
+            std::printf("%-22s (none)\n", name);
+        else if (image.save(path))
+            std::printf("%-22s %s\n", name, qPrintable(path));
+        else
+            notSaved(path);
     };
 
     const WfPicture copy = method<WfPicture (*)(WfPicture)>(loader, "Picture", "WfGetCopy() as Picture")(pic);
@@ -222,9 +245,10 @@ int main(int argc, char **argv)
     method<void (*)(int32_t)>(loader, nullptr, "WfAddPDFToClipboard(pic as integer)")(handle.id());
     const QByteArray pdf = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("application/pdf"));
     QFile file(out.filePath(QStringLiteral("clipboard.pdf")));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(pdf);
-    std::printf("%-22s %s (%lld bytes)\n", "clipboard.pdf", qPrintable(file.fileName()), qlonglong(pdf.size()));
+    if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.flush())
+        std::printf("%-22s %s (%lld bytes)\n", "clipboard.pdf", qPrintable(file.fileName()), qlonglong(pdf.size()));
+    else
+        notSaved(file.fileName());
 
     // The picture engines.
     using Make = WfPicture (*)(WfPicture);
@@ -271,5 +295,5 @@ int main(int argc, char **argv)
              pic, corner(w / 8, 0), corner(w, h / 6), corner(w * 7 / 8, h), corner(0, h * 5 / 6)),
          "distorted.png");
     importAndScan(loader, QString::fromLocal8Bit(argv[2]), out, save);
-    return 0;
+    return g_allSaved ? 0 : 1;
 }
