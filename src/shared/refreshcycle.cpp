@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "runtime/credentials.h"
+#include "shared/downloadfiles.h"
 #include "shared/pacingqueue.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
@@ -137,12 +138,14 @@ void RefreshCycle::GetURLImage(const QString &address)
     // Each download reports its own progress, so one that stalls after its first data
     // is restarted too.
     m_downloadDone = false;
-    m_file = Utilidades::GetNewTempFile();
-    if (!m_file.isEmpty())
-        m_conexion.Get(m_url, m_file);
-    else
-        qWarning("No temporary file for the picture of %s", qPrintable(Credentials::withoutUserInfo(m_url)));
-    // Without a file the watchdog tries again after its period.
+    int systemError = 0;
+    m_file = Utilidades::GetNewTempFileFor(m_url, &systemError);
+    if (m_file.isEmpty()) {
+        // Ends as a download that could not be written, and the refresh tries again.
+        notStored(systemError);
+        return;
+    }
+    m_conexion.Get(m_url, m_file);
     m_timeout.Start();
 }
 
@@ -208,6 +211,18 @@ QString RefreshCycle::failureText()
 QString RefreshCycle::tooLargeText()
 {
     return tr("This picture is too large for this computer's memory.");
+}
+
+QString RefreshCycle::overCapText()
+{
+    return tr("This picture is larger than the %1 a webcam picture may be.")
+        .arg(Utilidades::FormatSize(Runtime::HTTPSocket::kPictureBodyLimit));
+}
+
+QString RefreshCycle::cannotStoreText(const QString &reason)
+{
+    return tr("The picture could not be stored in the temporary folder %1: %2.")
+        .arg(Utilidades::DownloadFolder(), reason);
 }
 
 void RefreshCycle::conexion_Connected()
@@ -308,6 +323,14 @@ QString RefreshCycle::quotedName() const
 void RefreshCycle::conexion_NoChange()
 {
     m_bodyStarted = false;
+    // The answer that was refused, once more: it stays refused, and said so.
+    if (m_backOff.refusedAgain(m_url)) {
+        m_timeout.Stop();
+        Utilidades::DeleteTempFile(m_file);
+        m_file.clear();
+        armRefresh();
+        return;
+    }
     if (m_showLastModif)
         ShowModificationDate();
     else
@@ -341,6 +364,7 @@ struct DecodedPicture
     bool refused = false; // no picture from the bytes of one
     bool tooLarge = false; // refused for the memory it would take
     bool deferred = false; // none yet: other decodes held the memory it needs
+    QByteArray answer; // of one refused: what tells it from another
 };
 
 DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
@@ -385,15 +409,19 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
         [encoded = Utilidades::TakeDownloadedBytes(file), bound] {
             DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
             // One that waits for room is no bad picture: it is read at the next refresh.
-            if (result.picture.isNull() && !result.deferred)
-                result.refused = PictureKind::isPicture(encoded.bytes().left(PictureKind::kHeadBytes));
+            if (result.picture.isNull() && !result.deferred) {
+                const QByteArray bytes = encoded.bytes();
+                result.refused = PictureKind::isPicture(bytes.left(PictureKind::kHeadBytes));
+                if (result.refused)
+                    result.answer = RefusalBackOff::bytesAnswer(bytes);
+            }
             return result;
         },
         [this, ticket, address](DecodedPicture result) {
             if (ticket != m_decodeTicket)
                 return;
             if (result.picture.isNull())
-                noPicture(result.refused, result.tooLarge);
+                noPicture(result.refused, result.tooLarge, result.answer);
             else
                 pictureDecoded(address, result.picture, result.source, result.blank);
         });
@@ -411,6 +439,7 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
         return;
     }
     m_blankRetry.reset();
+    m_backOff.reset();
     m_unadjusted = picture;
     m_unadjustedSource = source;
     m_shownSource = {};
@@ -431,12 +460,27 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
     armRefresh();
 }
 
-void RefreshCycle::noPicture(bool failed, bool tooLarge)
+void RefreshCycle::noPicture(bool failed, bool tooLarge, const QByteArray &refusedAnswer)
 {
     // The picture on show stays. A body that is no picture at all (an error page) says
     // nothing; one that should have been a picture says it failed.
     if (failed)
         setStatus(tooLarge ? tooLargeText() : failureText());
+    if (refusedAnswer.isEmpty())
+        m_backOff.reset();
+    else
+        m_backOff.refused(m_url, refusedAnswer);
+    armRefresh();
+}
+
+void RefreshCycle::notStored(int systemError)
+{
+    m_bodyStarted = false;
+    m_timeout.Stop();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    setStatus(cannotStoreText(systemError ? qt_error_string(systemError) : m_conexion.errorString()));
+    m_backOff.notStored(m_url, systemError);
     armRefresh();
 }
 
@@ -444,6 +488,15 @@ void RefreshCycle::conexion_Error()
 {
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
+    // Over the size a picture may be: refused, as it will be again.
+    if (m_conexion.lastErrorCode() == CAMSocket::TooLarge) {
+        m_bodyStarted = false;
+        m_timeout.Stop();
+        setStatus(overCapText());
+        m_backOff.refused(m_url, RefusalBackOff::headersAnswer("cap", m_conexion));
+        armRefresh();
+        return;
+    }
     // Lost once the body had begun: it was cut short, and what came is no picture.
     // Otherwise whichever comes first, the refresh or the watchdog, fetches again.
     if (std::exchange(m_bodyStarted, false)) {
@@ -456,6 +509,11 @@ void RefreshCycle::conexion_Error()
 
 void RefreshCycle::conexion_Cancelled()
 {
+    // The picture could not be written where downloads go.
+    if (m_conexion.lastErrorCode() == CAMSocket::FileError) {
+        notStored(m_conexion.lastSystemError());
+        return;
+    }
     m_bodyStarted = false;
     m_timeout.Stop();
     Utilidades::DeleteTempFile(m_file);
@@ -477,6 +535,12 @@ void RefreshCycle::timer_Action()
 {
     if (m_url.isEmpty())
         return;
+    // A refused picture is fetched again less and less often; it stays said meanwhile.
+    if (!m_backOff.mayRefresh(m_url, m_updateTimer.interval())) {
+        m_timeout.Stop();
+        armRefresh();
+        return;
+    }
     m_blankRetry.reset();
     GetURLImage(m_url);
 }
