@@ -116,7 +116,7 @@ void RefreshCycle::dropDownload()
         starts->drop(this);
     ++m_decodeTicket;
     m_decodes.cancel();
-    m_bodyStarted = false;
+    m_taken = false;
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -227,6 +227,7 @@ QString RefreshCycle::cannotStoreText(const QString &reason)
 
 void RefreshCycle::conexion_Connected()
 {
+    m_taken = true;
     setStatus(tr("connected"));
 }
 
@@ -322,7 +323,7 @@ QString RefreshCycle::quotedName() const
 
 void RefreshCycle::conexion_NoChange()
 {
-    m_bodyStarted = false;
+    m_taken = false;
     // The answer that was refused, once more: it stays refused, and said so.
     if (m_backOff.refusedAgain(m_url)) {
         m_timeout.Stop();
@@ -344,7 +345,6 @@ void RefreshCycle::conexion_NoChange()
 
 void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
 {
-    m_bodyStarted |= received > 0;
     m_timeout.Stop();
     if (m_downloadDone)
         return;
@@ -392,7 +392,7 @@ DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
 void RefreshCycle::conexion_DownloadComplete(const QString &address, const QString &file)
 {
     m_downloadDone = true;
-    m_bodyStarted = false;
+    m_taken = false;
     m_timeout.Stop();
     setStatus(QString());
     if (file == m_file)
@@ -475,7 +475,7 @@ void RefreshCycle::noPicture(bool failed, bool tooLarge, const QByteArray &refus
 
 void RefreshCycle::notStored(int systemError)
 {
-    m_bodyStarted = false;
+    m_taken = false;
     m_timeout.Stop();
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
@@ -490,16 +490,17 @@ void RefreshCycle::conexion_Error()
     m_file.clear();
     // Over the size a picture may be: refused, as it will be again.
     if (m_conexion.lastErrorCode() == CAMSocket::TooLarge) {
-        m_bodyStarted = false;
+        m_taken = false;
         m_timeout.Stop();
         setStatus(overCapText());
         m_backOff.refused(m_url, RefusalBackOff::headersAnswer("cap", m_conexion));
         armRefresh();
         return;
     }
-    // Lost once the body had begun: it was cut short, and what came is no picture.
-    // Otherwise whichever comes first, the refresh or the watchdog, fetches again.
-    if (std::exchange(m_bodyStarted, false)) {
+    // Lost once the server had taken the download: it was cut short, and what came is
+    // no picture. Otherwise (not reached) whichever comes first, the refresh or the
+    // watchdog, fetches again.
+    if (std::exchange(m_taken, false)) {
         m_timeout.Stop();
         noPicture(true);
         return;
@@ -514,7 +515,7 @@ void RefreshCycle::conexion_Cancelled()
         notStored(m_conexion.lastSystemError());
         return;
     }
-    m_bodyStarted = false;
+    m_taken = false;
     m_timeout.Stop();
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
@@ -523,6 +524,11 @@ void RefreshCycle::conexion_Cancelled()
 
 void RefreshCycle::refreshDue()
 {
+    // A refused picture is fetched again less and less often; it stays said meanwhile.
+    if (!m_url.isEmpty() && !m_backOff.mayRefresh(m_url, m_updateTimer.interval())) {
+        armRefresh();
+        return;
+    }
     // Windows opened together would otherwise refresh together for good, and their
     // answers would keep the event loop busy for a long stretch every time.
     if (PacingQueue *starts = PacingQueue::downloadStarts())
@@ -535,12 +541,6 @@ void RefreshCycle::timer_Action()
 {
     if (m_url.isEmpty())
         return;
-    // A refused picture is fetched again less and less often; it stays said meanwhile.
-    if (!m_backOff.mayRefresh(m_url, m_updateTimer.interval())) {
-        m_timeout.Stop();
-        armRefresh();
-        return;
-    }
     m_blankRetry.reset();
     GetURLImage(m_url);
 }

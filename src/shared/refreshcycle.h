@@ -186,7 +186,7 @@ private:
     bool m_downloadDone = false;
     bool m_asking = false;
     bool m_stopped = false;
-    bool m_bodyStarted = false; // the download under way has received some of its body
+    bool m_taken = false; // the server took the download under way: lost now, it was cut short
     std::function<QSize()> m_pictureBound;
     Utilidades::PictureSource m_shownSource;
     quint64 m_decodeTicket = 0; // a decode that ends under another ticket is stale

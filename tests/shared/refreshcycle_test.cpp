@@ -585,6 +585,7 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
         bool shown = false; // the picture is shown
     } rows[] = {
         {"BodyCutShort", Reply::raw(cutShort), RefreshCycle::failureText()},
+        {"ClosedBeforeTheAnswer", Reply::raw({}), RefreshCycle::failureText()},
         {"JpegDeclaringMoreThanItHolds", Reply::ok(HostilePictures::headerOnlyJpeg()), RefreshCycle::failureText()},
         {"GifOnAHugeScreen", Reply::ok(HostilePictures::hugeScreenGif(20000, 20000)), RefreshCycle::failureText()},
         // Its decoder would keep 768 MB: the webcam is not at fault.
