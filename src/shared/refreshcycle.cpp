@@ -221,8 +221,9 @@ QString RefreshCycle::overCapText()
 
 QString RefreshCycle::cannotStoreText(const QString &reason)
 {
-    return tr("The picture could not be stored in the temporary folder %1: %2.")
-        .arg(Utilidades::DownloadFolder(), reason);
+    // The reason first: a window's status line shows what fits.
+    return tr("%1: the picture could not be stored in the temporary folder %2.")
+        .arg(reason, Utilidades::DownloadFolder());
 }
 
 void RefreshCycle::conexion_Connected()
