@@ -26,6 +26,7 @@
 #include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
+#include "shared/downloadfiles.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
 #include "shared/voterecord.h"
@@ -215,6 +216,8 @@ void App::removeLeftovers()
     Runtime::removeLeftoversOf(VoteRecord::path());
     Runtime::removeLeftovers(QFileInfo(MovieSupport::rememberedFile()).path());
     Runtime::removeLeftovers(userFolder);
+    // Downloads of a killed run, in the temporary folder every program shares.
+    Utilidades::RemoveDownloadLeftovers();
 }
 
 void App::userCamsFolderNotice()

@@ -310,6 +310,7 @@ void ExplorerWin::makeControls()
     cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
     connect(cycle, &PictureDownloadCycle::tooLarge, this, [this] { showError(PictureDownloadCycle::tooLargeText()); });
+    connect(cycle, &PictureDownloadCycle::notStored, this, &ExplorerWin::showError);
     connect(imagen, &CPictScroller::largerPictureRefused, this,
             [this] { showTooLarge(App::PictureCommand::Enlarge); });
     connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);

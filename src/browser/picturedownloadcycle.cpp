@@ -9,6 +9,7 @@
 #include "controls/picturefit.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
+#include "shared/downloadfiles.h"
 #include "shared/picturecheck.h"
 #include "shared/picturekind.h"
 #include "shared/realeasyprefs.h"
@@ -24,7 +25,7 @@ constexpr int kDecodeBands = 4;
 struct Decoded
 {
     Utilidades::DownloadedPicture picture;
-    bool refused = false; // the bytes of a picture that gave none
+    QByteArray refusedAnswer; // of the bytes of a picture that gave none
 };
 
 } // namespace
@@ -135,9 +136,10 @@ void PictureDownloadCycle::fetch()
 
     const QString url = Utilidades::FormatURL(m_currCam->wcURL);
     Q_EMIT fetching(Credentials::withoutUserInfo(url));
-    m_file = Utilidades::GetNewTempFile();
+    int systemError = 0;
+    m_file = Utilidades::GetNewTempFileFor(url, &systemError);
     if (m_file.isEmpty()) {
-        qWarning("No temporary file for the picture of %s", qPrintable(Credentials::withoutUserInfo(url)));
+        notStoredFailure(systemError);
         return;
     }
     m_conexion.Get(url, m_file);
@@ -278,31 +280,36 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
     const bool firstPicture = m_waitingForFirstPicture;
     auto read = [file, encoded = std::move(encoded), sizeFor, firstPicture] {
         Decoded result;
-        QByteArray head;
+        Utilidades::DownloadedBytes taken;
         if (encoded) {
             const int bands =
                 firstPicture && Utilidades::QuickToRead(*encoded) ? Utilidades::DecodeBandsNow(kDecodeBands) : 1;
             result.picture = Utilidades::ReadDownloadedPicture(*encoded, sizeFor, bands);
-            head = encoded->left(PictureKind::kHeadBytes);
+            taken = Utilidades::DownloadedBytes(*encoded);
         } else {
-            if (QFile in(file); in.open(QIODevice::ReadOnly))
-                head = in.read(PictureKind::kHeadBytes);
-            result.picture = Utilidades::ReadDownloadedPicture(file, sizeFor);
+            taken = Utilidades::TakeDownloadedBytes(file);
+            result.picture = Utilidades::ReadDownloadedPicture(taken, sizeFor);
         }
         // One that waits for room is no bad picture: it is read at the next refresh.
-        result.refused = result.picture.picture.isNull() && !result.picture.deferred && PictureKind::isPicture(head);
+        if (result.picture.picture.isNull() && !result.picture.deferred) {
+            const QByteArray bytes = taken.bytes();
+            if (PictureKind::isPicture(bytes.left(PictureKind::kHeadBytes)))
+                result.refusedAnswer = RefusalBackOff::bytesAnswer(bytes);
+        }
         return result;
     };
     m_decodes.run(std::move(read), [this, ticket, httpStatus](Decoded result) {
         if (ticket == m_decodeTicket)
-            pictureDecoded(httpStatus, result.picture, result.refused);
+            pictureDecoded(httpStatus, result.picture, result.refusedAnswer);
     });
     Q_EMIT idle();
 }
 
-void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded, bool refused)
+void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded,
+                                          const QByteArray &refusedAnswer)
 {
     const QImage &picture = decoded.picture;
+    const bool refused = !refusedAnswer.isEmpty();
     if (m_loginGivenUp) {
         Stop();
         Q_EMIT notSending();
@@ -319,6 +326,7 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
             return;
         }
         m_blankRetry.reset();
+        m_backOff.reset();
         const int dateFormat = REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0);
         const QString lastModified = m_conexion.GetHeaderVal(QStringLiteral("Last-Modified"));
         m_shownSource = decoded.source;
@@ -331,6 +339,11 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
         // than a picture may have. A body of 200 that is no picture at all says nothing.
         Q_EMIT notSending();
     }
+    // The same refused picture is fetched again less and less often.
+    if (picture.isNull() && refused && m_currCam)
+        m_backOff.refused(m_currCam->wcURL, refusedAnswer);
+    else if (picture.isNull())
+        m_backOff.reset();
     if (!m_currCam)
         return;
     if (m_fetchAgainNow) {
@@ -343,7 +356,10 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
 void PictureDownloadCycle::Conexion_NoChange()
 {
     // Unchanged since the last picture: the socket has hung up and nothing completes,
-    // so the picture on show stays and the next refresh is armed here.
+    // so the picture on show stays and the next refresh is armed here. A refused one
+    // stays refused.
+    if (m_currCam)
+        m_backOff.refusedAgain(m_currCam->wcURL);
     m_timeout.Stop();
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
@@ -359,8 +375,27 @@ void PictureDownloadCycle::Conexion_Error(int)
     Q_EMIT lost();
 }
 
+void PictureDownloadCycle::notStoredFailure(int systemError)
+{
+    m_timeout.Stop();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    Q_EMIT idle();
+    Q_EMIT notStored(RefreshCycle::cannotStoreText(systemError ? qt_error_string(systemError)
+                                                               : m_conexion.errorString()));
+    if (!m_currCam)
+        return;
+    m_backOff.notStored(m_currCam->wcURL, systemError);
+    m_updateTimer.start();
+}
+
 void PictureDownloadCycle::Conexion_Cancelled()
 {
+    // The picture could not be written where downloads go: told, and tried again.
+    if (m_conexion.lastErrorCode() == CAMSocket::FileError) {
+        notStoredFailure(m_conexion.lastSystemError());
+        return;
+    }
     const QString reason = m_conexion.errorString();
     m_timeout.Stop();
     m_updateTimer.stop();
@@ -373,6 +408,11 @@ void PictureDownloadCycle::Conexion_Cancelled()
 
 void PictureDownloadCycle::updateTimer_Action()
 {
+    // A refused picture is fetched again less and less often; it stays said meanwhile.
+    if (m_currCam && !m_backOff.mayRefresh(m_currCam->wcURL, m_updateTimer.interval())) {
+        m_updateTimer.start();
+        return;
+    }
     UpdateCurrentWebCam();
 }
 

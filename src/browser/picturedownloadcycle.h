@@ -14,6 +14,7 @@
 #include "shared/decodepool.h"
 #include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
+#include "shared/refusalbackoff.h"
 #include "shared/timeouttimer.h"
 
 // The browser's fetch-and-refresh loop for the webcam on show, apart from the window
@@ -71,6 +72,8 @@ public:
     TimeOutTimer &timeout() { return m_timeout; }
     // The temporary file of the download in progress; empty when none.
     QString downloadFile() const { return m_file; }
+    // How the refresh waits for a picture it refused.
+    RefusalBackOff &backOff() { return m_backOff; }
 
 Q_SIGNALS:
     // A fetch starts: the fetching look, with the address requested (without a login
@@ -87,6 +90,8 @@ Q_SIGNALS:
     void notSending();
     // The picture would take more memory to read than this computer gives it.
     void tooLarge();
+    // The picture could not be written where downloads go; text says why.
+    void notStored(const QString &text);
     // The connection was lost: the webcam is forgotten.
     void lost();
     // Any other failure: the webcam is forgotten, the reason is given.
@@ -101,8 +106,11 @@ private:
     void Conexion_LoginFailed(bool *newCredentials);
     void Conexion_DownloadComplete(int httpStatus, const QString &file);
     // The rest of a completed download once its picture is decoded (null: none;
-    // refused: the bytes were of a picture).
-    void pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded, bool refused);
+    // refusedAnswer: the bytes were of a picture, and this tells them from others).
+    void pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded, const QByteArray &refusedAnswer);
+    // The picture could not be stored, for the system's reason: told, and the refresh
+    // goes on.
+    void notStoredFailure(int systemError);
     void Conexion_NoChange();
     void Conexion_Error(int code);
     void Conexion_Cancelled();
@@ -116,6 +124,7 @@ private:
     CWebCamPtr m_currCam;
     QString m_file;
     BlankPictureRetry m_blankRetry;
+    RefusalBackOff m_backOff;
     CredentialsPrompt m_prompt;
     bool m_loginGivenUp = false;
     bool m_fetchAgainNow = false;

@@ -17,8 +17,9 @@
 #include "desktop/deskcams.h"
 #include "desktop/desktoplevel.h"
 #include "runtime/atomicfile.h"
-#include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
+#include "shared/downloadfiles.h"
+#include "shared/picturekind.h"
 #include "shared/camsocket.h"
 #include "shared/decodepool.h"
 #include "shared/picturecheck.h"
@@ -93,6 +94,7 @@ struct DeskPicture
 {
     QImage picture;
     QByteArray body; // when it is a picture, to keep for the next launch
+    QByteArray refusedAnswer; // of the bytes of a picture that gave none
 };
 
 } // namespace
@@ -108,13 +110,23 @@ void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::
         [encoded = Utilidades::TakeDownloadedBytes(file)] {
             DeskPicture result;
             result.body = encoded.bytes();
-            result.picture = Utilidades::ReadPicture(result.body, QSize()).picture;
-            if (result.picture.isNull())
+            const Utilidades::DownloadedPicture read =
+                Utilidades::ReadDownloadedPicture(Utilidades::DownloadedBytes(result.body), QSize());
+            result.picture = read.picture;
+            if (result.picture.isNull()) {
+                if (!read.deferred && PictureKind::isPicture(result.body.left(PictureKind::kHeadBytes)))
+                    result.refusedAnswer = RefusalBackOff::bytesAnswer(result.body);
                 result.body.clear();
+            }
             return result;
         },
         [this](DeskPicture result) {
             const bool placing = std::exchange(m_loadingKept, false);
+            // The same refused picture is fetched again less and less often.
+            if (result.refusedAnswer.isEmpty())
+                m_backOff.reset();
+            else
+                m_backOff.refused(url, result.refusedAnswer);
             if (!result.picture.isNull()) {
                 // Only a body that is a picture replaces the one kept for the next launch.
                 QString error;
@@ -137,6 +149,14 @@ void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::
 
 void deskWindow::conexion_Ended()
 {
+    // Over the size a picture may be, or not to be written where downloads go: refused,
+    // as it will be again. An unchanged answer to a refused picture is refused once more.
+    if (conexion->lastErrorCode() == CAMSocket::TooLarge)
+        m_backOff.refused(url, RefusalBackOff::headersAnswer("cap", *conexion));
+    else if (conexion->lastErrorCode() == CAMSocket::FileError)
+        m_backOff.notStored(url, conexion->lastSystemError());
+    else if (conexion->lastErrorCode() == 0)
+        m_backOff.refusedAgain(url);
     dropDownload();
     if (rate < DeskCamRules::kStoppedRate)
         armTimer();
@@ -144,8 +164,13 @@ void deskWindow::conexion_Ended()
 
 void deskWindow::updateTimer_Action()
 {
-    if (!url.isEmpty())
-        GetURLImage();
+    if (url.isEmpty())
+        return;
+    if (!m_backOff.mayRefresh(url, updateTimer->interval())) {
+        armTimer();
+        return;
+    }
+    GetURLImage();
 }
 
 void deskWindow::paintEvent(QPaintEvent *)
@@ -173,9 +198,13 @@ void deskWindow::GetURLImage()
     const QString address = DeskCamRules::requestAddress(url);
     if (address.isEmpty() || !monitorScreen())
         return;
-    m_download = Utilidades::GetNewTempFile();
+    int systemError = 0;
+    m_download = Utilidades::GetNewTempFileFor(url, &systemError);
     if (m_download.isEmpty()) {
-        qWarning("No temporary file for the desktop picture of %s", qPrintable(Credentials::withoutUserInfo(url)));
+        // Tried again at the next refresh.
+        m_backOff.notStored(url, systemError);
+        if (rate < DeskCamRules::kStoppedRate)
+            armTimer();
         return;
     }
     conexion->Get(address, m_download);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "runtime/internetheaders.h"
+#include "shared/refusalbackoff.h"
 
 class CAMSocket;
 class DecodePool;
@@ -66,6 +67,9 @@ public:
     // The screen of the monitor, or null when it is not attached.
     QScreen *monitorScreen() const;
 
+    // How the refresh waits for a picture it refused.
+    RefusalBackOff &backOff() { return m_backOff; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -85,6 +89,7 @@ private:
     void nameAfterMonitor();
 
     QString m_download; // the temporary file of the download in progress
+    RefusalBackOff m_backOff;
     bool m_placed = false;
     bool m_loadingKept = false;
     // The window's decodes, one at a time: a picture that comes while the last one is

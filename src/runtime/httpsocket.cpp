@@ -28,6 +28,7 @@
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "runtime/heaprelease.h"
+#include "runtime/repeatedwarnings.h"
 #include "runtime/whenfinished.h"
 
 namespace Runtime {
@@ -124,14 +125,16 @@ struct HTTPSocket::BodyFile
 {
     std::unique_ptr<QFile> file; // touched on the file thread only, once handed over
     std::atomic<bool> dropped{false};
-    bool failed = false; // these two on the file thread only
+    bool failed = false; // these three on the file thread only
     QString error;
+    int errorNumber = 0;
 };
 
 struct HTTPSocket::FileResult
 {
     bool written = false;
     QString error;
+    int errorNumber = 0;
 };
 
 namespace {
@@ -150,6 +153,7 @@ void writeBody(Body &body, const QByteArray &bytes)
             continue;
         if (written <= 0) {
             body.failed = true;
+            body.errorNumber = written < 0 ? errno : 0;
             body.error = written < 0 ? qt_error_string(errno) : QCoreApplication::translate("HTTPSocket", "Nothing written");
             return;
         }
@@ -298,6 +302,7 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     m_credentialsSent = false;
     m_lastError = 0;
     m_errorString.clear();
+    m_lastSystemError = 0;
     m_viaProxy = !httpProxyAddress.isEmpty();
     m_state = State::Connecting;
     m_removeFileOnFailure = false;
@@ -602,7 +607,8 @@ bool HTTPSocket::beginBody()
             const int fd =
                 Runtime::createTemporaryBeside(target.absoluteFilePath(), int(targetMode(target)), &partName);
             if (fd < 0) {
-                fail(FileError, tr("Cannot write %1: %2").arg(m_file, qt_error_string(errno)));
+                const int error = errno;
+                fail(FileError, tr("Cannot write %1: %2").arg(m_file, qt_error_string(error)), error);
                 return false;
             }
             out = std::make_unique<QFile>();
@@ -613,7 +619,8 @@ bool HTTPSocket::beginBody()
                 QFile::remove(partName);
         }
         if (!opened) {
-            fail(FileError, tr("Cannot write %1: %2").arg(m_file, out->errorString()));
+            const int error = errno;
+            fail(FileError, tr("Cannot write %1: %2").arg(m_file, out->errorString()), error);
             return false;
         }
         m_out = std::make_shared<BodyFile>();
@@ -848,6 +855,7 @@ void HTTPSocket::finish()
         // and a sync per picture would cost more than the transfer.
         result.written = !body->failed && body->file->flush();
         result.error = body->failed ? body->error : body->file->errorString();
+        result.errorNumber = body->errorNumber;
         body->file->close();
         return result;
     };
@@ -872,14 +880,20 @@ void HTTPSocket::fileFinished(quint64 generation, const FileResult &result)
     if (!isCurrent(generation) || m_state != State::Finishing)
         return;
     bool written = result.written;
+    int errorNumber = result.errorNumber;
+    QString error = result.error;
     if (written && !m_partFile.isEmpty()) {
         written = std::rename(QFile::encodeName(m_partFile).constData(), QFile::encodeName(m_file).constData()) == 0;
-        if (written)
+        if (written) {
             m_partFile.clear();
+        } else {
+            errorNumber = errno;
+            error = qt_error_string(errorNumber);
+        }
     }
     if (!written) {
-        fail(FileError, result.error.isEmpty() ? tr("Cannot write %1").arg(m_file)
-                                               : tr("Cannot write %1: %2").arg(m_file, result.error));
+        fail(FileError, error.isEmpty() ? tr("Cannot write %1").arg(m_file) : tr("Cannot write %1: %2").arg(m_file, error),
+             errorNumber);
         return;
     }
     m_out.reset();
@@ -896,6 +910,7 @@ void HTTPSocket::complete()
     dropConnection();
     m_state = State::Idle;
     m_file.clear();
+    RepeatedWarnings::settled(m_shownUrl);
     if (m_waiter)
         m_waiter(true);
     if (file.isEmpty())
@@ -904,12 +919,18 @@ void HTTPSocket::complete()
         handleDownloadComplete(url, status, headers, file);
 }
 
-void HTTPSocket::fail(int code, const QString &message)
+void HTTPSocket::fail(int code, const QString &message, int systemError)
 {
+    const QString file = m_file;
     abandon();
     m_lastError = code;
     m_errorString = message;
-    qWarning("HTTP request failed (%d): %s", code, qUtf8Printable(message));
+    m_lastSystemError = systemError;
+    // Said once for an address until what happens there changes: a dead address is
+    // tried again at every refresh. A file's name differs from one try to the next.
+    RepeatedWarnings::warn(m_shownUrl,
+                           QString::number(code) + u' ' + (file.isEmpty() ? message : QString(message).remove(file)),
+                           QStringLiteral("HTTP request failed (%1): %2").arg(code).arg(message));
     if (m_waiter)
         m_waiter(false);
     handleError(code);

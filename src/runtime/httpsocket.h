@@ -130,6 +130,8 @@ public:
 
     int lastErrorCode() const { return m_lastError; }
     QString errorString() const { return m_errorString; }
+    // The system's error number (errno) of the last FileError; 0 when it has none.
+    int lastSystemError() const { return m_lastSystemError; }
     bool isBusy() const { return m_state != State::Idle; }
 
 Q_SIGNALS:
@@ -195,7 +197,7 @@ private:
     void fileFinished(quint64 generation, const FileResult &result);
     void complete();
     void discardBody();
-    void fail(int code, const QString &message);
+    void fail(int code, const QString &message, int systemError = 0);
     void failLater(int code, const QString &message);
     void dropConnection();
     void abandon();
@@ -248,6 +250,7 @@ private:
     qint64 m_maxBody = kPictureBodyLimit;
     int m_lastError = 0;
     QString m_errorString;
+    int m_lastSystemError = 0;
     std::function<void(bool)> m_waiter;
     std::chrono::milliseconds m_waitLimit{0};
 };

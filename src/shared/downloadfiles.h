@@ -7,19 +7,30 @@
 // recognise by its name.
 namespace Utilidades {
 
-// A new, empty file readable by the user alone; empty when none could be made. Where
-// the temporary folder's file system can make one, a file with no name, held open by
-// this process and reached through its descriptor's path (/proc/self/fd/N) until
-// DeleteTempFile: the system frees it when the process ends, however it ends. Elsewhere,
-// and where the process is short of descriptors,
-// a hidden file in the temporary folder with the mark of the program's temporary files;
-// the first such file of a run first removes the marked files of this user that ended
-// runs left there.
-QString GetNewTempFile();
+// The folder downloads go into: the process's temporary folder, or the system's own
+// (/tmp) when that one is missing or cannot be written in. Nothing goes anywhere else.
+QString DownloadFolder();
 
-// Whether a descriptor may be held open for a while: only while the process has more
-// than half of the files it may open left, so that a program with very many windows
-// keeps the rest of its bytes elsewhere instead of running out of descriptors.
+// A new, empty file readable by the user alone; empty when none could be made, with the
+// system's error number in *systemError (may be null). Where the folder's file system
+// can make one, a file with no name, held open by this process and reached through its
+// descriptor's path (/proc/self/fd/N) until DeleteTempFile: the system frees it when the
+// process ends, however it ends. Elsewhere, and where the process is short of
+// descriptors, a hidden file in the folder with the mark of the program's temporary
+// files, which RemoveDownloadLeftovers takes when a run was killed.
+QString GetNewTempFile(int *systemError = nullptr);
+// The same for a download of the address; when none is had, the log says so once for
+// the address until what happens there changes.
+QString GetNewTempFileFor(const QString &address, int *systemError);
+
+// Removes the marked files of this user that ended runs left in the download folder.
+// Run at start, before any download, and before the first such file of a run.
+void RemoveDownloadLeftovers();
+
+// Whether a descriptor may be held open for a while, beside one more that reaches the
+// same file: only while the process has more than half of the files it may open left,
+// counting every descriptor it has open, so that a program with very many windows keeps
+// the rest of its bytes elsewhere instead of running out of descriptors.
 bool MayHoldOpen(int descriptor);
 
 // Deletes the file when there is one; nothing is reported.

@@ -232,7 +232,21 @@ QByteArray DownloadedBytes::bytes() const
 
 QByteArray KeptFolderAt(const QString &path)
 {
-    if (!path.startsWith(u'/') || !QDir().mkpath(path))
+    if (!path.startsWith(u'/'))
+        return QByteArray();
+    // On a tmpfs it would be memory too: not made there at all. The folder, or the
+    // nearest one above it that is there, tells the file system it would be on.
+    for (QString existing = path;; existing = QFileInfo(existing).path()) {
+        struct statfs system {};
+        if (::statfs(QFile::encodeName(existing).constData(), &system) == 0) {
+            if (system.f_type == TMPFS_MAGIC)
+                return QByteArray();
+            break;
+        }
+        if (errno != ENOENT || existing == u"/")
+            return QByteArray();
+    }
+    if (!QDir().mkpath(path))
         return QByteArray();
     const QByteArray name = QFile::encodeName(path);
     // Looked at through the folder itself, never a link: its mode is made the user's alone
@@ -330,8 +344,12 @@ DownloadedPicture ReadDownloadedPicture(const DownloadedBytes &encoded, const QS
 
 DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor)
 {
-    return readDownloaded(TakeDownloadedBytes(file),
-                          [&sizeFor](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor); });
+    return ReadDownloadedPicture(TakeDownloadedBytes(file), sizeFor);
+}
+
+DownloadedPicture ReadDownloadedPicture(const DownloadedBytes &encoded, const PictureSizeFor &sizeFor)
+{
+    return readDownloaded(encoded, [&sizeFor](const QByteArray &bytes) { return ReadPicture(bytes, sizeFor); });
 }
 
 DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands)

@@ -128,6 +128,7 @@ DownloadedPicture ReadDownloadedPicture(const QString &file, const QSize &bound)
 // picture keeps them.
 DownloadedPicture ReadDownloadedPicture(const DownloadedBytes &encoded, const QSize &bound);
 DownloadedPicture ReadDownloadedPicture(const QString &file, const PictureSizeFor &sizeFor);
+DownloadedPicture ReadDownloadedPicture(const DownloadedBytes &encoded, const PictureSizeFor &sizeFor);
 DownloadedPicture ReadDownloadedPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands = 1);
 
 // A downloaded file's bytes when it is no larger than maxBytes, and the file deleted;

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "runtime/credentials.h"
+#include "shared/downloadfiles.h"
 #include "shared/pacingqueue.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
@@ -115,7 +116,7 @@ void RefreshCycle::dropDownload()
         starts->drop(this);
     ++m_decodeTicket;
     m_decodes.cancel();
-    m_bodyStarted = false;
+    m_taken = false;
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -137,12 +138,14 @@ void RefreshCycle::GetURLImage(const QString &address)
     // Each download reports its own progress, so one that stalls after its first data
     // is restarted too.
     m_downloadDone = false;
-    m_file = Utilidades::GetNewTempFile();
-    if (!m_file.isEmpty())
-        m_conexion.Get(m_url, m_file);
-    else
-        qWarning("No temporary file for the picture of %s", qPrintable(Credentials::withoutUserInfo(m_url)));
-    // Without a file the watchdog tries again after its period.
+    int systemError = 0;
+    m_file = Utilidades::GetNewTempFileFor(m_url, &systemError);
+    if (m_file.isEmpty()) {
+        // Ends as a download that could not be written, and the refresh tries again.
+        notStored(systemError);
+        return;
+    }
+    m_conexion.Get(m_url, m_file);
     m_timeout.Start();
 }
 
@@ -210,8 +213,22 @@ QString RefreshCycle::tooLargeText()
     return tr("This picture is too large for this computer's memory.");
 }
 
+QString RefreshCycle::overCapText()
+{
+    return tr("This picture is larger than the %1 a webcam picture may be.")
+        .arg(Utilidades::FormatSize(Runtime::HTTPSocket::kPictureBodyLimit));
+}
+
+QString RefreshCycle::cannotStoreText(const QString &reason)
+{
+    // The reason first: a window's status line shows what fits.
+    return tr("%1: the picture could not be stored in the temporary folder %2.")
+        .arg(reason, Utilidades::DownloadFolder());
+}
+
 void RefreshCycle::conexion_Connected()
 {
+    m_taken = true;
     setStatus(tr("connected"));
 }
 
@@ -307,7 +324,15 @@ QString RefreshCycle::quotedName() const
 
 void RefreshCycle::conexion_NoChange()
 {
-    m_bodyStarted = false;
+    m_taken = false;
+    // The answer that was refused, once more: it stays refused, and said so.
+    if (m_backOff.refusedAgain(m_url)) {
+        m_timeout.Stop();
+        Utilidades::DeleteTempFile(m_file);
+        m_file.clear();
+        armRefresh();
+        return;
+    }
     if (m_showLastModif)
         ShowModificationDate();
     else
@@ -321,7 +346,6 @@ void RefreshCycle::conexion_NoChange()
 
 void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
 {
-    m_bodyStarted |= received > 0;
     m_timeout.Stop();
     if (m_downloadDone)
         return;
@@ -341,6 +365,7 @@ struct DecodedPicture
     bool refused = false; // no picture from the bytes of one
     bool tooLarge = false; // refused for the memory it would take
     bool deferred = false; // none yet: other decodes held the memory it needs
+    QByteArray answer; // of one refused: what tells it from another
 };
 
 DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
@@ -368,7 +393,7 @@ DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
 void RefreshCycle::conexion_DownloadComplete(const QString &address, const QString &file)
 {
     m_downloadDone = true;
-    m_bodyStarted = false;
+    m_taken = false;
     m_timeout.Stop();
     setStatus(QString());
     if (file == m_file)
@@ -385,15 +410,19 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
         [encoded = Utilidades::TakeDownloadedBytes(file), bound] {
             DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
             // One that waits for room is no bad picture: it is read at the next refresh.
-            if (result.picture.isNull() && !result.deferred)
-                result.refused = PictureKind::isPicture(encoded.bytes().left(PictureKind::kHeadBytes));
+            if (result.picture.isNull() && !result.deferred) {
+                const QByteArray bytes = encoded.bytes();
+                result.refused = PictureKind::isPicture(bytes.left(PictureKind::kHeadBytes));
+                if (result.refused)
+                    result.answer = RefusalBackOff::bytesAnswer(bytes);
+            }
             return result;
         },
         [this, ticket, address](DecodedPicture result) {
             if (ticket != m_decodeTicket)
                 return;
             if (result.picture.isNull())
-                noPicture(result.refused, result.tooLarge);
+                noPicture(result.refused, result.tooLarge, result.answer);
             else
                 pictureDecoded(address, result.picture, result.source, result.blank);
         });
@@ -411,6 +440,7 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
         return;
     }
     m_blankRetry.reset();
+    m_backOff.reset();
     m_unadjusted = picture;
     m_unadjustedSource = source;
     m_shownSource = {};
@@ -431,12 +461,27 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
     armRefresh();
 }
 
-void RefreshCycle::noPicture(bool failed, bool tooLarge)
+void RefreshCycle::noPicture(bool failed, bool tooLarge, const QByteArray &refusedAnswer)
 {
     // The picture on show stays. A body that is no picture at all (an error page) says
     // nothing; one that should have been a picture says it failed.
     if (failed)
         setStatus(tooLarge ? tooLargeText() : failureText());
+    if (refusedAnswer.isEmpty())
+        m_backOff.reset();
+    else
+        m_backOff.refused(m_url, refusedAnswer);
+    armRefresh();
+}
+
+void RefreshCycle::notStored(int systemError)
+{
+    m_taken = false;
+    m_timeout.Stop();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    setStatus(cannotStoreText(systemError ? qt_error_string(systemError) : m_conexion.errorString()));
+    m_backOff.notStored(m_url, systemError);
     armRefresh();
 }
 
@@ -444,9 +489,19 @@ void RefreshCycle::conexion_Error()
 {
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
-    // Lost once the body had begun: it was cut short, and what came is no picture.
-    // Otherwise whichever comes first, the refresh or the watchdog, fetches again.
-    if (std::exchange(m_bodyStarted, false)) {
+    // Over the size a picture may be: refused, as it will be again.
+    if (m_conexion.lastErrorCode() == CAMSocket::TooLarge) {
+        m_taken = false;
+        m_timeout.Stop();
+        setStatus(overCapText());
+        m_backOff.refused(m_url, RefusalBackOff::headersAnswer("cap", m_conexion));
+        armRefresh();
+        return;
+    }
+    // Lost once the server had taken the download: it was cut short, and what came is
+    // no picture. Otherwise (not reached) whichever comes first, the refresh or the
+    // watchdog, fetches again.
+    if (std::exchange(m_taken, false)) {
         m_timeout.Stop();
         noPicture(true);
         return;
@@ -456,7 +511,12 @@ void RefreshCycle::conexion_Error()
 
 void RefreshCycle::conexion_Cancelled()
 {
-    m_bodyStarted = false;
+    // The picture could not be written where downloads go.
+    if (m_conexion.lastErrorCode() == CAMSocket::FileError) {
+        notStored(m_conexion.lastSystemError());
+        return;
+    }
+    m_taken = false;
     m_timeout.Stop();
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
@@ -465,6 +525,11 @@ void RefreshCycle::conexion_Cancelled()
 
 void RefreshCycle::refreshDue()
 {
+    // A refused picture is fetched again less and less often; it stays said meanwhile.
+    if (!m_url.isEmpty() && !m_backOff.mayRefresh(m_url, m_updateTimer.interval())) {
+        armRefresh();
+        return;
+    }
     // Windows opened together would otherwise refresh together for good, and their
     // answers would keep the event loop busy for a long stretch every time.
     if (PacingQueue *starts = PacingQueue::downloadStarts())

@@ -13,6 +13,7 @@
 #include "shared/decodepool.h"
 #include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
+#include "shared/refusalbackoff.h"
 #include "shared/timeouttimer.h"
 
 // The picture refresh of a torn-off webcam window, apart from the window: one download
@@ -107,6 +108,11 @@ public:
     // What it says when the picture would take more memory to read than this computer
     // gives it: the webcam is not at fault.
     static QString tooLargeText();
+    // What it says when the download is larger than a picture may be.
+    static QString overCapText();
+    // What it says when the picture could not be written where downloads go, with the
+    // system's reason.
+    static QString cannotStoreText(const QString &reason);
     QString statusText() const { return m_status; }
     // True while a question is open.
     bool isAsking() const { return m_asking; }
@@ -116,6 +122,8 @@ public:
     TimeOutTimer &timeout() { return m_timeout; }
     // The temporary file of the download under way; empty when none.
     QString downloadFile() const { return m_file; }
+    // How the refresh waits for a picture it refused.
+    RefusalBackOff &backOff() { return m_backOff; }
 
 Q_SIGNALS:
     void statusChanged(const QString &text);
@@ -137,8 +145,12 @@ private:
     void pictureDecoded(const QString &address, const QImage &picture, const Utilidades::PictureSource &source,
                         bool blank);
     // The download ended without a picture; failed when it should have been one, and
-    // tooLarge when it was refused for the memory it would take.
-    void noPicture(bool failed, bool tooLarge = false);
+    // tooLarge when it was refused for the memory it would take. A refused answer (its
+    // bytes' hash) is waited for longer each time it comes again.
+    void noPicture(bool failed, bool tooLarge = false, const QByteArray &refusedAnswer = {});
+    // The picture could not be stored (no file for it, or a write refused), for the
+    // reason the system gave.
+    void notStored(int systemError);
     void conexion_Error();
     void conexion_Cancelled();
     void askCredentials();
@@ -153,6 +165,7 @@ private:
     QTimer m_updateTimer;
     TimeOutTimer m_timeout;
     BlankPictureRetry m_blankRetry;
+    RefusalBackOff m_backOff;
     RefreshRate::Periods m_periods = RefreshRate::kPeriods;
     std::function<bool()> m_mayFetch;
     CredentialsPrompt m_prompt;
@@ -173,7 +186,7 @@ private:
     bool m_downloadDone = false;
     bool m_asking = false;
     bool m_stopped = false;
-    bool m_bodyStarted = false; // the download under way has received some of its body
+    bool m_taken = false; // the server took the download under way: lost now, it was cut short
     std::function<QSize()> m_pictureBound;
     Utilidades::PictureSource m_shownSource;
     quint64 m_decodeTicket = 0; // a decode that ends under another ticket is stale

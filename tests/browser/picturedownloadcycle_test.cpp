@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include "browser/picturedownloadcycle.h"
+#include "common/downloadtrouble.h"
 #include "decodebudget.h"
 #include "shared/decodepool.h"
 #include "fixtures/hostilepictures.h"
@@ -24,6 +26,7 @@
 #include "shared/blankpictureretry.h"
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
+#include "shared/refreshcycle.h"
 #include "testpictures.h"
 
 using Fixtures::Reply;
@@ -73,6 +76,10 @@ protected:
         });
         QObject::connect(&cycle, &PictureDownloadCycle::notSending, [this] { log << QStringLiteral("notSending"); });
         QObject::connect(&cycle, &PictureDownloadCycle::lost, [this] { log << QStringLiteral("lost"); });
+        QObject::connect(&cycle, &PictureDownloadCycle::notStored, [this](const QString &text) {
+            log << QStringLiteral("notStored");
+            infos << text;
+        });
         QObject::connect(&cycle, &PictureDownloadCycle::cancelled, [this] { log << QStringLiteral("cancelled"); });
         cycle.setCredentialsPrompt([this](const QString &message) -> std::optional<QString> {
             prompts << message;
@@ -255,32 +262,90 @@ TEST_F(CycleTest, RefusedCredentialsReplacedByTheUserAreTriedAtOnce)
     EXPECT_TRUE(server.requests().at(3).contains(auth("ann:right")));
 }
 
-TEST_F(CycleTest, AnswersWithoutAPicture)
+// Every download ends with the picture or with its failure told, in place of its
+// progress, and the refresh goes on: a picture that cannot be stored (a full disk, no
+// descriptor left for its file) is no reason to give the webcam up. Where the temporary
+// folder fails, downloads go to the system's own, never anywhere else.
+TEST_F(CycleTest, EachDownloadEndsWithThePictureOrItsFailure)
 {
     struct Row
     {
         const char *name;
-        Reply reply;
-        bool notSending;
+        std::optional<Reply> reply; // none: no request is sent
+        const char *event;          // null: nothing is said
+        std::function<std::unique_ptr<DownloadTrouble>()> trouble = {};
     };
+    const QByteArray large = jpegOf(Qt::red) + QByteArray(3 * 1024 * 1024, '\0');
     const Row rows[] = {
         {"NotFoundWithHtml",
-         Reply::ok("<html><body>Not here</body></html>", "Content-Type: text/html\r\n", 404), true},
-        {"OkWithText", Reply::ok("no picture today", "Content-Type: text/plain\r\n"), false},
+         Reply::ok("<html><body>Not here</body></html>", "Content-Type: text/html\r\n", 404), "notSending"},
+        {"OkWithText", Reply::ok("no picture today", "Content-Type: text/plain\r\n"), nullptr},
         // A picture that cannot be read (refused by a bound, or damaged) is a failure.
-        {"OkWithARefusedPicture", Reply::ok(HostilePictures::headerOnlyJpeg()), true},
+        {"OkWithARefusedPicture", Reply::ok(HostilePictures::headerOnlyJpeg()), "notSending"},
+        {"DiskFull", Reply::ok(large), "notStored", &DownloadTrouble::fullDisk},
+        {"NoDescriptorLeft", std::nullopt, "notStored", &DownloadTrouble::noDescriptorLeft},
+        {"TemporaryFolderMissing", Reply::ok(jpegOf(Qt::green)), "picture", &DownloadTrouble::missingTemporaryFolder},
+        {"TemporaryFolderReadOnly", Reply::ok(jpegOf(Qt::green)), "picture",
+         &DownloadTrouble::readOnlyTemporaryFolder},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         log.clear();
-        server.enqueue(row.reply);
+        infos.clear();
+        const std::unique_ptr<DownloadTrouble> trouble = row.trouble ? row.trouble() : nullptr;
+        QString wentTo;
+        const QMetaObject::Connection where = QObject::connect(
+            &cycle.Conexion(), &CAMSocket::Connected, [&] { wentTo = downloadLocation(cycle.downloadFile()); });
+        if (row.reply)
+            server.enqueue(*row.reply);
         const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"));
         start(cam);
-        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
-        EXPECT_EQ(log.contains(QStringLiteral("notSending")), row.notSending);
-        EXPECT_FALSE(log.contains(QStringLiteral("picture")));
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }, 30000))
+            << log.join(u',').toStdString();
+        QObject::disconnect(where);
+        for (const char *event : {"notSending", "notStored", "picture"})
+            EXPECT_EQ(log.contains(QString::fromUtf8(event)), row.event && std::string_view(row.event) == event)
+                << event << ": " << log.join(u',').toStdString();
+        if (row.event && std::string_view(row.event) == "notStored") {
+            EXPECT_EQ(infos.value(0), RefreshCycle::cannotStoreText(qt_error_string(trouble->systemError())));
+        }
+        // The idle look follows the last fetch: no progress stays up.
+        EXPECT_GT(log.lastIndexOf(QStringLiteral("idle")), log.lastIndexOf(QRegularExpression(QStringLiteral("^fetching"))))
+            << log.join(u',').toStdString();
         EXPECT_EQ(cycle.currCam(), cam);
+        if (trouble && !trouble->temporaryFolder().isEmpty()) {
+            EXPECT_TRUE(wentTo.startsWith(trouble->temporaryFolder() + u'/') || wentTo.startsWith(u"/tmp/"))
+                << wentTo.toStdString();
+        }
     }
+}
+
+// The same picture refused again and again for the memory it would take: over a minute
+// at a rate of a second it is fetched a few times, not sixty, and nothing takes the
+// refusal's place meanwhile.
+TEST_F(CycleTest, ARefusedPictureIsFetchedLessOftenEachTimeItComesAgain)
+{
+    qint64 now = 0;
+    cycle.backOff().setClock([&now] { return now; });
+    server.setDefaultReply(Reply::ok(HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true)));
+    int refusals = 0;
+    QObject::connect(&cycle, &PictureDownloadCycle::tooLarge, [&refusals] { ++refusals; });
+    // Each firing of the refresh is a period on the cycle's clock: a second of a window at
+    // that rate.
+    cycle.updateTimer().setInterval(20);
+    int seconds = 0;
+    QObject::connect(&cycle.updateTimer(), &QTimer::timeout, [&] {
+        now += cycle.updateTimer().interval();
+        ++seconds;
+    });
+    start(camAt(QStringLiteral("/huge.jpg")));
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return seconds >= 60; }, 120000)) << seconds;
+    cycle.Stop();
+    EXPECT_GE(server.requestCount(), 5);
+    EXPECT_LE(server.requestCount(), 7);
+    EXPECT_EQ(refusals, server.requestCount());
+    EXPECT_FALSE(log.contains(QStringLiteral("picture")));
+    EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
 }
 
 TEST_F(CycleTest, AnUnchangedPictureKeepsTheRefreshGoingAlsoWithoutTimeOut)
@@ -341,6 +406,7 @@ TEST_F(CycleTest, ALostConnectionAndAGarbledAnswerEndTheWebcamWithTheErrorText)
     const Row rows[] = {
         {"CutShort", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nonly a little"), "lost"},
         {"NotHttp", Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"), "lost"},
+        {"OverTheCap", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 40000000\r\n\r\n\xff\xd8"), "lost"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,6 +2,11 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "common/downloadtrouble.h"
 #include "deskfixture.h"
 #include "fixtures/decodegate.h"
 #include "desktop/deskcamrules.h"
@@ -79,22 +84,31 @@ TEST_F(DeskWindowTest, EveryOutcomeKeepsTheRefreshAndTheLastGoodPicture)
 {
     const struct {
         const char *name;
-        Reply reply;
+        std::optional<Reply> reply; // none: no request is sent
+        std::function<std::unique_ptr<DownloadTrouble>()> trouble = {};
     } rows[] = {
         {"unchanged picture", Reply::ok(blue, kMonday)},
         {"connection lost in the body", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\npartial")},
         {"garbage instead of HTTP", Reply::raw("\x01\x02garbage\r\n\r\n")},
         {"error page", Reply::ok("<html>Not Found</html>", {}, 404)},
         {"empty body", Reply::ok({})},
+        {"over the size a picture may be", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 40000000\r\n\r\n")},
+        {"a full disk", Reply::ok(blue + QByteArray(3 * 1024 * 1024, '\0')), &DownloadTrouble::fullDisk},
+        {"no descriptor for its file", std::nullopt, &DownloadTrouble::noDescriptorLeft},
     };
     for (const auto &row : rows) {
         deskWindow *window = showingRed();
         const int before = server.requestCount();
-        server.enqueue(row.reply);
+        std::unique_ptr<DownloadTrouble> trouble = row.trouble ? row.trouble() : nullptr;
+        if (row.reply)
+            server.enqueue(*row.reply);
         window->updateTimer->stop();
         window->GetURLImage();
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == before + 1; })) << row.name;
+        if (row.reply) {
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == before + 1; })) << row.name;
+        }
         ASSERT_TRUE(Fixtures::waitUntil([window] { return window->updateTimer->isActive(); })) << row.name;
+        trouble.reset();
         EXPECT_EQ(window->updateTimer->interval(), 15000) << row.name;
         EXPECT_EQ(window->monitorPic.size(), QSize(96, 72)) << row.name;
         EXPECT_EQ(readFile(jpg(0)), red) << row.name;

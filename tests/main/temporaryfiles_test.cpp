@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +12,7 @@
 #include "fixtures/scriptedserver.h"
 #include "fixtures/testpictures.h"
 #include "program.h"
+#include "runtime/atomicfile.h"
 
 // The program downloads pictures into its temporary folder, which the user shares with
 // every other program: the user's own folders there stay whatever their names, and a
@@ -67,6 +71,41 @@ TEST(TemporaryFiles, DownloadsKeepTheUsersFoldersAndAKillLeavesNothing)
                   .join(u", ")
                   .toStdString(),
               "oculora-2026-holiday-recordings");
+}
+
+// Where descriptors were short, a run downloads into marked files with names; a run killed
+// then leaves them, and the next start takes them away, whether it is short of descriptors
+// or not. A file of the user's with a name like theirs stays.
+TEST(TemporaryFiles, TheDownloadsOfAKilledRunGoAtTheNextStart)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString stem = temporary.filePath(QStringLiteral("oculora-download"));
+    QStringList leftovers;
+    for (int i = 0; i < 6; ++i) {
+        QString name;
+        const int fd = Runtime::createTemporaryBeside(stem, 0600, &name);
+        ASSERT_GE(fd, 0);
+        ::write(fd, "\xff\xd8\xff", 3);
+        ::close(fd);
+        leftovers << name;
+    }
+    QFile users(stem);
+    ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+    users.write("the user's own");
+    users.close();
+
+    Program program;
+    program.setEnvironment(QStringLiteral("TMPDIR"), temporary.path());
+    program.start(QStringLiteral("offscreen"));
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return program.launched() || !program.running(); }, 60000))
+        << program.output().constData();
+    EXPECT_TRUE(Fixtures::waitUntil(
+        [&] { return std::none_of(leftovers.cbegin(), leftovers.cend(), [](const QString &f) { return QFile::exists(f); }); },
+        30000));
+    EXPECT_TRUE(QFile::exists(stem));
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.endedCleanly());
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "fixtures/capturedmessages.h"
 #include "fixtures/localservers.h"
 #include "fixtures/scriptedserver.h"
 #include "runtime/httpsocket.h"
@@ -430,6 +431,38 @@ TEST(HTTPSocket, RefusedConnectionIsLostConnection)
     socket.Get(QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(port));
     ASSERT_TRUE(events.waitForEnd());
     EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 102")});
+}
+
+// An address tried again and again (a window's refresh) writes its failure once, until
+// what happens there changes: another failure, or an answer in between.
+TEST(HTTPSocket, AFailureIsWrittenOnceForAnAddressUntilItChanges)
+{
+    const quint16 port = Fixtures::freeLocalPort();
+    const QString address = QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(port);
+    const QString failed = QStringLiteral("HTTP request failed");
+    Fixtures::CapturedMessages messages;
+    HTTPSocket socket;
+    Events events(socket);
+    const auto fetch = [&] {
+        events.log.clear();
+        events.ended = false;
+        socket.Get(address);
+        return events.waitForEnd();
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(fetch());
+    EXPECT_EQ(messages.holding(failed).size(), 1) << messages.lines().join(u'\n').toStdString();
+
+    // The server is there now, and gone again.
+    Fixtures::ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal(port));
+    server.enqueue(Reply::ok("answer"));
+    ASSERT_TRUE(fetch());
+    EXPECT_EQ(events.last(), u"Page 200");
+    server.close();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fetch());
+    EXPECT_EQ(messages.holding(failed).size(), 2) << messages.lines().join(u'\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -228,16 +229,32 @@ TEST(Utilidades, TheKeptFolderIsTheUsersOwn)
          },
          false},
         {"ALinkToAFolder", [&](const QString &path) { return QFile::link(elsewhere, path); }, false},
+        // Memory as much as the process: not made at all.
+        {"OnATmpfs", [](const QString &path) { return path.startsWith(u"/dev/shm/"); }, false},
     };
+    // A cache folder on a tmpfs, with the folders above the kept one missing too.
+    QTemporaryDir shared(QStringLiteral("/dev/shm/oculora-test-XXXXXX"));
+    struct statfs system {};
+    const bool sharedIsTmpfs = shared.isValid()
+                               && ::statfs(QFile::encodeName(shared.path()).constData(), &system) == 0
+                               && system.f_type == TMPFS_MAGIC;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = home.filePath(QString::fromLatin1(c.name));
+        const bool onTmpfs = std::string_view(c.name) == "OnATmpfs";
+        if (onTmpfs && !sharedIsTmpfs)
+            continue;
+        const QString path = onTmpfs ? shared.filePath(QStringLiteral("cache/oculora-kept"))
+                                     : home.filePath(QString::fromLatin1(c.name));
         if (!c.prepare(path))
             continue;
         struct stat before {};
-        ::stat(QFile::encodeName(path).constData(), &before);
+        const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
         const QByteArray used = Utilidades::KeptFolderAt(path);
         EXPECT_EQ(!used.isEmpty(), c.used);
+        if (!existed && !c.used) {
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).path())) << "nothing made";
+            continue;
+        }
         struct stat after {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
         if (c.used)

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "common/downloadtrouble.h"
 #include "decodebudget.h"
 #include "fixtures/decodegate.h"
 #include "fixtures/hostilepictures.h"
@@ -566,24 +567,38 @@ TEST_F(RefreshCycleTest, APictureSlowToDecodeHoldsUpItsOwnWindowOnly)
 }
 
 // A download that gives no picture where one should have been (a body cut short, a
-// picture refused or damaged) says so in the status line, after its progress; a body
-// that is no picture at all says nothing. The picture on show stays.
+// picture refused or damaged, one over the size a picture may be, one that cannot be
+// stored) says so in the status line in place of its progress; a body that is no picture
+// at all says nothing. The picture on show stays. Nothing is written outside the
+// temporary folder: where that one fails, downloads go to the system's own.
 TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
 {
     const QByteArray cutShort = "HTTP/1.0 200 OK\r\nContent-Length: 54161\r\n\r\n" + QByteArray(20000, 'x');
+    const QByteArray overTheCap = "HTTP/1.0 200 OK\r\nContent-Length: 40000000\r\n\r\n\xff\xd8\xff\xe0";
+    const QByteArray large = jpegOf(Qt::red) + QByteArray(3 * 1024 * 1024, '\0');
     const struct
     {
         const char *name;
-        Reply reply;
+        std::optional<Reply> reply; // none: no request is sent
         QString status;
+        std::function<std::unique_ptr<DownloadTrouble>()> trouble = {};
+        bool shown = false; // the picture is shown
     } rows[] = {
         {"BodyCutShort", Reply::raw(cutShort), RefreshCycle::failureText()},
+        {"ClosedBeforeTheAnswer", Reply::raw({}), RefreshCycle::failureText()},
         {"JpegDeclaringMoreThanItHolds", Reply::ok(HostilePictures::headerOnlyJpeg()), RefreshCycle::failureText()},
         {"GifOnAHugeScreen", Reply::ok(HostilePictures::hugeScreenGif(20000, 20000)), RefreshCycle::failureText()},
         // Its decoder would keep 768 MB: the webcam is not at fault.
         {"PictureTooLargeForTheMemory", Reply::ok(HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true)),
          RefreshCycle::tooLargeText()},
         {"ErrorPage", Reply::ok("<html>busy</html>"), QString()},
+        {"OverTheCap", Reply::raw(overTheCap), RefreshCycle::overCapText()},
+        {"DiskFull", Reply::ok(large), QStringLiteral("store"), &DownloadTrouble::fullDisk},
+        {"NoDescriptorLeft", std::nullopt, QStringLiteral("store"), &DownloadTrouble::noDescriptorLeft},
+        {"TemporaryFolderMissing", Reply::ok(jpegOf(Qt::green)), QString(), &DownloadTrouble::missingTemporaryFolder,
+         true},
+        {"TemporaryFolderReadOnly", Reply::ok(jpegOf(Qt::green)), QString(), &DownloadTrouble::readOnlyTemporaryFolder,
+         true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -592,17 +607,92 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
         start(QStringLiteral("/cam.jpg"), RefreshRate::kUpdateNow);
         ASSERT_TRUE(waitForPictures(1));
         statuses.clear();
-        server.enqueue(row.reply);
+        const std::unique_ptr<DownloadTrouble> trouble = row.trouble ? row.trouble() : nullptr;
+        const QString status = row.status == u"store"
+                                   ? RefreshCycle::cannotStoreText(qt_error_string(trouble->systemError()))
+                                   : row.status;
+        QString wentTo;
+        const QMetaObject::Connection where = QObject::connect(
+            &cycle.conexion(), &CAMSocket::Connected, [&] { wentTo = downloadLocation(cycle.downloadFile()); });
+        if (row.reply)
+            server.enqueue(*row.reply);
         const int requests = server.requestCount();
         cycle.ChangeRate(RefreshRate::kUpdateNow);
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }));
-        if (!row.status.isEmpty())
-            ASSERT_TRUE(Fixtures::waitUntil([&] { return statuses.contains(row.status); }, 30000));
+        if (row.reply) {
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }));
+        }
+        if (!status.isEmpty()) {
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return statuses.contains(status); }, 30000))
+                << statuses.join(u'|').toStdString();
+        }
+        if (row.shown) {
+            ASSERT_TRUE(waitForPictures(2));
+        }
         ASSERT_TRUE(Fixtures::waitUntil([&] { return !cycle.conexion().isBusy(); }));
         Fixtures::settle(200);
-        EXPECT_EQ(cycle.statusText(), row.status) << statuses.join(u'|').toStdString();
-        EXPECT_EQ(pictures.size(), 1);
+        QObject::disconnect(where);
+        EXPECT_EQ(cycle.statusText(), status) << statuses.join(u'|').toStdString();
+        EXPECT_EQ(pictures.size(), row.shown ? 2 : 1);
         EXPECT_FALSE(cycle.timeout().isActive());
+        if (trouble && !trouble->temporaryFolder().isEmpty()) {
+            EXPECT_TRUE(wentTo.startsWith(trouble->temporaryFolder() + u'/') || wentTo.startsWith(u"/tmp/"))
+                << wentTo.toStdString();
+        }
+    }
+}
+
+// A picture refused for the memory it would take comes back the same at every refresh of
+// a camera that does not change it: over a minute at a rate of a second it is fetched a few
+// times, each time after twice the wait, and the refusal stays said all the while. A
+// camera whose every picture is new is fetched at its rate: the next may be one that fits.
+TEST_F(RefreshCycleTest, ARefusedPictureIsFetchedLessOftenEachTimeItComesAgain)
+{
+    const QByteArray refused = HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true);
+    const struct
+    {
+        const char *name;
+        bool samePicture;
+        int fewest;
+        int most;
+    } rows[] = {
+        // At seconds 0, 1, 3, 7, 15 and 31.
+        {"TheSamePicture", true, 5, 7},
+        {"ANewPictureEachTime", false, 60, 62},
+    };
+    constexpr int kSecondsInAMinute = 60;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        qint64 now = 0;
+        cycle.backOff().setClock([&now] { return now; });
+        cycle.backOff().reset();
+        // Each firing of the refresh is a period on the cycle's clock: a second of a
+        // window at that rate.
+        cycle.setRatePeriods({20, 20, 20, 20, 20, 20, 20, 0, 20});
+        int seconds = 0;
+        QStringList shownAtEachSecond;
+        const QMetaObject::Connection tick = QObject::connect(&cycle.updateTimer(), &QTimer::timeout, [&] {
+            now += cycle.updateTimer().interval();
+            ++seconds;
+            shownAtEachSecond << cycle.statusText();
+        });
+        int served = 0;
+        server.setResponder([&](const QByteArray &) {
+            ++served;
+            return Reply::ok(row.samePicture ? refused : refused + QByteArray::number(served));
+        });
+        start(QStringLiteral("/huge.jpg"), 0);
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return seconds >= kSecondsInAMinute; }, 120000)) << seconds;
+        cycle.ChangeRate(RefreshRate::kStopped);
+        QObject::disconnect(tick);
+        server.setResponder({});
+        const int fetched = served;
+        EXPECT_GE(fetched, row.fewest);
+        EXPECT_LE(fetched, row.most);
+        if (row.samePicture) {
+            // Said at every second it was not fetched again.
+            EXPECT_GE(shownAtEachSecond.count(RefreshCycle::tooLargeText()), seconds - fetched)
+                << shownAtEachSecond.join(u'|').toStdString();
+        }
     }
 }
 

@@ -1,0 +1,82 @@
+#include "shared/refusalbackoff.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+
+#include "shared/camsocket.h"
+
+RefusalBackOff::RefusalBackOff()
+    : m_clock([] {
+          static const QElapsedTimer started = [] {
+              QElapsedTimer timer;
+              timer.start();
+              return timer;
+          }();
+          return started.elapsed();
+      })
+{
+}
+
+void RefusalBackOff::refused(const QString &address, const QByteArray &answer)
+{
+    if (address == m_address && answer == m_answer && m_repeats > 0) {
+        ++m_repeats;
+    } else {
+        m_address = address;
+        m_answer = answer;
+        m_repeats = 1;
+    }
+    m_refusedAt = now();
+}
+
+void RefusalBackOff::notStored(const QString &address, int systemError)
+{
+    // Not for want of descriptors, which other windows give back in a moment.
+    if (systemError != EMFILE && systemError != ENFILE)
+        refused(address, "store:" + QByteArray::number(systemError));
+}
+
+bool RefusalBackOff::refusedAgain(const QString &address)
+{
+    if (!isRefused(address))
+        return false;
+    ++m_repeats;
+    m_refusedAt = now();
+    return true;
+}
+
+void RefusalBackOff::reset()
+{
+    m_address.clear();
+    m_answer.clear();
+    m_repeats = 0;
+}
+
+bool RefusalBackOff::mayRefresh(const QString &address, qint64 periodMs) const
+{
+    // A first refusal waits the one period every refresh waits; each repeat twice as
+    // long as the one before, from the refusal.
+    if (!isRefused(address) || m_repeats == 1)
+        return true;
+    const qint64 period = std::max<qint64>(periodMs, 1);
+    const qint64 longest = std::max(period, kLongestWaitMs);
+    const int doublings = std::min(m_repeats - 1, 30);
+    const qint64 wait = std::min(longest, period << doublings);
+    return now() - m_refusedAt >= wait;
+}
+
+QByteArray RefusalBackOff::bytesAnswer(const QByteArray &bytes)
+{
+    return "bytes:" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+QByteArray RefusalBackOff::headersAnswer(const QByteArray &refusal, const CAMSocket &socket)
+{
+    QByteArray answer = refusal;
+    for (const char *name : {"Content-Length", "ETag", "Last-Modified"})
+        answer += '\n' + socket.GetHeaderVal(QLatin1String(name)).toUtf8();
+    return answer;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+class CAMSocket;
+
+// How a window's refresh treats a picture it refused (too large for the memory, over the
+// size a picture may be, damaged, or one that cannot be stored): the same answer from the
+// same address would be refused again until the picture or the limit changes, so each
+// time it comes again the refresh waits twice as long before the next fetch, up to a
+// limit. A new answer, a picture taken, or another address, and the rate holds again.
+class RefusalBackOff final
+{
+public:
+    // Milliseconds of a steady clock.
+    using Clock = std::function<qint64()>;
+
+    // The longest wait between two fetches of the same refused answer, unless the
+    // window's own period is longer.
+    static constexpr qint64 kLongestWaitMs = 10 * 60 * 1000;
+
+    RefusalBackOff();
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // The answer from the address was refused; answer tells it from others (its bytes'
+    // hash, or what its headers say of it).
+    void refused(const QString &address, const QByteArray &answer);
+    // The address answered as before the answer that was refused last (an unchanged
+    // picture): it counts as that answer refused again. False when nothing was refused
+    // there.
+    bool refusedAgain(const QString &address);
+    // A picture from the address could not be stored for the system error: refused,
+    // unless the error passes of itself.
+    void notStored(const QString &address, int systemError);
+    // A picture from the address was taken: the refresh goes at its rate again.
+    void reset();
+
+    // Whether a refresh of the address with the given period may fetch now; a refresh
+    // that may not is armed again and shows what it showed.
+    bool mayRefresh(const QString &address, qint64 periodMs) const;
+    // Whether the last answer from the address was refused.
+    bool isRefused(const QString &address) const { return m_repeats > 0 && address == m_address; }
+
+    // What tells one answer from another: the hash of its bytes, or what the headers of
+    // the socket's last answer say of it, after a word for the refusal.
+    static QByteArray bytesAnswer(const QByteArray &bytes);
+    static QByteArray headersAnswer(const QByteArray &refusal, const CAMSocket &socket);
+
+private:
+    qint64 now() const { return m_clock(); }
+
+    Clock m_clock;
+    QString m_address;
+    QByteArray m_answer;
+    int m_repeats = 0;   // how many times in a row the answer came and was refused
+    qint64 m_refusedAt = 0;
+};
