@@ -201,51 +201,60 @@ TEST(Utilidades, DownloadedBytesOnATmpfsAreKeptOnADisk)
 
 // The folder for kept bytes is the user's own: one another user prepared, or a link to a
 // folder, is used for nothing and left as it was.
-TEST(Utilidades, TheKeptFolderIsTheUsersOwn)
+struct KeptFolderCase
 {
+    const char *name;
+    // Makes the folder at the path; elsewhere is a folder open to all beside it.
+    bool (*prepare)(const QString &path, const QString &elsewhere);
+    bool used;
+    bool needsRoot; // to give a folder to another user
+};
+
+const KeptFolderCase kKeptFolderCases[] = {
+    {"Missing", [](const QString &, const QString &) { return true; }, true, false},
+    {"TheUsersOwnOpenToAll",
+     [](const QString &path, const QString &) {
+         return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
+     },
+     true, false},
+    {"AnotherUsers",
+     [](const QString &path, const QString &) {
+         const QByteArray name = QFile::encodeName(path);
+         return QDir().mkpath(path) && ::chmod(name.constData(), 0777) == 0 && ::chown(name.constData(), 65534, 65534) == 0;
+     },
+     false, true},
+    {"ALinkToAFolder", [](const QString &path, const QString &elsewhere) { return QFile::link(elsewhere, path); }, false,
+     false},
+};
+
+class TheKeptFolder : public ::testing::TestWithParam<KeptFolderCase>
+{};
+
+TEST_P(TheKeptFolder, IsTheUsersOwn)
+{
+    const KeptFolderCase &c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString elsewhere = home.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
-    const struct
-    {
-        const char *name;
-        std::function<bool(const QString &)> prepare; // false: the row cannot be made here
-        bool used;
-    } cases[] = {
-        {"Missing", [](const QString &) { return true; }, true},
-        {"TheUsersOwnOpenToAll",
-         [](const QString &path) {
-             return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
-         },
-         true},
-        {"AnotherUsers",
-         [](const QString &path) {
-             const QByteArray name = QFile::encodeName(path);
-             return ::getuid() == 0 && QDir().mkpath(path) && ::chmod(name.constData(), 0777) == 0
-                    && ::chown(name.constData(), 65534, 65534) == 0;
-         },
-         false},
-        {"ALinkToAFolder", [&](const QString &path) { return QFile::link(elsewhere, path); }, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = home.filePath(QString::fromLatin1(c.name));
-        if (!c.prepare(path))
-            continue;
-        struct stat before {};
-        ::stat(QFile::encodeName(path).constData(), &before);
-        const QByteArray used = Utilidades::KeptFolderAt(path);
-        EXPECT_EQ(!used.isEmpty(), c.used);
-        struct stat after {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
-        if (c.used)
-            EXPECT_EQ(after.st_mode & 07777, 0700u);
-        else
-            EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << "left as it was";
-    }
+    const QString path = home.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(c.prepare(path, elsewhere));
+    struct stat before {};
+    ::stat(QFile::encodeName(path).constData(), &before);
+    const QByteArray used = Utilidades::KeptFolderAt(path);
+    EXPECT_EQ(!used.isEmpty(), c.used);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    if (c.used)
+        EXPECT_EQ(after.st_mode & 07777, 0700u);
+    else
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << "left as it was";
 }
+
+INSTANTIATE_TEST_SUITE_P(Utilidades, TheKeptFolder, ::testing::ValuesIn(kKeptFolderCases), SharedTests::CaseName());
 
 TEST(Utilidades, DownloadedBytesOutliveTheirFile)
 {
