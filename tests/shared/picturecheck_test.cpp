@@ -210,6 +210,11 @@ struct KeptFolderCase
     bool needsRoot; // to give a folder to another user
 };
 
+void PrintTo(const KeptFolderCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const KeptFolderCase kKeptFolderCases[] = {
     {"Missing", [](const QString &, const QString &) { return true; }, true, false},
     {"TheUsersOwnOpenToAll",
