@@ -49,10 +49,26 @@ case "$mode" in
   run)
     exec "$build/src/main/oculora" ;;
   test)
-    cd "$build"
     # Tests run offscreen; the few that need a real X server find one here.
-    if command -v xvfb-run >/dev/null; then
-      exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)"
-    fi
-    exec ctest --output-on-failure --parallel "$(nproc)" ;;
+    run_tests() {
+      cd "$build"
+      if command -v xvfb-run >/dev/null; then
+        xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)"
+      else
+        ctest --output-on-failure --parallel "$(nproc)"
+      fi
+    }
+    [ "$(id -u)" -eq 0 ] || { run_tests; exit; }
+    # Root runs them all, then all again as a user without root's rights: a test that
+    # needs root's rights skips there, and one that takes another road without them
+    # takes it.
+    echo "== Every test, as root"
+    root_status=0
+    (run_tests) || root_status=$?
+    echo "== Every test again, as an unprivileged user"
+    user_status=0
+    tests/userpass.sh || user_status=$?
+    [ "$root_status" -eq 0 ] || echo "The tests failed as root."
+    [ "$user_status" -eq 0 ] || echo "The tests failed as an unprivileged user."
+    [ "$root_status" -eq 0 ] && [ "$user_status" -eq 0 ] ;;
 esac

@@ -359,24 +359,36 @@ TEST_F(AppLaunch, QuitEmptiesTemporaryOfTheProgramsOwnFilesOnly)
     QDir().mkpath(config(QStringLiteral("Temporary/nested")));
     for (const auto &row : rows)
         row.make(row.name);
-    // Another user's file, where the test may hand one over.
-    const bool otherUser = ::geteuid() == 0;
-    if (otherUser) {
-        put(".other.oculora-temp-q1w2e3");
-        ASSERT_EQ(::chown(QFile::encodeName(config(QStringLiteral("Temporary/.other.oculora-temp-q1w2e3"))).constData(), 65534,
-                          65534),
-                  0);
-    }
 
     chooseQuit();
     for (const auto &row : rows) {
         const QFileInfo info(config(QStringLiteral("Temporary/") + QLatin1String(row.name)));
         EXPECT_EQ(info.exists() || info.isSymLink(), row.kept) << row.name;
     }
-    if (otherUser) {
-        EXPECT_TRUE(QFileInfo::exists(config(QStringLiteral("Temporary/.other.oculora-temp-q1w2e3"))));
-    }
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("precious"))));
+}
+
+// A file in "Temporary" named as the program's own but another user's is theirs: the
+// quit leaves it.
+TEST_F(AppLaunch, QuitLeavesAnotherUsersFileInTemporary)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    ScriptedDialogs dialogs;
+    launch();
+    const QString ours = config(QStringLiteral("Temporary/.check.oculora-temp-Ab12Cd"));
+    const QString theirs = config(QStringLiteral("Temporary/.other.oculora-temp-q1w2e3"));
+    ASSERT_TRUE(QDir().mkpath(config(QStringLiteral("Temporary"))));
+    for (const QString &path : {ours, theirs}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+
+    chooseQuit();
+    EXPECT_FALSE(QFileInfo::exists(ours)) << "the quit emptied Temporary";
+    EXPECT_TRUE(QFileInfo::exists(theirs));
 }
 
 // Every kind of file the program rewrites, each written by a run killed as it renames

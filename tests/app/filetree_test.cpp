@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <iostream>
 #include <optional>
+#include <string>
 #include <ostream>
 
 #include <QDir>
@@ -192,58 +192,66 @@ TEST_F(FileTree, ACopyKilledHalfwayLeavesNothingAndBlocksNoOther)
 
 // A folder with anything in it that could not be copied is not placed: nothing of it is
 // left in the destination, and the reason names what failed.
-TEST_F(FileTree, AFolderMissingAnythingIsNotPlaced)
+struct MissingCase
 {
-    const struct
-    {
-        const char *name;
-        const char *spoilt; // made unreadable, when set
-        qint64 diskBytes;   // the destination on a disk this small, when set
-        const char *named;  // in the reason
-    } rows[] = {
-        {"UnreadableFile", "src/Europe/France/Paris", 0, "\"Europe/France/Paris\": Permission denied"},
-        {"UnreadableFolder", "src/Europe/France", 0, "\"Europe/France\": Permission denied"},
-        {"FullDisk", nullptr, 256 * 1024, "No space left on device"},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        // Where another user reaches it: the test's own temporary folder is its alone.
-        QTemporaryDir dir(QStringLiteral("/tmp/oculora-filetree-XXXXXX"));
-        ASSERT_TRUE(dir.isValid());
-        const QDir root(dir.path());
-        writeFile(root.filePath("src/Europe/Alps"), QByteArray(100 * 1024, 'a'));
-        writeFile(root.filePath("src/Europe/France/Paris"), QByteArray(300 * 1024, 'p'));
-        writeFile(root.filePath("src/Europe/Rome"), "rome");
-        QDir().mkpath(root.filePath("dest"));
-        std::optional<SmallDisk> disk;
-        if (row.diskBytes > 0) {
-            disk.emplace(root.filePath("dest"), row.diskBytes);
-            if (!disk->mounted()) {
-                std::cout << "[ SKIPPED ] " << row.name << ": mounting a small file system is not permitted\n";
-                continue;
-            }
-        }
-        // Root reads anything: the copy reaches the files as another user would.
-        for (const QString &folder : {root.path(), root.filePath("src"), root.filePath("src/Europe"),
-                                      root.filePath("src/Europe/France"), root.filePath("dest")})
-            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-        for (const char *file : {"src/Europe/Alps", "src/Europe/France/Paris", "src/Europe/Rome"})
-            ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(file)).constData(), 0644), 0);
-        if (row.spoilt)
-            ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(row.spoilt)).constData(), 0), 0);
-        QString reason;
-        QString copy;
-        {
-            DroppedFileRights user;
-            ASSERT_TRUE(user.effective());
-            copy = Utilidades::CopyFileOrFolder(root.filePath("src/Europe"), root.filePath("dest"), &reason);
-        }
-        EXPECT_EQ(copy, QString());
-        EXPECT_TRUE(reason.contains(row.named)) << reason.toStdString();
-        EXPECT_EQ(QDir(root.filePath("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList());
-    }
+    const char *name;
+    const char *spoilt; // made unreadable, when set
+    qint64 diskBytes;   // the destination on a disk this small, when set
+    const char *named;  // in the reason
+};
+
+void PrintTo(const MissingCase &row, std::ostream *out)
+{
+    *out << row.name;
 }
+
+class AFolderMissingAnything : public ::testing::TestWithParam<MissingCase>
+{};
+
+TEST_P(AFolderMissingAnything, IsNotPlaced)
+{
+    const MissingCase &row = GetParam();
+    // Where another user reaches it: the test's own temporary folder is its alone.
+    QTemporaryDir dir(QStringLiteral("/tmp/oculora-filetree-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    writeFile(root.filePath("src/Europe/Alps"), QByteArray(100 * 1024, 'a'));
+    writeFile(root.filePath("src/Europe/France/Paris"), QByteArray(300 * 1024, 'p'));
+    writeFile(root.filePath("src/Europe/Rome"), "rome");
+    QDir().mkpath(root.filePath("dest"));
+    std::optional<SmallDisk> disk;
+    if (row.diskBytes > 0) {
+        disk.emplace(root.filePath("dest"), row.diskBytes);
+        if (!disk->mounted())
+            GTEST_SKIP() << "mounting a small file system is not permitted here";
+    }
+    // Root reads anything: the copy reaches the files as another user would.
+    for (const QString &folder : {root.path(), root.filePath("src"), root.filePath("src/Europe"),
+                                  root.filePath("src/Europe/France"), root.filePath("dest")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    for (const char *file : {"src/Europe/Alps", "src/Europe/France/Paris", "src/Europe/Rome"})
+        ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(file)).constData(), 0644), 0);
+    if (row.spoilt)
+        ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(row.spoilt)).constData(), 0), 0);
+    QString reason;
+    QString copy;
+    {
+        DroppedFileRights user;
+        ASSERT_TRUE(user.effective());
+        copy = Utilidades::CopyFileOrFolder(root.filePath("src/Europe"), root.filePath("dest"), &reason);
+    }
+    EXPECT_EQ(copy, QString());
+    EXPECT_TRUE(reason.contains(row.named)) << reason.toStdString();
+    EXPECT_EQ(QDir(root.filePath("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileTree, AFolderMissingAnything,
+    ::testing::Values(MissingCase{"UnreadableFile", "src/Europe/France/Paris", 0, "\"Europe/France/Paris\": Permission denied"},
+                      MissingCase{"UnreadableFolder", "src/Europe/France", 0, "\"Europe/France\": Permission denied"},
+                      MissingCase{"FullDisk", nullptr, 256 * 1024, "No space left on device"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // What is neither a file, a folder nor a link has no place in a library: the copy leaves
 // it out, and says which.

@@ -277,7 +277,7 @@ TEST_F(FileListTest, ALinkLoopIsShownButNeverWalked)
     EXPECT_EQ(walked.rowCount(), 6) << "the flat walk finds each file once";
 }
 
-TEST_F(FileListTest, UnreadableOrVanishedFoldersOpenEmpty)
+TEST_F(FileListTest, UnreadableFoldersOpenEmpty)
 {
     tree.add(QStringLiteral("closed/"));
     tree.add(QStringLiteral("closed/cam"));
@@ -296,11 +296,21 @@ TEST_F(FileListTest, UnreadableOrVanishedFoldersOpenEmpty)
         base.Explore(tree.path("closed/"));
         EXPECT_EQ(base.rowCount(), 0);
     }
-    QDir(tree.path("asia")).removeRecursively();
+}
+
+// A folder gone from the disk opens empty: one first opened after it went, and one open
+// when it went, once it is read again. An open folder keeps its rows until then.
+TEST_F(FileListTest, VanishedFoldersOpenEmpty)
+{
+    list.setRowExpanded(rowOf("Europe/"), true);
+    ASSERT_TRUE(QDir(tree.path("asia")).removeRecursively());
+    ASSERT_TRUE(QDir(tree.path("Europe")).removeRecursively());
     list.setRowExpanded(rowOf("asia/"), true);
     EXPECT_TRUE(list.isRowExpanded(rowOf("asia/")));
-    EXPECT_EQ(rowOf("asia/Tokyo"), -1);
-    list.setRowExpanded(rowOf("asia/"), false);
+    EXPECT_GE(rowOf("Europe/paris"), 0);
+    list.OpenFolderItem(tree.path("Europe/"));
+    EXPECT_TRUE(list.isRowExpanded(rowOf("Europe/")));
+    EXPECT_EQ(shownNames(), (QStringList{"aquarium", "asia", "Europe", "Zoo cam"}));
 }
 
 TEST_F(FileListTest, AddNewFolderAppendsOneRowWhateverTheRule)

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -202,67 +201,80 @@ TEST(Utilidades, DownloadedBytesOnATmpfsAreKeptOnADisk)
 
 // The folder for kept bytes is the user's own: one another user prepared, or a link to a
 // folder, is used for nothing and left as it was.
-TEST(Utilidades, TheKeptFolderIsTheUsersOwn)
+struct KeptFolderCase
 {
+    const char *name;
+    // Makes the folder at the path; elsewhere is a folder open to all beside it.
+    bool (*prepare)(const QString &path, const QString &elsewhere);
+    bool used;
+    bool needsRoot; // to give a folder to another user
+    bool onTmpfs = false; // in a cache folder on a tmpfs, the folders above it missing too
+};
+
+void PrintTo(const KeptFolderCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const KeptFolderCase kKeptFolderCases[] = {
+    {"Missing", [](const QString &, const QString &) { return true; }, true, false},
+    {"TheUsersOwnOpenToAll",
+     [](const QString &path, const QString &) {
+         return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
+     },
+     true, false},
+    {"AnotherUsers",
+     [](const QString &path, const QString &) {
+         const QByteArray name = QFile::encodeName(path);
+         return QDir().mkpath(path) && ::chmod(name.constData(), 0777) == 0 && ::chown(name.constData(), 65534, 65534) == 0;
+     },
+     false, true},
+    {"ALinkToAFolder", [](const QString &path, const QString &elsewhere) { return QFile::link(elsewhere, path); }, false,
+     false},
+    // Memory as much as the process: not made at all.
+    {"OnATmpfs", [](const QString &, const QString &) { return true; }, false, false, true},
+};
+
+class TheKeptFolder : public ::testing::TestWithParam<KeptFolderCase>
+{};
+
+TEST_P(TheKeptFolder, IsTheUsersOwn)
+{
+    const KeptFolderCase &c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString elsewhere = home.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
-    const struct
-    {
-        const char *name;
-        std::function<bool(const QString &)> prepare; // false: the row cannot be made here
-        bool used;
-    } cases[] = {
-        {"Missing", [](const QString &) { return true; }, true},
-        {"TheUsersOwnOpenToAll",
-         [](const QString &path) {
-             return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
-         },
-         true},
-        {"AnotherUsers",
-         [](const QString &path) {
-             const QByteArray name = QFile::encodeName(path);
-             return ::getuid() == 0 && QDir().mkpath(path) && ::chmod(name.constData(), 0777) == 0
-                    && ::chown(name.constData(), 65534, 65534) == 0;
-         },
-         false},
-        {"ALinkToAFolder", [&](const QString &path) { return QFile::link(elsewhere, path); }, false},
-        // Memory as much as the process: not made at all.
-        {"OnATmpfs", [](const QString &path) { return path.startsWith(u"/dev/shm/"); }, false},
-    };
-    // A cache folder on a tmpfs, with the folders above the kept one missing too.
     QTemporaryDir shared(QStringLiteral("/dev/shm/oculora-test-XXXXXX"));
-    struct statfs system {};
-    const bool sharedIsTmpfs = shared.isValid()
-                               && ::statfs(QFile::encodeName(shared.path()).constData(), &system) == 0
-                               && system.f_type == TMPFS_MAGIC;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool onTmpfs = std::string_view(c.name) == "OnATmpfs";
-        if (onTmpfs && !sharedIsTmpfs)
-            continue;
-        const QString path = onTmpfs ? shared.filePath(QStringLiteral("cache/oculora-kept"))
-                                     : home.filePath(QString::fromLatin1(c.name));
-        if (!c.prepare(path))
-            continue;
-        struct stat before {};
-        const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
-        const QByteArray used = Utilidades::KeptFolderAt(path);
-        EXPECT_EQ(!used.isEmpty(), c.used);
-        if (!existed && !c.used) {
-            EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).path())) << "nothing made";
-            continue;
-        }
-        struct stat after {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
-        if (c.used)
-            EXPECT_EQ(after.st_mode & 07777, 0700u);
-        else
-            EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << "left as it was";
+    if (c.onTmpfs) {
+        struct statfs system {};
+        if (!shared.isValid() || ::statfs(QFile::encodeName(shared.path()).constData(), &system) != 0
+            || system.f_type != TMPFS_MAGIC)
+            GTEST_SKIP() << "no tmpfs at /dev/shm";
     }
+    const QString path = c.onTmpfs ? shared.filePath(QStringLiteral("cache/oculora-kept"))
+                                   : home.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(c.prepare(path, elsewhere));
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    const QByteArray used = Utilidades::KeptFolderAt(path);
+    EXPECT_EQ(!used.isEmpty(), c.used);
+    if (!existed && !c.used) {
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).path())) << "nothing made";
+        return;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    if (c.used)
+        EXPECT_EQ(after.st_mode & 07777, 0700u);
+    else
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << "left as it was";
 }
+
+INSTANTIATE_TEST_SUITE_P(Utilidades, TheKeptFolder, ::testing::ValuesIn(kKeptFolderCases), SharedTests::CaseName());
 
 TEST(Utilidades, DownloadedBytesOutliveTheirFile)
 {

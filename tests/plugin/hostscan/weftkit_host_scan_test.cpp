@@ -1160,6 +1160,9 @@ class HostScan : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Every host runs in a private PID namespace, or not at all.
+        if (!PidNamespace::unavailable().empty())
+            GTEST_SKIP() << PidNamespace::unavailable();
         ASSERT_TRUE(m_folder.isValid());
         setUpFolder(m_folder.path());
     }
