@@ -259,7 +259,12 @@ void BM_FirstPictureByTurns(benchmark::State &state)
     SocketViewer viewer(4);
     BrowserOpening opening;
     Bench::byTurns(
-        state, [&] { return opening.open(); }, [&] { return viewer.show(); }, [&] { opening.stop(); });
+        state, [&] { return opening.open(); }, [&] { return viewer.show(); },
+        [&](bool oursTurn) {
+            if (oursTurn)
+                opening.stop();
+            return true;
+        });
     opening.report(state);
 }
 // Long enough for a median of many pictures a side, even on a busy machine.

@@ -56,10 +56,46 @@ bool recordOurs(const QString &path, const QList<QImage> &pictures, QString *err
             *error = writer.error();
         return false;
     }
-    for (const QImage &picture : pictures)
-        writer.append(picture);
-    writer.finish();
+    for (const QImage &picture : pictures) {
+        if (!writer.append(picture)) {
+            if (error)
+                *error = writer.error();
+            return false;
+        }
+    }
+    if (!writer.finish()) {
+        if (error)
+            *error = writer.error();
+        return false;
+    }
     return true;
+}
+
+// The frames of the movie's video track, as a player reads them; -1 when it cannot be read.
+int framesIn(const QString &path)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
+    int frames = -1;
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0) {
+        frames = 0;
+        AVPacket *packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            frames += packet->stream_index == video;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return frames;
+}
+
+// Every recording of the measures holds every frame it was given.
+bool holdsEveryFrame(const QString &path)
+{
+    return framesIn(path) == kFrames;
 }
 
 void BM_RecordFramesOurs(benchmark::State &state)
@@ -72,6 +108,13 @@ void BM_RecordFramesOurs(benchmark::State &state)
         QString error;
         if (!recordOurs(path, pictures, &error)) {
             state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        state.PauseTiming();
+        const bool whole = holdsEveryFrame(path);
+        state.ResumeTiming();
+        if (!whole) {
+            state.SkipWithError("our movie does not hold every frame");
             return;
         }
     }
@@ -230,6 +273,13 @@ void BM_RecordFramesLibav(benchmark::State &state)
             state.SkipWithError("the libav encode failed");
             return;
         }
+        state.PauseTiming();
+        const bool whole = holdsEveryFrame(QFile::decodeName(path));
+        state.ResumeTiming();
+        if (!whole) {
+            state.SkipWithError("the libav movie does not hold every frame");
+            return;
+        }
     }
     state.counters["frames"] = kFrames;
 }
@@ -245,7 +295,8 @@ void BM_RecordFramesByTurns(benchmark::State &state)
     const QList<QImage> &pictures = frames();
     warmUp();
     Bench::byTurns(
-        state, [&] { return recordOurs(oursPath, pictures); }, [&] { return recordLibav(theirsPath, pictures); });
+        state, [&] { return recordOurs(oursPath, pictures); }, [&] { return recordLibav(theirsPath, pictures); },
+        [&](bool oursTurn) { return holdsEveryFrame(oursTurn ? oursPath : QFile::decodeName(theirsPath)); });
 }
 BENCHMARK(BM_RecordFramesByTurns)->MinTime(4.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

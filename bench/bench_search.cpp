@@ -92,7 +92,25 @@ BENCHMARK(BM_SearchWindowFind50000)->Unit(benchmark::kMillisecond);
 // collected. Like ours it gives them in folder order (names sorted without regard to
 // case, then exactly), so it sorts, as ours does, only what it keeps: the matches and
 // the folders it enters.
-void walkMatching(const std::string &folder, const char *pattern, std::vector<std::string> &found)
+struct Pattern
+{
+    std::string text; // ASCII
+    std::string glob; // "*text*"
+};
+
+// The name holds the text, without regard to case: an ASCII name, nearly every one,
+// with the C library's ASCII case-insensitive search, as ours folds ASCII byte by byte;
+// any other with fnmatch's multibyte folding under the locale the application set.
+bool nameMatches(const char *name, const Pattern &pattern)
+{
+    for (const char *c = name; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return fnmatch(pattern.glob.c_str(), name, FNM_CASEFOLD) == 0;
+    }
+    return strcasestr(name, pattern.text.c_str()) != nullptr;
+}
+
+void walkMatching(const std::string &folder, const Pattern &pattern, std::vector<std::string> &found)
 {
     DIR *dir = opendir(folder.c_str());
     if (!dir)
@@ -107,7 +125,7 @@ void walkMatching(const std::string &folder, const char *pattern, std::vector<st
     while (const dirent *entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        const bool matches = fnmatch(pattern, entry->d_name, FNM_CASEFOLD) == 0;
+        const bool matches = nameMatches(entry->d_name, pattern);
         if (!matches && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
             continue;
         bool isFolder = entry->d_type == DT_DIR;
@@ -137,10 +155,10 @@ void BM_ReaddirInameReference50000(benchmark::State &state)
     const SearchLibrary &library = SearchLibrary::instance();
     std::string root = QFile::encodeName(library.root()).toStdString();
     root.pop_back(); // the trailing slash
-    const std::string pattern = QString(u'*' + kText + u'*').toStdString();
+    const Pattern pattern{kText.toStdString(), QString(u'*' + kText + u'*').toStdString()};
     for (auto _ : state) {
         std::vector<std::string> found;
-        walkMatching(root, pattern.c_str(), found);
+        walkMatching(root, pattern, found);
         if (found.size() != size_t(kLinkFiles / 50))
             state.SkipWithError("not every match was found");
         benchmark::DoNotOptimize(found.data());

@@ -15,10 +15,11 @@ namespace Bench {
 // changing every time, each timed alone: a busy machine then meets both at the same
 // moments. Its scheduling waits change from one second to the next far more than the
 // two differ, so stretches of their own, even interleaved, can set either side apart
-// by half. Each returns false when it failed; afterOurs runs off both clocks after
-// each of ours. Sets "ours_ms" and "reference_ms", the median time of one.
+// by half. Each returns false when it failed; afterEach runs off both clocks after
+// each turn, told whose it was, and fails the row when it returns false (a check of what
+// the turn made). Sets "ours_ms" and "reference_ms", the median time of one.
 inline void byTurns(benchmark::State &state, const std::function<bool()> &ours, const std::function<bool()> &reference,
-                    const std::function<void()> &afterOurs = {})
+                    const std::function<bool(bool oursTurn)> &afterEach = {})
 {
     std::vector<double> oursMs;
     std::vector<double> referenceMs;
@@ -32,8 +33,10 @@ inline void byTurns(benchmark::State &state, const std::function<bool()> &ours, 
                 return;
             }
             (oursTurn ? oursMs : referenceMs).push_back(double(clock.nsecsElapsed()) / 1e6);
-            if (oursTurn && afterOurs)
-                afterOurs();
+            if (afterEach && !afterEach(oursTurn)) {
+                state.SkipWithError(oursTurn ? "ours made the wrong thing" : "the reference made the wrong thing");
+                return;
+            }
         }
         oursFirst = !oursFirst;
     }

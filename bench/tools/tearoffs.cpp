@@ -70,6 +70,13 @@ void fail(const char *why)
     QCoreApplication::exit(1);
 }
 
+// Whether a window's status line tells that a download brought no picture: too large
+// for this computer, or a failure of the webcam's.
+bool tellsFailure(const QString &text)
+{
+    return text == RefreshCycle::failureText() || text == RefreshCycle::tooLargeText();
+}
+
 // The "first" measure: the time until every window has shown its first picture.
 int firstShown(App &app, bool together, const QStringList &urls)
 {
@@ -83,7 +90,7 @@ int firstShown(App &app, bool together, const QStringList &urls)
         auto *window = new TearOffWin;
         window->move(20 + (i % 6) * 290, 20 + (i / 6) * 240);
         QObject::connect(&window->cycle(), &RefreshCycle::statusChanged, window, [&](const QString &text) {
-            failed += text == RefreshCycle::failureText();
+            failed += tellsFailure(text);
         });
         QObject::connect(&window->cycle(), &RefreshCycle::pictureReady, window, [&, window, i] {
             if (window->property("shown").toBool())
@@ -178,7 +185,7 @@ int main(int argc, char **argv)
             goodRefreshes += measuring && !other;
         });
         QObject::connect(&window->cycle(), &RefreshCycle::statusChanged, window, [&, window, other](const QString &text) {
-            if (text != RefreshCycle::failureText())
+            if (!tellsFailure(text))
                 return;
             window->setProperty("failed", true);
             goodFailures += measuring && !other;

@@ -78,7 +78,10 @@ void AppParts::sendICQMessage(const QString &)
 }
 
 App::App(AppParts &parts, QObject *parent)
-    : QObject(parent), m_parts(parts), m_movieSupportCheck(&MovieSupport::canWriteMoviesRemembered)
+    : QObject(parent)
+    , m_parts(parts)
+    // The program begins its check long before; here it is begun when the launch asks.
+    , m_movieSupportCheck([] { return MovieSupport::StartupCheck().answer(); })
 {
 }
 

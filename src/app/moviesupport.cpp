@@ -6,16 +6,36 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "app/lazylibraries.h"
+#include "app/moviesupportffmpeg.h"
+#include "app/programfolders.h"
 #include "runtime/atomicfile.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
+namespace MovieSupport {
+
+namespace {
+
+bool rememberedYes(const QByteArray &identity)
+{
+    QFile remembered(rememberedFile());
+    return !identity.isEmpty() && remembered.open(QIODevice::ReadOnly) && remembered.readAll() == identity;
 }
 
-#include "app/lazylibraries.h"
+void rememberYes(const QByteArray &identity)
+{
+    if (identity.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(rememberedFile()).path());
+    // Not kept, the check runs again at the next launch.
+    if (const Runtime::WriteResult kept = Runtime::writeFileAtomically(rememberedFile(), identity); !kept)
+        qWarning("Oculora: cannot keep %s: %s", qUtf8Printable(rememberedFile()), qUtf8Printable(kept.reason()));
+}
 
-namespace MovieSupport {
+// The exit statuses of the check program.
+constexpr int kCanWrite = 0;
+constexpr int kCannotWrite = 1;
+
+} // namespace
 
 QByteArray librariesIdentity()
 {
@@ -36,26 +56,55 @@ QString rememberedFile()
            + QStringLiteral("/Oculora/movie support");
 }
 
+QString checkProgram()
+{
+    return QDir(ProgramFolders::plugins()).filePath(QStringLiteral("oculora-moviecheck"));
+}
+
 bool canWriteMovies()
 {
-    return avcodec_find_encoder_by_name("libx264") != nullptr
-        && av_guess_format("mov", nullptr, nullptr) != nullptr;
+    return ffmpegWritesMovies();
 }
 
 bool canWriteMoviesRemembered()
 {
     const QByteArray identity = librariesIdentity();
-    QFile remembered(rememberedFile());
-    if (!identity.isEmpty() && remembered.open(QIODevice::ReadOnly) && remembered.readAll() == identity)
+    if (rememberedYes(identity))
         return true;
     const bool can = canWriteMovies();
-    if (can && !identity.isEmpty()) {
-        QDir().mkpath(QFileInfo(rememberedFile()).path());
-        // Not kept, the check runs again at the next launch.
-        if (const Runtime::WriteResult kept = Runtime::writeFileAtomically(rememberedFile(), identity); !kept)
-            qWarning("Oculora: cannot keep %s: %s", qUtf8Printable(rememberedFile()), qUtf8Printable(kept.reason()));
-    }
+    if (can)
+        rememberYes(identity);
     return can;
+}
+
+StartupCheck::StartupCheck(const QString &program, std::chrono::milliseconds bound)
+    : m_bound(bound)
+{
+    if (rememberedYes(librariesIdentity()))
+        m_answer = true;
+    else if (QFileInfo(program).isExecutable())
+        m_check.start(program);
+}
+
+bool StartupCheck::answer()
+{
+    if (m_answer)
+        return *m_answer;
+    std::optional<Runtime::ChildProcess::Ended> ended;
+    if (m_check.running()) {
+        ended = m_check.waitFor(m_bound);
+        if (!ended)
+            m_check.kill();
+    }
+    if (ended && ended->exited && ended->status == kCanWrite) {
+        rememberYes(librariesIdentity());
+        m_answer = true;
+    } else if (ended && (!ended->exited || ended->status == kCannotWrite)) {
+        m_answer = false;
+    } else {
+        m_answer = canWriteMoviesRemembered();
+    }
+    return *m_answer;
 }
 
 } // namespace MovieSupport

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
+
+#include "runtime/childprocess.h"
 
 // Whether this system can record webcams into movies.
 namespace MovieSupport {
@@ -12,7 +17,7 @@ bool canWriteMovies();
 
 // The same answer, remembered: a yes is kept in the cache folder with the identity
 // (path, size, time) of FFmpeg's libraries, and given again without opening them for
-// as long as those files stay the same. The start-up check, which must not load them.
+// as long as those files stay the same.
 bool canWriteMoviesRemembered();
 
 // What the remembered yes is kept with: a line of path, size and modification time for
@@ -21,5 +26,32 @@ QByteArray librariesIdentity();
 
 // The file that keeps the remembered yes, in the user's cache folder.
 QString rememberedFile();
+
+// The program that asks FFmpeg in a process of its own: oculora-moviecheck, beside the
+// plug-in.
+QString checkProgram();
+
+// The start-up check, begun as the program starts and answered by the launch. A
+// remembered yes answers at once. Otherwise the check program asks FFmpeg meanwhile,
+// and this process never maps FFmpeg's libraries for the question; its yes is
+// remembered as canWriteMoviesRemembered() remembers one. Where the check program
+// cannot be started, does not end within bound or ends with neither answer, the
+// question is asked here instead; one killed by a signal could not load FFmpeg: no.
+class StartupCheck final
+{
+public:
+    explicit StartupCheck(const QString &program = checkProgram(),
+                          std::chrono::milliseconds bound = std::chrono::seconds(20));
+    StartupCheck(const StartupCheck &) = delete;
+    StartupCheck &operator=(const StartupCheck &) = delete;
+
+    // Waits for the check program when it still runs.
+    bool answer();
+
+private:
+    std::optional<bool> m_answer;
+    Runtime::ChildProcess m_check;
+    std::chrono::milliseconds m_bound;
+};
 
 } // namespace MovieSupport

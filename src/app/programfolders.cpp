@@ -8,17 +8,25 @@ namespace ProgramFolders {
 
 namespace {
 
+// The program's own folder, also before the application is made: Qt reads the same link.
+QString programFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+}
+
 // A folder of the installed program, from its place relative to the program's own.
 QString installed(const QString &relative)
 {
-    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(relative));
+    return QDir::cleanPath(QDir(programFolder()).filePath(relative));
 }
 
 } // namespace
 
 bool runningFromBuildTree()
 {
-    const QString here = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    const QString here = QFileInfo(programFolder()).canonicalFilePath();
     const QString built = QFileInfo(QStringLiteral(OCULORA_BUILD_APP_DIR)).canonicalFilePath();
     return !here.isEmpty() && here == built;
 }

@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/menubar.h"
+#include "app/moviesupport.h"
 #include "app/pluginloader.h"
 #include "app/programfolders.h"
 #include "app/screenplacement.h"
@@ -62,6 +63,9 @@ int main(int argc, char **argv)
     SingleInstance one(REALEasyPrefs::folderFor(QLatin1String(App::kPrefFolderName)));
     if (const std::optional<int> ended = SecondStart::handOver(one, argc, argv))
         return *ended;
+    // Whether movies can be recorded is asked now, by a program of its own, and
+    // answered by the launch: the program does not map FFmpeg for the question.
+    const auto movieSupport = std::make_shared<MovieSupport::StartupCheck>();
     // Before anything, Qt's accessibility and tray included, asks for the session bus.
     SessionBus::preventAutolaunch();
     // The last change of the environment before the start-up work reads it on its thread.
@@ -128,6 +132,7 @@ int main(int argc, char **argv)
     PluginLoader loader;
     ProgramParts parts;
     std::unique_ptr<App> app = Startup::_Main(parts, loader, ProgramFolders::plugins());
+    app->setMovieSupportCheck([movieSupport] { return movieSupport->answer(); });
     Startup::connectQuitSources(*app);
     // Later starts, heard since the lock was taken, are answered from the event loop on.
     SecondStart::answer(one, *app);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/lazylibraries.h"
 #include "app/moviesupport.h"
@@ -35,24 +37,30 @@ QByteArray remembered()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether FFmpeg is loaded is a fact of the whole process, and an earlier test of this
+// one may have loaded it: then the test runs again alone, in a fresh process of this
+// binary. True when it did so (and the test there passed); false in the fresh process.
+bool ranInAFreshProcess(const char *test)
+{
+    if (!ffmpegLoaded() || !qEnvironmentVariableIsEmpty("OCULORA_FRESH_PROCESS"))
+        return false;
+    QProcess fresh;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OCULORA_FRESH_PROCESS"), QStringLiteral("1"));
+    fresh.setProcessEnvironment(environment);
+    fresh.setProcessChannelMode(QProcess::MergedChannels);
+    fresh.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    EXPECT_TRUE(fresh.waitForFinished(60000));
+    EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAll().toStdString();
+    return true;
+}
+
 // Start-up asks through the remembered answer, so that FFmpeg's hundred libraries are
 // opened by the first recording, not by every start.
 TEST(MovieSupport, ARememberedYesForTheseLibrariesOpensNothing)
 {
-    // Whether FFmpeg is loaded is a fact of the whole process, and an earlier test of this
-    // one may have loaded it: then the question goes to a fresh process of this binary.
-    if (ffmpegLoaded() && qEnvironmentVariableIsEmpty("OCULORA_FRESH_PROCESS")) {
-        QProcess fresh;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("OCULORA_FRESH_PROCESS"), QStringLiteral("1"));
-        fresh.setProcessEnvironment(environment);
-        fresh.setProcessChannelMode(QProcess::MergedChannels);
-        fresh.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=MovieSupport.ARememberedYesForTheseLibrariesOpensNothing")});
-        ASSERT_TRUE(fresh.waitForFinished(60000));
-        EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAll().toStdString();
+    if (ranInAFreshProcess("MovieSupport.ARememberedYesForTheseLibrariesOpensNothing"))
         return;
-    }
     ASSERT_FALSE(MovieSupport::librariesIdentity().isEmpty());
     remember(MovieSupport::librariesIdentity());
     EXPECT_TRUE(MovieSupport::canWriteMoviesRemembered());
@@ -72,6 +80,85 @@ TEST(MovieSupport, WithoutARecordForTheseLibrariesFFmpegIsAskedAndAYesRecorded)
             EXPECT_EQ(remembered(), MovieSupport::librariesIdentity());
         }
         QFile::remove(MovieSupport::rememberedFile());
+    }
+}
+
+// Without a remembered yes, as at a first start, the start-up check has FFmpeg asked by
+// a program of its own: this process never maps FFmpeg's libraries for the question,
+// and a yes is remembered for the next start.
+TEST(MovieSupport, TheStartupCheckAsksFFmpegInAProcessOfItsOwn)
+{
+    if (ranInAFreshProcess("MovieSupport.TheStartupCheckAsksFFmpegInAProcessOfItsOwn"))
+        return;
+    QFile::remove(MovieSupport::rememberedFile());
+    MovieSupport::StartupCheck check(QStringLiteral(OCULORA_MOVIECHECK));
+    const bool answer = check.answer();
+    EXPECT_FALSE(ffmpegLoaded());
+    EXPECT_EQ(answer, MovieSupport::canWriteMovies());
+    EXPECT_EQ(remembered(), answer ? MovieSupport::librariesIdentity() : QByteArray());
+}
+
+// What the start-up check answers for each way its program can end. One that cannot
+// tell, or is not there, leaves the question to this process.
+TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
+{
+    enum class Answer { Yes, No, AskedHere };
+    const struct
+    {
+        const char *name;
+        const char *script; // nullptr: no program there
+        bool rememberedYes;
+        Answer expected;
+    } cases[] = {
+        {"it says no", "exit 1", false, Answer::No},
+        {"it crashes loading FFmpeg", "ulimit -c 0; kill -SEGV $$", false, Answer::No},
+        {"it ends with another status", "exit 3", false, Answer::AskedHere},
+        {"it never ends", "exec sleep 600", false, Answer::AskedHere},
+        {"it is not there", nullptr, false, Answer::AskedHere},
+        {"a yes is remembered", "exit 1", true, Answer::Yes},
+    };
+    const bool here = MovieSupport::canWriteMovies();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("check"));
+        const QString started = folder.filePath(QStringLiteral("started"));
+        if (c.script) {
+            QFile file(program);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\n" + c.script + "\n");
+            file.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0700), 0);
+        }
+        QFile::remove(MovieSupport::rememberedFile());
+        if (c.rememberedYes)
+            remember(MovieSupport::librariesIdentity());
+        bool answer = false;
+        {
+            // A program that answers is waited for; one that cannot is given up on soon.
+            const std::chrono::milliseconds bound(c.expected == Answer::AskedHere ? 300 : 60000);
+            MovieSupport::StartupCheck check(program, bound);
+            answer = check.answer();
+        }
+        switch (c.expected) {
+        case Answer::Yes:
+            EXPECT_TRUE(answer);
+            EXPECT_FALSE(QFile::exists(started)) << "the program was started";
+            break;
+        case Answer::No:
+            EXPECT_FALSE(answer);
+            EXPECT_TRUE(remembered().isEmpty()) << "a no is never remembered";
+            break;
+        case Answer::AskedHere:
+            EXPECT_EQ(answer, here);
+            break;
+        }
+        // Whatever it did, the program has ended and is reaped.
+        QFile pid(started);
+        if (pid.open(QIODevice::ReadOnly)) {
+            const QByteArray number = pid.readAll().trimmed();
+            EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(number)));
+        }
     }
 }
 

@@ -1,0 +1,132 @@
+#include "runtime/childprocess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+
+extern char **environ;
+
+namespace Runtime {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int pidfdOpen(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Whether this kernel hands out pidfds (5.3) and reaps through them (5.4), with no
+// filter refusing either: a child that could only be followed by its PID is never started.
+bool followsThroughPidfd()
+{
+    const int own = pidfdOpen(::getpid());
+    if (own < 0)
+        return false;
+    ::close(own);
+    siginfo_t info{};
+    const int notAPidfd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool reaps = ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF;
+    ::close(notAPidfd);
+    return reaps;
+}
+
+} // namespace
+
+ChildProcess::~ChildProcess()
+{
+    kill();
+}
+
+bool ChildProcess::start(const QString &program, const QStringList &arguments)
+{
+    if (m_pidfd >= 0 || !followsThroughPidfd())
+        return false;
+    std::vector<std::string> words{QFile::encodeName(program).toStdString()};
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit().toStdString());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    for (int fd = 0; fd < 3; ++fd)
+        ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // What this program blocks or handles is not the child's business.
+    sigset_t none, all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    // Nothing else in the program reaps children it did not start, so the PID stays this
+    // child's, ended or not, until the pidfd reaps it.
+    m_pidfd = pidfdOpen(pid);
+    if (m_pidfd < 0) {
+        siginfo_t info{};
+        ::waitid(P_PID, id_t(pid), &info, WEXITED);
+        return false;
+    }
+    return true;
+}
+
+std::optional<ChildProcess::Ended> ChildProcess::waitFor(std::chrono::milliseconds bound)
+{
+    if (m_pidfd < 0)
+        return std::nullopt;
+    pollfd ended{m_pidfd, POLLIN, 0};
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int polled = ::poll(&ended, 1, int(std::clamp<long long>(left, 0, 60'000)));
+        if (polled > 0)
+            break;
+        if ((polled < 0 && errno != EINTR) || Clock::now() >= deadline)
+            return std::nullopt;
+    }
+    siginfo_t info{};
+    int reaped;
+    while ((reaped = ::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED)) < 0 && errno == EINTR) {
+    }
+    ::close(std::exchange(m_pidfd, -1));
+    if (reaped < 0)
+        return std::nullopt;
+    return Ended{info.si_code == CLD_EXITED, info.si_status};
+}
+
+void ChildProcess::kill()
+{
+    if (m_pidfd < 0)
+        return;
+    ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
+    siginfo_t info{};
+    while (::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED) < 0 && errno == EINTR) {
+    }
+    ::close(std::exchange(m_pidfd, -1));
+}
+
+} // namespace Runtime

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+namespace Runtime {
+
+// A program of the program's own, started with spawn + exec and followed through a
+// pidfd: its standard descriptors on /dev/null, no other descriptor of ours, every
+// signal at its default. A child still running when the object goes is killed through
+// its pidfd and reaped.
+class ChildProcess final
+{
+public:
+    struct Ended
+    {
+        bool exited = false; // by exit; otherwise killed by a signal
+        int status = 0;      // the exit status, or the signal
+    };
+
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // False when the program cannot be started, or not followed without naming its PID.
+    bool start(const QString &program, const QStringList &arguments = {});
+    bool running() const { return m_pidfd >= 0; }
+
+    // Waits up to bound for the child to end and reaps it; nothing while it runs on.
+    std::optional<Ended> waitFor(std::chrono::milliseconds bound);
+    // Kills a running child and reaps it.
+    void kill();
+
+private:
+    int m_pidfd = -1;
+};
+
+} // namespace Runtime
