@@ -157,40 +157,48 @@ xcb_window_t XDisplay::markedClientIn(xcb_window_t window, int depth) const
     return 0;
 }
 
-QList<XDisplay::Window> XDisplay::windows() const
+QList<QPair<xcb_window_t, bool>> XDisplay::mappedChildren(xcb_window_t window) const
 {
-    QList<Window> found;
-    if (!connected())
-        return found;
-    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    QList<QPair<xcb_window_t, bool>> found;
+    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
     if (!tree)
         return found;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         auto attributes = reply(xcb_get_window_attributes_reply(
             m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            found.append({children[i], bool(attributes->override_redirect)});
+    }
+    return found;
+}
+
+QList<XDisplay::Window> XDisplay::windows() const
+{
+    QList<Window> found;
+    if (!connected())
+        return found;
+    for (const auto &[child, overrideRedirect] : mappedChildren(m_root)) {
+        auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr));
         Window window;
-        window.id = children[i];
+        window.id = child;
         if (geometry) {
             const int border = geometry->border_width;
             window.frame = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
             window.geometry = QRect(geometry->x + border, geometry->y + border, geometry->width, geometry->height);
         }
-        window.title = titleOf(children[i]);
-        window.popup = attributes->override_redirect;
+        window.title = titleOf(child);
+        window.popup = overrideRedirect;
         // A window manager's frame: the program's window is inside it, the one the window
         // manager marked (WM_STATE). Some (icewm) name the parts of their frames too, and
         // make the frames themselves override-redirect.
-        const xcb_window_t marked = markedClientIn(children[i]);
+        const xcb_window_t marked = markedClientIn(child);
         if (marked) {
             window.title = titleOf(marked);
             window.popup = false;
         }
         if (marked || (window.title.isEmpty() && !window.popup)) {
-            if (const xcb_window_t client = marked ? marked : clientIn(children[i], &window.title)) {
+            if (const xcb_window_t client = marked ? marked : clientIn(child, &window.title)) {
                 window.id = client;
                 auto inside = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, client), nullptr));
                 auto at = reply(xcb_translate_coordinates_reply(
@@ -380,30 +388,24 @@ QList<QRect> XDisplay::trayIcons() const
     // Every window that shows (mapped, its parents too), each only as far as the windows
     // around it let it show: an icon embedded in a tray has _XEMBED_INFO.
     const std::function<void(xcb_window_t, QRect, int)> walk = [&](xcb_window_t window, QRect visible, int depth) {
-        auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
-        if (!tree || depth > 8)
+        if (depth > 8)
             return;
-        const xcb_window_t *children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            auto attributes = reply(xcb_get_window_attributes_reply(
-                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-                continue;
+        for (const auto &[child, overrideRedirect] : mappedChildren(window)) {
             auto geometry =
-                reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr));
+                reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr));
             auto at = reply(xcb_translate_coordinates_reply(
-                m_connection, xcb_translate_coordinates(m_connection, children[i], m_root, 0, 0), nullptr));
+                m_connection, xcb_translate_coordinates(m_connection, child, m_root, 0, 0), nullptr));
             if (!geometry || !at)
                 continue;
             const QRect area = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height).intersected(visible);
             auto info = reply(xcb_get_property_reply(
-                m_connection, xcb_get_property(m_connection, 0, children[i], embedded, XCB_ATOM_ANY, 0, 2), nullptr));
+                m_connection, xcb_get_property(m_connection, 0, child, embedded, XCB_ATOM_ANY, 0, 2), nullptr));
             if (depth > 0 && info && info->type != XCB_ATOM_NONE) {
                 if (!area.isEmpty())
                     found << area;
                 continue;
             }
-            walk(children[i], area, depth + 1);
+            walk(child, area, depth + 1);
         }
     };
     auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_root), nullptr));

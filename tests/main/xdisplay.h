@@ -79,6 +79,8 @@ private:
     // The client window inside a window manager's frame: the first below it with a title.
     xcb_window_t clientIn(xcb_window_t frame, QByteArray *title, int depth = 0) const;
     xcb_window_t markedClientIn(xcb_window_t window, int depth = 0) const;
+    // The window's mapped children, bottom first, each with whether it is override-redirect.
+    QList<QPair<xcb_window_t, bool>> mappedChildren(xcb_window_t window) const;
     QByteArray titleOf(xcb_window_t window) const;
     void fake(quint8 type, quint8 detail, QPoint at = {});
     quint8 keycode(quint32 keysym) const;
