@@ -21,7 +21,7 @@ packages=(
   libsane-dev libsane1 sane-utils qt6-image-formats-plugins
   libjpeg62-turbo-dev libfontconfig-dev
   dbus-daemon
-  openbox
+  openbox icewm
   at-spi2-core python3-pyatspi
 )
 missing=()

@@ -1,5 +1,6 @@
 #include "app/filetree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -46,6 +47,8 @@ struct CopyReport
 {
     QString failure;
     QStringList leftOut;
+    // Told the bytes of each piece of a file copied; false to stop. May be empty.
+    std::function<bool(qint64)> goOn;
 
     // Notes the item that could not be copied and why; false, to end the copy.
     bool fail(const QString &item, const QString &why)
@@ -74,8 +77,8 @@ bool copyInto(const fs::path &source, const fs::path &target, const QString &sho
         return !error || failed(qt_error_string(error.value()));
     }
     if (fs::is_regular_file(status)) {
-        const Runtime::WriteResult copied =
-            Runtime::copyFileAtomically(fromPath(source), fromPath(target), Runtime::FileAccess::Private);
+        const Runtime::WriteResult copied = Runtime::copyFileAtomically(fromPath(source), fromPath(target),
+                                                                        Runtime::FileAccess::Private, report->goOn);
         return copied.ok() || failed(copied.reason());
     }
     if (!fs::is_directory(status)) {
@@ -111,7 +114,8 @@ bool deleteItem(const fs::path &item);
 // renamed into place once everything in it is there (what it leaves out on purpose goes
 // into *leftOut), so a kill or a failure during the copy leaves nothing that looks like
 // the item, nor anything that blocks the next copy.
-QString copyItem(const fs::path &source, const fs::path &target, QStringList *leftOut)
+QString copyItem(const fs::path &source, const fs::path &target, QStringList *leftOut,
+                 const std::function<bool(qint64)> &goOn)
 {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(source, error);
@@ -119,7 +123,7 @@ QString copyItem(const fs::path &source, const fs::path &target, QStringList *le
         return qt_error_string(error.value());
     const QString targetPath = fromPath(target);
     if (fs::is_regular_file(status))
-        return Runtime::copyFileAtomically(fromPath(source), targetPath, Runtime::FileAccess::Private).reason();
+        return Runtime::copyFileAtomically(fromPath(source), targetPath, Runtime::FileAccess::Private, goOn).reason();
     if (fs::is_symlink(status)) {
         fs::copy_symlink(source, target, error);
         return error ? qt_error_string(error.value()) : QString();
@@ -130,6 +134,7 @@ QString copyItem(const fs::path &source, const fs::path &target, QStringList *le
     if (temporary.isEmpty())
         return qt_error_string(errno);
     CopyReport report;
+    report.goOn = goOn;
     if (!copyEntries(source, toPath(temporary), fromPath(source.filename()), &report)) {
         deleteItem(toPath(temporary));
         return report.failure;
@@ -168,14 +173,35 @@ bool isSameOrInside(const QString &path, const QString &folder)
     return canonicalPath == canonicalFolder || canonicalPath.startsWith(canonicalFolder + u'/');
 }
 
+// The bytes of the files a copy of the item writes: links and what it leaves out take none.
+qint64 bytesToCopy(const fs::path &item)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(item, error);
+    if (error)
+        return 0;
+    if (fs::is_regular_file(status)) {
+        const std::uintmax_t size = fs::file_size(item, error);
+        return error ? 0 : qint64(size);
+    }
+    if (!fs::is_directory(status))
+        return 0;
+    qint64 total = 0;
+    for (const QString &name : entriesOf(item))
+        total += bytesToCopy(item / toPath(name));
+    return total;
+}
+
 } // namespace
 
-QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, QString *reason, QStringList *leftOut)
+CopyOutcome copyWatched(const QString &item, const QString &destinationFolder,
+                        const std::function<bool(qint64 done, qint64 total)> &goOn)
 {
-    const auto refuse = [reason](int code) {
-        if (reason)
-            *reason = qt_error_string(code);
-        return QString();
+    CopyOutcome outcome;
+    const auto refuse = [&outcome](int code) {
+        outcome.reason = qt_error_string(code);
+        outcome.nameTaken = code == EEXIST;
+        return outcome;
     };
     const fs::path source = toPath(item);
     std::error_code error;
@@ -189,13 +215,41 @@ QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, 
     const fs::path target = toPath(destinationFolder) / source.filename();
     if (fs::exists(fs::symlink_status(target, error)))
         return refuse(EEXIST);
-    const QString failure = copyItem(source, target, leftOut);
-    if (!failure.isEmpty()) {
-        if (reason)
-            *reason = failure;
-        return {};
+    std::function<bool(qint64)> piece;
+    bool stopAsked = false;
+    if (goOn) {
+        const qint64 total = bytesToCopy(source);
+        if (!goOn(0, total)) {
+            outcome.stopped = true;
+            return refuse(ECANCELED);
+        }
+        piece = [&goOn, &stopAsked, total, done = qint64(0)](qint64 copied) mutable {
+            done += copied;
+            stopAsked = stopAsked || !goOn(std::min(done, total), total);
+            return !stopAsked;
+        };
     }
-    return fromPath(target);
+    const QString failure = copyItem(source, target, &outcome.leftOut, piece);
+    if (!failure.isEmpty()) {
+        outcome.leftOut.clear();
+        outcome.stopped = stopAsked;
+        // Someone put an item of that name there while the copy was made.
+        outcome.nameTaken = failure == qt_error_string(EEXIST);
+        outcome.reason = failure;
+        return outcome;
+    }
+    outcome.copy = fromPath(target);
+    return outcome;
+}
+
+QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, QString *reason, QStringList *leftOut)
+{
+    const CopyOutcome outcome = copyWatched(item, destinationFolder, {});
+    if (reason && outcome.copy.isEmpty())
+        *reason = outcome.reason;
+    if (leftOut)
+        *leftOut = outcome.leftOut;
+    return outcome.copy;
 }
 
 int deleteFolderContents(const QString &folder)

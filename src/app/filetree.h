@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,22 @@ namespace Utilidades {
 // copied folder and named in *leftOut.
 QString CopyFileOrFolder(const QString &item, const QString &destinationFolder, QString *reason = nullptr,
                          QStringList *leftOut = nullptr);
+
+// What became of a copy made by copyWatched.
+struct CopyOutcome
+{
+    QString copy;           // the copy's path; empty when nothing was placed
+    QString reason;         // why not, naming the item that failed
+    bool nameTaken = false; // the destination already held an item of that name
+    bool stopped = false;   // asked to stop before it was whole
+    QStringList leftOut;    // what a placed folder was copied without
+};
+
+// CopyFileOrFolder for a copy that may take long, made on a thread of its own: goOn is
+// told, on that thread, the bytes of files copied so far of the total, and a false from
+// it ends the copy with nothing placed.
+CopyOutcome copyWatched(const QString &item, const QString &destinationFolder,
+                        const std::function<bool(qint64 done, qint64 total)> &goOn);
 
 // Deletes every item of the folder, the last in folder order first; the folder
 // itself stays. Items that cannot be deleted stay. Returns the number deleted.

@@ -57,7 +57,9 @@ int clampedStart(int start, int length, int areaStart, int areaLength)
 }
 
 // Windows that place themselves: menus and other pop-ups, tool tips (and the zoom
-// outlines drawn as such), and the desktop-level windows that cover a whole monitor.
+// outlines drawn as such), the desktop-level windows that cover a whole monitor, and
+// windows that bypass the window manager, such as the tray icon, which the tray holds
+// in a place of its own (moved onto the screen, it would leave the tray's slot).
 bool placesItself(const QWidget *window)
 {
     switch (window->windowType()) {
@@ -68,7 +70,7 @@ bool placesItself(const QWidget *window)
     default:
         break;
     }
-    return window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint)
+    return window->windowFlags().testAnyFlags(Qt::WindowStaysOnBottomHint | Qt::BypassWindowManagerHint)
         || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 

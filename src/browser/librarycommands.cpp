@@ -9,6 +9,7 @@
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
 #include "browser/newfolddlog.h"
+#include "browser/usercamscopy.h"
 #include "runtime/dialogseam.h"
 
 namespace {
@@ -181,24 +182,34 @@ void LibraryCommands::MoveToUsers()
     if (listPath.isEmpty())
         return;
     const QString item = LibraryFiles::itemPath(listPath);
-    QString reason;
-    QStringList leftOut;
-    const QString copy = Utilidades::CopyFileOrFolder(item, libraryOf(m_userCamsList), &reason, &leftOut);
-    if (copy.isEmpty()) {
-        LibraryDialog::showFailure(m_window, QStringLiteral("FileError"), tr("File Error"),
-                                   tr("A problem ocurred while copying the '%1' file or folder. Probably already "
-                                      "exists a item with the same name in the 'User Cams' folder.")
-                                       .arg(LibraryFiles::itemName(item)),
-                                   reason);
+    UserCamsCopy::start(item, libraryOf(m_userCamsList), m_window, this,
+                        [this, item](const Utilidades::CopyOutcome &outcome) { copiedToUsers(item, outcome); });
+}
+
+void LibraryCommands::copiedToUsers(const QString &item, const Utilidades::CopyOutcome &outcome)
+{
+    // Stopped by the user, who knows.
+    if (outcome.stopped)
+        return;
+    const QString name = LibraryFiles::itemName(item);
+    if (outcome.copy.isEmpty()) {
+        qWarning("Cannot copy %s to the user cams folder: %s", qPrintable(item), qPrintable(outcome.reason));
+        // The old guess only where it is true; otherwise the system's reason alone.
+        const QString message =
+            outcome.nameTaken
+                ? tr("A problem ocurred while copying the '%1' file or folder. Probably already exists a item with "
+                     "the same name in the 'User Cams' folder.")
+                      .arg(name)
+                : tr("A problem ocurred while copying the '%1' file or folder.").arg(name);
+        LibraryDialog::showFailure(m_window, QStringLiteral("FileError"), tr("File Error"), message, outcome.reason);
         return;
     }
-    m_userCamsList->AddNewFolder(copy);
-    if (!leftOut.isEmpty()) {
+    m_userCamsList->AddNewFolder(outcome.copy);
+    if (!outcome.leftOut.isEmpty()) {
         LibraryDialog::showFailure(
             m_window, QStringLiteral("FileError"), tr("File Error"),
-            tr("The '%1' folder was copied without the items below, which are neither files nor folders.")
-                .arg(LibraryFiles::itemName(item)),
-            tr("Left out: %1").arg(leftOut.join(QStringLiteral(", "))));
+            tr("The '%1' folder was copied without the items below, which are neither files nor folders.").arg(name),
+            tr("Left out: %1").arg(outcome.leftOut.join(QStringLiteral(", "))));
     }
 }
 

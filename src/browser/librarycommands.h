@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "app/filetree.h"
 #include "browser/newcamdlog.h"
 
 class CFileList;
@@ -33,6 +34,8 @@ public:
     void EditWebCam();
     void NewFolder();
     void DeleteItem();
+    // Copies the selected item of the standard library into the user's library, on a
+    // thread of its own; the copy's row is added once it is there.
     void MoveToUsers();
     // Shows the selected item of the current list in the file manager.
     void RevealSelected();
@@ -53,6 +56,7 @@ private:
     // never the read-only standard library.
     CFileList *newItemsList() const;
     void removeRowOf(CFileList *list, const QString &listPath, int row);
+    void copiedToUsers(const QString &item, const Utilidades::CopyOutcome &outcome);
 
     CFileList *m_camsList;
     CFileList *m_userCamsList;

@@ -1,5 +1,8 @@
+#include <cstdio>
 #include <future>
 #include <optional>
+
+#include <sys/resource.h>
 
 #include <fontconfig/fontconfig.h>
 
@@ -8,6 +11,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QTimer>
@@ -50,11 +54,61 @@ QIcon windowIcon()
     return icon;
 }
 
+// The fewest open files the program runs with: its display connection, the wake-ups of
+// its event loops and threads, the settings lock and socket, a few downloads and files
+// at once. Below it, it would fail at some later call, or hang.
+constexpr rlim_t kFewestFiles = 64;
+
+// Raises the limit on open files to the most the system allows this process, as desktop
+// programs do; a shell's low soft limit is no choice of the user's. False when even that
+// is too few for the program to run.
+bool raiseFileLimit(rlim_t *allowed)
+{
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return true;
+    if (files.rlim_cur < files.rlim_max) {
+        struct rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    *allowed = files.rlim_cur;
+    return files.rlim_cur >= kFewestFiles;
+}
+
+// Says that the program cannot run with so few open files, on standard error and, where
+// one can still be made, in a window; the status the program ends with.
+int tooFewFiles(rlim_t allowed, int argc, char **argv)
+{
+    const QString text = QStringLiteral("Oculora cannot run with %1 open files at most; it needs %2. Raise the limit "
+                                        "(ulimit -n) and start it again.")
+                             .arg(qulonglong(allowed))
+                             .arg(qulonglong(kFewestFiles));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return 1;
+    // Qt's own event loop needs fewer descriptors than GLib's, and nothing else is made.
+    Runtime::ProgramEnvironment::set("QT_NO_GLIB", "1");
+    Runtime::ProgramEnvironment::set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", {});
+    SessionBus::preventAutolaunch();
+    QApplication application(argc, argv);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Oculora"), text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("TooFewFiles"));
+    // Where no one sees it, no one could answer it.
+    if (QGuiApplication::platformName() != u"offscreen" && QGuiApplication::platformName() != u"minimal")
+        box.exec();
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     Runtime::HeapRelease::shareOneHeap();
+    // Before anything opens a file: GLib, Qt and the settings lock all do.
+    if (rlim_t allowed = 0; !raiseFileLimit(&allowed))
+        return tooFewFiles(allowed, argc, argv);
     // Windows are placed with X11 calls; under Wayland the program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         Runtime::ProgramEnvironment::set("QT_QPA_PLATFORM", "xcb");

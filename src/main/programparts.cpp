@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWindow>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 
@@ -153,13 +154,15 @@ namespace {
 // A window on screen that the user can bring the browser back from: one that takes the
 // keyboard and the mouse, whose shortcuts and menus reach the program. A desktop
 // webcam takes neither, dialogs and menus end, and the browser itself is no way back
-// to itself.
+// to itself. The tray icon's window (one that bypasses the window manager) is counted
+// apart, where a tray really shows it: Qt calls it visible before any tray took it.
 bool wayBackOnScreen(const QWidget *except)
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window != except && onScreen(window) && window->isWindow() && !window->inherits("QDialog")
             && !window->inherits("QMenu")
-            && !window->windowFlags().testAnyFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus))
+            && !window->windowFlags().testAnyFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
+                                                   | Qt::BypassWindowManagerHint))
             return true;
     }
     return false;
@@ -215,8 +218,16 @@ void ProgramParts::hideBrowser()
     // Hidden with nothing else on screen and no tray icon, the program could not be
     // reached again: it stays.
     if (!hasTrayIcon() && !wayBackOnScreen(ExplorerWin::instance())) {
-        Runtime::DialogSeam::beep();
         showBrowser();
+        QMessageBox note(QMessageBox::Information, QObject::tr("Hide Oculora Browser"),
+                         QObject::tr("Oculora Browser stays on screen."), QMessageBox::Ok, ExplorerWin::instance());
+        note.setObjectName(QStringLiteral("BrowserStays"));
+        note.setInformativeText(
+            QObject::tr("Hidden, it could not be brought back: no other window of Oculora that takes the keyboard "
+                        "and the mouse is on screen (a desktop webcam takes neither), and the desktop shows no icon "
+                        "of Oculora in a system tray."));
+        note.setWindowModality(Qt::ApplicationModal);
+        Runtime::DialogSeam::showModal(note);
         return;
     }
     ExplorerWin::instance()->Stop();
@@ -249,7 +260,7 @@ namespace {
 class WayBackWatch final : public QObject
 {
 public:
-    explicit WayBackWatch(ProgramParts &parts, QObject *parent) : QObject(parent), m_parts(parts) {}
+    explicit WayBackWatch(ProgramParts &parts) : m_parts(parts) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -282,10 +293,10 @@ void ProgramParts::watchWaysBack()
 {
     if (!qApp || m_watch)
         return;
-    m_watch = new WayBackWatch(*this, qApp);
-    qApp->installEventFilter(m_watch);
+    m_watch = std::make_unique<WayBackWatch>(*this);
+    qApp->installEventFilter(m_watch.get());
     // A window that hides or closes takes the focus with it.
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, m_watch, [this] { keepAWayBack(); },
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, m_watch.get(), [this] { keepAWayBack(); },
                      Qt::QueuedConnection);
 }
 
@@ -298,10 +309,27 @@ void ProgramParts::browserHidden()
         showBrowser();
 }
 
+namespace {
+
+// Whether the tray icon is really on screen. Qt shows it on X11 in a window of its own
+// that the tray embeds and maps: the window shows once a tray has taken it, and not
+// when the tray that answered takes nothing. A tray reached through the session bus
+// (StatusNotifierItem) has no window of ours to look at: its host shows the icon.
+bool trayIconShown()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"QSystemTrayIconSys")
+            return window->windowHandle() && window->windowHandle()->isExposed();
+    }
+    return true;
+}
+
+} // namespace
+
 bool ProgramParts::hasTrayIcon()
 {
     makeTrayIcon();
-    return m_tray != nullptr;
+    return m_tray && m_tray->isVisible() && trayIconShown();
 }
 
 void ProgramParts::makeTrayIcon()

@@ -73,5 +73,6 @@ public:
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
-    QObject *m_watch = nullptr;
+    // Ends with the parts, which its checks use; the application outlives them.
+    std::unique_ptr<QObject> m_watch;
 };

@@ -225,18 +225,31 @@ WriteResult writeThrough(const QString &path, FileAccess access, Placing placing
     return WriteResult::done();
 }
 
-// Copies the file open on from into fd from its start; false with errno.
-bool copyAll(int from, int fd)
+// Copies the file open on from into fd from its start; false with errno. Where goOn is
+// given, in pieces it is told of, and it may end the copy.
+bool copyAll(int from, int fd, const std::function<bool(qint64)> &goOn)
 {
+    // Pieces small enough that a copy asked to stop ends soon; one call for the whole
+    // file otherwise.
+    const size_t piece = goOn ? size_t(8) << 20 : size_t(1) << 30;
+    const auto copiedPiece = [&goOn](qint64 bytes) {
+        if (!goOn || goOn(bytes))
+            return true;
+        errno = ECANCELED;
+        return false;
+    };
     // In the kernel where it can (no bytes pass through the program): within one file
     // system, then across; by reading where neither works.
     off_t in = 0;
     bool sameFileSystem = true;
     for (;;) {
-        const ssize_t copied = sameFileSystem ? ::copy_file_range(from, &in, fd, nullptr, 1 << 30, 0)
-                                              : ::sendfile(fd, from, &in, 1 << 30);
-        if (copied > 0)
+        const ssize_t copied = sameFileSystem ? ::copy_file_range(from, &in, fd, nullptr, piece, 0)
+                                              : ::sendfile(fd, from, &in, piece);
+        if (copied > 0) {
+            if (!copiedPiece(copied))
+                return false;
             continue;
+        }
         if (copied == 0)
             return true;
         if (errno == EINTR)
@@ -248,6 +261,7 @@ bool copyAll(int from, int fd)
         sameFileSystem = false;
     }
     char buffer[64 * 1024];
+    qint64 unreported = 0;
     for (;;) {
         const ssize_t got = ::pread(from, buffer, sizeof buffer, in);
         if (got < 0 && errno == EINTR)
@@ -255,10 +269,16 @@ bool copyAll(int from, int fd)
         if (got < 0)
             return false;
         if (got == 0)
-            return true;
+            return unreported == 0 || copiedPiece(unreported);
         if (!writeAll(fd, QByteArrayView(buffer, got)))
             return false;
         in += got;
+        unreported += got;
+        if (unreported >= qint64(piece)) {
+            if (!copiedPiece(unreported))
+                return false;
+            unreported = 0;
+        }
     }
 }
 
@@ -272,6 +292,12 @@ WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAc
 
 WriteResult copyFileAtomically(const QString &source, const QString &path, FileAccess access)
 {
+    return copyFileAtomically(source, path, access, {});
+}
+
+WriteResult copyFileAtomically(const QString &source, const QString &path, FileAccess access,
+                               const std::function<bool(qint64 copied)> &goOn)
+{
     const int from = ::open(NativeName::encode(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (from < 0)
         return WriteResult::failed(qt_error_string(errno));
@@ -281,7 +307,8 @@ WriteResult copyFileAtomically(const QString &source, const QString &path, FileA
         ::close(from);
         return WriteResult::failed(qt_error_string(code));
     }
-    const WriteResult result = writeThrough(path, access, Placing::NoReplace, [from](int fd) { return copyAll(from, fd); });
+    const WriteResult result =
+        writeThrough(path, access, Placing::NoReplace, [from, &goOn](int fd) { return copyAll(from, fd, goOn); });
     ::close(from);
     return result;
 }

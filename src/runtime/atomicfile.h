@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,10 @@ WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAc
 // a kill during the copy leaves nothing under path. Nothing is ever copied over an item
 // that is there ("File exists"); a symbolic link as source is refused.
 WriteResult copyFileAtomically(const QString &source, const QString &path, FileAccess access);
+// The same, a piece at a time: goOn is told the bytes of each piece copied, and a false
+// from it ends the copy ("Operation canceled"), leaving nothing under path.
+WriteResult copyFileAtomically(const QString &source, const QString &path, FileAccess access,
+                               const std::function<bool(qint64 copied)> &goOn);
 
 // Makes a new, empty folder beside path, named as the writer names its temporary files,
 // with the given mode: its path, or empty with errno. For a tree that is filled there and

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <ostream>
@@ -88,6 +90,61 @@ TEST_F(FileTree, AFailedCopySaysWhy)
         QString reason;
         EXPECT_TRUE(Utilidades::CopyFileOrFolder(c.item, c.destination, &reason).isEmpty());
         EXPECT_EQ(reason, qt_error_string(c.code));
+        // A watched copy tells a taken name from every other reason.
+        const Utilidades::CopyOutcome outcome =
+            Utilidades::copyWatched(c.item, c.destination, [](qint64, qint64) { return true; });
+        EXPECT_EQ(outcome.reason, qt_error_string(c.code));
+        EXPECT_EQ(outcome.nameTaken, c.code == EEXIST);
+        EXPECT_FALSE(outcome.stopped);
+    }
+}
+
+// A watched copy is told how far it has gone, in pieces, up to the whole; told to stop
+// in the middle of a file, it places nothing and leaves nothing beside.
+TEST_F(FileTree, AWatchedCopyTellsHowFarItIsAndStopsWithNothingLeft)
+{
+    QDir().mkpath(path("src/Big"));
+    QDir().mkpath(path("dest"));
+    constexpr qint64 kFile = 40 << 20;
+    for (const char *name : {"src/Big/one", "src/Big/two"}) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kFile)); // sparse: costs no disk to read
+    }
+    writeFile(path("src/Big/small"), "small");
+    const qint64 total = 2 * kFile + 5;
+    const struct
+    {
+        const char *name;
+        qint64 stopAfter; // bytes after which the copy is told to stop; -1: never
+    } rows[] = {{"Whole", -1}, {"StoppedInTheFirstFile", 1}, {"StoppedInTheLastFile", kFile + 1}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<qint64> told;
+        const Utilidades::CopyOutcome outcome =
+            Utilidades::copyWatched(path("src/Big"), path("dest"), [&](qint64 done, qint64 all) {
+                EXPECT_EQ(all, total);
+                told.append(done);
+                return row.stopAfter < 0 || done < row.stopAfter;
+            });
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.constFirst(), 0);
+        EXPECT_TRUE(std::is_sorted(told.cbegin(), told.cend()));
+        const QStringList left =
+            QDir(path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (row.stopAfter < 0) {
+            EXPECT_EQ(outcome.copy, path("dest/Big"));
+            EXPECT_GT(told.size(), 2);
+            EXPECT_EQ(told.constLast(), total);
+            EXPECT_EQ(QFileInfo(path("dest/Big/two")).size(), kFile);
+            ASSERT_TRUE(QDir(path("dest/Big")).removeRecursively());
+        } else {
+            EXPECT_TRUE(outcome.stopped);
+            EXPECT_EQ(outcome.copy, QString());
+            EXPECT_FALSE(outcome.nameTaken);
+            EXPECT_LT(told.constLast(), total);
+            EXPECT_EQ(left, QStringList());
+        }
     }
 }
 

@@ -303,6 +303,8 @@ TEST_F(BrowserCommands, TheStandardLibraryIsCopiedFromButNeverChanged)
 
     const QStringList userRows = rowsOf(browser->userCamsList);
     browser->MoveToUsers();
+    // Copied on a thread of its own; the row comes once the copy is there.
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return rowsOf(browser->userCamsList).size() > userRows.size(); }));
     EXPECT_EQ(contents(user.path("Sun")), contents(standard.path("Space/Sun")));
     EXPECT_EQ(rowsOf(browser->userCamsList), userRows + QStringList{user.path("Sun")});
     EXPECT_EQ(browser->currList, browser->camsList);
@@ -315,6 +317,7 @@ TEST_F(BrowserCommands, TheStandardLibraryIsCopiedFromButNeverChanged)
         return 0;
     });
     browser->MoveToUsers();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !refusal.isEmpty(); }));
     EXPECT_EQ(refusal, u"A problem ocurred while copying the 'Sun' file or folder. Probably already exists a "
                        u"item with the same name in the 'User Cams' folder.");
     EXPECT_EQ(reason, qt_error_string(EEXIST));
@@ -716,6 +719,8 @@ TEST_P(RowPlacement, FollowsTheListAndTheFolderOrder)
         break;
     case Command::CopyToUser:
         browser->MoveToUsers();
+        // Copied on a thread of its own: the rows below are checked once it is there.
+        Fixtures::waitUntil([&] { return rowsOf(list) == userPaths(c.rows); });
         break;
     }
 

@@ -163,6 +163,8 @@ const Command kCommands[] = {
          t.writeLinkFile(t.standard.path("Space/Sun"));
          t.select(t.browser->camsList, t.standard.path("Space/Sun"));
          t.browser->MoveToUsers();
+         // Copied on a thread of its own.
+         EXPECT_TRUE(Fixtures::waitUntil([&t] { return QFile::exists(t.user.path("Sun")); }));
          return t.user.path("Sun");
      },
      false},

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,38 +12,25 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "common/smalldisk.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/xserver.h"
 #include "installed.h"
 #include "program.h"
+#include "rowmenu.h"
 #include "runtime/atomicfile.h"
 #include "xdisplay.h"
 
-// Copy To 'User Cams' chosen in the real program from a row's menu, and the program
-// killed by the kernel in the middle of the copy: nothing that looks like the item is
-// left in the user's library, and the next start copies it whole, for the user alone.
+// Copy To 'User Cams' chosen in the real program from a row's menu: a copy killed by the
+// kernel halfway leaves nothing in the user's library and the next copy is whole and the
+// user's alone; a copy that cannot be made whole is not placed; what is left out of a
+// copy, or why it failed, is named in the "File Error" alert.
 namespace {
-
-// Opens the menu of a row of the standard list (counted from 0) with the pointer and
-// clicks its item (counted from 0 of count). False when no menu came up.
-bool chooseFromRowMenu(XDisplay &x, int row, int item, int count)
-{
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!Fixtures::waitUntil([&] { return !x.window("Oculora Browser").geometry.isEmpty(); }, 30000))
-            return false;
-        const QPoint at = x.window("Oculora Browser").geometry.topLeft() + QPoint(60, 101 + 18 * row);
-        x.click(at, 3);
-        if (!Fixtures::waitUntil([&] { return x.popups().size() == 1; }, 3000))
-            continue;
-        const QRect menu = x.popups().constFirst().geometry;
-        x.click(
-            QPoint(menu.left() + menu.width() / 3, menu.top() + menu.height() * (2 * item + 1) / (2 * count)));
-        return true;
-    }
-    return false;
-}
 
 int modeOf(const QString &path)
 {
@@ -64,12 +52,94 @@ QStringList treeOf(const QString &folder)
     return found;
 }
 
+// A session bus of the test's own, on which the program's windows are read as a screen
+// reader reads them (AT-SPI).
+class ReadingBus final
+{
+public:
+    ReadingBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty() || !QFileInfo::exists(QStringLiteral(OCULORA_WINDOW_TEXT)))
+            return;
+        m_bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                             QStringLiteral("--address=unix:path=") + m_folder.filePath(QStringLiteral("bus"))});
+        if (m_bus.waitForStarted() && m_bus.waitForReadyRead(10000))
+            m_address = QString::fromLatin1(m_bus.readLine().trimmed());
+    }
+    ~ReadingBus()
+    {
+        m_bus.kill();
+        m_bus.waitForFinished(5000);
+    }
+    QString address() const { return m_address; }
+
+    // Every text a screen reader finds in the window of that title, one a line; empty
+    // while no such window shows. Exit status 77: the reader is not installed.
+    QByteArray windowText(const QString &display, const QByteArray &title, int *status) const
+    {
+        QProcess reader;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        reader.setProcessEnvironment(environment);
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(OCULORA_WINDOW_TEXT), QString::fromUtf8(title)});
+        *status = reader.waitForFinished(30000) && reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
+        return *status == 0 ? reader.readAllStandardOutput() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_bus;
+    QString m_address;
+};
+
+// The standard library the rows copy from: "Harbours" (a folder) is row 0, and "Pier",
+// where there is one, row 1.
+enum class Library {
+    LoginsAndAPier, // "Harbours" with a webcam that holds a login and a larger one; "Pier"
+    EightCams,      // "Harbours" with eight webcams, larger together than the small disk
+    EightCamsAndAFifo,
+};
+
+void install(const Installed &installed, Library library)
+{
+    const QByteArray login = "http://127.0.0.1:1/cam.jpg\n0\n\nanna:secret\n";
+    if (library == Library::LoginsAndAPier) {
+        installed.addCam(QStringLiteral("Harbours/North"), login);
+        installed.addCam(QStringLiteral("Harbours/South"), QByteArray(200 * 1024, 's'));
+        installed.addCam(QStringLiteral("Pier"), login);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            installed.addCam(QStringLiteral("Harbours/Cam %1").arg(i), QByteArray(64 * 1024, 'c'));
+    }
+    if (library == Library::EightCamsAndAFifo) {
+        const QString pipe = installed.standardCams() + QStringLiteral("/Harbours/Pipe");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    }
+    QFile::setPermissions(installed.standardCams() + QStringLiteral("/Harbours"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                              | QFileDevice::ExeOther);
+}
+
 struct CopyCase
 {
     const char *name;
+    Library library;
     int row;       // in the standard list
     int menuItem;  // "Copy To 'User Cams'" in the row's menu
     int menuItems;
+    // A first program is killed by the kernel in the middle of the copy.
+    bool killedFirst = false;
+    // The user's library holds a folder of the item's name already.
+    bool nameTaken = false;
+    // The user's library on a disk this small, when set.
+    qint64 diskBytes = 0;
+    // What the "File Error" alert says, when one comes up; and what it must not say.
+    QStringList said;
+    QStringList notSaid;
     QStringList copied; // what the user's library holds after the copy
 };
 
@@ -81,7 +151,7 @@ void PrintTo(const CopyCase &row, std::ostream *out)
 class CopyToUserCams : public ::testing::TestWithParam<CopyCase>
 {};
 
-TEST_P(CopyToUserCams, AKillDuringTheCopyLeavesNothingAndTheNextCopyIsWholeAndPrivate)
+TEST_P(CopyToUserCams, IsPlacedWholeOrNotAtAllAndTheAlertNamesWhatFailed)
 {
     if (!Fixtures::XServer::available())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -90,114 +160,110 @@ TEST_P(CopyToUserCams, AKillDuringTheCopyLeavesNothingAndTheNextCopyIsWholeAndPr
     XDisplay x(server.display());
     if (!x.canType())
         GTEST_SKIP() << "the X server has no XTEST";
-    Installed installed;
-    // Rows: "Harbours" (a folder), then "Pier".
-    const QByteArray login = "http://127.0.0.1:1/cam.jpg\n0\n\nanna:secret\n";
-    installed.addCam(QStringLiteral("Harbours/North"), login);
-    installed.addCam(QStringLiteral("Harbours/South"), QByteArray(200 * 1024, 's'));
-    installed.addCam(QStringLiteral("Pier"), login);
-    QFile::setPermissions(installed.standardCams() + QStringLiteral("/Harbours"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                              | QFileDevice::ExeOther);
     const CopyCase &row = GetParam();
-
-    Program killed;
-    const QString library = killed.home(QStringLiteral("Documents/Oculora User Cams"));
-    killed.setProgram(installed.program());
-    killed.killAtFirstCopy();
-    killed.start(QStringLiteral("xcb"), server.display());
-    ASSERT_TRUE(chooseFromRowMenu(x, row.row, row.menuItem, row.menuItems)) << killed.output().constData();
-    ASSERT_TRUE(killed.killedAtRename()) << killed.howItEnded().toStdString() << killed.output().constData();
-    // Nothing the browser would list, nothing that takes the name.
-    EXPECT_EQ(QDir(library).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).join(u", ").toStdString(),
-              "");
-
-    Program again(killed.home());
-    again.setProgram(installed.program());
-    again.start(QStringLiteral("xcb"), server.display());
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return again.launched(); }, 30000)) << again.output().constData();
-    ASSERT_TRUE(chooseFromRowMenu(x, row.row, row.menuItem, row.menuItems)) << again.output().constData();
-    const QString copy = library + u'/' + row.copied.constFirst().section(u' ', 0, 0);
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return QFileInfo::exists(copy); }, 30000)) << again.output().constData();
-    again.signal(SIGTERM);
-    EXPECT_TRUE(again.endedCleanly()) << again.output().constData();
-    // Whole, the user's alone, and what the kill left is gone.
-    EXPECT_EQ(treeOf(library).join(u", ").toStdString(), row.copied.join(u", ").toStdString());
-    QFile source(installed.standardCams() + QStringLiteral("/Harbours/South"));
-    QFile copied(library + QStringLiteral("/Harbours/South"));
-    if (row.row == 0 && source.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly)) {
-        EXPECT_EQ(copied.readAll(), source.readAll());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Items, CopyToUserCams,
-    ::testing::Values(CopyCase{"Folder", 0, 1, 3, {"Harbours 700", "Harbours/North 600", "Harbours/South 600"}},
-                      CopyCase{"LinkFile", 1, 2, 4, {"Pier 600"}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// A folder that cannot be copied whole is not placed, and the "File Error" alert says
-// why; one copied without what has no place in a library (a FIFO) is placed, and the
-// same alert names what was left out.
-struct IncompleteCase
-{
-    const char *name;
-    qint64 diskBytes;   // the user's library on a disk this small, when set
-    QStringList copied; // what the user's library holds after the copy
-};
-
-void PrintTo(const IncompleteCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
-class IncompleteCopy : public ::testing::TestWithParam<IncompleteCase>
-{};
-
-TEST_P(IncompleteCopy, IsNotPlacedOrNamesWhatItLeftOut)
-{
-    if (!Fixtures::XServer::available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    Fixtures::XServer server;
-    ASSERT_TRUE(server.start());
-    XDisplay x(server.display());
-    if (!x.canType())
-        GTEST_SKIP() << "the X server has no XTEST";
-    const IncompleteCase &row = GetParam();
     Installed installed;
-    // Row 0: "Harbours", a folder of webcams larger than the small disk.
-    for (int i = 0; i < 8; ++i)
-        installed.addCam(QStringLiteral("Harbours/Cam %1").arg(i), QByteArray(64 * 1024, 'c'));
-    const QString pipe = installed.standardCams() + QStringLiteral("/Harbours/Pipe");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    install(installed, row.library);
+    if (HasFatalFailure())
+        return;
 
     Program program;
     const QString library = program.home(QStringLiteral("Documents/Oculora User Cams"));
+    ReadingBus bus;
+    if (!row.said.isEmpty()) {
+        if (bus.address().isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    }
     std::optional<SmallDisk> disk;
     if (row.diskBytes > 0) {
         disk.emplace(library, row.diskBytes);
         if (!disk->mounted())
             GTEST_SKIP() << "mounting a small file system is not permitted here";
     }
+    if (row.nameTaken) {
+        ASSERT_TRUE(QDir().mkdir(library + QStringLiteral("/Harbours"),
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    if (row.killedFirst) {
+        Program killed(program.home());
+        killed.setProgram(installed.program());
+        killed.killAtFirstCopy();
+        killed.start(QStringLiteral("xcb"), server.display());
+        ASSERT_TRUE(chooseFromRowMenu(x, row.row, row.menuItem, row.menuItems)) << killed.output().constData();
+        ASSERT_TRUE(killed.killedAtRename()) << killed.howItEnded().toStdString() << killed.output().constData();
+        // Nothing the browser would list, nothing that takes the name.
+        EXPECT_EQ(QDir(library).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).join(u", ").toStdString(),
+                  "");
+    }
+
     program.setProgram(installed.program());
     program.start(QStringLiteral("xcb"), server.display());
     ASSERT_TRUE(Fixtures::waitUntil([&] { return program.launched(); }, 30000)) << program.output().constData();
-    ASSERT_TRUE(chooseFromRowMenu(x, 0, 1, 3)) << program.output().constData();
-    EXPECT_TRUE(Fixtures::waitUntil([&] { return !x.window("File Error").geometry.isEmpty(); }, 30000))
-        << program.output().constData();
+    ASSERT_TRUE(chooseFromRowMenu(x, row.row, row.menuItem, row.menuItems)) << program.output().constData();
+    if (row.said.isEmpty()) {
+        const QString copy = library + u'/' + row.copied.constFirst().section(u' ', 0, 0);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return QFileInfo::exists(copy); }, 30000)) << program.output().constData();
+    } else {
+        // The alert's text, as a screen reader reads it to the user.
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !x.window("File Error").geometry.isEmpty(); }, 30000))
+            << program.output().constData();
+        QByteArray alert;
+        int status = 0;
+        ASSERT_TRUE(Fixtures::waitUntil(
+            [&] {
+                alert = bus.windowText(server.display(), "File Error", &status);
+                return status == 0 || status == 77;
+            },
+            30000))
+            << program.output().constData();
+        if (status == 77)
+            GTEST_SKIP() << "python3-pyatspi is not installed";
+        for (const QString &text : row.said)
+            EXPECT_TRUE(alert.contains(text.toUtf8())) << text.toStdString() << " not in: " << alert.constData();
+        for (const QString &text : row.notSaid)
+            EXPECT_FALSE(alert.contains(text.toUtf8())) << text.toStdString() << " in: " << alert.constData();
+    }
     EXPECT_EQ(treeOf(library).join(u", ").toStdString(), row.copied.join(u", ").toStdString());
     program.signal(SIGTERM);
     EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
+    if (row.library == Library::LoginsAndAPier && row.row == 0) {
+        QFile source(installed.standardCams() + QStringLiteral("/Harbours/South"));
+        QFile copied(library + QStringLiteral("/Harbours/South"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), source.readAll());
+    }
 }
 
+const QStringList kEightCams{"Harbours 700",        "Harbours/Cam 0 600", "Harbours/Cam 1 600",
+                             "Harbours/Cam 2 600",  "Harbours/Cam 3 600", "Harbours/Cam 4 600",
+                             "Harbours/Cam 5 600",  "Harbours/Cam 6 600", "Harbours/Cam 7 600"};
+
 INSTANTIATE_TEST_SUITE_P(
-    Folders, IncompleteCopy,
-    ::testing::Values(IncompleteCase{"FullDisk", 256 * 1024, {}},
-                      IncompleteCase{"Fifo", 0,
-                                     {"Harbours 700", "Harbours/Cam 0 600", "Harbours/Cam 1 600", "Harbours/Cam 2 600",
-                                      "Harbours/Cam 3 600", "Harbours/Cam 4 600", "Harbours/Cam 5 600",
-                                      "Harbours/Cam 6 600", "Harbours/Cam 7 600"}}),
+    Items, CopyToUserCams,
+    ::testing::Values(
+        // Killed halfway, then copied again: whole, and for the user alone.
+        CopyCase{"KilledFolder", Library::LoginsAndAPier, 0, 1, 3, true, false, 0, {}, {},
+                 {"Harbours 700", "Harbours/North 600", "Harbours/South 600"}},
+        CopyCase{"KilledLinkFile", Library::LoginsAndAPier, 1, 2, 4, true, false, 0, {}, {}, {"Pier 600"}},
+        // The one case where the old guess is true: said, with the system's reason.
+        CopyCase{"NameTaken", Library::EightCams, 0, 1, 3, false, true, 0,
+                 {"'Harbours'", "Probably already exists", "File exists"}, {}, {"Harbours 700"}},
+        // A disk too small for the folder: not placed, and the alert gives the system's
+        // reason and the file it met, not a name taken.
+        CopyCase{"FullDisk",
+                 Library::EightCams,
+                 0,
+                 1,
+                 3,
+                 false,
+                 false,
+                 256 * 1024,
+                 {"'Harbours'", "No space left on device", "Harbours/Cam "},
+                 {"Probably already exists"},
+                 {}},
+        // Copied without the FIFO, which the alert names.
+        CopyCase{"Fifo", Library::EightCamsAndAFifo, 0, 1, 3, false, false, 0,
+                 {"'Harbours'", "Left out: Harbours/Pipe"}, {}, kEightCams}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

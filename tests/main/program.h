@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -92,6 +93,22 @@ public:
             if (!killAtCopy())
                 ::_exit(2);
         });
+    }
+    // The next start may open this many files at once (soft), and no more than that
+    // (hard), as `ulimit -n` leaves a shell's programs.
+    void limitFiles(rlim_t soft, rlim_t hard)
+    {
+        m_process.setChildProcessModifier([soft, hard] {
+            const struct rlimit files{soft, hard};
+            if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+                ::_exit(2);
+        });
+    }
+    // The status it ended with by itself (by now, or already); -1 when it runs on or crashed.
+    int exitStatus(int timeoutMs = 30000)
+    {
+        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+        return ended && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     // True when the kill above (or the one at a copy) ended it.
     bool killedAtRename(int timeoutMs = 30000)

@@ -5,6 +5,8 @@
 #include <memory>
 #include <ostream>
 
+#include <sys/resource.h>
+
 #include <xcb/xcb.h>
 
 #include <QDir>
@@ -211,5 +213,76 @@ TEST(WindowIcon, TheBrowserCarriesTheProgramsIcon)
     program.signal(SIGTERM);
     EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
 }
+
+// Started with few open files allowed, as `ulimit -n` leaves a shell's programs: a low
+// soft limit is raised to the hard one and the program runs; where the hard limit is too
+// low for it, it says so on standard error and in a window, and ends with status 1.
+struct FileLimitCase
+{
+    const char *name;
+    rlim_t soft;
+    rlim_t hard; // 0: the test's own
+    bool runs;
+};
+
+void PrintTo(const FileLimitCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FileLimit : public ::testing::TestWithParam<FileLimitCase>
+{};
+
+TEST_P(FileLimit, IsRaisedOrTheProgramSaysItIsTooLowAndEnds)
+{
+    if (!Fixtures::XServer::available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const FileLimitCase &row = GetParam();
+    struct rlimit own {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    const rlim_t hard = row.hard > 0 ? row.hard : own.rlim_max;
+    if (row.runs && hard < 1024)
+        GTEST_SKIP() << "the test itself may open only " << hard << " files";
+    Fixtures::XServer server;
+    ASSERT_TRUE(server.start());
+    XDisplay x(server.display());
+    ASSERT_TRUE(x.connected());
+
+    Program program;
+    program.limitFiles(row.soft, hard);
+    program.start(QStringLiteral("xcb"), server.display());
+    if (row.runs) {
+        ASSERT_TRUE(Fixtures::waitUntil(
+            [&] { return (x.window("Oculora Browser").id != 0 && program.launched()) || !program.running(); }, 60000));
+        ASSERT_TRUE(program.running()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
+        program.signal(SIGTERM);
+        EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
+        return;
+    }
+    QByteArray said;
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [&] {
+            said += program.output();
+            return x.window("Oculora").id != 0 || !program.running();
+        },
+        60000));
+    const XDisplay::Window told = x.window("Oculora");
+    if (told.id != 0) {
+        // Without a window manager the keyboard follows the pointer.
+        x.moveTo(told.geometry.center());
+        x.key(0xff0d); // XK_Return
+    }
+    EXPECT_EQ(program.exitStatus(), 1) << qPrintable(program.howItEnded()) << "; " << said.constData();
+    said += program.output();
+    EXPECT_TRUE(said.contains(QByteArray("cannot run with " + QByteArray::number(qulonglong(hard)) + " open files")))
+        << said.constData();
+    EXPECT_FALSE(QFileInfo::exists(program.settings(QStringLiteral("Oculora Prefs."))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileLimit,
+                         ::testing::Values(FileLimitCase{"ALowSoftLimit", 20, 0, true},
+                                           FileLimitCase{"AHardLimitOf20", 20, 20, false},
+                                           FileLimitCase{"AHardLimitOf12", 12, 12, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include "common/otheruserslistener.h"
+#include "installed.h"
+#include "rowmenu.h"
 #include "underawindowmanager.h"
 
 // A later start of the program, as the user or a launcher makes it, while one runs.
@@ -50,6 +53,8 @@ struct AnsweredCase
     // Another user made the program's own runtime folder in /tmp before the first start
     // (each start sees a /tmp of its own, prepared so).
     bool takenTmp = false;
+    // Copy To 'User Cams' of a folder of 3 GB is under way, held in the middle of a file.
+    bool copying = false;
 };
 
 // XDG_RUNTIME_DIR as the row has it for a start of the program in that home.
@@ -129,6 +134,22 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
                              first.home(QString(140, u'c') + QStringLiteral("/") + QString(40, u'd')));
     if (row.notice)
         ASSERT_TRUE(QDir(first.home(QStringLiteral("Documents/Oculora User Cams"))).removeRecursively());
+    std::optional<Installed> installed;
+    const QString copyStarted = first.home(QStringLiteral("copy started"));
+    const QString copyGoesOn = first.home(QStringLiteral("copy goes on"));
+    if (row.copying) {
+        // Sparse: the folder costs the disk nothing until it is copied.
+        installed.emplace();
+        for (const char *name : {"Harbours/One", "Harbours/Two", "Harbours/Three"}) {
+            installed->addCam(QString::fromLatin1(name), "x");
+            QFile file(installed->standardCams() + u'/' + QString::fromLatin1(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(qint64(1) << 30));
+        }
+        first.setProgram(installed->program());
+        first.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(OCULORA_HELDCOPY));
+        first.setEnvironment(QStringLiteral("HELDCOPY_STARTED"), copyStarted);
+        first.setEnvironment(QStringLiteral("HELDCOPY_GATE"), copyGoesOn);
+    }
     first.start(QStringLiteral("xcb"), m_server.display(), launcher);
     const QByteArray shown = row.notice ? "User Cams Folder" : "Oculora Browser";
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window(shown).id != 0 && (row.notice || first.launched()); },
@@ -137,6 +158,11 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
     if (row.minimized) {
         m_x->minimize(browser().id);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000));
+    }
+    if (row.copying) {
+        ASSERT_TRUE(chooseFromRowMenu(*m_x, 0, 1, 3)) << first.output().constData();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return QFileInfo::exists(copyStarted); }, 30000))
+            << first.output().constData();
     }
 
     m_x->watchStartupMessages();
@@ -163,6 +189,18 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
         m_x->key(kReturn);
         EXPECT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && first.launched(); }, 60000));
     }
+    if (row.copying) {
+        // Its progress is on screen; a quit in the middle of the copy ends the program
+        // cleanly and leaves nothing of the copy in the user's library.
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Copy To 'User Cams'").id != 0; }, 30000));
+        first.signal(SIGTERM);
+        write(first, QStringLiteral("copy goes on"), {});
+        EXPECT_TRUE(first.endedCleanly()) << first.output().constData();
+        EXPECT_EQ(QDir(first.home(QStringLiteral("Documents/Oculora User Cams")))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList());
+        return;
+    }
     first.signal(SIGTERM);
     EXPECT_TRUE(first.endedCleanly()) << first.output().constData();
 }
@@ -187,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsweredCase{.name = "AnotherUserTookTheProgramsRuntimeFolder",
                                    .firstRuntime = AnsweredCase::Unset,
                                    .secondRuntime = AnsweredCase::Unset,
-                                   .takenTmp = true}),
+                                   .takenTmp = true},
+                      AnsweredCase{.name = "ACopyToUserCamsIsUnderWay", .copying = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A start while the program quits, its alert that the preferences could not be saved

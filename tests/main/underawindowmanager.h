@@ -30,17 +30,21 @@ inline constexpr quint32 kSpace = 0x20; // XK_space
 class UnderAWindowManager : public ::testing::Test
 {
 protected:
-    // An X screen of that size with openbox managing it.
-    void startDesktop(const QString &size)
+    // An X screen of that size with openbox managing it, or icewm with its task bar and
+    // system tray (there once the tray is).
+    void startDesktop(const QString &size,
+                      Fixtures::XServer::WindowManager manager = Fixtures::XServer::WindowManager::Openbox)
     {
-        if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable())
-            GTEST_SKIP() << "Xvfb or openbox is not installed";
+        if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable(manager))
+            GTEST_SKIP() << "Xvfb or the window manager is not installed";
         ASSERT_TRUE(m_server.start({size + QStringLiteral("x24")}));
-        ASSERT_TRUE(m_server.startWindowManager());
+        ASSERT_TRUE(m_server.startWindowManager(manager));
         m_x = std::make_unique<XDisplay>(m_server.display());
         ASSERT_TRUE(m_x->connected());
         if (!m_x->canType())
             GTEST_SKIP() << "the X server has no XTEST";
+        if (manager == Fixtures::XServer::WindowManager::Icewm)
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->hasSystemTray(); }, 30000)) << "icewm shows no tray";
     }
     void start(Program &program) { program.start(QStringLiteral("xcb"), m_server.display()); }
 
@@ -76,7 +80,18 @@ protected:
         start(program);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && tornOff().id != 0 && program.launched(); },
                                         60000))
-            << program.output().constData();
+            << program.output().constData() << "on screen: " << onScreen().constData();
+    }
+    // The windows on screen, for messages: each title with its place, the frame's first.
+    QByteArray onScreen() const
+    {
+        QByteArray shown;
+        for (const XDisplay::Window &window : m_x->windows()) {
+            shown += '"' + window.title + "\" " + QByteArray::number(window.frame.x()) + ','
+                     + QByteArray::number(window.frame.y()) + ' ' + QByteArray::number(window.geometry.x()) + ','
+                     + QByteArray::number(window.geometry.y()) + (window.popup ? " popup; " : "; ");
+        }
+        return shown;
     }
     // Quit, typed: the program ends with the browser recorded as shown.
     void quitWithTheBrowserShown(Program &program)
@@ -87,6 +102,15 @@ protected:
         QFile prefs(program.settings(QStringLiteral("Oculora Prefs.")));
         ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
         EXPECT_TRUE(prefs.readAll().contains("OculWin\ntrue"));
+    }
+
+    // The note that says why the browser stays is up; answered, it goes.
+    void answerTheNote()
+    {
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Hide Oculora Browser").id != 0; }, 30000))
+            << "no note says why the browser stays";
+        m_x->key(kReturn);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Hide Oculora Browser").id == 0; }, 30000));
     }
 
     XDisplay::Window browser() const { return m_x->window("Oculora Browser"); }

@@ -61,6 +61,8 @@ struct DeadEndCase
     // The keys in order (Control held), each with the browser's state it waits for
     // after it, if any.
     std::vector<std::pair<quint32, std::optional<bool>>> steps;
+    // The browser refused to hide, and its note says why.
+    bool toldWhy = false;
 };
 
 void PrintTo(const DeadEndCase &row, std::ostream *out)
@@ -103,6 +105,8 @@ TEST_P(NoDeadEnd, TheBrowserStaysWhenADesktopWebcamIsAllThatIsLeft)
             ASSERT_TRUE(Fixtures::waitUntil([&] { return (browser().id != 0) == *browserShown; }, 30000))
                 << "after " << char(key);
     }
+    if (GetParam().toldWhy)
+        answerTheNote();
     quitWithTheBrowserShown(program);
 }
 
@@ -110,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, NoDeadEnd,
     ::testing::Values(
         // Hide All, then Hide Oculora Browser.
-        DeadEndCase{"HideAllThenHideTheBrowser", false, {{kH, std::nullopt}, {kI, std::nullopt}}},
+        DeadEndCase{"HideAllThenHideTheBrowser", false, {{kH, std::nullopt}, {kI, true}}, true},
         // The browser hidden while a torn-off window is on screen, then Hide All from it.
         DeadEndCase{"HideTheBrowserThenHideAll", true, {{kI, false}, {kH, true}}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -121,8 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
 // as shown.
 struct WayBackStep
 {
-    enum Action { Key, MinimizeBrowser, MinimizeTornOff, CloseBrowser, CloseTornOff, CloseTornOffByItsCommand, Cancel }
-        action;
+    enum Action {
+        Key,
+        MinimizeBrowser,
+        MinimizeTornOff,
+        CloseBrowser,
+        CloseTornOff,
+        CloseTornOffByItsCommand,
+        Cancel,
+        AnswerTheNote,
+        ClickTheTrayIcon
+    } action;
     quint32 key = 0; // with Control held
     // Whether the browser, the torn-off window and its login prompt are on screen after
     // it; unchecked when not given.
@@ -139,6 +152,8 @@ struct WayBackCase
     bool browserHidden = false;
     // The torn-off window's webcam asks for a login: its prompt is up, modal.
     bool login = false;
+    // The desktop's system tray: none, icewm's, or one that docks no icon (the test's).
+    enum Tray { NoTray, Icewm, DocksNothing } tray = NoTray;
 };
 
 void PrintTo(const WayBackCase &row, std::ostream *out)
@@ -152,7 +167,12 @@ class NoWayLost : public UnderAWindowManager, public ::testing::WithParamInterfa
 TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
 {
     const WayBackCase &row = GetParam();
-    startDesktop(QStringLiteral("1280x1024"));
+    startDesktop(QStringLiteral("1280x1024"), row.tray == WayBackCase::Icewm ? Fixtures::XServer::WindowManager::Icewm
+                                                                            : Fixtures::XServer::WindowManager::Openbox);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    if (row.tray == WayBackCase::DocksNothing)
+        ASSERT_TRUE(m_x->ownSystemTray());
     Program program;
     if (row.login) {
         m_camera.setDefaultReply(Fixtures::Reply::ok("login", "WWW-Authenticate: Basic realm=\"cams\"\r\n", 401));
@@ -170,6 +190,10 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
             return;
     }
     const auto prompt = [&] { return m_x->window("Authentication"); };
+    // The icon shows in its slot of the tray, where the user sees it.
+    if (row.tray == WayBackCase::Icewm)
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !m_x->trayIcons().isEmpty(); }, 30000))
+            << "no icon shows in the tray";
     if (row.login)
         ASSERT_TRUE(Fixtures::waitUntil([&] { return prompt().id != 0; }, 30000));
     int number = 0;
@@ -230,6 +254,13 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
                 30000))
                 << "the keyboard is with " << m_x->focus();
             break;
+        case WayBackStep::AnswerTheNote:
+            answerTheNote();
+            break;
+        case WayBackStep::ClickTheTrayIcon:
+            ASSERT_FALSE(m_x->trayIcons().isEmpty());
+            m_x->click(m_x->trayIcons().constFirst().center());
+            break;
         }
         if (step.browserShown)
             ASSERT_TRUE(Fixtures::waitUntil([&] { return (browser().id != 0) == *step.browserShown; }, 30000))
@@ -261,9 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
         WayBackCase{"CloseTheBrowserThenTheTornOffByItsCommand",
                     {{WayBackStep::CloseBrowser, 0, false, true},
                      {WayBackStep::CloseTornOffByItsCommand, 0, true, false}}},
-        // With the only torn-off window minimized, Hide Oculora Browser is refused.
+        // With the only torn-off window minimized, Hide Oculora Browser is refused, and
+        // the note says why.
         WayBackCase{"MinimizeTheTornOffThenHideTheBrowser",
-                    {{WayBackStep::MinimizeTornOff, 0, true, false}, {WayBackStep::Key, kI, std::nullopt, false}}},
+                    {{WayBackStep::MinimizeTornOff, 0, true, false},
+                     {WayBackStep::Key, kI, true, false},
+                     {WayBackStep::AnswerTheNote, 0, true, false}}},
         // The browser minimized, then Show Oculora Browser from the torn-off window.
         WayBackCase{"MinimizeTheBrowserThenShowIt",
                     {{WayBackStep::MinimizeBrowser, 0, false, true}, {WayBackStep::Key, kI, true, true}}},
@@ -278,7 +312,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {{WayBackStep::MinimizeTornOff, 0, true, std::nullopt, true},
                      {WayBackStep::Cancel, 0, true, std::nullopt, false}},
                     false,
-                    true}),
+                    true},
+        // Under icewm the icon in its tray is a way back: the browser stays hidden once the
+        // torn-off window is minimized, and a click on the icon brings it.
+        WayBackCase{"HideTheBrowserThenMinimizeTheTornOffThenClickTheIcewmTrayIcon",
+                    {{WayBackStep::Key, kI, false, true},
+                     {WayBackStep::MinimizeTornOff, 0, false, false},
+                     {WayBackStep::ClickTheTrayIcon, 0, true, false}},
+                    false,
+                    false,
+                    WayBackCase::Icewm},
+        // A tray that docks nothing shows no icon: it is no way back.
+        WayBackCase{"HideTheBrowserThenMinimizeTheTornOffWithATrayThatDocksNothing",
+                    {{WayBackStep::Key, kI, false, true}, {WayBackStep::MinimizeTornOff, 0, true, false}},
+                    false,
+                    false,
+                    WayBackCase::DocksNothing}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a small screen the browser's frame, title bar and all, opens wholly on it.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/uio.h>
@@ -138,33 +139,66 @@ xcb_window_t XDisplay::clientIn(xcb_window_t frame, QByteArray *title, int depth
     return 0;
 }
 
-QList<XDisplay::Window> XDisplay::windows() const
+xcb_window_t XDisplay::markedClientIn(xcb_window_t window, int depth) const
 {
-    QList<Window> found;
-    if (!connected())
-        return found;
-    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+    if (!tree || depth > 3)
+        return 0;
+    const xcb_atom_t state = atom("WM_STATE");
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        auto marked = reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, children[i], state, XCB_ATOM_ANY, 0, 1), nullptr));
+        if (marked && marked->type != XCB_ATOM_NONE)
+            return children[i];
+        if (const xcb_window_t client = markedClientIn(children[i], depth + 1))
+            return client;
+    }
+    return 0;
+}
+
+QList<QPair<xcb_window_t, bool>> XDisplay::mappedChildren(xcb_window_t window) const
+{
+    QList<QPair<xcb_window_t, bool>> found;
+    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
     if (!tree)
         return found;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         auto attributes = reply(xcb_get_window_attributes_reply(
             m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            found.append({children[i], bool(attributes->override_redirect)});
+    }
+    return found;
+}
+
+QList<XDisplay::Window> XDisplay::windows() const
+{
+    QList<Window> found;
+    if (!connected())
+        return found;
+    for (const auto &[child, overrideRedirect] : mappedChildren(m_root)) {
+        auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr));
         Window window;
-        window.id = children[i];
+        window.id = child;
         if (geometry) {
             const int border = geometry->border_width;
             window.frame = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
             window.geometry = QRect(geometry->x + border, geometry->y + border, geometry->width, geometry->height);
         }
-        window.title = titleOf(children[i]);
-        window.popup = attributes->override_redirect;
-        // A window manager's frame: the program's window is inside it.
-        if (window.title.isEmpty() && !window.popup) {
-            if (const xcb_window_t client = clientIn(children[i], &window.title)) {
+        window.title = titleOf(child);
+        window.popup = overrideRedirect;
+        // A window manager's frame: the program's window is inside it, the one the window
+        // manager marked (WM_STATE). Some (icewm) name the parts of their frames too, and
+        // make the frames themselves override-redirect.
+        const xcb_window_t marked = markedClientIn(child);
+        if (marked) {
+            window.title = titleOf(marked);
+            window.popup = false;
+        }
+        if (marked || (window.title.isEmpty() && !window.popup)) {
+            if (const xcb_window_t client = marked ? marked : clientIn(child, &window.title)) {
                 window.id = client;
                 auto inside = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, client), nullptr));
                 auto at = reply(xcb_translate_coordinates_reply(
@@ -357,4 +391,66 @@ QList<QByteArray> XDisplay::startupMessages()
         std::free(event);
     }
     return m_startupMessages;
+}
+
+bool XDisplay::hasSystemTray() const
+{
+    auto owner = reply(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+QList<QRect> XDisplay::trayIcons() const
+{
+    QList<QRect> found;
+    const xcb_atom_t embedded = atom("_XEMBED_INFO");
+    // Every window that shows (mapped, its parents too), each only as far as the windows
+    // around it let it show: an icon embedded in a tray has _XEMBED_INFO.
+    const std::function<void(xcb_window_t, QRect, int)> walk = [&](xcb_window_t window, QRect visible, int depth) {
+        if (depth > 8)
+            return;
+        for (const auto &[child, overrideRedirect] : mappedChildren(window)) {
+            auto geometry =
+                reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr));
+            auto at = reply(xcb_translate_coordinates_reply(
+                m_connection, xcb_translate_coordinates(m_connection, child, m_root, 0, 0), nullptr));
+            if (!geometry || !at)
+                continue;
+            const QRect area = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height).intersected(visible);
+            auto info = reply(xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, child, embedded, XCB_ATOM_ANY, 0, 2), nullptr));
+            if (depth > 0 && info && info->type != XCB_ATOM_NONE) {
+                if (!area.isEmpty())
+                    found << area;
+                continue;
+            }
+            walk(child, area, depth + 1);
+        }
+    };
+    auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_root), nullptr));
+    if (geometry)
+        walk(m_root, QRect(0, 0, geometry->width, geometry->height), 0);
+    return found;
+}
+
+bool XDisplay::ownSystemTray()
+{
+    m_tray = xcb_generate_id(m_connection);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_tray, m_root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+    xcb_set_selection_owner(m_connection, m_tray, selection, XCB_CURRENT_TIME);
+    // As a tray tells the clients that wait for one.
+    xcb_client_message_event_t manager {};
+    manager.response_type = XCB_CLIENT_MESSAGE;
+    manager.format = 32;
+    manager.window = m_root;
+    manager.type = atom("MANAGER");
+    manager.data.data32[0] = XCB_CURRENT_TIME;
+    manager.data.data32[1] = selection;
+    manager.data.data32[2] = m_tray;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char *>(&manager));
+    xcb_flush(m_connection);
+    return hasSystemTray();
 }

@@ -64,6 +64,14 @@ public:
     // The window that has the keyboard now (0 for none, or for the root window).
     xcb_window_t focus() const;
 
+    // Where a system tray shows the icons docked in it (windows embedded with XEMBED),
+    // one area of the screen each, as far as it shows; none while no icon shows.
+    QList<QRect> trayIcons() const;
+    bool hasSystemTray() const;
+    // The test itself becomes the screen's system tray, one that docks nothing it is asked
+    // to, as a broken or too busy tray would.
+    bool ownSystemTray();
+
     // Moves the pointer to the point of the screen.
     void moveTo(QPoint at);
     // Moves the pointer to the point of the screen and clicks that button there.
@@ -76,6 +84,9 @@ public:
 private:
     // The client window inside a window manager's frame: the first below it with a title.
     xcb_window_t clientIn(xcb_window_t frame, QByteArray *title, int depth = 0) const;
+    xcb_window_t markedClientIn(xcb_window_t window, int depth = 0) const;
+    // The window's mapped children, bottom first, each with whether it is override-redirect.
+    QList<QPair<xcb_window_t, bool>> mappedChildren(xcb_window_t window) const;
     QByteArray titleOf(xcb_window_t window) const;
     void fake(quint8 type, quint8 detail, QPoint at = {});
     quint8 keycode(quint32 keysym) const;
@@ -84,6 +95,7 @@ private:
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
+    xcb_window_t m_tray = 0;
     quint8 m_xtest = 0;
     QByteArray m_startupText;
     QList<QByteArray> m_startupMessages;

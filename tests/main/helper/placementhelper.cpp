@@ -224,4 +224,32 @@ TEST_F(PlacementTest, TheBrowserHiddenAndShownComesBackWhereItWas)
     EXPECT_NE(sizeHintFlags(connection, xWindow) & (kUserPosition | kProgramPosition), 0u);
 }
 
+// The watcher of the ways back ends with the parts whose checks it runs: nothing of it
+// is left under the application, which outlives the parts, to run a check queued as a
+// window left the screen, or the next one.
+TEST_F(PlacementTest, TheWatcherOfTheWaysBackEndsWithTheParts)
+{
+    const auto watchers = [] {
+        int found = 0;
+        for (QObject *child : qApp->children())
+            found += qstrcmp(child->metaObject()->className(), "QObject") == 0;
+        return found;
+    };
+    const int before = watchers();
+    {
+        ProgramParts parts;
+        parts.watchWaysBack();
+        QWidget window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.hide();
+    }
+    EXPECT_EQ(watchers(), before);
+    QWidget later;
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    later.hide();
+    QCoreApplication::processEvents();
+}
+
 } // namespace

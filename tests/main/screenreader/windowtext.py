@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Prints what a screen reader reads in a window of the running program, through AT-SPI:
+the name and the text of every element inside the window of the given title, one a line.
+
+Usage: windowtext.py <title>, on the display and the session bus of the program. Exits 1
+when no window of that title shows, 77 when python3-pyatspi is not installed.
+"""
+
+import sys
+
+try:
+    import pyatspi
+except ImportError:
+    sys.exit(77)
+
+
+def texts(node):
+    found = []
+    for child in node:
+        if child is None:
+            continue
+        if child.name:
+            found.append(child.name)
+        try:
+            text = child.queryText().getText(0, -1)
+        except NotImplementedError:
+            text = ""
+        if text and text != child.name:
+            found.append(text)
+        found += texts(child)
+    return found
+
+
+def main(title):
+    for application in pyatspi.Registry.getDesktop(0):
+        if application is None:
+            continue
+        for window in application:
+            if window is not None and window.name == title:
+                print("\n".join(texts(window)))
+                return 0
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
