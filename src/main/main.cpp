@@ -87,6 +87,8 @@ int main(int argc, char **argv)
     // A large decode gives the heap back by the program's one road, which ends with the
     // application's pools below.
     PictureBytes::DecodeBudget::process().setGiveBack(&Runtime::HeapRelease::releaseFreeHeapLater);
+    // One limit rules every read: the budget's, as it follows the memory the process has.
+    PictureBytes::DecodeBudget::process().setQtLimitFollows();
     // The menu bar's menus are widgets: they end after everything below that uses them,
     // and before the QApplication.
     const auto endMenu = qScopeGuard(&EndMenu);

@@ -104,13 +104,25 @@ void DecodeBudget::setLimits(const Limits &limits)
         const std::lock_guard lock(m_mutex);
         m_limits = limits;
     }
+    if (m_qtLimitFollows.load())
+        followedByQt(limits);
+    // Those waiting may fit now, or be refused.
+    m_released.notify_all();
+}
+
+void DecodeBudget::followedByQt(const Limits &limits)
+{
     // Qt's readers of WebP and GIF allocate their pictures themselves, held to Qt's own
     // limit (one for the whole process, 128 MB unless set): no read the budget allows
     // makes a picture larger than its ceiling, and none goes past it.
     if (QImageReader::allocationLimit() != qtAllocationLimitMiB(limits))
         QImageReader::setAllocationLimit(qtAllocationLimitMiB(limits));
-    // Those waiting may fit now, or be refused.
-    m_released.notify_all();
+}
+
+void DecodeBudget::setQtLimitFollows()
+{
+    m_qtLimitFollows = true;
+    followedByQt(limits());
 }
 
 DecodeBudget::Reservation::Reservation(Reservation &&other) noexcept

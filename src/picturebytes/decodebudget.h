@@ -85,8 +85,7 @@ public:
     // Every decode small: they share total, waiting up to waitMs for room.
     DecodeBudget(qint64 total, int waitMs, GiveBack giveBack);
     // Limits that follow the memory the process has, as it is now: read again for each
-    // large decode, and for small ones at most every kMemoryRereadMs; Qt's readers'
-    // allocation limit follows the lone ceiling.
+    // large decode, and for small ones at most every kMemoryRereadMs.
     explicit DecodeBudget(Memory memory, GiveBack giveBack = {});
     ~DecodeBudget();
     Q_DISABLE_COPY_MOVE(DecodeBudget)
@@ -213,6 +212,9 @@ public:
     void resetPeak();
     // Reads the memory the process has again, now, when the limits follow it.
     void followMemory();
+    // Qt's readers' allocation limit, one for the whole process, follows the lone ceiling
+    // from now on: the program's own budget sets it; a host of the plug-in keeps its own.
+    void setQtLimitFollows();
 
     // What gives the heap back after a large decode; none to begin with.
     void setGiveBack(GiveBack giveBack);
@@ -234,6 +236,7 @@ private:
     // Makes a decode's reservation a held picture's, of bytes now.
     void keep(qint64 bytes, Reservation::Kind kind, qint64 heldBytes);
     void setLimits(const Limits &limits);
+    static void followedByQt(const Limits &limits);
     // The first turn's ready(), once, when the way is free; with m_mutex held, to be
     // called once it is let go.
     std::function<void()> readyNow();
@@ -242,6 +245,7 @@ private:
     Limits m_limits;
     Memory m_memory;
     std::atomic<qint64> m_memoryReadAt{0}; // steady clock, ms
+    std::atomic<bool> m_qtLimitFollows{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     GiveBack m_giveBack;

@@ -173,6 +173,7 @@ TEST_P(FollowedLimit, TheBudgetAndQtsLimitFollowTheGroupsLimit)
                                                root.filePath(QStringLiteral("mountinfo"))});
 
     DecodeBudget budget([limit] { return limit.bytes(); });
+    budget.setQtLimitFollows();
     const DecodeBudget::Limits atStart = DecodeBudget::limitsFor(c.bytesAtStart);
     EXPECT_EQ(budget.limits(), atStart);
     EXPECT_EQ(QImageReader::allocationLimit(), DecodeBudget::qtAllocationLimitMiB(atStart));

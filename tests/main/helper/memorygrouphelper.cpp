@@ -20,6 +20,7 @@
 #include "app/app.h"
 #include "app/clipboardpicture.h"
 #include "app/scripteddialogs.h"
+#include "decodebudget.h"
 #include "controls/cpictscroller.h"
 #include "fixtures/scriptedserver.h"
 #include "shared/realeasyprefs.h"
@@ -56,6 +57,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // As the program's start sets it.
+        PictureBytes::DecodeBudget::process().setQtLimitFollows();
         REALEasyPrefs::ResetForTests();
         REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
         m_app.registerApplication();
