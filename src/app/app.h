@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,7 +12,6 @@
 #include "app/crecentcams.h"
 
 class AppParts;
-class QImage;
 class QWidget;
 class TornOffWindow;
 class deskWindow;
@@ -157,6 +157,11 @@ public:
     // Enlarge has nothing to carry out.
     static void runPictureCommand(PictureCommand command, const QImage &p, QWidget *parent,
                                   const QString &proposedName);
+    // What a command about to run on a picture of this size keeps beside the picture
+    // while it lasts (the PNG of a copy, an export's file, a print's page), to be held in
+    // the decode budget with it. A copy lets go of the picture copied before, which it
+    // replaces, so that the two are never held at once.
+    static qint64 pictureCommandStarts(PictureCommand command, const QSize &size, QImage::Format format);
 
     // Rebuilds the NewCams menu's entries from NewCamStr; the first NumOfNewCams
     // entries carry the green mark.

@@ -1,6 +1,8 @@
 // The application object's picture commands: copy, export, print, and the page setup
 // that printing uses.
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
@@ -67,6 +69,27 @@ QString App::pictureTooLargeText(PictureCommand command)
         return tr("This picture is too large to be shown larger.");
     }
     return {};
+}
+
+qint64 App::pictureCommandStarts(PictureCommand command, const QSize &size, QImage::Format format)
+{
+    const qint64 pictureBytes = qint64(size.width()) * size.height() * std::max(QImage::toPixelFormat(format).bitsPerPixel() / 8, 4);
+    switch (command) {
+    case PictureCommand::Copy:
+        if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            if (qobject_cast<const ClipboardPicture *>(clipboard->mimeData()))
+                clipboard->clear();
+        }
+        return ClipboardPicture::mostPngBytes(size, format);
+    case PictureCommand::Export:
+    case PictureCommand::Print:
+        // The file or page made whole in memory, and a copy of the picture in the form
+        // its writer takes.
+        return 2 * pictureBytes;
+    case PictureCommand::Enlarge:
+        break;
+    }
+    return 0;
 }
 
 void App::runPictureCommand(PictureCommand command, const QImage &p, QWidget *parent, const QString &proposedName)

@@ -14,21 +14,27 @@ namespace {
 const QString kPng = QStringLiteral("image/png");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
 
-// Takes what the PNG writer gives until told to stop; a write refused makes the writer
-// give up at once.
+// Takes what the PNG writer gives, up to the room made for it at the start, until told to
+// stop; a write refused makes the writer give up at once.
 class StoppableBuffer final : public QBuffer
 {
 public:
-    explicit StoppableBuffer(std::shared_ptr<std::atomic_bool> stop) : m_stop(std::move(stop)) {}
+    StoppableBuffer(std::shared_ptr<std::atomic_bool> stop, qint64 most) : m_stop(std::move(stop)), m_most(most)
+    {
+        m_bytes.reserve(qsizetype(most));
+        setBuffer(&m_bytes);
+    }
 
 protected:
     qint64 writeData(const char *data, qint64 length) override
     {
-        return m_stop->load() ? -1 : QBuffer::writeData(data, length);
+        return m_stop->load() || pos() + length > m_most ? -1 : QBuffer::writeData(data, length);
     }
 
 private:
+    QByteArray m_bytes;
     std::shared_ptr<std::atomic_bool> m_stop;
+    qint64 m_most;
 };
 
 QThreadPool *encodingPool()
@@ -44,7 +50,7 @@ ClipboardPicture::ClipboardPicture(const QImage &picture)
 {
     if (QThreadPool *pool = encodingPool()) {
         m_png = QtConcurrent::run(pool, [picture, dropped = m_dropped] {
-            StoppableBuffer out(dropped);
+            StoppableBuffer out(dropped, mostPngBytes(picture.size(), picture.format()));
             out.open(QIODevice::WriteOnly);
             QImageWriter writer(&out, "png");
             return writer.write(picture) ? out.data() : QByteArray();
@@ -58,6 +64,17 @@ ClipboardPicture::ClipboardPicture(const QImage &picture)
 ClipboardPicture::~ClipboardPicture()
 {
     m_dropped->store(true);
+}
+
+qint64 ClipboardPicture::mostPngBytes(const QSize &size, QImage::Format format)
+{
+    // Rows of a filter byte and the pixels, three bytes each, four with alpha, up to
+    // eight for sixteen bits a channel; stored as they are when they do not compress, in
+    // blocks and chunks of a few bytes each.
+    const QPixelFormat pixel = QImage::toPixelFormat(format);
+    const int bytesPerPixel = pixel.bitsPerPixel() > 32 ? 8 : pixel.alphaUsage() == QPixelFormat::UsesAlpha ? 4 : 3;
+    const qint64 rows = qint64(size.height()) * (1 + qint64(size.width()) * bytesPerPixel);
+    return rows + rows / 128 + 64 * 1024;
 }
 
 bool ClipboardPicture::encoded() const

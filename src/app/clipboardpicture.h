@@ -27,6 +27,9 @@ public:
     bool encoded() const;
     // The PNG, waiting for it; empty when it could not be made.
     QByteArray png() const;
+    // The most bytes the PNG of a picture of this size and format takes, however its
+    // pixels compress; it is made in no more.
+    static qint64 mostPngBytes(const QSize &size, QImage::Format format);
 
 protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override;

@@ -1304,7 +1304,8 @@ void ExplorerWin::showTooLarge(App::PictureCommand command)
 void ExplorerWin::pictureCommand(App::PictureCommand command)
 {
     // Handed on only while the view, and so the window, is there.
-    imagen->withWholePicture([this, command](const QImage &whole) {
+    const qint64 kept = App::pictureCommandStarts(command, imagen->pictureSize(), imagen->currPicture().format());
+    imagen->withWholePicture(kept, [this, command](const QImage &whole) {
         if (whole.isNull()) {
             showTooLarge(command);
             return;

@@ -173,11 +173,22 @@ void CPictScroller::SetFitPicture(bool fit)
     update();
 }
 
-void CPictScroller::withWholePicture(std::function<void(const QImage &whole)> use)
+void CPictScroller::withWholePicture(qint64 extraBytes, std::function<void(const QImage &whole)> use)
 {
+    PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
     if (m_source.isNull()) {
-        use(m_currPicture);
-        return;
+        // Held at its own size already; what the command keeps beside it is counted
+        // too, and waits its turn like a read when others hold the room now.
+        if (m_currPicture.isNull() || extraBytes <= 0) {
+            use(m_currPicture);
+            return;
+        }
+        PictureBytes::DecodeBudget::Refusal why = PictureBytes::DecodeBudget::Refusal::None;
+        const std::optional<QImage> held = budget.hold(m_currPicture, extraBytes, &why);
+        if (held || why != PictureBytes::DecodeBudget::Refusal::Busy) {
+            use(held.value_or(QImage()));
+            return;
+        }
     }
     // A command asked while the read for another waits its turn is handed the same
     // picture: a newer read takes the place of one waiting, and no command is dropped.
@@ -185,17 +196,24 @@ void CPictScroller::withWholePicture(std::function<void(const QImage &whole)> us
     if (m_wholeUses.size() > 1 && m_wholeTicket == m_pictureTicket)
         return;
     m_wholeTicket = m_pictureTicket;
-    // Not kept: the view needs it no larger than its screen.
-    m_wholeReads->run([read = m_source.read] { return read(QSize()); },
-                      [this](const QImage &whole) {
-                          // A command may close the window; the ones after it go with it.
-                          const QPointer<CPictScroller> self(this);
-                          for (const auto &use : std::exchange(m_wholeUses, {})) {
-                              if (!self)
-                                  return;
-                              use(whole);
-                          }
-                      });
+    // Not kept by the view, which needs it no larger than its screen: the command holds
+    // it, and what it makes of it, for as long as it keeps them.
+    m_wholeReads->run(
+        [read = m_source.read, picture = m_currPicture, extraBytes] {
+            if (!read)
+                return PictureBytes::DecodeBudget::process().hold(picture, extraBytes).value_or(QImage());
+            PictureBytes::DecodeBudget::KeepScope keep(extraBytes);
+            return keep.hold(read(QSize()));
+        },
+        [this](const QImage &whole) {
+            // A command may close the window; the ones after it go with it.
+            const QPointer<CPictScroller> self(this);
+            for (const auto &use : std::exchange(m_wholeUses, {})) {
+                if (!self)
+                    return;
+                use(whole);
+            }
+        });
 }
 
 void CPictScroller::readLarger(const QSize &bound)
@@ -206,7 +224,12 @@ void CPictScroller::readLarger(const QSize &bound)
     if (m_largerRead != LargerRead::None && !(bound.isEmpty() && m_largerRead == LargerRead::Done))
         return;
     m_largerRead = LargerRead::Pending;
-    m_largerReads->run([read = m_source.read, bound] { return fastFormat(read(bound)); },
+    // Held by the view for as long as it shows it, in the format it is drawn in.
+    m_largerReads->run(
+        [read = m_source.read, bound] {
+            PictureBytes::DecodeBudget::KeepScope keep;
+            return keep.hold(fastFormat(read(bound)));
+        },
                        [this, ticket = m_pictureTicket, whole = bound.isEmpty()](const QImage &picture) {
                            largerRead(ticket, whole, picture);
                        });

@@ -46,10 +46,12 @@ public:
     // The size of the picture at its own size, whatever the view holds of it.
     QSize pictureSize() const { return m_source.isNull() ? m_currPicture.size() : m_source.size; }
     // Hands the whole picture to use(): at once when the view holds it, else once it has
-    // been read on the decode pool, which a picture that came with a source takes. A
-    // null picture when it cannot be read (too large for the memory decodes may take).
-    // Nothing is handed on once the view has gone.
-    void withWholePicture(std::function<void(const QImage &whole)> use);
+    // been read on the decode pool, which a picture that came with a source takes. The
+    // picture handed holds, for as long as any copy of it lives, its bytes and the extra
+    // bytes the command keeps beside it (what it makes of it) in the decode budget. A
+    // null picture when that cannot be had (too large for the memory decodes and the
+    // pictures held may take). Nothing is handed on once the view has gone.
+    void withWholePicture(qint64 extraBytes, std::function<void(const QImage &whole)> use);
     // The size the view needs pictures at most: its own in fit mode, else none (whole).
     QSize pictureBound() const;
     void SetFitPicture(bool fit);

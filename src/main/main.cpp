@@ -10,7 +10,6 @@
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScopeGuard>
@@ -146,12 +145,8 @@ int main(int argc, char **argv)
     // A large decode gives the heap back by the program's one road, which ends with the
     // application's pools below.
     PictureBytes::DecodeBudget::process().setGiveBack(&Runtime::HeapRelease::releaseFreeHeapLater);
-    // One limit rules every read: the budget's. Qt's readers of WebP and GIF allocate
-    // their pictures themselves, held to Qt's own limit (one for the whole process, 128 MB
-    // unless set), which refused a camera's picture of 8000 x 6000 the budget has room
-    // for; no read the budget allows makes a picture larger than its ceiling.
-    QImageReader::setAllocationLimit(
-        int((PictureBytes::DecodeBudget::process().limits().loneCeiling + (1 << 20) - 1) >> 20));
+    // One limit rules every read: the budget's, as it follows the memory the process has.
+    PictureBytes::DecodeBudget::process().setQtLimitFollows();
     // The menu bar's menus are widgets: they end after everything below that uses them,
     // and before the QApplication.
     const auto endMenu = qScopeGuard(&EndMenu);

@@ -8,12 +8,14 @@
 #include <mutex>
 #include <optional>
 
+#include <QImage>
 #include <QtGlobal>
 
 namespace PictureBytes {
 
-// The memory that every decode of the process may hold together: with twenty windows
-// open, the program itself and the pictures it shows take well under half of 300 MB.
+// The memory that every decode of the process may hold together, and the pictures they
+// made for as long as they are held: with twenty windows open, the program itself takes
+// well under half of 300 MB.
 constexpr qint64 kDecodeBudgetBytes = qint64(160) * 1024 * 1024;
 
 // A decode of no more than this is small: a webcam's picture read for its window, or a
@@ -29,6 +31,10 @@ constexpr qint64 kSmallDecodeRoom = qint64(48) * 1024 * 1024;
 constexpr qint64 kLoneCeilingDivisor = 8;
 constexpr qint64 kLoneCeilingMostBytes = qint64(1024) * 1024 * 1024;
 qint64 loneCeilingFor(qint64 machineBytes);
+// The most the budget ever lets decodes and pictures hold together (a lone large decode
+// and the small ones' room beside it) is at most this share of the memory the process
+// may have: the rest is the program's own. On a small machine the budget shrinks with it.
+constexpr qint64 kBudgetShareEighths = 3;
 // The memory of the machine the process may have: the system's, or the smallest limit of
 // its control groups and those above them (MemoryLimit); 0 when none can be read.
 qint64 machineBytes();
@@ -42,18 +48,22 @@ constexpr int kDecodeWaitMs = 1000;
 // decoders freed in pieces would otherwise stay the process's.
 constexpr qint64 kGiveBackAfterBytes = qint64(32) * 1024 * 1024;
 
-// Bytes set aside for the decodes in hand. Each decode reserves what it will hold, from
-// what the picture declares and what its decoder costs, before it starts. Small decodes
-// share the budget; a large one runs alone among the large ones and leaves the small
-// ones their room. A decode that could never be taken is refused; one that could, but
-// not now, is turned away as busy. A large one turned away takes a turn in the line of
-// large decodes and is taken up again when its turn comes, in the order they asked: a
-// large decode that holds no turn is taken only while nobody waits in the line.
-// Thread-safe.
+// Bytes set aside for the decodes in hand, and for the pictures they made. Each decode
+// reserves what it will hold, from what the picture declares and what its decoder costs,
+// before it starts. Small decodes share the budget; a large one runs alone among the
+// large ones and leaves the small ones their room. A decode that could never be taken,
+// beside the pictures held now, is refused; one that could, but not now, is turned away
+// as busy. A large one turned away takes a turn in the line of large decodes and is
+// taken up again when its turn comes, in the order they asked: a large decode that holds
+// no turn is taken only while nobody waits in the line. What a decode made is held
+// (KeepScope) for as long as anyone holds it: it leaves the decodes in hand less room,
+// all but the small ones' own. Thread-safe.
 class DecodeBudget
 {
 public:
     using GiveBack = std::function<void()>;
+    // The memory the process may have now; 0 when it cannot be told.
+    using Memory = std::function<qint64()>;
 
     struct Limits
     {
@@ -62,21 +72,35 @@ public:
         qint64 smallRoom = kSmallDecodeRoom;
         qint64 loneCeiling = kDecodeBudgetBytes;
         int waitMs = kDecodeWaitMs;
+
+        bool operator==(const Limits &) const = default;
     };
+    // The limits for a process that may have this much memory (0: not known).
+    static Limits limitsFor(qint64 memoryBytes);
+    // What Qt's picture readers may allocate at once (QImageReader::setAllocationLimit),
+    // in MiB: no more than the lone ceiling, which no read the budget allows goes past.
+    static int qtAllocationLimitMiB(const Limits &limits);
 
     explicit DecodeBudget(const Limits &limits, GiveBack giveBack = {});
     // Every decode small: they share total, waiting up to waitMs for room.
     DecodeBudget(qint64 total, int waitMs, GiveBack giveBack);
+    // Limits that follow the memory the process has, as it is now: read again for each
+    // large decode, and for small ones at most every kMemoryRereadMs.
+    explicit DecodeBudget(Memory memory, GiveBack giveBack = {});
+    ~DecodeBudget();
     Q_DISABLE_COPY_MOVE(DecodeBudget)
+
+    static constexpr int kMemoryRereadMs = 1000;
 
     enum class Refusal
     {
         None,
         Busy,      // the others hold what it needs now
-        TooCostly, // more than it may ever take
+        TooCostly, // more than it may take beside the pictures held
     };
 
-    // The bytes set aside for as long as it lives.
+    // The bytes set aside for as long as it lives: for a decode in hand, or for a
+    // picture held.
     class Reservation
     {
     public:
@@ -87,21 +111,56 @@ public:
 
         qint64 bytes() const { return m_bytes; }
 
+        enum class Kind { Small, Large, Held };
+
     private:
         friend class DecodeBudget;
-        Reservation(DecodeBudget *budget, qint64 bytes, bool large)
-            : m_budget(budget), m_bytes(bytes), m_large(large)
-        {
-        }
+        Reservation(DecodeBudget *budget, qint64 bytes, Kind kind) : m_budget(budget), m_bytes(bytes), m_kind(kind) {}
         DecodeBudget *m_budget;
         qint64 m_bytes;
-        bool m_large;
+        Kind m_kind;
+        const void *m_keep = nullptr; // the KeepScope it was made under
     };
 
     // The bytes, once they fit beside the others'; nothing when they do not, and why.
     // A large decode past the share of the large ones is taken only when justified
     // (its picture's bytes justify it), up to the lone ceiling.
     std::optional<Reservation> reserve(qint64 bytes, bool justified = false, Refusal *why = nullptr);
+
+    // While it lives, what the calling thread's decodes reserve is larger by extraBytes
+    // (what the one who asked will hold beside the picture), and the last of their
+    // reservations is kept when the decode ends, for hold(). A scope made under another
+    // leaves it to the outer one.
+    class KeepScope
+    {
+    public:
+        explicit KeepScope(qint64 extraBytes = 0);
+        ~KeepScope();
+        Q_DISABLE_COPY_MOVE(KeepScope)
+
+        // The picture, holding bytes of the budget (its own and the extra) for as long as
+        // any copy of it lives. As it is, holding nothing, when nothing was kept or an
+        // outer scope keeps it; nothing is held for a null picture.
+        QImage hold(const QImage &picture);
+        // Whether this scope keeps, not an outer one.
+        bool keeps() const { return m_outer == nullptr; }
+
+    private:
+        friend class DecodeBudget;
+        friend class Reservation;
+        void take(DecodeBudget *budget, qint64 bytes, Reservation::Kind kind);
+        void giveBack();
+
+        const KeepScope *m_outer;
+        qint64 m_extra;
+        DecodeBudget *m_budget = nullptr;
+        qint64 m_bytes = 0;
+        Reservation::Kind m_kind = Reservation::Kind::Small;
+    };
+    // The picture holding these bytes for as long as any copy of it lives, taken now
+    // beside the others; nothing when they do not fit beside what is held and in hand,
+    // and why. The application's own thread never waits.
+    std::optional<QImage> hold(const QImage &picture, qint64 bytes, Refusal *why = nullptr);
 
     // A place in the line of large decodes, given up when it goes. ready() is called
     // once, on whichever thread frees the way, when it is first in the line and no large
@@ -139,14 +198,23 @@ public:
         const Turn *m_before;
     };
 
-    // The most a decode may take.
+    // The most a decode may take, beside nothing held.
     qint64 mostFor(qint64 bytes, bool justified) const;
-    const Limits &limits() const { return m_limits; }
-    qint64 total() const { return m_limits.total; }
+    // The limits as they are now.
+    Limits limits() const;
+    qint64 total() const { return limits().total; }
+    // Reserved by the decodes in hand.
     qint64 reserved() const;
-    // The most reserved at once since the last reset.
+    // Held by the pictures they made.
+    qint64 held() const;
+    // The most reserved by decodes in hand at once since the last reset.
     qint64 peak() const;
     void resetPeak();
+    // Reads the memory the process has again, now, when the limits follow it.
+    void followMemory();
+    // Qt's readers' allocation limit, one for the whole process, follows the lone ceiling
+    // from now on: the program's own budget sets it; a host of the plug-in keeps its own.
+    void setQtLimitFollows();
 
     // What gives the heap back after a large decode; none to begin with.
     void setGiveBack(GiveBack giveBack);
@@ -157,23 +225,33 @@ public:
     bool isClosed() const { return m_closing.load(std::memory_order_relaxed); }
     const std::atomic<bool> &closing() const { return m_closing; }
 
-    // The process's own, shared by all its decoders.
+    // The process's own, shared by all its decoders; its limits follow the process's
+    // memory (MemoryLimit). It outlives every picture that holds its bytes.
     static DecodeBudget &process();
 
 private:
-    bool isLarge(qint64 bytes) const { return bytes > m_limits.smallBytes; }
-    void release(qint64 bytes, bool large);
+    static bool isLarge(const Limits &limits, qint64 bytes) { return bytes > limits.smallBytes; }
+    static qint64 mostFor(const Limits &limits, qint64 bytes, bool justified);
+    void release(qint64 bytes, Reservation::Kind kind);
+    // Makes a decode's reservation a held picture's, of bytes now.
+    void keep(qint64 bytes, Reservation::Kind kind, qint64 heldBytes);
+    void setLimits(const Limits &limits);
+    static void followedByQt(const Limits &limits);
     // The first turn's ready(), once, when the way is free; with m_mutex held, to be
     // called once it is let go.
     std::function<void()> readyNow();
     void tell(std::function<void()> ready);
 
-    const Limits m_limits;
+    Limits m_limits;
+    Memory m_memory;
+    std::atomic<qint64> m_memoryReadAt{0}; // steady clock, ms
+    std::atomic<bool> m_qtLimitFollows{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     GiveBack m_giveBack;
     qint64 m_small = 0; // reserved by small decodes
     qint64 m_large = 0; // reserved by the large one
+    qint64 m_held = 0;  // by the pictures held
     qint64 m_peak = 0;
     bool m_closed = false;
     std::atomic<bool> m_closing = false;

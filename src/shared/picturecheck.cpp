@@ -74,7 +74,9 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
     });
 }
 
-PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, int bands)
+namespace {
+
+PictureRead readPicture(const QByteArray &given, const PictureSizeFor &sizeFor, int bands)
 {
     PictureRead result;
     // Whatever the format, nothing the bytes declare is allocated unchecked.
@@ -136,6 +138,18 @@ PictureRead ReadPicture(const QByteArray &given, const PictureSizeFor &sizeFor, 
     result.refusal = reader.refusal();
     if (!result.picture.isNull())
         result.fullSize = result.picture.size();
+    return result;
+}
+
+} // namespace
+
+PictureRead ReadPicture(const QByteArray &encoded, const PictureSizeFor &sizeFor, int bands)
+{
+    // The bytes the read reserved for the picture it made stay reserved for as long as
+    // anyone holds the picture; one who asked for more keeps them himself.
+    PictureBytes::DecodeBudget::KeepScope keep;
+    PictureRead result = readPicture(encoded, sizeFor, bands);
+    result.picture = keep.hold(result.picture);
     return result;
 }
 

@@ -43,6 +43,8 @@ struct PictureRead
 // may come in, declare more than they hold or ask more work than they can show
 // (PictureBytes::decodable), have more pixels than a picture may, or would take more
 // memory than the process's budget for decodes gives it, alone or beside the others.
+// The picture read holds its bytes of the budget for as long as any copy of it lives
+// (under a DecodeBudget::KeepScope of the caller's, the caller holds them).
 //
 // The picture in the encoded bytes for a view that needs it no larger than bound: one
 // far larger (over four times the bound's area) is read at the largest size of its

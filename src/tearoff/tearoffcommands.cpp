@@ -218,7 +218,8 @@ void TearOffWinBase::WinContextMenu_Action(const QString &item)
 void TearOffWinBase::pictureCommand(App::PictureCommand command)
 {
     // Handed on only while the view, and so the window, is there.
-    imagen->withWholePicture([this, command](const QImage &whole) {
+    const qint64 kept = App::pictureCommandStarts(command, imagen->pictureSize(), imagen->currPicture().format());
+    imagen->withWholePicture(kept, [this, command](const QImage &whole) {
         if (whole.isNull()) {
             statusText->setText(App::pictureTooLargeText(command));
             return;

@@ -304,7 +304,7 @@ TEST(CPictScroller, APictureShownSmallerIsReadOnceLargerOffTheGuiThreadAndHanded
 
     // A command gets the whole, read off the GUI thread; the view keeps what it held.
     QImage whole;
-    view.withWholePicture([&whole](const QImage &picture) { whole = picture; });
+    view.withWholePicture(0, [&whole](const QImage &picture) { whole = picture; });
     ASSERT_TRUE(Fixtures::waitUntil([&] { return !whole.isNull(); }));
     EXPECT_EQ(whole.size(), QSize(4000, 2000));
     EXPECT_EQ(view.currPicture().size(), held);
@@ -342,7 +342,7 @@ TEST(CPictScroller, APictureThatCannotBeReadLargerStaysAsHeldAndSaysSo)
 
     QImage whole = solidPicture(1, 1);
     bool handed = false;
-    view.withWholePicture([&](const QImage &picture) {
+    view.withWholePicture(0, [&](const QImage &picture) {
         whole = picture;
         handed = true;
     });
@@ -387,7 +387,7 @@ TEST_P(BesideALargeRead, WaitsItsTurnAndComes)
     bool handed = false;
     if (GetParam().command) {
         for (int i = 0; i < GetParam().commands; ++i) {
-            view.withWholePicture([&](const QImage &picture) {
+            view.withWholePicture(0, [&](const QImage &picture) {
                 wholes.push_back(picture);
                 handed = true;
             });

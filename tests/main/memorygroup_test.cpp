@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <QProcess>
+
+#include "fixtures/camerapictures.h"
 #include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/xserver.h"
@@ -121,6 +124,69 @@ TEST(MemoryGroup, APictureLargerThanItsMemoryIsRefusedAndTheProgramLivesOn)
     EXPECT_EQ(group.kills(), 0);
     program.signal(SIGTERM);
     EXPECT_TRUE(program.endedCleanly()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
+}
+
+// The program's windows read pictures of 35 to 48 megapixels once a second in a group of
+// 256 MiB while one window's picture of 6000 x 4000, and another's of 1600 x 1200, are
+// copied (with the PNG other programs are given), exported, printed and shown larger:
+// what each command keeps counts as long as it keeps it. Each is done or told, those of
+// the smaller picture done, and the kernel kills nothing.
+TEST(MemoryGroup, PictureCommandsBesideLargeReadsAreDoneOrToldAndTheProgramLivesOn)
+{
+    if (!Fixtures::XServer::available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    MemoryGroup group(256 * kMiB);
+    if (!group.made())
+        GTEST_SKIP() << "no memory control group can be made here (as root, with a memory controller)";
+    Fixtures::XServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("1280x1024x24")}));
+
+    const QList<QSize> sizes{{1600, 1200}, {6000, 4000}, {7000, 5000}, {7500, 5000},
+                             {8000, 5000}, {7000, 6000}, {7500, 6000}, {8000, 6000}};
+    QList<QByteArray> pictures;
+    for (const QSize &size : sizes)
+        pictures.append(CameraPictures::cameraJpeg(size, true, false));
+    Fixtures::ScriptedServer camera;
+    camera.keepRequests(false);
+    camera.setResponder([&](const QByteArray &request) {
+        const qsizetype at = request.indexOf("GET /cam");
+        const int index = at < 0 ? -1 : request.mid(at + 8, 1).toInt();
+        return Fixtures::Reply::ok(pictures.value(index), "Content-Type: image/jpeg\r\n");
+    });
+    ASSERT_TRUE(camera.listenLocal());
+    QString given;
+    for (int i = 0; i < sizes.size(); ++i)
+        given += QStringLiteral("%1 %2 %3\n")
+                     .arg(camera.url(QStringLiteral("/cam%1").arg(i)))
+                     .arg(sizes[i].width())
+                     .arg(sizes[i].height());
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("OCULORA_MEMORY_PICTURES"), given);
+    environment.remove(QStringLiteral("XAUTHORITY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    // Into the group before it is the helper.
+    helper.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$1\" && shift && exec \"$@\""), QStringLiteral("sh"),
+                  group.processes(), QStringLiteral(OCULORA_MEMORY_GROUP_HELPER)});
+    ASSERT_TRUE(helper.waitForStarted(30000));
+    // The server answers from this thread's events meanwhile.
+    const bool ended = Fixtures::waitUntil([&] { return helper.state() == QProcess::NotRunning; }, 600000);
+    if (!ended) {
+        helper.kill();
+        helper.waitForFinished(10000);
+    }
+    const QByteArray output = helper.readAll();
+    ASSERT_TRUE(ended) << output.constData();
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << "killed; " << output.constData();
+    EXPECT_EQ(helper.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    EXPECT_EQ(group.kills(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QColor>
 #include <QDataStream>
 #include <QImage>
 #include <QImageReader>
@@ -296,6 +297,7 @@ TEST(DecodeBudget, KeepsRoomForSmallDecodesAndTakesLargeOnesInTurn)
         qint64 bytes;
         bool justified;
         Refusal refusal;
+        std::vector<qint64> pictures = {}; // bytes of the pictures held, before all
     };
     const Step steps[] = {
         {"SmallAlone", {}, 10 * kMiB, false, Refusal::None},
@@ -312,9 +314,30 @@ TEST(DecodeBudget, KeepsRoomForSmallDecodesAndTakesLargeOnesInTurn)
         {"LoneLargeJustified", {{10 * kMiB, false}}, 300 * kMiB, true, Refusal::None},
         {"LoneLargePastTheCeiling", {}, 301 * kMiB, true, Refusal::TooCostly},
         {"LoneLargeBehindAnother", {{20 * kMiB, false}}, 200 * kMiB, true, Refusal::Busy},
+        // What the pictures held take is the large ones' no more; the small ones keep
+        // their room beside them.
+        {"LoneLargeBesideThePicturesHeld", {}, 100 * kMiB, true, Refusal::None, {150 * kMiB, 50 * kMiB}},
+        {"LoneLargePastWhatThePicturesHeldLeave", {}, 101 * kMiB, true, Refusal::TooCostly,
+         {150 * kMiB, 50 * kMiB}},
+        {"LargeInTheShareThePicturesHeldLeave", {}, 20 * kMiB, false, Refusal::None, {50 * kMiB}},
+        {"LargePastTheShareThePicturesHeldLeave", {}, 21 * kMiB, false, Refusal::TooCostly, {50 * kMiB}},
+        {"LargeBesideSmallsAndThePicturesHeld",
+         {{10 * kMiB, false}, {10 * kMiB, false}, {10 * kMiB, false}, {10 * kMiB, false}, {10 * kMiB, false}},
+         20 * kMiB, false, Refusal::Busy, {40 * kMiB}},
+        {"SmallsInTheirRoomBesideThePicturesHeld", {{10 * kMiB, false}, {10 * kMiB, false}}, 10 * kMiB, false,
+         Refusal::None, {200 * kMiB}},
+        {"SmallsPastTheirRoomBesideThePicturesHeld", {{10 * kMiB, false}, {10 * kMiB, false}, {10 * kMiB, false}},
+         10 * kMiB, false, Refusal::Busy, {200 * kMiB}},
     };
     for (const Step &step : steps) {
         DecodeBudget budget(limits);
+        std::vector<QImage> pictures;
+        for (const qint64 bytes : step.pictures) {
+            std::optional<QImage> picture = budget.hold(QImage(1, 1, QImage::Format_RGB32), bytes);
+            ASSERT_TRUE(picture) << step.name;
+            pictures.push_back(*picture);
+        }
+        EXPECT_EQ(budget.reserved(), 0) << step.name;
         std::vector<DecodeBudget::Reservation> held;
         for (const auto &[bytes, justified] : step.held) {
             auto reserved = budget.reserve(bytes, justified);
@@ -345,7 +368,9 @@ TEST(DecodeBudget, AClosedBudgetTakesNothingAndEndsTheWaits)
     EXPECT_FALSE(budget.reserve(1));
 }
 
-// The ceiling of a lone large decode follows the machine's memory, within its bounds.
+// The ceiling of a lone large decode follows the machine's memory, within its bounds; on
+// a small machine the whole budget shrinks, so that a lone large decode beside the small
+// ones' room takes no more than its share of the memory.
 TEST(DecodeBudget, TheLoneCeilingIsAPartOfTheMachinesMemory)
 {
     constexpr qint64 kGiB = 1024 * kMiB;
@@ -353,8 +378,109 @@ TEST(DecodeBudget, TheLoneCeilingIsAPartOfTheMachinesMemory)
     EXPECT_EQ(PictureBytes::loneCeilingFor(kGiB), PictureBytes::kDecodeBudgetBytes);
     EXPECT_EQ(PictureBytes::loneCeilingFor(64 * kGiB), kGiB);
     EXPECT_GT(PictureBytes::machineBytes(), 0);
-    EXPECT_EQ(DecodeBudget::process().limits().loneCeiling,
-              PictureBytes::loneCeilingFor(PictureBytes::machineBytes()));
+    EXPECT_EQ(DecodeBudget::process().limits(), DecodeBudget::limitsFor(PictureBytes::machineBytes()));
+
+    const struct
+    {
+        const char *name;
+        qint64 memory;
+        qint64 total;      // 0: in proportion, the lone ceiling and the small room filling the share
+        qint64 loneCeiling;
+    } rows[] = {
+        {"NotKnown", 0, PictureBytes::kDecodeBudgetBytes, PictureBytes::kDecodeBudgetBytes},
+        {"64GiB", 64 * kGiB, PictureBytes::kDecodeBudgetBytes, kGiB},
+        {"4GiB", 4 * kGiB, PictureBytes::kDecodeBudgetBytes, 512 * kMiB},
+        {"1GiB", kGiB, PictureBytes::kDecodeBudgetBytes, PictureBytes::kDecodeBudgetBytes},
+        {"512MiB", 512 * kMiB, 0, 0},
+        {"256MiB", 256 * kMiB, 0, 0},
+        {"128MiB", 128 * kMiB, 0, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const DecodeBudget::Limits limits = DecodeBudget::limitsFor(row.memory);
+        EXPECT_EQ(limits.smallBytes, limits.smallRoom / 2);
+        EXPECT_LT(limits.smallRoom, limits.total);
+        if (row.total > 0) {
+            EXPECT_EQ(limits.total, row.total);
+            EXPECT_EQ(limits.smallRoom, PictureBytes::kSmallDecodeRoom);
+            EXPECT_EQ(limits.loneCeiling, row.loneCeiling);
+            continue;
+        }
+        EXPECT_EQ(limits.loneCeiling, limits.total);
+        EXPECT_EQ(limits.loneCeiling + limits.smallRoom, row.memory / 8 * PictureBytes::kBudgetShareEighths);
+        EXPECT_NEAR(double(limits.smallRoom) / limits.total,
+                    double(PictureBytes::kSmallDecodeRoom) / PictureBytes::kDecodeBudgetBytes, 0.001);
+    }
+}
+
+// What a decode made keeps its bytes of the budget, and what the one who asked for it
+// keeps beside it, for as long as any copy of the picture lives; a copy changed is a
+// picture of its own.
+TEST(DecodeBudget, APictureHoldsItsBytesForAsLongAsAnyCopyOfItLives)
+{
+    DecodeBudget budget(100 * kMiB, 0, {});
+    QImage kept;
+    {
+        DecodeBudget::KeepScope keep(5 * kMiB);
+        {
+            std::optional<DecodeBudget::Reservation> read = budget.reserve(20 * kMiB);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->bytes(), 25 * kMiB);
+        }
+        // The read is over; its bytes wait for the picture.
+        EXPECT_EQ(budget.reserved(), 25 * kMiB);
+        QImage picture(1024, 1024, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        kept = keep.hold(picture);
+        EXPECT_EQ(budget.reserved(), 0);
+        EXPECT_EQ(budget.held(), 4 * kMiB + 5 * kMiB);
+    }
+    EXPECT_EQ(budget.held(), 9 * kMiB);
+    QImage copy = kept;
+    kept = QImage();
+    EXPECT_EQ(budget.held(), 9 * kMiB);
+    EXPECT_EQ(copy.pixel(10, 10), QColor(Qt::darkCyan).rgb());
+    QImage changed = copy;
+    changed.setPixel(10, 10, qRgb(1, 2, 3));
+    EXPECT_EQ(copy.pixel(10, 10), QColor(Qt::darkCyan).rgb());
+    copy = QImage();
+    EXPECT_EQ(budget.held(), 0);
+
+    // Nothing kept, or nothing made: nothing held, and nothing left reserved.
+    {
+        DecodeBudget::KeepScope keep;
+        EXPECT_EQ(keep.hold(changed).cacheKey(), changed.cacheKey());
+        { auto read = budget.reserve(kMiB); }
+        EXPECT_TRUE(keep.hold(QImage()).isNull());
+        EXPECT_EQ(budget.reserved(), 0);
+        { auto read = budget.reserve(kMiB); }
+    }
+    EXPECT_EQ(budget.reserved(), 0);
+    EXPECT_EQ(budget.held(), 0);
+}
+
+// Every picture the program reads holds its bytes of the process's budget while it is
+// held, and a read under the scope of one who asks for more leaves the picture to it.
+TEST(DecodeBounds, APictureReadHoldsItsBytesWhileItIsHeld)
+{
+    DecodeBudget &budget = DecodeBudget::process();
+    const qint64 before = budget.held();
+    const QByteArray camera = CameraPictures::cameraJpeg({1600, 1200}, false, false);
+    {
+        const Utilidades::PictureRead read = Utilidades::ReadPicture(camera, QSize());
+        ASSERT_EQ(read.picture.size(), QSize(1600, 1200));
+        EXPECT_EQ(budget.held() - before, read.picture.sizeInBytes());
+    }
+    EXPECT_EQ(budget.held(), before);
+    {
+        DecodeBudget::KeepScope keep(kMiB);
+        const QImage picture = Utilidades::ReadPicture(camera, QSize()).picture;
+        EXPECT_EQ(budget.held(), before);
+        const QImage held = keep.hold(picture);
+        EXPECT_EQ(budget.held() - before, picture.sizeInBytes() + kMiB);
+    }
+    EXPECT_EQ(budget.held(), before);
+    EXPECT_EQ(budget.reserved(), 0);
 }
 
 // The picture of a 48-megapixel camera, progressive with its colour at full size, keeps

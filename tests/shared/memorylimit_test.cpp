@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QImageReader>
+
+#include "decodebudget.h"
 #include "memorylimit.h"
 #include "testcases.h"
 
@@ -88,6 +91,16 @@ const GroupCase kGroupCases[] = {
     {"NothingReadable", nullptr, "", {}, 0, 0, false},
 };
 
+// A file of the system's under the folder, written anew.
+void writeUnder(const QTemporaryDir &root, const QString &name, const QByteArray &text)
+{
+    const QString path = root.filePath(name);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(text).replace('@', QFile::encodeName(root.path())));
+}
+
 class GroupLimit : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(GroupLimit, IsTheSmallestOfTheGroupsAndTheMachine)
@@ -95,13 +108,7 @@ TEST_P(GroupLimit, IsTheSmallestOfTheGroupsAndTheMachine)
     const GroupCase &c = GetParam();
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const auto write = [&root](const QString &name, const QByteArray &text) {
-        const QString path = root.filePath(name);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(text).replace('@', QFile::encodeName(root.path())));
-    };
+    const auto write = [&root](const QString &name, const QByteArray &text) { writeUnder(root, name, text); };
     MemoryLimit::Files files{root.filePath(QStringLiteral("meminfo")), root.filePath(QStringLiteral("cgroup")),
                              root.filePath(QStringLiteral("mountinfo"))};
     if (c.meminfo)
@@ -118,5 +125,72 @@ TEST_P(GroupLimit, IsTheSmallestOfTheGroupsAndTheMachine)
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryLimit, GroupLimit, ::testing::ValuesIn(kGroupCases), SharedTests::CaseName());
+
+// The limit of the process's group when it starts and as it is now, lowered, raised,
+// taken away or set while it runs: the decode budget's limits and Qt's readers'
+// allocation limit follow it from the next large decode on.
+struct FollowedCase
+{
+    const char *name;
+    const char *atStart; // memory.max
+    const char *now;
+    qint64 bytesAtStart;
+    qint64 bytesNow;
+};
+
+constexpr qint64 kGiB = 1024 * kMiB;
+
+const FollowedCase kFollowedCases[] = {
+    {"LoweredTo512MiB", "3221225472\n", "536870912\n", 3 * kGiB, 512 * kMiB},
+    {"LoweredTo256MiB", "3221225472\n", "268435456\n", 3 * kGiB, 256 * kMiB},
+    {"RaisedFrom256MiB", "268435456\n", "3221225472\n", 256 * kMiB, 3 * kGiB},
+    {"TakenAway", "536870912\n", "max\n", 512 * kMiB, kMachine},
+    {"SetWhileRunning", "max\n", "268435456\n", kMachine, 256 * kMiB},
+    {"Unchanged", "1073741824\n", "1073741824\n", kGiB, kGiB},
+};
+
+class FollowedLimit : public ::testing::TestWithParam<FollowedCase>
+{
+protected:
+    void TearDown() override { QImageReader::setAllocationLimit(m_qtLimit); }
+    int m_qtLimit = QImageReader::allocationLimit();
+};
+
+TEST_P(FollowedLimit, TheBudgetAndQtsLimitFollowTheGroupsLimit)
+{
+    using PictureBytes::DecodeBudget;
+    const FollowedCase &c = GetParam();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto write = [&root](const QString &name, const QByteArray &text) { writeUnder(root, name, text); };
+    write(QStringLiteral("meminfo"), "MemTotal:       16777216 kB\n");
+    write(QStringLiteral("cgroup"), "0::/app\n");
+    write(QStringLiteral("mountinfo"), QByteArray("22 1 0:21 / / rw - ext4 /dev/vda rw\n") + kV2Mount);
+    const QString limitFile = QStringLiteral("sys/fs/cgroup/app/memory.max");
+    write(limitFile, c.atStart);
+    const MemoryLimit limit(MemoryLimit::Files{root.filePath(QStringLiteral("meminfo")),
+                                               root.filePath(QStringLiteral("cgroup")),
+                                               root.filePath(QStringLiteral("mountinfo"))});
+
+    DecodeBudget budget([limit] { return limit.bytes(); });
+    budget.setQtLimitFollows();
+    const DecodeBudget::Limits atStart = DecodeBudget::limitsFor(c.bytesAtStart);
+    EXPECT_EQ(budget.limits(), atStart);
+    EXPECT_EQ(QImageReader::allocationLimit(), DecodeBudget::qtAllocationLimitMiB(atStart));
+
+    write(limitFile, c.now);
+    const DecodeBudget::Limits now = DecodeBudget::limitsFor(c.bytesNow);
+    // A lone large decode of all the ceiling at the start asks: it is refused when the
+    // ceiling came down below it.
+    DecodeBudget::Refusal refusal = DecodeBudget::Refusal::None;
+    const bool taken = budget.reserve(atStart.loneCeiling, true, &refusal).has_value();
+    EXPECT_EQ(budget.limits(), now);
+    EXPECT_EQ(QImageReader::allocationLimit(), DecodeBudget::qtAllocationLimitMiB(now));
+    EXPECT_EQ(taken, now.loneCeiling >= atStart.loneCeiling);
+    if (!taken)
+        EXPECT_EQ(refusal, DecodeBudget::Refusal::TooCostly);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryLimit, FollowedLimit, ::testing::ValuesIn(kFollowedCases), SharedTests::CaseName());
 
 } // namespace

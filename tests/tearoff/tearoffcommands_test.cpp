@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include "decodebudget.h"
+#include "app/clipboardpicture.h"
 #include "app/modalrun.h"
 #include "app/scripteddialogs.h"
 #include "controls/cpictscroller.h"
@@ -544,6 +545,7 @@ TEST_P(WholeCommands, OfAPictureHeldSmaller)
         other.emplace(std::move(*large));
     }
     const bool readable = c.whole != Whole::TooLarge;
+    const qint64 heldBefore = budget.held();
 
     EXPECT_TRUE(window->MenuAction(QLatin1String(c.menuItem), -1));
     if (other) {
@@ -571,12 +573,21 @@ TEST_P(WholeCommands, OfAPictureHeldSmaller)
         EXPECT_TRUE(dialogs.seen().isEmpty());
         return;
     }
-    if (QLatin1String(c.menuItem) == u"EditCopy")
+    if (QLatin1String(c.menuItem) == u"EditCopy") {
         EXPECT_EQ(QGuiApplication::clipboard()->image().size(), full);
-    else if (QLatin1String(c.menuItem) == u"FileExport")
+        // The clipboard holds the picture and its PNG until they are replaced.
+        EXPECT_GE(budget.held() - heldBefore,
+                  qint64(full.width()) * full.height() * 4 + ClipboardPicture::mostPngBytes(full, QImage::Format_RGB32));
+        QGuiApplication::clipboard()->clear();
+    } else if (QLatin1String(c.menuItem) == u"FileExport") {
         EXPECT_EQ(QImageReader(shot).size(), full);
-    else
+    } else {
         EXPECT_EQ(dialogs.seen(), QStringList{"PrintDialog"});
+    }
+    // What the command kept is given back once it is over (the clipboard lets go of
+    // what it held from the event loop).
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return budget.held() == heldBefore; }))
+        << budget.held() << " held, " << heldBefore << " before";
     EXPECT_LT(window->imagen->currPicture().width(), full.width()) << "not kept";
 }
 
