@@ -103,12 +103,16 @@ bool takesKeys(const QWidget &window)
            && !window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
-// Whether a dialog had the keyboard as it went.
+// Whether a dialog had the keyboard as it went. A dialog may delete itself as it closes.
 class KeyboardWatch final : public QObject
 {
 public:
-    explicit KeyboardWatch(QDialog &dialog) : m_dialog(dialog) { dialog.installEventFilter(this); }
-    ~KeyboardWatch() override { m_dialog.removeEventFilter(this); }
+    explicit KeyboardWatch(QDialog &dialog) : m_dialog(&dialog) { dialog.installEventFilter(this); }
+    ~KeyboardWatch() override
+    {
+        if (m_dialog)
+            m_dialog->removeEventFilter(this);
+    }
     Q_DISABLE_COPY_MOVE(KeyboardWatch)
     bool hadIt() const { return m_hadIt; }
 
@@ -116,31 +120,30 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // A dialog loses the keyboard as it hides; only a loss while it stays up counts.
-        if (watched == &m_dialog && event->type() == QEvent::WindowActivate)
+        if (watched == m_dialog && event->type() == QEvent::WindowActivate)
             m_hadIt = true;
-        else if (watched == &m_dialog && event->type() == QEvent::WindowDeactivate && !m_dialog.isHidden())
+        else if (watched == m_dialog && event->type() == QEvent::WindowDeactivate && !m_dialog->isHidden())
             m_hadIt = false;
         return false;
     }
 
 private:
-    QDialog &m_dialog;
+    QPointer<QDialog> m_dialog;
     bool m_hadIt = false;
 };
 
 // A dialog that had the keyboard gives it back to its window; where that window is not on
 // screen (minimized with it, or hidden), a window manager has nowhere to put it and the
 // keys the user types next would be lost: another window of the program takes it.
-void giveTheKeyboardBack(const QDialog &dialog)
+void giveTheKeyboardBack(QWidget *parent, const QDialog *dialog)
 {
-    QWidget *parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
     if (parent && takesKeys(*parent)) {
         parent->activateWindow();
         return;
     }
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (window != &dialog && takesKeys(*window)) {
+        if (window != dialog && takesKeys(*window)) {
             window->activateWindow();
             return;
         }
@@ -150,10 +153,12 @@ void giveTheKeyboardBack(const QDialog &dialog)
 int execDialog(QDialog &dialog)
 {
     return runDialog(dialog, [](QDialog &shown) {
+        const QPointer<QWidget> parent = shown.parentWidget() ? shown.parentWidget()->window() : nullptr;
+        const QPointer<QDialog> alive(&shown);
         const KeyboardWatch keyboard(shown);
         const int result = shown.exec();
         if (keyboard.hadIt())
-            giveTheKeyboardBack(shown);
+            giveTheKeyboardBack(parent, alive);
         return result;
     });
 }

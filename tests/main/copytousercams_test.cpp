@@ -214,8 +214,10 @@ TEST_P(CopyToUserCams, IsPlacedWholeOrNotAtAllAndTheAlertNamesWhatFailed)
                 alert = bus.windowText(server.display(), "File Error", &status);
                 return status == 0 || status == 77;
             },
-            30000))
-            << program.output().constData();
+            // The first read starts the accessibility bus, which takes its time on a busy
+            // machine; a read that hangs gives up after 30 s and the next one tries again.
+            80000))
+            << "the reader's status " << status << "; " << program.output().constData();
         if (status == 77)
             GTEST_SKIP() << "python3-pyatspi is not installed";
         for (const QString &text : row.said)
