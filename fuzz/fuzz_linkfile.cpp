@@ -1,5 +1,6 @@
-// Any bytes as a link file: reading must not fail, and what is written back must read
-// back into the same record.
+// Any bytes as a link file: reading must not fail, what is written back must read back
+// into the same record (its addresses as the ASCII they are written in), and a second
+// write changes nothing more.
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "runtime/credentials.h"
 #include "shared/cwebcam.h"
+#include "shared/utilidades.h"
 
 namespace {
 
@@ -42,16 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CWebCam cam;
     if (!cam.ReadFromLinkFile(path))
         std::abort();
+    // Whatever was read from a MacRoman file, MacRoman can hold again.
     if (!cam.WriteToItsLinkFile())
         std::abort();
+    CWebCam expected = cam;
+    expected.wcURL = Utilidades::asciiAddress(cam.wcURL);
+    expected.wcReferer = Utilidades::asciiAddress(cam.wcReferer);
     CWebCam back;
-    if (!back.ReadFromLinkFile(path) || !sameLines(cam, back))
+    if (!back.ReadFromLinkFile(path) || !sameLines(expected, back))
+        std::abort();
+    CWebCam again;
+    if (!back.WriteToItsLinkFile() || !again.ReadFromLinkFile(path) || !sameLines(back, again))
         std::abort();
     // The copy and the name rules on whatever address the bytes gave: the name is the
-    // address after its scheme, without its login.
+    // address without its login and its scheme.
     CWebCamPtr copy = back.GetACopy();
     copy->SetName();
-    const QString tail = Credentials::withoutUserInfo(back.wcURL).mid(7);
+    const QString tail = CWebCam::withoutScheme(back.wcURL);
     if (copy->wcName != (tail.size() >= 32 ? tail.chopped(1) + QStringLiteral("...") : tail))
         std::abort();
     return 0;

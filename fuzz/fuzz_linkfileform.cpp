@@ -1,7 +1,8 @@
 // Any bytes as a link file read by the webcam dialog: it reads what the browser's own
 // reader reads (the address without its login, which the form keeps with the
 // credentials unless their line cannot hold it), and the file it writes back reads back
-// into the same form.
+// into the same form, its addresses as the ASCII they are written in; a second write
+// changes nothing more.
 
 #include <QDir>
 
@@ -9,6 +10,7 @@
 #include "fuzzfile.h"
 #include "runtime/credentials.h"
 #include "shared/cwebcam.h"
+#include "shared/utilidades.h"
 
 using FuzzFile::require;
 
@@ -39,9 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QDir().mkpath(path);
         return path;
     }();
+    // What was read from a MacRoman file, a link file can keep again.
+    require(form.unkeptField() == LinkFileForm::Field::None);
     const QString written = form.write(folder);
     require(!written.isEmpty());
+    LinkFileForm expected = form;
+    expected.url = Utilidades::asciiAddress(form.url);
+    expected.referer = Utilidades::asciiAddress(form.referer);
     LinkFileForm back;
-    require(back.read(written) && same(back, form));
+    require(back.read(written) && same(back, expected));
+    LinkFileForm again;
+    require(back.write(folder) == written && again.read(written) && same(again, back));
     return 0;
 }
