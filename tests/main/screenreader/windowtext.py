@@ -3,7 +3,9 @@
 the name and the text of every element inside the window of the given title, one a line.
 
 Usage: windowtext.py <title>, on the display and the session bus of the program. Exits 1
-when no window of that title shows, 77 when python3-pyatspi is not installed.
+when no window of that title shows, 75 when no program named oculora is on the
+accessibility bus at all, 77 when python3-pyatspi is not installed. With no title it
+only starts the accessibility bus and exits 0.
 """
 
 import sys
@@ -32,15 +34,20 @@ def texts(node):
 
 
 def main(title):
-    for application in pyatspi.Registry.getDesktop(0):
+    desktop = pyatspi.Registry.getDesktop(0)
+    if title is None:
+        return 0
+    program = False
+    for application in desktop:
         if application is None:
             continue
+        program = program or (application.name or "").lower() == "oculora"
         for window in application:
             if window is not None and window.name == title:
                 print("\n".join(texts(window)))
                 return 0
-    return 1
+    return 1 if program else 75
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else None))
