@@ -63,12 +63,28 @@ case "$mode" in
     # needs root's rights skips there, and one that takes another road without them
     # takes it.
     echo "== Every test, as root"
+    root_log=$(mktemp /tmp/oculora-rootpass.XXXXXX)
+    trap 'rm -f "$root_log"' EXIT
     root_status=0
-    (run_tests) || root_status=$?
+    (set -o pipefail; run_tests 2>&1 | tee "$root_log") || root_status=$?
     echo "== Every test again, as an unprivileged user"
     user_status=0
     tests/userpass.sh || user_status=$?
-    [ "$root_status" -eq 0 ] || echo "The tests failed as root."
     [ "$user_status" -eq 0 ] || echo "The tests failed as an unprivileged user."
+    if [ "$root_status" -ne 0 ]; then
+      # A long log is often read from its end, where the second pass is: the first
+      # pass's failures are said again there, each with the end of what it printed.
+      echo "== What failed as root"
+      awk 'function flush() { if (head != "" && shown < 5) { print head
+               for (i = (n > 12 ? n - 11 : 1); i <= n; i++) print tail[i % 12]; shown++ }
+             head = ""; n = 0 }
+           /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { flush()
+             if (!/(Passed|Skipped|Not Run) +[0-9.]+ sec *$/) head = $0; next }
+           /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ { flush(); next }
+           head != "" { tail[++n % 12] = $0 }
+           END { flush() }' "$root_log"
+      sed -n '/^The following tests FAILED:/,$p' "$root_log"
+      echo "The tests failed as root."
+    fi
     [ "$root_status" -eq 0 ] && [ "$user_status" -eq 0 ] ;;
 esac

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "app/lazylibraries.h"
 #include "app/moviesupportffmpeg.h"
 #include "app/programfolders.h"
 #include "runtime/atomicfile.h"
@@ -15,10 +14,17 @@ namespace MovieSupport {
 
 namespace {
 
-bool rememberedYes(const QByteArray &identity)
+bool keptYes(const QString &path, const QByteArray &identity)
 {
-    QFile remembered(rememberedFile());
-    return !identity.isEmpty() && remembered.open(QIODevice::ReadOnly) && remembered.readAll() == identity;
+    QFile kept(path);
+    // An identity is some hundred bytes: a larger file is not one.
+    return !identity.isEmpty() && kept.open(QIODevice::ReadOnly) && kept.read(identity.size() + 1) == identity;
+}
+
+// The user's own yes, or the one their install kept beside its check program.
+bool rememberedYes(const QByteArray &identity, const QString &program)
+{
+    return keptYes(rememberedFile(), identity) || keptYes(installsAnswerFile(program), identity);
 }
 
 void rememberYes(const QByteArray &identity)
@@ -39,21 +45,18 @@ constexpr int kCannotWrite = 1;
 
 QByteArray librariesIdentity()
 {
-    QByteArray identity;
-    for (const char *soname : {LazyLibraries::kAvCodec, LazyLibraries::kAvFormat}) {
-        const QFileInfo file(QStringLiteral(OCULORA_FFMPEG_LIBDIR "/") + QLatin1String(soname));
-        if (!file.exists())
-            return {};
-        identity += QFile::encodeName(file.canonicalFilePath()) + ' ' + QByteArray::number(file.size()) + ' '
-                    + QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + '\n';
-    }
-    return identity;
+    return QByteArray::fromStdString(ffmpegLibrariesIdentity(OCULORA_FFMPEG_LIBDIR));
 }
 
 QString rememberedFile()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
            + QStringLiteral("/Oculora/movie support");
+}
+
+QString installsAnswerFile(const QString &program)
+{
+    return QFileInfo(program).dir().filePath(QStringLiteral("movie support"));
 }
 
 QString checkProgram()
@@ -69,7 +72,7 @@ bool canWriteMovies()
 bool canWriteMoviesRemembered()
 {
     const QByteArray identity = librariesIdentity();
-    if (rememberedYes(identity))
+    if (rememberedYes(identity, checkProgram()))
         return true;
     const bool can = canWriteMovies();
     if (can)
@@ -80,7 +83,7 @@ bool canWriteMoviesRemembered()
 StartupCheck::StartupCheck(const QString &program, std::chrono::milliseconds bound)
     : m_bound(bound)
 {
-    if (rememberedYes(librariesIdentity()))
+    if (rememberedYes(librariesIdentity(), program))
         m_answer = true;
     else if (QFileInfo(program).isExecutable())
         m_check.start(program);

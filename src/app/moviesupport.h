@@ -17,7 +17,7 @@ bool canWriteMovies();
 
 // The same answer, remembered: a yes is kept in the cache folder with the identity
 // (path, size, time) of FFmpeg's libraries, and given again without opening them for
-// as long as those files stay the same.
+// as long as those files stay the same. The install's own yes serves as well.
 bool canWriteMoviesRemembered();
 
 // What the remembered yes is kept with: a line of path, size and modification time for
@@ -27,12 +27,16 @@ QByteArray librariesIdentity();
 // The file that keeps the remembered yes, in the user's cache folder.
 QString rememberedFile();
 
+// The yes an install keeps for all its users, made when it was built or installed:
+// "movie support" beside the check program, with the same identity as the user's.
+QString installsAnswerFile(const QString &program);
+
 // The program that asks FFmpeg in a process of its own: oculora-moviecheck, beside the
 // plug-in.
 QString checkProgram();
 
 // The start-up check, begun as the program starts and answered by the launch. A
-// remembered yes answers at once. Otherwise the check program asks FFmpeg meanwhile,
+// remembered yes, the user's or the one kept beside the program, answers at once. Otherwise the check program asks FFmpeg meanwhile,
 // and this process never maps FFmpeg's libraries for the question; its yes is
 // remembered as canWriteMoviesRemembered() remembers one. Where the check program
 // cannot be started, does not end within bound or ends with neither answer, the

@@ -91,11 +91,52 @@ TEST(MovieSupport, TheStartupCheckAsksFFmpegInAProcessOfItsOwn)
     if (ranInAFreshProcess("MovieSupport.TheStartupCheckAsksFFmpegInAProcessOfItsOwn"))
         return;
     QFile::remove(MovieSupport::rememberedFile());
-    MovieSupport::StartupCheck check(QStringLiteral(OCULORA_MOVIECHECK));
+    // A copy of its own: none of the build's answer beside it.
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("oculora-moviecheck"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OCULORA_MOVIECHECK), program));
+    MovieSupport::StartupCheck check(program);
     const bool answer = check.answer();
     EXPECT_FALSE(ffmpegLoaded());
     EXPECT_EQ(answer, MovieSupport::canWriteMovies());
     EXPECT_EQ(remembered(), answer ? MovieSupport::librariesIdentity() : QByteArray());
+}
+
+// The install keeps its check program's yes beside it when it is built or installed,
+// in the form the program remembers a user's: a new user's first start takes it and
+// starts nothing.
+TEST(MovieSupport, TheInstallsKeptYesAnswersEveryUser)
+{
+    if (!MovieSupport::canWriteMovies())
+        GTEST_SKIP() << "this FFmpeg cannot write the program's movies: there is no yes to keep";
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("oculora-moviecheck"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OCULORA_MOVIECHECK), program));
+    const QString kept = MovieSupport::installsAnswerFile(program);
+    for (const QByteArray &before : {QByteArray(), QByteArray("/usr/lib/libavcodec.so.1 1 1\n")}) {
+        if (!before.isEmpty()) {
+            QFile stale(kept);
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write(before);
+        }
+        EXPECT_EQ(QProcess::execute(program, {QStringLiteral("--keep"), kept}), 0);
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), MovieSupport::librariesIdentity());
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "a temporary file was left";
+
+    // The check program is replaced by one that would say no: it is never asked.
+    QFile::remove(program);
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 1\n");
+    script.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0700), 0);
+    QFile::remove(MovieSupport::rememberedFile());
+    MovieSupport::StartupCheck check(program, std::chrono::seconds(60));
+    EXPECT_TRUE(check.answer());
+    EXPECT_TRUE(remembered().isEmpty()) << "the install's yes was copied to the user";
 }
 
 // What the start-up check answers for each way its program can end. One that cannot
@@ -108,14 +149,18 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
         const char *name;
         const char *script; // nullptr: no program there
         bool rememberedYes;
+        const char *keptBesideIt; // the install's answer; nullptr: none
         Answer expected;
     } cases[] = {
-        {"it says no", "exit 1", false, Answer::No},
-        {"it crashes loading FFmpeg", "ulimit -c 0; kill -SEGV $$", false, Answer::No},
-        {"it ends with another status", "exit 3", false, Answer::AskedHere},
-        {"it never ends", "exec sleep 600", false, Answer::AskedHere},
-        {"it is not there", nullptr, false, Answer::AskedHere},
-        {"a yes is remembered", "exit 1", true, Answer::Yes},
+        {"it says no", "exit 1", false, nullptr, Answer::No},
+        {"it crashes loading FFmpeg", "ulimit -c 0; kill -SEGV $$", false, nullptr, Answer::No},
+        {"it ends with another status", "exit 3", false, nullptr, Answer::AskedHere},
+        {"it never ends", "exec sleep 600", false, nullptr, Answer::AskedHere},
+        {"it is not there", nullptr, false, nullptr, Answer::AskedHere},
+        {"a yes is remembered", "exit 1", true, nullptr, Answer::Yes},
+        {"the install kept a yes", "exit 1", false, "", Answer::Yes},
+        {"the install kept a yes for other libraries", "exit 1", false, "/usr/lib/libavcodec.so.1 1 1\n",
+         Answer::No},
     };
     const bool here = MovieSupport::canWriteMovies();
     for (const auto &c : cases) {
@@ -133,6 +178,11 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
         QFile::remove(MovieSupport::rememberedFile());
         if (c.rememberedYes)
             remember(MovieSupport::librariesIdentity());
+        if (c.keptBesideIt) {
+            QFile kept(MovieSupport::installsAnswerFile(program));
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+            kept.write(*c.keptBesideIt ? QByteArray(c.keptBesideIt) : MovieSupport::librariesIdentity());
+        }
         bool answer = false;
         {
             // A program that answers is waited for; one that cannot is given up on soon.

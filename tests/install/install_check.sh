@@ -19,6 +19,12 @@ root="$work/root/opt/oculora-check"
 plugin=$(find "$root" -name libweftkit.so -path '*/oculora/*' | head -n1)
 [ -n "$plugin" ] || fail "no plug-in"
 [ -x "$(dirname "$plugin")/weftkit-session" ] || fail "no scanner session program beside the plug-in"
+check="$(dirname "$plugin")/oculora-moviecheck"
+[ -x "$check" ] || fail "no movie support check program beside the plug-in"
+# Its yes is kept for every user of the install, so that no first start waits for it.
+if "$check"; then
+  [ -s "$(dirname "$plugin")/movie support" ] || fail "the install kept no movie support answer"
+fi
 [ -d "$root/share/oculora/WebCams" ] || fail "no standard cams tree"
 entry="$root/share/applications/oculora.desktop"
 [ -f "$entry" ] || fail "no launcher entry"

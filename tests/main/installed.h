@@ -13,20 +13,29 @@
 class Installed final
 {
 public:
+    // What its plug-in folder holds: the build's, or its programs without the movie
+    // support answer the build kept there.
+    enum class Plugins { TheBuilds, WithoutAKeptAnswer };
+
     // Beside the built program: a hard link to it needs the same file system.
-    Installed() : m_prefix(QFileInfo(QStringLiteral(OCULORA_PROGRAM)).absolutePath() + QStringLiteral("/prefix-XXXXXX"))
+    explicit Installed(Plugins plugins = Plugins::TheBuilds)
+        : m_prefix(QFileInfo(QStringLiteral(OCULORA_PROGRAM)).absolutePath() + QStringLiteral("/prefix-XXXXXX"))
     {
         const QDir bin(m_prefix.filePath(QStringLiteral("bin")));
         QDir().mkpath(bin.path());
         QDir().mkpath(standardCams());
-        const QString plugins = QDir::cleanPath(bin.filePath(QStringLiteral(OCULORA_REL_PLUGIN_DIR)));
-        QDir().mkpath(QFileInfo(plugins).path());
-        QFile::link(QStringLiteral(WEFTKIT_DIR), plugins);
+        const QString pluginFolder = QDir::cleanPath(bin.filePath(QStringLiteral(OCULORA_REL_PLUGIN_DIR)));
+        QDir().mkpath(QFileInfo(pluginFolder).path());
+        if (plugins == Plugins::TheBuilds) {
+            QFile::link(QStringLiteral(WEFTKIT_DIR), pluginFolder);
+        } else {
+            QDir().mkpath(pluginFolder);
+            const QDir built(QStringLiteral(WEFTKIT_DIR));
+            for (const QString &name : built.entryList(QDir::Files | QDir::Executable))
+                place(built.filePath(name), QDir(pluginFolder).filePath(name));
+        }
         // Not a symbolic link: the program finds its folders from where it really is.
-        if (::link(QFile::encodeName(QStringLiteral(OCULORA_PROGRAM)).constData(),
-                   QFile::encodeName(program()).constData())
-            != 0)
-            QFile::copy(QStringLiteral(OCULORA_PROGRAM), program());
+        place(QStringLiteral(OCULORA_PROGRAM), program());
     }
 
     QString program() const { return m_prefix.filePath(QStringLiteral("bin/oculora")); }
@@ -49,5 +58,11 @@ public:
     }
 
 private:
+    static void place(const QString &from, const QString &to)
+    {
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+            QFile::copy(from, to);
+    }
+
     QTemporaryDir m_prefix;
 };
