@@ -105,12 +105,24 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
     // Each start sees the settings folder read-only, in a mount namespace of its own.
     QStringList launcher;
     if (row.takenTmp) {
+        // A checkout in /tmp (a clone or a copy there) stays in sight through the new /tmp:
+        // its folder is shown there again, from a view of the old /tmp kept outside it.
+        const QString checkout = QFileInfo(QStringLiteral(OCULORA_PROGRAM)).canonicalFilePath();
+        const QString inTmp = checkout.startsWith(QStringLiteral("/tmp/")) ? checkout.section(u'/', 2, 2) : QString();
+        const QString oldTmp = outsideTmp.filePath(QStringLiteral("old-tmp"));
+        ASSERT_TRUE(QDir().mkpath(oldTmp));
+        // The folder to keep and the view are the script's $0 and $1; the program is $2.
         launcher = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
                                QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                               QStringLiteral("mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 700 "
-                                              "/tmp/oculora-runtime-%1 && chown 65534:65534 "
-                                              "/tmp/oculora-runtime-%1 && exec \"$0\"")
-                                   .arg(::geteuid())};
+                               QStringLiteral("set -e; "
+                                              "if [ -n \"$0\" ]; then mount --bind /tmp \"$1\"; fi; "
+                                              "mount -t tmpfs -o mode=1777 tmpfs /tmp; "
+                                              "mkdir -m 700 /tmp/oculora-runtime-%1; "
+                                              "chown 65534:65534 /tmp/oculora-runtime-%1; "
+                                              "if [ -n \"$0\" ]; then mkdir \"/tmp/$0\"; "
+                                              "mount --bind \"$1/$0\" \"/tmp/$0\"; fi; exec \"$2\"")
+                                   .arg(::geteuid()),
+                               inTmp, oldTmp};
     }
     if (row.linked) {
         const QString real = first.home(QStringLiteral("dotfiles/Oculora"));
@@ -132,8 +144,9 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
     if (row.longPath)
         first.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"),
                              first.home(QString(140, u'c') + QStringLiteral("/") + QString(40, u'd')));
-    if (row.notice)
+    if (row.notice) {
         ASSERT_TRUE(QDir(first.home(QStringLiteral("Documents/Oculora User Cams"))).removeRecursively());
+    }
     std::optional<Installed> installed;
     const QString copyStarted = first.home(QStringLiteral("copy started"));
     const QString copyGoesOn = first.home(QStringLiteral("copy goes on"));
@@ -323,8 +336,9 @@ TEST_P(InAnotherUsersFolder, AStartTellsThemNothingWritesNothingAndSaysWhy)
     EXPECT_EQ(program.howItEnded(), QStringLiteral("status 1")) << said.constData();
     EXPECT_TRUE(said.contains("belongs to another user (nobody)")) << said.constData();
     EXPECT_EQ(contents(), before);
-    if (listener)
+    if (listener) {
         EXPECT_EQ(listener->told(false), "");
+    }
     if (lock >= 0)
         ::close(lock);
 }

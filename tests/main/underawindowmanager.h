@@ -43,8 +43,9 @@ protected:
         ASSERT_TRUE(m_x->connected());
         if (!m_x->canType())
             GTEST_SKIP() << "the X server has no XTEST";
-        if (manager == Fixtures::XServer::WindowManager::Icewm)
+        if (manager == Fixtures::XServer::WindowManager::Icewm) {
             ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->hasSystemTray(); }, 30000)) << "icewm shows no tray";
+        }
     }
     void start(Program &program) { program.start(QStringLiteral("xcb"), m_server.display()); }
 
