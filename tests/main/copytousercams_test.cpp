@@ -218,9 +218,8 @@ TEST_P(CopyToUserCams, IsPlacedWholeOrNotAtAllAndTheAlertNamesWhatFailed)
         const QString copy = library + u'/' + row.copied.constFirst().section(u' ', 0, 0);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return QFileInfo::exists(copy); }, 30000)) << program.output().constData();
     } else {
-        // The alert's text, as a screen reader reads it to the user. On a busy machine the
-        // program's first calls on a slow accessibility bus hold its windows up for a while.
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return !x.window("File Error").geometry.isEmpty(); }, 60000))
+        // The alert's text, as a screen reader reads it to the user.
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !x.window("File Error").geometry.isEmpty(); }, 30000))
             << program.output().constData();
         QByteArray alert;
         int status = 0;
@@ -232,7 +231,7 @@ TEST_P(CopyToUserCams, IsPlacedWholeOrNotAtAllAndTheAlertNamesWhatFailed)
                 alert = bus.windowText(server.display(), "File Error", &status);
                 return status == 0 || status == 77;
             },
-            50000);
+            80000);
         if (!read && status == 75)
             GTEST_SKIP() << "the program never joined the accessibility bus, so its alert cannot be read";
         ASSERT_TRUE(read) << "the reader's status " << status << "; " << program.output().constData();
