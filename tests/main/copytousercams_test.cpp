@@ -53,15 +53,19 @@ QStringList treeOf(const QString &folder)
 }
 
 // A session bus of the test's own, on which the program's windows are read as a screen
-// reader reads them (AT-SPI).
+// reader reads them (AT-SPI). What the bus starts (the accessibility bus and its registry)
+// is on the test's own display too: on a display that tests share, each would publish its
+// accessibility bus where the others' programs and readers find it.
 class ReadingBus final
 {
 public:
-    ReadingBus()
+    explicit ReadingBus(const QString &display)
+        : m_display(display)
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty() || !QFileInfo::exists(QStringLiteral(OCULORA_WINDOW_TEXT)))
             return;
+        m_bus.setProcessEnvironment(environment());
         m_bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                              QStringLiteral("--address=unix:path=") + m_folder.filePath(QStringLiteral("bus"))});
         if (m_bus.waitForStarted() && m_bus.waitForReadyRead(10000))
@@ -70,7 +74,7 @@ public:
         // one started while the bus itself still starts may never join it.
         if (!m_address.isEmpty()) {
             QProcess reader;
-            reader.setProcessEnvironment(environment(QString()));
+            reader.setProcessEnvironment(environment());
             reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OCULORA_WINDOW_TEXT)});
             reader.waitForFinished(60000);
         }
@@ -84,10 +88,10 @@ public:
 
     // Every text a screen reader finds in the window of that title, one a line; empty
     // while no such window shows. Exit status 77: the reader is not installed.
-    QByteArray windowText(const QString &display, const QByteArray &title, int *status) const
+    QByteArray windowText(const QByteArray &title, int *status) const
     {
         QProcess reader;
-        reader.setProcessEnvironment(environment(display));
+        reader.setProcessEnvironment(environment());
         reader.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral(OCULORA_WINDOW_TEXT), QString::fromUtf8(title)});
         *status = reader.waitForFinished(30000) && reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
@@ -95,15 +99,19 @@ public:
     }
 
 private:
-    QProcessEnvironment environment(const QString &display) const
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!display.isEmpty())
-            environment.insert(QStringLiteral("DISPLAY"), display);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.remove(QStringLiteral("XAUTHORITY"));
+        if (m_address.isEmpty())
+            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        else
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         return environment;
     }
 
+    QString m_display;
     QTemporaryDir m_folder;
     QProcess m_bus;
     QString m_address;
@@ -182,7 +190,7 @@ TEST_P(CopyToUserCams, IsPlacedWholeOrNotAtAllAndTheAlertNamesWhatFailed)
 
     Program program;
     const QString library = program.home(QStringLiteral("Documents/Oculora User Cams"));
-    ReadingBus bus;
+    ReadingBus bus(server.display());
     if (!row.said.isEmpty()) {
         if (bus.address().isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
@@ -223,19 +231,20 @@ TEST_P(CopyToUserCams, IsPlacedWholeOrNotAtAllAndTheAlertNamesWhatFailed)
             << program.output().constData();
         QByteArray alert;
         int status = 0;
-        ASSERT_TRUE(Fixtures::waitUntil(
+        // The first read starts the accessibility bus, which takes its time on a busy
+        // machine, and the program joins it in its own time: a read that finds no program
+        // there yet, or hangs and gives up after 30 s, is tried again.
+        const bool read = Fixtures::waitUntil(
             [&] {
-                alert = bus.windowText(server.display(), "File Error", &status);
-                return status == 0 || status == 77 || status == 75;
+                alert = bus.windowText("File Error", &status);
+                return status == 0 || status == 77;
             },
-            // The first read starts the accessibility bus, which takes its time on a busy
-            // machine; a read that hangs gives up after 30 s and the next one tries again.
-            80000))
-            << "the reader's status " << status << "; " << program.output().constData();
+            80000);
+        if (!read && status == 75)
+            GTEST_SKIP() << "the program never joined the accessibility bus, so its alert cannot be read";
+        ASSERT_TRUE(read) << "the reader's status " << status << "; " << program.output().constData();
         if (status == 77)
             GTEST_SKIP() << "python3-pyatspi is not installed";
-        if (status == 75)
-            GTEST_SKIP() << "the program never joined the accessibility bus, so its alert cannot be read";
         for (const QString &text : row.said)
             EXPECT_TRUE(alert.contains(text.toUtf8())) << text.toStdString() << " not in: " << alert.constData();
         for (const QString &text : row.notSaid)
