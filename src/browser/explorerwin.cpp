@@ -1,6 +1,7 @@
 #include "browser/explorerwin.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -295,6 +296,10 @@ void ExplorerWin::makeControls()
     // A download's progress is shown at the pace of the screen, not of its chunks.
     statusPace = new PacedUpdate(PacedUpdate::kFrameMs, this);
     progressPace = new PacedUpdate(PacedUpdate::kFrameMs, this);
+    paintHold = new QTimer(this);
+    paintHold->setSingleShot(true);
+    paintHold->setInterval(PacedUpdate::kFrameMs);
+    connect(paintHold, &QTimer::timeout, this, &ExplorerWin::releaseHeldPaint);
     connect(cycle, &PictureDownloadCycle::statusChanged, this, [this](const QString &text) {
         statusPace->post([this, text] { statusText->setText(text); });
     });
@@ -597,13 +602,16 @@ void ExplorerWin::setIdleLook()
     fetchBar->hide();
     urlText->show();
     progBar->setValue(0);
+    releaseHeldPaint();
 }
 
 void ExplorerWin::setFetchingLook(const QString &url)
 {
-    // The fetching look is a change of its own: the status and progress that follow it
-    // within a frame reach the screen at the frame's end, in one paint, and a picture
-    // that comes sooner is drawn without them.
+    // The fetching look waits a frame for the download, and the status and progress that
+    // follow it within that frame come in the same paint: a download over sooner shows
+    // the idle look again, and the window is painted once, while its picture decodes,
+    // instead of between the download's steps.
+    paintHold->start();
     statusPace->startPeriod();
     progressPace->startPeriod();
     getBut->setText(tr("Stop"));
@@ -616,6 +624,23 @@ void ExplorerWin::setFetchingLook(const QString &url)
     const QSignalBlocker quiet(urlText);
     urlText->setText(url);
     getBut->setEnabled(!url.isEmpty());
+}
+
+void ExplorerWin::releaseHeldPaint()
+{
+    paintHold->stop();
+    // The dirty parts wait in the window's backing store for this request.
+    if (std::exchange(paintHeld, false))
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+bool ExplorerWin::event(QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest && paintHold->isActive()) {
+        paintHeld = true;
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void ExplorerWin::showInfo(const QString &text, bool italic)

@@ -127,6 +127,8 @@ public:
     QTimer *openTimer;
     PacedUpdate *statusPace; // statusText's changes
     PacedUpdate *progressPace; // progBar's changes
+    QTimer *paintHold; // runs while a starting download holds the window's paints
+    bool paintHeld = false; // a paint came while held
     MSXButton *dragBut;
     QMenu *WinContextMenu;
     CFileList *userCamsList;
@@ -137,6 +139,7 @@ Q_SIGNALS:
     void hiddenByClose();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -154,6 +157,8 @@ private:
     void Close();
     void setIdleLook();
     void setFetchingLook(const QString &url);
+    // Paints the window as it is now, when a paint was held for a starting download.
+    void releaseHeldPaint();
     void showInfo(const QString &text, bool italic);
     void showNotSending();
     // The information text in red italics.

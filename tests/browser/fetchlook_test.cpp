@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 #include "browser/picturedownloadcycle.h"
@@ -106,6 +107,52 @@ TEST_F(BrowserFetchingLook, APictureRepaintsTheViewsGroundButNotTheWindowBeneath
         EXPECT_EQ(at(QPoint(ground.center().x(), inside.bottom() - 1)), 0xFFFFFFu);
         EXPECT_EQ(at(ground.center()), next.isNull() ? 0xFFFFFFu : picture);
     }
+}
+
+// Paints a widget gets, its children's not included.
+class PaintCount final : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+
+    int paints = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        paints += watched == m_widget && event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+// A starting download holds the window's paints for a frame: one over sooner is not
+// painted between its steps, and the window is painted once with the idle look; one
+// that takes longer shows its progress bar at the frame's end.
+TEST_F(BrowserFetchingLook, AStartingDownloadIsPaintedAtTheFramesEndOrOnceItIsOver)
+{
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    QCoreApplication::processEvents();
+    const QString address = QStringLiteral("http://127.0.0.1/cam.jpg");
+    PaintCount button(browser->getBut);
+    PaintCount bar(browser->progBar);
+
+    Q_EMIT browser->cycle->fetching(address);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button.paints, 0) << "painted between the download's steps";
+    Q_EMIT browser->cycle->idle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button.paints, 1);
+    EXPECT_EQ(bar.paints, 0) << "the bar of a download already over was drawn";
+
+    Q_EMIT browser->cycle->fetching(address);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&bar] { return bar.paints > 0; }, 5000)) << "the progress bar never showed";
+    Q_EMIT browser->cycle->idle();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
