@@ -32,12 +32,16 @@ class OculsTest : public LinkFixture
 {
 protected:
     // Launch against the servers with one page each; waits until every list is in.
-    void launch()
+    // What the polls are to get next is queued before the launch: the first poll may
+    // come before the wait ends.
+    void launch(const std::function<void()> &queueNext = {})
     {
         site.enqueue(Reply::ok(settingsPage()));
         newCams.enqueue(Reply::ok(kNewCams));
         help.enqueue(Reply::ok(kHelp));
         top.enqueue(Reply::ok(kTop));
+        if (queueNext)
+            queueNext();
         oculs->Open();
         ASSERT_TRUE(waitUntil([this] {
             return m_app->NewCamStr.size() == 3 && m_app->HelpMenusURLS.size() == 3 && m_app->TopCamsStr.size() == 3
@@ -151,17 +155,18 @@ TEST_F(OculsTest, LostConnectionsAreRetriedAFewTimesWithGrowingDelays)
 TEST_F(OculsTest, OnlyTwoHundredsCountAndOversizedListsChangeNothing)
 {
     ScriptedDialogs dialogs;
-    launch();
     const QByteArray bigList = QByteArray(ServerLists::kMaxPageBytes + 1, 'x');
     QByteArray manyEntries;
     for (int i = 0; i <= ServerLists::kMaxEntries; ++i)
         manyEntries += "Cam" + QByteArray::number(i) + ",1,http://c/\n";
 
     // An error page is no list, but the poll goes on; a failed download ends it.
-    newCams.enqueue(Reply::ok("Gone,1,http://g/", {}, 404));
-    newCams.enqueue(Reply::ok(bigList));
-    top.enqueue(Reply::ok("Error,1,http://e/", {}, 500));
-    top.enqueue(Reply::ok(manyEntries));
+    launch([&] {
+        newCams.enqueue(Reply::ok("Gone,1,http://g/", {}, 404));
+        newCams.enqueue(Reply::ok(bigList));
+        top.enqueue(Reply::ok("Error,1,http://e/", {}, 500));
+        top.enqueue(Reply::ok(manyEntries));
+    });
     ASSERT_TRUE(waitUntil([this] { return newCams.requestCount() == 3 && top.requestCount() == 3; }));
     settle(4 * kPoll);
     EXPECT_EQ(newCams.requestCount(), 3);
