@@ -240,6 +240,46 @@ bool openRegularFile(const QString &path, QFile *file)
     return true;
 }
 
+// A file read through its first bytes, held in memory: the header walks seek back and
+// forth over them, and every seek on a file is a system call. Reads past them go to
+// the file.
+class HeadHeldFile final : public QIODevice
+{
+public:
+    static constexpr qint64 kHeldBytes = 16 * 1024;
+
+    explicit HeadHeldFile(QFile &file)
+        : m_file(file)
+        , m_size(file.size())
+        , m_head(file.read(kHeldBytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        if (at < m_head.size()) {
+            const qint64 held = std::min(maxSize, m_head.size() - at);
+            std::copy_n(m_head.constData() + at, held, data);
+            if (held == maxSize || m_head.size() < kHeldBytes)
+                return held;
+            const qint64 rest = m_file.seek(at + held) ? m_file.read(data + held, maxSize - held) : -1;
+            return held + std::max<qint64>(rest, 0);
+        }
+        return m_file.seek(at) ? m_file.read(data, maxSize) : -1;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile &m_file;
+    const qint64 m_size;
+    const QByteArray m_head;
+};
+
 } // namespace
 
 // The size and resolution from the header alone; only a reader that cannot tell a size
@@ -281,7 +321,8 @@ std::optional<ImageFileInfo> info(const QString &path)
     QFile file;
     if (!openRegularFile(path, &file))
         return std::nullopt;
-    return info(&file);
+    HeadHeldFile held(file);
+    return info(&held);
 }
 
 std::unique_ptr<GWorld> import(QIODevice *device, int *resolution)

@@ -214,6 +214,14 @@ TEST_F(WeftkitImport, FileInformationReadsTheHeaderAlone)
     // Metadata before the pixels is passed over, not read.
     QByteArray withComment = bytesOf(QStringLiteral("c.jpg"), 30, 20, 150, "JPEG");
     withComment.insert(2, QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(0xfffd, 'c'));
+    // A comment before the resolution, long enough that the resolution's chunk header
+    // starts a few bytes before a read buffer's usual end.
+    auto commentedPng = [&](int headerAt) -> QByteArray {
+        const QByteArray png = bytesOf(QStringLiteral("r.png"), 30, 20, 150, "PNG");
+        constexpr int kSignatureAndHeader = 8 + 25, kCommentFrame = 12 + 8;
+        const QByteArray comment = QByteArray("Comment\0", 8) + QByteArray(headerAt - kSignatureAndHeader - kCommentFrame, 'c');
+        return png.left(kSignatureAndHeader) + HostilePictures::pngChunk("tEXt", comment) + png.mid(kSignatureAndHeader);
+    };
     // Stored top down, a BMP declares a negative height.
     QByteArray topDown = bytesOf(QStringLiteral("d.bmp"), 30, 20, 150, "BMP");
     qToLittleEndian<qint32>(-20, topDown.data() + 22);
@@ -221,6 +229,9 @@ TEST_F(WeftkitImport, FileInformationReadsTheHeaderAlone)
         {"p.png", bytesOf(QStringLiteral("p.png"), 3000, 2000, 300, "PNG"), {3000, 2000}, 300},
         {"j.jpg", bytesOf(QStringLiteral("j.jpg"), 30, 20, 72, "JPEG"), {30, 20}, 72},
         {"c.jpg", withComment, {30, 20}, 150},
+        {"c4.png", commentedPng(4096 - 4), {30, 20}, 150},
+        {"c16.png", commentedPng(16384 - 4), {30, 20}, 150},
+        {"c64.png", commentedPng(65536 - 4), {30, 20}, 150},
         {"g.gif", HostilePictures::hugeScreenGif(300, 200), {300, 200}, 72},
         {"b.bmp", bytesOf(QStringLiteral("b.bmp"), 30, 20, 150, "BMP"), {30, 20}, 150},
         {"d.bmp", topDown, {30, 20}, 150},
