@@ -349,7 +349,9 @@ typedef struct WfHost
 
 /* Required, and the library's only exported function. Called once, right after the
  * library is loaded. Returns 0 when the plug-in registered itself; any other value
- * (another interface version, no resolver) makes the host unload it. */
+ * (another interface version, no resolver) makes the host unload it. The plug-in keeps
+ * a copy of the record, so the host may free or reuse its own once the call returns;
+ * the context and the resolver stay in use while the library is loaded. */
 WF_PLUGIN_EXPORT int REALPluginMain(const WfHost *host);
 typedef int (*WfPluginMainFunction)(const WfHost *host);
 
