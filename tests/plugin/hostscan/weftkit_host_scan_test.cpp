@@ -582,9 +582,10 @@ void onScanReady(int32_t, uint16_t message)
 }
 
 // A seccomp filter that answers as a kernel older than the plug-in's calls: close_range
-// missing (before 5.9), and waitid refusing a pidfd (before 5.4); or as a sandbox that
-// refuses poll.
-bool answerAsAnOldKernel(bool closeRange, bool pidfdWait, bool poll = false)
+// missing (before 5.9), waitid refusing a pidfd (before 5.4), or the calls missing
+// (pidfd_open before 5.3, as older container filters refuse it too); or as a sandbox
+// that refuses poll.
+bool answerAsAnOldKernel(bool closeRange, bool pidfdWait, bool poll = false, const std::vector<uint32_t> &missing = {})
 {
 #if defined(__x86_64__)
     constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
@@ -599,8 +600,11 @@ bool answerAsAnOldKernel(bool closeRange, bool pidfdWait, bool poll = false)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
     };
-    if (closeRange) {
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1));
+    std::vector<uint32_t> refused = missing;
+    if (closeRange)
+        refused.push_back(__NR_close_range);
+    for (const uint32_t call : refused) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
     }
     std::vector<uint32_t> polls = {__NR_ppoll};
@@ -806,6 +810,10 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
 
     if ((kind == "close-range-refused" || kind == "pidfd-wait-refused")
         && !answerAsAnOldKernel(kind == "close-range-refused", kind == "pidfd-wait-refused"))
+        return 4;
+    if (kind == "pidfd-open-refused" && !answerAsAnOldKernel(false, false, false, {__NR_pidfd_open}))
+        return 4;
+    if (kind == "pidfd-signal-refused" && !answerAsAnOldKernel(false, false, false, {__NR_pidfd_send_signal}))
         return 4;
     // A pipe of the host's, open across exec; where close_range is refused, above a
     // descriptor limit lowered after it was opened.
@@ -1066,12 +1074,13 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             registerCallback(nullptr, 0);
         } else {
             scan();
-            // Where the kernel cannot reap a session through its pidfd, none starts; where
-            // poll is refused, the library cannot wait for one; a session program that
-            // leaves before it answers, or a host that takes the library's descriptors,
-            // brings nothing.
-            expectedNothing += kind == "pidfd-wait-refused" || kind == "poll-refused" || kind == "session-leaves-child"
-                               || kind == "daemonizing";
+            // Where the kernel cannot reap a session through its pidfd, or a session could
+            // not watch its host through one, none starts; where poll is refused, the
+            // library cannot wait for one; a session program that leaves before it
+            // answers, or a host that takes the library's descriptors, brings nothing.
+            expectedNothing += kind == "pidfd-wait-refused" || kind == "pidfd-open-refused"
+                               || kind == "pidfd-signal-refused" || kind == "poll-refused"
+                               || kind == "session-leaves-child" || kind == "daemonizing";
         }
         forkedHung += endForkedChildren();
     }
@@ -1512,6 +1521,9 @@ const HostKind kHostKinds[] = {
     {"CloseRangeRefused", "close-range-refused", 1},
     // No session can be reaped without naming its PID there: none is started.
     {"PidfdWaitRefused", "pidfd-wait-refused", 0},
+    // No session could end with its host there: none is started.
+    {"PidfdOpenRefused", "pidfd-open-refused", 0},
+    {"PidfdSignalRefused", "pidfd-signal-refused", 0},
     {"IdsUsedBesideAScanOnAnotherThread", "ids-beside-scan", 1},
     {"ScanningThreadCancelledAsItEnters", "cancel-on-entry", 1},
     {"ScanningThreadCancelledAsTheTransferIsReady", "cancel-when-ready", 1},
