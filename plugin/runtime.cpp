@@ -12,7 +12,10 @@ namespace Weftkit::Runtime {
 
 namespace {
 
-const WfHost *g_host = nullptr;
+// A copy of the host's record, taken when it is handed over: the host may free or
+// reuse its own once REALPluginMain has returned.
+WfHost g_hostRecord{};
+const WfHost *g_host = nullptr; // &g_hostRecord, or null before a host is kept
 
 // One slot per entry; filled on first use, left empty while the host has none. A scan
 // on one thread and a routine on another may fill slots at once.
@@ -100,7 +103,12 @@ void *context()
 
 void setHost(const WfHost *host)
 {
-    g_host = host;
+    if (host) {
+        g_hostRecord = *host;
+        g_host = &g_hostRecord;
+    } else {
+        g_host = nullptr;
+    }
     for (EntrySlot &slot : g_entries)
         slot.function = nullptr;
 }

@@ -21,7 +21,7 @@ class GWorld;
 // wrapper answers the failure value noted beside it.
 namespace Runtime {
 
-// Keeps the host (null forgets it) and empties the entry cache.
+// Keeps a copy of the host's record (null forgets it) and empties the entry cache.
 void setHost(const WfHost *host);
 const WfHost *host();
 WfFunction resolve(const char *name);

@@ -12,6 +12,7 @@
 #include "sanesource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -82,13 +83,17 @@ struct FileIdentity
 // folder afterwards, and may have loaded the library through a link elsewhere (a
 // distribution's lib/libweftkit.so naming lib/oculora/libweftkit.so). Its path where it
 // has one under PATH_MAX; otherwise (a host that loaded the library by a relative name
-// in a folder deeper than that) a descriptor of it, kept from the load.
+// in a folder deeper than that) a descriptor of it, kept from the load until the unload.
+// Never destroyed, as a thread may enter a scan while the process exits: nothing of it
+// lives on the heap, and the descriptor is closed at most once.
 struct LibraryFolder
 {
-    std::string path;
-    int fd = -1;
+    char path[PATH_MAX] = {};
+    std::atomic<int> fd{-1};
     FileIdentity identity;
 };
+
+LibraryFolder g_libraryFolder;
 
 // The folder of the real file behind name, as a descriptor, following links from the
 // folder they lie in; -1 when it cannot be had.
@@ -116,31 +121,41 @@ int openRealFolder(std::string name)
     return -1;
 }
 
-LibraryFolder folderOfLibrary()
+void findLibraryFolder(LibraryFolder &found)
 {
-    LibraryFolder found;
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<const void *>(&folderOfLibrary), &info) == 0 || !info.dli_fname)
-        return found;
+    if (::dladdr(reinterpret_cast<const void *>(&findLibraryFolder), &info) == 0 || !info.dli_fname)
+        return;
     if (char *real = ::realpath(info.dli_fname, nullptr)) {
-        std::string path(real);
+        const std::string path(real);
         std::free(real);
         const size_t slash = path.rfind('/');
         if (slash != std::string::npos && path.size() + sizeof "/weftkit-session" <= PATH_MAX) {
-            found.path = path.substr(0, slash);
-            return found;
+            path.copy(found.path, slash);
+            return;
         }
     }
     // Above the standard descriptors: a host started with them closed keeps its own.
     const int fd = openRealFolder(info.dli_fname);
-    found.fd = fd >= 0 && fd < 3 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : fd;
+    const int kept = fd >= 0 && fd < 3 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : fd;
     if (fd >= 0 && fd < 3)
         ::close(fd);
-    found.identity = FileIdentity::of(found.fd);
-    return found;
+    found.identity = FileIdentity::of(kept);
+    found.fd = kept;
 }
 
-const LibraryFolder g_libraryFolder = folderOfLibrary();
+// Found as the library is loaded; its descriptor closed as it is unloaded, if still the
+// library's, so that a host loading and unloading it again and again keeps none of them.
+struct LibraryFolderOfTheLoad
+{
+    LibraryFolderOfTheLoad() { findLibraryFolder(g_libraryFolder); }
+    ~LibraryFolderOfTheLoad()
+    {
+        const int fd = g_libraryFolder.fd.exchange(-1);
+        if (g_libraryFolder.identity.isOf(fd))
+            ::close(fd);
+    }
+} g_libraryFolderOfTheLoad;
 
 constexpr char kSessionProgram[] = "weftkit-session";
 
@@ -152,7 +167,24 @@ class Child
 {
 public:
     Child() = default;
-    explicit Child(int pidfd) : m_pidfd(pidfd), m_identity(FileIdentity::of(pidfd)) {}
+    // The process a clone just made, by the pidfd the kernel wrote, while that is still a
+    // pidfd: a host thread may have closed it and opened a file of its own under its
+    // number meanwhile, which is then the host's, and the process too.
+    static Child ofClone(int pidfd)
+    {
+        Child child;
+        const FileIdentity identity = FileIdentity::of(pidfd);
+        siginfo_t info{};
+        // A pidfd answers as a child of ours, or as one the host has reaped already;
+        // anything else is no pidfd.
+        if (pidfd >= 0
+            && (::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno == ECHILD)
+            && identity.isOf(pidfd)) {
+            child.m_pidfd = pidfd;
+            child.m_identity = identity;
+        }
+        return child;
+    }
     Child(Child &&other) noexcept
         : m_pidfd(std::exchange(other.m_pidfd, -1)), m_identity(other.m_identity)
     {
@@ -254,13 +286,14 @@ int aboveStandard(int fd, int lowest)
 }
 
 // What the spawned side needs, all prepared before the clone: between the clone and
-// the exec only system calls run.
+// the exec only system calls run. The spawned side opens and moves what it needs in its
+// own table of descriptors, so that the host's keeps nothing of the spawn's to close.
 struct SpawnPlan
 {
     const char *program; // a path, or a name in folder
     int folder;          // -1: program is a path
+    FileIdentity folderIdentity;
     char *const *argv;
-    int devNull; // above 2
     int socket;  // above 3
     int highestDescriptor; // the highest a host's descriptor can be, for a kernel without close_range
     int error = 0;
@@ -280,6 +313,12 @@ bool reapsThroughPidfd(int notAPidfd)
     return ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF;
 }
 
+[[noreturn]] void spawnFailed(SpawnPlan *plan)
+{
+    plan->error = errno ? errno : EBADF;
+    ::_exit(127);
+}
+
 int spawned(void *argument)
 {
     auto *plan = static_cast<SpawnPlan *>(argument);
@@ -293,18 +332,36 @@ int spawned(void *argument)
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The folder above the session's own descriptors, so that placing those never
+    // overwrites it before it is placed itself; and still the library's folder.
+    int folder = -1;
+    if (plan->folder >= 0) {
+        folder = ::fcntl(plan->folder, F_DUPFD_CLOEXEC, kSessionFolder + 1);
+        if (folder < 0)
+            spawnFailed(plan);
+        if (!plan->folderIdentity.isOf(folder)) {
+            errno = ENOENT;
+            spawnFailed(plan);
+        }
+    }
+    // /dev/null above the standard descriptors, so that each dup2 onto them makes a copy
+    // without close-on-exec, even in a host started with its descriptor 0 closed.
+    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull >= 0 && devNull < 3) {
+        const int low = devNull;
+        devNull = ::fcntl(low, F_DUPFD_CLOEXEC, 3);
+        ::close(low);
+    }
+    if (devNull < 0)
+        spawnFailed(plan);
     // Standard descriptors set here, the socket as 3, nothing else of the host's.
     for (int fd = 0; fd < 3; ++fd)
-        if (::dup2(plan->devNull, fd) != fd) {
-            plan->error = errno;
-            ::_exit(127);
-        }
+        if (::dup2(devNull, fd) != fd)
+            spawnFailed(plan);
     if (::dup2(plan->socket, kSessionSocket) != kSessionSocket
-        || (plan->folder >= 0 && (::dup2(plan->folder, kSessionFolder) != kSessionFolder
-                                  || ::fcntl(kSessionFolder, F_SETFD, FD_CLOEXEC) != 0))) {
-        plan->error = errno;
-        ::_exit(127);
-    }
+        || (folder >= 0 && (::dup2(folder, kSessionFolder) != kSessionFolder
+                            || ::fcntl(kSessionFolder, F_SETFD, FD_CLOEXEC) != 0)))
+        spawnFailed(plan);
     // The session watches its host itself: it ends with it, whatever copies of the
     // library's end of the socket the host's children hold. The host waits in the
     // clone until the exec, so this is the host's pidfd, not that of whoever inherits
@@ -317,16 +374,15 @@ int spawned(void *argument)
         ::close(kSessionHost);
     // Where close_range is missing (kernels before 5.9) or refused (a seccomp filter),
     // every other descriptor is closed one by one.
-    const int firstClosed = plan->folder >= 0 ? kSessionFolder + 1 : kSessionFolder;
+    const int firstClosed = folder >= 0 ? kSessionFolder + 1 : kSessionFolder;
     if (::close_range(unsigned(firstClosed), ~0U, 0) != 0)
         for (int fd = firstClosed; fd <= plan->highestDescriptor; ++fd)
             ::close(fd);
-    if (plan->folder >= 0)
+    if (folder >= 0)
         ::syscall(SYS_execveat, kSessionFolder, plan->program, plan->argv, environ, 0);
     else
         ::execve(plan->program, plan->argv, environ);
-    plan->error = errno;
-    ::_exit(127);
+    spawnFailed(plan);
 }
 
 // The highest descriptor the host can have open, for a kernel without close_range: the
@@ -353,49 +409,27 @@ int highestDescriptor()
 // system calls above, whatever locks the host's other threads hold. The calling thread
 // is held until the exec, with every signal blocked so that none of the host's
 // handlers runs on the new process's stack.
-Child spawnSession(const std::string &program, int folder, int socket)
+Child spawnSession(const std::string &program, int folder, const FileIdentity &folderIdentity, int socket)
 {
-    // Above the standard descriptors, so that each dup2 onto them makes a copy without
-    // close-on-exec, even in a host started with its descriptor 0 closed.
-    const int devNull = aboveStandard(::open("/dev/null", O_RDWR | O_CLOEXEC), 3);
-    if (devNull < 0)
-        return {};
     // A child that could not be reaped without naming its PID is never started: where
     // the kernel cannot, there is no session.
-    if (!reapsThroughPidfd(devNull)) {
-        ::close(devNull);
+    if (!reapsThroughPidfd(socket))
         return {};
-    }
     constexpr size_t kStack = 64 * 1024;
     void *stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) {
-        ::close(devNull);
+    if (stack == MAP_FAILED)
         return {};
-    }
-    // The folder above the session's own descriptors, so that placing those never
-    // overwrites it before it is placed itself.
-    const int above = folder >= 0 ? ::fcntl(folder, F_DUPFD_CLOEXEC, kSessionFolder + 1) : -1;
-    if (folder >= 0 && above < 0) {
-        ::close(devNull);
-        ::munmap(stack, kStack);
-        return {};
-    }
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    SpawnPlan plan{program.c_str(), above, argv, devNull, socket, highestDescriptor()};
+    SpawnPlan plan{program.c_str(), folder, folderIdentity, argv, socket, highestDescriptor()};
     sigset_t all, before;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
     int pidfd = -1;
     const pid_t pid = ::clone(&spawned, static_cast<char *>(stack) + kStack,
                               CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &plan, &pidfd);
+    Child child = pid > 0 ? Child::ofClone(pidfd) : Child();
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::munmap(stack, kStack);
-    ::close(devNull);
-    if (above >= 0)
-        ::close(above);
-    if (pid < 0)
-        return {};
-    Child child(pidfd);
     if (plan.error != 0) {
         // It never ran the session and is ending already.
         child.reap(std::chrono::seconds(1));
@@ -412,7 +446,7 @@ class SaneSession final
 public:
     // Starts the session's program (a path, or a name in folder); false when it cannot
     // be had.
-    bool start(const std::string &program, int folder)
+    bool start(const std::string &program, int folder, const FileIdentity &folderIdentity)
     {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -421,13 +455,13 @@ public:
         m_identity = FileIdentity::of(m_fd);
         // Never 3 itself, so that the session's descriptor 3 is always a copy.
         const int theirs = aboveStandard(ends[1], kSessionSocket + 1);
-        if (m_fd < 0 || theirs < 0) {
-            if (theirs >= 0)
-                ::close(theirs);
-            return false;
-        }
-        m_child = spawnSession(program, folder, theirs);
-        ::close(theirs);
+        const FileIdentity theirIdentity = FileIdentity::of(theirs);
+        if (m_fd >= 0 && theirs >= 0)
+            m_child = spawnSession(program, folder, folderIdentity, theirs);
+        // Closed here only while still the library's: a host thread may have closed it
+        // and opened a file of its own under its number meanwhile.
+        if (theirIdentity.isOf(theirs))
+            ::close(theirs);
         return m_child.valid();
     }
 
@@ -630,17 +664,15 @@ private:
         if (m_session)
             return true;
         // The program beside the library: by its path, or by its name in the folder kept
-        // from the load, while that descriptor is still the library's.
+        // from the load (the spawn makes sure its copy of that descriptor is the folder).
         std::string program = m_setup.program;
         int folder = -1;
-        if (program.empty() && !g_libraryFolder.path.empty())
-            program = g_libraryFolder.path + "/" + kSessionProgram;
-        else if (program.empty() && g_libraryFolder.identity.isOf(g_libraryFolder.fd)) {
+        if (program.empty() && g_libraryFolder.path[0] != '\0')
+            program = std::string(g_libraryFolder.path) + "/" + kSessionProgram;
+        else if (program.empty() && (folder = g_libraryFolder.fd) >= 0)
             program = kSessionProgram;
-            folder = g_libraryFolder.fd;
-        }
         m_session = std::make_unique<SaneSession>();
-        if (program.empty() || !m_session->start(program, folder)) {
+        if (program.empty() || !m_session->start(program, folder, g_libraryFolder.identity)) {
             dropSession(kKilledBound);
             return false;
         }

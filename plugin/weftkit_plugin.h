@@ -78,7 +78,8 @@ typedef bool (*WfPixelFunction)(uint32_t *color, int32_t *position);
  * its own, and ends by itself when the host process that started it does, whatever
  * children of the host's hold. The plug-in waits for it through a pidfd only, so the
  * host may ignore, block or handle SIGCHLD as it likes, and may unload the library
- * after any call; on a kernel that cannot wait through a pidfd (before 5.4), no session
+ * after any call. Where pidfds cannot be used (a kernel before 5.4, or a seccomp filter
+ * that refuses pidfd_open, pidfd_send_signal or a wait through a pidfd), no session
  * starts and scanning fails. A child the host forks without exec never touches its
  * parent's connection, nor waits on a lock of its parent's threads. The host's exit()
  * does not wait for a scan under way on another thread, and a thread may call into
@@ -349,7 +350,9 @@ typedef struct WfHost
 
 /* Required, and the library's only exported function. Called once, right after the
  * library is loaded. Returns 0 when the plug-in registered itself; any other value
- * (another interface version, no resolver) makes the host unload it. */
+ * (another interface version, no resolver) makes the host unload it. The plug-in keeps
+ * a copy of the record, so the host may free or reuse its own once the call returns;
+ * the context and the resolver stay in use while the library is loaded. */
 WF_PLUGIN_EXPORT int REALPluginMain(const WfHost *host);
 typedef int (*WfPluginMainFunction)(const WfHost *host);
 

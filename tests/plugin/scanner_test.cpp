@@ -487,15 +487,22 @@ public:
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return;
+        // Its host's pidfd as descriptor 4, as the library gives it: a session that could
+        // not end with its host serves nothing.
+        const int host = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+        if (host >= 0)
+            posix_spawn_file_actions_adddup2(&actions, host, 4);
         char program[] = WEFTKIT_SESSION_PROGRAM;
         char *argv[] = {program, nullptr};
         pid_t pid = 0;
         const bool spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[1]);
+        if (host >= 0)
+            ::close(host);
         m_fd = ends[0];
         m_pidfd = spawned ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
         m_pid = pid;

@@ -45,6 +45,12 @@ public:
     HeaderHost(const HeaderHost &) = delete;
     HeaderHost &operator=(const HeaderHost &) = delete;
 
+    // Writes over the record handed to REALPluginMain, as a host that freed it and reused
+    // its memory would; entries looked up through what lies there now are counted, and
+    // none is found.
+    void reuseRecord() { m_host = WfHost{0, nullptr, &HeaderHost::staleLookup}; }
+    static int staleLookups() { return s_staleLookups; }
+
     bool started() const { return m_started; }
     const std::string &error() const { return m_error; }
     const WfPluginHandles *handles() const { return m_handles; }
@@ -120,6 +126,13 @@ private:
         const auto it = entries.find(name ? name : "");
         return it == entries.end() ? nullptr : it->second;
     }
+
+    static WfFunction staleLookup(void *, const char *)
+    {
+        ++s_staleLookups;
+        return nullptr;
+    }
+    static inline int s_staleLookups = 0;
 
     void keep(const char *className, const REALmethodDefinition *methods, int32_t count)
     {

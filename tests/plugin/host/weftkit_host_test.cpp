@@ -127,6 +127,25 @@ TEST_F(WeftkitHost, ReleasedIdsOfEveryKindAnswerAsStale)
     EXPECT_TRUE(release(again));
 }
 
+// A host may free or reuse its record once REALPluginMain has returned: the plug-in
+// reaches the host's entries through what the record said then.
+TEST_F(WeftkitHost, EntriesAreReachedThroughTheRecordAsHandedOver)
+{
+    auto getPicHandle = method<GetPicHandle>("Picture", "WfGetPicHandle() as integer");
+    auto info = method<PicHandleInfo>(nullptr, kPicHandleInfo);
+    ASSERT_TRUE(getPicHandle && info);
+    const WfPicture pic = m_host.addPicture(4, 3, 0xFFFFFFFFu);
+    m_host.reuseRecord();
+    const int32_t handle = getPicHandle(pic);
+    ASSERT_NE(handle, 0);
+    int32_t w = -1, h = -1, res = -1;
+    info(handle, &w, &h, &res);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 3);
+    EXPECT_TRUE(release(handle));
+    EXPECT_EQ(HeaderHost::staleLookups(), 0);
+}
+
 // The routines that read a handle of bytes take one the host made: pixel rows, a
 // colour table as stored, a style scrap as the clipboard carries it.
 TEST_F(WeftkitHost, DataHandlesReachTheRoutinesThatReadBytes)

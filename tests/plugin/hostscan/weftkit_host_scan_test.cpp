@@ -6,8 +6,10 @@
 //
 // Every case starts this program again as the host (--host <folder>) and waits for it,
 // so a scan that never returns fails its case instead of holding up the suite.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -87,6 +89,32 @@ extern "C" pid_t wait4(pid_t pid, int *status, int options, struct rusage *usage
 extern "C" pid_t waitpid(pid_t pid, int *status, int options)
 {
     return wait4(pid, status, options, nullptr);
+}
+
+namespace {
+// Set in a host that takes over the library's descriptors the moment a session's clone
+// returns, as a thread of the host's that closes what it finds and opens files of its
+// own could at that very moment.
+extern std::atomic<bool> g_takeOverAtClone;
+void takeOverTheLibrarysDescriptors(bool devNullToo);
+using CloneFunction = int (*)(int (*)(void *), void *, int, void *, ...);
+const auto g_realClone = reinterpret_cast<CloneFunction>(::dlsym(RTLD_NEXT, "clone"));
+} // namespace
+
+// In front of the C library's, for the plug-in's spawn: what follows the flags is passed
+// on as it came, for the flags to say what of it is read.
+extern "C" int clone(int (*function)(void *), void *stack, int flags, void *argument, ...) noexcept
+{
+    va_list more;
+    va_start(more, argument);
+    pid_t *parentTid = va_arg(more, pid_t *);
+    void *tls = va_arg(more, void *);
+    pid_t *childTid = va_arg(more, pid_t *);
+    va_end(more);
+    const int pid = g_realClone(function, stack, flags, argument, parentTid, tls, childTid);
+    if (pid > 0 && g_takeOverAtClone)
+        takeOverTheLibrarysDescriptors(true);
+    return pid;
 }
 
 namespace {
@@ -516,12 +544,23 @@ void forkAWorkerThatOutlivesTheHost()
 std::vector<int> g_takenOver;
 struct stat g_devNull{};
 
-void takeOverTheLibrarysDescriptors()
+std::atomic<bool> g_takeOverAtClone{false};
+
+// With devNullToo, every /dev/null above the standard descriptors too, as a spawn may
+// hold one for the standard descriptors of its child (one of the host's own taken over
+// with /dev/null stays what it was).
+void takeOverTheLibrarysDescriptors(bool devNullToo)
 {
+    std::vector<int> taken = socketsAndPidfds();
+    if (devNullToo)
+        for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot))
+            if (fd.toInt() > 2 && linkOf(QStringLiteral("/proc/self/fd/") + fd) == "/dev/null"
+                && std::find(g_takenOver.begin(), g_takenOver.end(), fd.toInt()) == g_takenOver.end())
+                taken.push_back(fd.toInt());
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     ::fstat(devNull, &g_devNull);
-    for (const int fd : socketsAndPidfds())
-        if (::dup2(devNull, fd) == fd)
+    for (const int fd : taken)
+        if (fd != devNull && ::dup2(devNull, fd) == fd)
             g_takenOver.push_back(fd);
     ::close(devNull);
 }
@@ -556,7 +595,7 @@ void onScanReady(int32_t, uint16_t message)
         for (const int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
             ::syscall(SYS_kill, 0, s);
     if (g_kind == "daemonizing")
-        takeOverTheLibrarysDescriptors();
+        takeOverTheLibrarysDescriptors(false);
     if (g_kind == "cancel-when-ready") {
         g_cancelNow = true;
         while (!g_cancelSent)
@@ -582,9 +621,10 @@ void onScanReady(int32_t, uint16_t message)
 }
 
 // A seccomp filter that answers as a kernel older than the plug-in's calls: close_range
-// missing (before 5.9), and waitid refusing a pidfd (before 5.4); or as a sandbox that
-// refuses poll.
-bool answerAsAnOldKernel(bool closeRange, bool pidfdWait, bool poll = false)
+// missing (before 5.9), waitid refusing a pidfd (before 5.4), or the calls missing
+// (pidfd_open before 5.3, as older container filters refuse it too); or as a sandbox
+// that refuses poll.
+bool answerAsAnOldKernel(bool closeRange, bool pidfdWait, bool poll = false, const std::vector<uint32_t> &missing = {})
 {
 #if defined(__x86_64__)
     constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
@@ -599,8 +639,11 @@ bool answerAsAnOldKernel(bool closeRange, bool pidfdWait, bool poll = false)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
     };
-    if (closeRange) {
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1));
+    std::vector<uint32_t> refused = missing;
+    if (closeRange)
+        refused.push_back(__NR_close_range);
+    for (const uint32_t call : refused) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
     }
     std::vector<uint32_t> polls = {__NR_ppoll};
@@ -670,6 +713,20 @@ bool endedWell(pid_t pid)
     return ends && info.si_code == CLD_EXITED && info.si_status == 0;
 }
 
+// Every descriptor open, read as the directory lists them: QDir leaves out one whose
+// link it cannot follow (a folder deeper than PATH_MAX). Without the listing's own.
+std::vector<int> openDescriptors()
+{
+    std::vector<int> open;
+    if (DIR *listing = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(listing))
+            if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(listing))
+                open.push_back(std::atoi(entry->d_name));
+        ::closedir(listing);
+    }
+    return open;
+}
+
 int pidfdsOpen()
 {
     int open = 0;
@@ -686,6 +743,12 @@ using RegisterMethod = int16_t (*)(WfScanCallback, int32_t);
 std::atomic<bool> g_racing{false}, g_libraryEnded{false};
 std::atomic<int> g_callsAfterTheEnd{0};
 
+// In a child whose scanning thread waits in its scan's callback while the main thread
+// exits: whether the thread's next scan, after the library's exit handlers, had a
+// source ready (-1 until it has returned).
+std::atomic<bool> g_scanWaitsInItsCallback{false}, g_readyAfterTheEnd{false};
+std::atomic<int> g_scanAfterTheEnd{-1};
+
 // The host's first exit handler, and so its last to run: in a racing child, the thread
 // calls on after the library's handlers, within a bound, before the process goes.
 void letTheRacingThreadCallOn()
@@ -694,11 +757,59 @@ void letTheRacingThreadCallOn()
         return;
     g_libraryEnded = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (g_callsAfterTheEnd < 3)
+    while (g_scanWaitsInItsCallback ? g_scanAfterTheEnd < 0 : g_callsAfterTheEnd < 3)
         if (std::chrono::steady_clock::now() >= deadline)
             ::_exit(4); // the thread hung in the library
         else
             std::this_thread::yield();
+    if (g_scanWaitsInItsCallback)
+        ::_exit(g_scanAfterTheEnd == 1 ? 0 : 5);
+}
+
+// The scan's callback in such a child: the first time the source is ready, the main
+// thread exits while this one waits for the library's exit handlers to be over.
+void waitInTheCallbackWhileTheHostExits(int32_t, uint16_t message)
+{
+    if (message != WF_SCAN_TRANSFER_READY)
+        return;
+    if (g_libraryEnded) {
+        g_readyAfterTheEnd = true;
+        return;
+    }
+    g_exitNow = true;
+    while (!g_libraryEnded)
+        std::this_thread::yield();
+}
+
+using ScanMethod = int32_t (*)(int32_t *);
+
+// Children forked without exec in which a thread scans and waits in its callback while
+// the main thread calls exit(): that thread's connection stays, and its next scan, once
+// the library's exit handlers have run, starts a session as before. The number of
+// children that did not end with status 0.
+int exitWhileAScanWaitsInItsCallback(InitMethod init, RegisterMethod registerCallback, ScanMethod scan)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        g_racing = true;
+        g_scanWaitsInItsCallback = true;
+        std::thread([=] {
+            // A connection of the child's own.
+            init(kOculora, kOculora);
+            registerCallback(&waitInTheCallbackWhileTheHostExits, 0);
+            int32_t resolution = 0;
+            scan(&resolution);
+            scan(&resolution);
+            g_scanAfterTheEnd = g_readyAfterTheEnd ? 1 : 0;
+            for (;;)
+                ::pause();
+        }).detach();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!g_exitNow && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        std::exit(0);
+    }
+    return pid < 0 || !endedWell(pid);
 }
 
 // Children forked without exec in which one thread enters the scanner routines again
@@ -801,11 +912,15 @@ void scanOnACancelledThread(const std::string &kind, const std::function<void()>
 int runKindHost(const std::string &kind, const QString &folder, int rounds)
 {
     g_kind = kind;
-    if (kind == "exit-racing-entry")
+    if (kind == "exit-racing-entry" || kind == "exit-while-scan-waits")
         std::atexit(&letTheRacingThreadCallOn); // before the library's own
 
     if ((kind == "close-range-refused" || kind == "pidfd-wait-refused")
         && !answerAsAnOldKernel(kind == "close-range-refused", kind == "pidfd-wait-refused"))
+        return 4;
+    if (kind == "pidfd-open-refused" && !answerAsAnOldKernel(false, false, false, {__NR_pidfd_open}))
+        return 4;
+    if (kind == "pidfd-signal-refused" && !answerAsAnOldKernel(false, false, false, {__NR_pidfd_send_signal}))
         return 4;
     // A pipe of the host's, open across exec; where close_range is refused, above a
     // descriptor limit lowered after it was opened.
@@ -835,7 +950,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         ::prctl(PR_SET_DUMPABLE, 1);
     }
     // A daemon ignores SIGCHLD, as its children are none of its concern.
-    if (kind == "sigchld-ignored" || kind == "nproc" || kind == "daemonizing")
+    if (kind == "sigchld-ignored" || kind == "nproc" || kind == "daemonizing" || kind == "taken-at-spawn")
         ::signal(SIGCHLD, SIG_IGN);
     if (kind == "sigchld-reaped") {
         struct sigaction reap{};
@@ -909,6 +1024,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
                 return 6;
         library = "lib/libweftkit.so";
     }
+    const std::vector<int> descriptorsBeforeTheLoad = openDescriptors();
     g_countPidCalls = true;
     auto host = std::make_unique<HeaderHost>(
         library.constData(), std::map<std::string, WfFunction>{
@@ -933,6 +1049,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         put("error", "a method is not registered");
         return 1;
     }
+    g_takeOverAtClone = kind == "taken-at-spawn";
     init(kOculora, kOculora);
     // A callback opens the source manager, and with it a session: one that reaches the
     // process limit comes only once the limit is reached, round after round.
@@ -1031,6 +1148,10 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             scanning.join();
         } else if (kind == "cancel-on-entry" || kind == "cancel-when-ready") {
             scanOnACancelledThread(kind, scan);
+        } else if (kind == "exit-while-scan-waits") {
+            scan();
+            if (childrenHurt == 0)
+                childrenHurt += exitWhileAScanWaitsInItsCallback(init, registerCallback, scanMethod);
         } else if (kind == "exit-racing-entry") {
             // Each child that ends badly took its bound: one is enough.
             scan();
@@ -1066,12 +1187,13 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             registerCallback(nullptr, 0);
         } else {
             scan();
-            // Where the kernel cannot reap a session through its pidfd, none starts; where
-            // poll is refused, the library cannot wait for one; a session program that
-            // leaves before it answers, or a host that takes the library's descriptors,
-            // brings nothing.
-            expectedNothing += kind == "pidfd-wait-refused" || kind == "poll-refused" || kind == "session-leaves-child"
-                               || kind == "daemonizing";
+            // Where the kernel cannot reap a session through its pidfd, or a session could
+            // not watch its host through one, none starts; where poll is refused, the
+            // library cannot wait for one; a session program that leaves before it
+            // answers, or a host that takes the library's descriptors, brings nothing.
+            expectedNothing += kind == "pidfd-wait-refused" || kind == "pidfd-open-refused"
+                               || kind == "pidfd-signal-refused" || kind == "poll-refused"
+                               || kind == "session-leaves-child" || kind == "daemonizing" || kind == "taken-at-spawn";
         }
         forkedHung += endForkedChildren();
     }
@@ -1104,7 +1226,16 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         ::_exit(0);
     }
     host.reset();
+    g_takeOverAtClone = false;
     put("unloaded", 1);
+    // Descriptors the library opened and left behind (the host's own that it put over
+    // the library's are the host's).
+    int descriptorsLeft = 0;
+    for (const int fd : openDescriptors())
+        descriptorsLeft += std::find(descriptorsBeforeTheLoad.begin(), descriptorsBeforeTheLoad.end(), fd)
+                               == descriptorsBeforeTheLoad.end()
+                           && std::find(g_takenOver.begin(), g_takenOver.end(), fd) == g_takenOver.end();
+    put("descriptorsafterunload", descriptorsLeft);
     put("childrenafterunload", childrenLeft().size());
     for (const QString &pid : children()) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -1512,10 +1643,14 @@ const HostKind kHostKinds[] = {
     {"CloseRangeRefused", "close-range-refused", 1},
     // No session can be reaped without naming its PID there: none is started.
     {"PidfdWaitRefused", "pidfd-wait-refused", 0},
+    // No session could end with its host there: none is started.
+    {"PidfdOpenRefused", "pidfd-open-refused", 0},
+    {"PidfdSignalRefused", "pidfd-signal-refused", 0},
     {"IdsUsedBesideAScanOnAnotherThread", "ids-beside-scan", 1},
     {"ScanningThreadCancelledAsItEnters", "cancel-on-entry", 1},
     {"ScanningThreadCancelledAsTheTransferIsReady", "cancel-when-ready", 1},
     {"ExitWhileAThreadEntersTheScanner", "exit-racing-entry", 1},
+    {"ExitWhileAThreadWaitsInItsScansCallback", "exit-while-scan-waits", 1},
     {"ChildForkedWhileAThreadHoldsTheLocks", "fork-while-locked", 1},
     {"GroupSignalsTheHostIgnores", "group-signals", 1},
     // Its program a wrapper that leaves a child of its own holding the session's socket.
@@ -1523,6 +1658,7 @@ const HostKind kHostKinds[] = {
     // Nothing can be waited for: every scan fails, and leaves neither process nor pidfd.
     {"PollRefused", "poll-refused", 0},
     {"DaemonizingHostTakesTheLibrarysDescriptors", "daemonizing", 0},
+    {"HostTakesTheLibrarysDescriptorsAsASessionStarts", "taken-at-spawn", 0},
     {"LargeScan", "large-scan", 1, kLargeScan, 1, true},
     {"LibraryInAFolderDeeperThanPathMax", "library-deep", 1},
 };
@@ -1712,12 +1848,14 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     }
     // No thread of the plug-in's outlived its call; every session ended with its source,
     // its process reaped, and none outlived the unload; the plug-in named no process by
-    // its PID, and no signal came astray.
+    // its PID, and no signal came astray. The library left no descriptor of its own
+    // behind.
     EXPECT_EQ(report["threadsleft"], "0");
     EXPECT_EQ(report["children"], "0");
     EXPECT_EQ(report["pidfdsleft"], "0");
     EXPECT_EQ(report["unloaded"], "1");
     EXPECT_EQ(report["childrenafterunload"], "0") << report["child"];
+    EXPECT_EQ(report["descriptorsafterunload"], "0");
     EXPECT_EQ(report["pidcalls"], "0");
     EXPECT_EQ(report["stray"], "0");
 }
