@@ -1,5 +1,6 @@
 #include "runtime/credentials.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include "runtime/httpsocket.h"
@@ -75,6 +76,13 @@ QString join(const QString &user, const QString &password)
     return user + u':' + password;
 }
 
+QString userNameProblem(const QString &user)
+{
+    if (!user.contains(u':'))
+        return {};
+    return QCoreApplication::translate("Credentials", "A user name can't contain the character \":\".");
+}
+
 void answer(const QString &credentials, Runtime::HTTPCredentials *login)
 {
     login->name = user(credentials);
@@ -101,6 +109,16 @@ QString userInfoOf(const QString &address)
     const auto [start, end] = authorityOf(address);
     const qsizetype at = loginEnd(address, start, end);
     return at < 0 ? QString() : QUrl::fromPercentEncoding(address.mid(start, at - start).toUtf8());
+}
+
+QString userNameOf(const QString &address)
+{
+    const auto [start, end] = authorityOf(address);
+    const qsizetype at = loginEnd(address, start, end);
+    if (at < 0)
+        return {};
+    const QString login = address.mid(start, at - start);
+    return QUrl::fromPercentEncoding(login.left(login.indexOf(u':')).toUtf8());
 }
 
 QString withLoginEncoded(const QString &address)

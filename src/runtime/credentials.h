@@ -19,6 +19,10 @@ QString user(const QString &credentials);
 QString password(const QString &credentials);
 // Both parts empty give an empty string, not a lone colon.
 QString join(const QString &user, const QString &password);
+// Why the user name cannot be kept, or empty when it can: a name holding a colon would
+// come back cut at it, its rest taken for the password, and Basic authentication cannot
+// send it either. Every field that takes a user name refuses it with these words.
+QString userNameProblem(const QString &user);
 // Answers a server's request for a login with the credentials string: every window that
 // sends a stored or typed login sends it through here.
 void answer(const QString &credentials, Runtime::HTTPCredentials *login);
@@ -32,6 +36,8 @@ QString withoutUserInfo(const QString &address);
 QUrl withoutUserInfo(const QUrl &address);
 // The "name:password" in front of the address's host, percent-decoded; empty when none.
 QString userInfoOf(const QString &address);
+// The name of that login, percent-decoded: what stands before its first colon.
+QString userNameOf(const QString &address);
 // The address with every "@" of its login written as "%40": a password typed with an "@"
 // in it ("bob:p@ss@host") logs in as typed, the host being what follows the last "@".
 QString withLoginEncoded(const QString &address);
