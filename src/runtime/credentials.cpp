@@ -132,6 +132,17 @@ QString withLoginEncoded(const QString &address)
     return address.left(start) + login + address.mid(at);
 }
 
+QString withLogin(const QString &address, const QString &credentials)
+{
+    if (credentials.isEmpty())
+        return address;
+    const QString plain = withoutUserInfo(address);
+    const qsizetype start = authorityOf(plain).first;
+    const QString login = QString::fromLatin1(QUrl::toPercentEncoding(user(credentials)) + ':'
+                                              + QUrl::toPercentEncoding(password(credentials)) + '@');
+    return plain.left(start) + login + plain.mid(start);
+}
+
 QString withoutLoginOf(const QString &text, const QString &address)
 {
     const auto [start, end] = authorityOf(address);

@@ -41,6 +41,11 @@ QString userNameOf(const QString &address);
 // The address with every "@" of its login written as "%40": a password typed with an "@"
 // in it ("bob:p@ss@host") logs in as typed, the host being what follows the last "@".
 QString withLoginEncoded(const QString &address);
+// The address with the credentials string written in front of its host as its login,
+// name and password percent-encoded, in place of a login it had: for a file that keeps
+// an address alone, the socket answering the host with it. The address as it is when
+// the credentials are empty.
+QString withLogin(const QString &address, const QString &credentials);
 // The text with the address's "name:password@", as the address writes it, taken out:
 // a name that an older run made from the address, login and all.
 QString withoutLoginOf(const QString &text, const QString &address);
