@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/alerta.h"
 #include "controls/controlresources.h"
 #include "controls/macfont.h"
 #include "runtime/credentials.h"
@@ -132,6 +133,12 @@ QString winPassword::AskPassword(const QString &message, const QString &credenti
 
 void winPassword::PushButton1_Action()
 {
+    if (const QString problem = Credentials::userNameProblem(m_editField1->text()); !problem.isEmpty()) {
+        Alerta alert(this);
+        alert.showStop(problem);
+        m_editField1->setFocus();
+        return;
+    }
     m_okPressed = true;
     accept();
 }

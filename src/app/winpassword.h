@@ -16,7 +16,8 @@ public:
     explicit winPassword(QWidget *parent = nullptr);
 
     // Shows the prompt modally. OK gives "user:password" (empty when both fields
-    // are empty); Cancel gives the credentials passed in, unchanged. An empty
+    // are empty); a user name with a colon is refused with a stop alert and the
+    // prompt stays. Cancel gives the credentials passed in, unchanged. An empty
     // message keeps the default sentence.
     QString AskPassword(const QString &message, const QString &credentials);
 

@@ -60,6 +60,7 @@
 #include "controls/edgelocks.h"
 #include "controls/macfont.h"
 #include "controls/msxbutton.h"
+#include "desktop/deskcamrules.h"
 #include "desktop/setdeskcamdlg.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
@@ -1059,7 +1060,7 @@ void ExplorerWin::deskBut_Action()
     }
     // The browser's row 8 refreshes at once; the desktop has no such row.
     const int row = updateRate == 8 ? 0 : updateRate;
-    SetDeskCamDlg::SetupDlg(imagen->GetPicture(), cam->wcURL, row);
+    SetDeskCamDlg::SetupDlg(imagen->GetPicture(), DeskCamRules::keptAddress(cam->wcURL, cam->wcPass), row);
 }
 
 void ExplorerWin::divider_Open()

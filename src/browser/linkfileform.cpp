@@ -77,13 +77,13 @@ void LinkFileForm::takeAddress(const QString &address)
         url = Credentials::withoutUserInfo(address);
         return;
     }
-    // The credentials line is MacRoman text: a login whose escapes make no text, or that
-    // holds what that line cannot keep, stays in the address as the user wrote it, where
-    // it is kept whole.
+    // The credentials line is MacRoman text that ends the user name at its first colon: a
+    // login whose escapes make no text, that holds what that line cannot keep, or whose
+    // name holds a colon stays in the address as the user wrote it, where it is kept whole.
     const QString login = Credentials::userInfoOf(address);
     const bool lineKeepsIt = std::none_of(login.begin(), login.end(),
                                           [](QChar c) { return c < u' ' || c == QChar::ReplacementCharacter; })
-        && Runtime::macRomanHolds(login);
+        && Runtime::macRomanHolds(login) && Credentials::userNameProblem(Credentials::userNameOf(address)).isEmpty();
     if (!lineKeepsIt) {
         url = address;
         return;
@@ -128,6 +128,13 @@ LinkFileForm::Field LinkFileForm::unkeptField(QString *message) const
         {Field::Password, password, QObject::tr("password")},
     };
     for (const Checked &c : checked) {
+        if (c.field == Field::User) {
+            if (QString problem = Credentials::userNameProblem(c.text); !problem.isEmpty()) {
+                if (message)
+                    *message = std::move(problem);
+                return c.field;
+            }
+        }
         const QString outside = Runtime::outsideMacRoman(c.text);
         if (outside.isEmpty())
             continue;

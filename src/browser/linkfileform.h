@@ -39,7 +39,8 @@ public:
     // are written in ASCII (CWebCam::linkFileLines).
     QStringList lines() const;
     // The fields a link file may be unable to keep: its text is MacRoman, and the
-    // addresses are written in ASCII, so only these can hold what it has no code for.
+    // addresses are written in ASCII, so only these can hold what it has no code for;
+    // and the user name ends at the first colon of the credentials line.
     enum class Field { None, User, Password, Info, Email, ICQ };
     // The first field that holds characters a link file cannot keep, or Field::None;
     // *message then tells the user which and why. Such a form is not written.

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "runtime/credentials.h"
+#include "shared/utilidades.h"
+
 namespace DeskCamRules {
 
 namespace {
@@ -79,16 +82,18 @@ QString requestAddress(const QString &url)
     const QString address = url.trimmed();
     if (address.isEmpty())
         return {};
-    const qsizetype colon = address.indexOf(u':');
-    const qsizetype slash = address.indexOf(u'/');
-    const bool hasScheme = address.contains(QLatin1String("://")) || (colon > 0 && (slash < 0 || colon < slash)
-                                                                       && !address.left(colon).contains(u'.'));
+    const bool hasScheme = address.contains(QLatin1String("://")) || !Utilidades::schemeOf(address).isEmpty();
     const QString full = hasScheme ? address : QStringLiteral("http://") + address;
     const QUrl parsed(full, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         return {};
     return full;
+}
+
+QString keptAddress(const QString &address, const QString &credentials)
+{
+    return Credentials::withLogin(Utilidades::FormatURL(address), credentials);
 }
 
 } // namespace DeskCamRules

@@ -47,5 +47,9 @@ namespace DeskCamRules {
 // address without a scheme as http; empty, so that nothing is requested, for an empty
 // address and any other scheme.
 QString requestAddress(const QString &url);
+// The address a desktop webcam keeps for a webcam: as the webcam's window requests it,
+// with the webcam's login (a credentials string) written into it, since the settings
+// file keeps the address alone and the socket answers the host with that login.
+QString keptAddress(const QString &address, const QString &credentials);
 
 } // namespace DeskCamRules

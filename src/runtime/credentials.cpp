@@ -1,5 +1,6 @@
 #include "runtime/credentials.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include "runtime/httpsocket.h"
@@ -75,6 +76,13 @@ QString join(const QString &user, const QString &password)
     return user + u':' + password;
 }
 
+QString userNameProblem(const QString &user)
+{
+    if (!user.contains(u':'))
+        return {};
+    return QCoreApplication::translate("Credentials", "A user name can't contain the character \":\".");
+}
+
 void answer(const QString &credentials, Runtime::HTTPCredentials *login)
 {
     login->name = user(credentials);
@@ -103,6 +111,16 @@ QString userInfoOf(const QString &address)
     return at < 0 ? QString() : QUrl::fromPercentEncoding(address.mid(start, at - start).toUtf8());
 }
 
+QString userNameOf(const QString &address)
+{
+    const auto [start, end] = authorityOf(address);
+    const qsizetype at = loginEnd(address, start, end);
+    if (at < 0)
+        return {};
+    const QString login = address.mid(start, at - start);
+    return QUrl::fromPercentEncoding(login.left(login.indexOf(u':')).toUtf8());
+}
+
 QString withLoginEncoded(const QString &address)
 {
     const auto [start, end] = authorityOf(address);
@@ -112,6 +130,17 @@ QString withLoginEncoded(const QString &address)
     QString login = address.mid(start, at - start);
     login.replace(u'@', QStringLiteral("%40"));
     return address.left(start) + login + address.mid(at);
+}
+
+QString withLogin(const QString &address, const QString &credentials)
+{
+    if (credentials.isEmpty())
+        return address;
+    const QString plain = withoutUserInfo(address);
+    const qsizetype start = authorityOf(plain).first;
+    const QString login = QString::fromLatin1(QUrl::toPercentEncoding(user(credentials)) + ':'
+                                              + QUrl::toPercentEncoding(password(credentials)) + '@');
+    return plain.left(start) + login + plain.mid(start);
 }
 
 QString withoutLoginOf(const QString &text, const QString &address)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -63,6 +64,31 @@ bool isToken(const QByteArray &name)
         const auto u = static_cast<unsigned char>(c);
         return u > 0x20 && u < 0x7f && separators.find(c) == std::string_view::npos;
     });
+}
+
+// The whole address as a request line or a referer sends it: no login, no fragment, "/"
+// for an empty path, everything outside printable ASCII and every blank as its %XX.
+QByteArray wholeAddress(const QUrl &url)
+{
+    QUrl whole = Credentials::withoutUserInfo(url).adjusted(QUrl::RemoveFragment);
+    if (whole.path().isEmpty())
+        whole.setPath(QStringLiteral("/"));
+    return whole.toEncoded();
+}
+
+// A referer as the request line sends an address, "http://" in front of one written
+// without a scheme; empty when it is no address that can be sent.
+QByteArray refererValue(const QString &text)
+{
+    QString address = text.trimmed();
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!scheme.match(address).hasMatch())
+        address.prepend(QLatin1String("http://"));
+    const QUrl url(Credentials::withLoginEncoded(address), QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    const QByteArray value = wholeAddress(url);
+    return isCleanTarget(value) ? value : QByteArray();
 }
 
 // The address as messages and logs show it: never with a password in it.
@@ -340,12 +366,8 @@ QByteArray HTTPSocket::requestTarget() const
 {
     // Through a proxy the whole address goes in the request line; an https request
     // goes through a tunnel and so names the path alone.
-    if (m_viaProxy && !m_secure) {
-        QUrl whole = Credentials::withoutUserInfo(m_url).adjusted(QUrl::RemoveFragment);
-        if (whole.path().isEmpty())
-            whole.setPath(QStringLiteral("/"));
-        return whole.toEncoded();
-    }
+    if (m_viaProxy && !m_secure)
+        return wholeAddress(m_url);
     QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
         target = "/";
@@ -1025,9 +1047,14 @@ bool HTTPSocket::SetRequestHeader(const QString &name, const QString &value)
         qWarning("Request header refused: %s", qUtf8Printable(name));
         return false;
     }
-    // A login in the page's address is for that page's host, not for this one.
+    // The referer goes as the request line's address does; a login in it is for that
+    // page's host, not for this one.
     const bool referer = wireName.compare("Referer", Qt::CaseInsensitive) == 0;
-    const QByteArray wireValue = (referer ? Credentials::withoutUserInfo(value.trimmed()) : value.trimmed()).toUtf8();
+    const QByteArray wireValue = referer ? refererValue(value) : value.trimmed().toUtf8();
+    if (referer && wireValue.isEmpty()) {
+        qWarning("Referer refused: %s", qUtf8Printable(shownAddress(value)));
+        return false;
+    }
     for (auto &[existing, existingValue] : m_requestHeaders) {
         if (existing.compare(wireName, Qt::CaseInsensitive) == 0) {
             existing = wireName;

@@ -109,7 +109,9 @@ public:
     void ClearRequestHeaders();
     // The name's text up to its first colon is the header name. A name or value with
     // CR, LF or NUL in it is refused, so it cannot add lines to the request. A
-    // referer is kept without the login written into it.
+    // referer is sent as the request line sends an address: "http://" in front of one
+    // written without a scheme, without the login written into it or a fragment, and
+    // encoded; one that is no address is refused.
     bool SetRequestHeader(const QString &name, const QString &value);
     QList<std::pair<QByteArray, QByteArray>> requestHeaders() const { return m_requestHeaders; }
 

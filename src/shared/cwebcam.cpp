@@ -1,7 +1,6 @@
 #include "shared/cwebcam.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QtDebug>
 
 #include "runtime/nativename.h"
@@ -116,7 +115,12 @@ void CWebCam::SetName()
 QString CWebCam::withoutScheme(const QString &address)
 {
     const QString plain = Credentials::withoutUserInfo(address);
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    const QRegularExpressionMatch prefix = scheme.match(plain);
-    return plain.mid(prefix.hasMatch() ? prefix.capturedLength() : 7);
+    // An address typed without a scheme is requested as http: nothing of it is a scheme.
+    const QString scheme = Utilidades::schemeOf(plain);
+    if (scheme.isEmpty())
+        return plain;
+    qsizetype start = scheme.size() + 1;
+    for (int slash = 0; slash < 2 && start < plain.size() && plain.at(start) == u'/'; ++slash)
+        ++start;
+    return plain.mid(start);
 }

@@ -42,11 +42,11 @@ public:
     // A new record with the same fields; the file paths are the same files.
     std::shared_ptr<CWebCam> GetACopy() const;
     // Names the webcam after its address: the address without a login written into
-    // it and without its "http://" or "https://" (any "scheme://"; seven characters
-    // when it has none), cut to 31 characters and "..." when longer.
+    // it and without its "http://" or "https://" (any scheme with its colon and
+    // slashes; nothing when it names none), cut to 31 characters and "..." when longer.
     void SetName();
-    // The address without its login and its "scheme://" (seven characters when it has
-    // none): what a name made from the address starts from.
+    // The address without its login and its scheme with the colon and slashes after it
+    // (nothing more when it names none): what a name made from the address starts from.
     static QString withoutScheme(const QString &address);
 
     // The largest link file read; a real one is a few hundred bytes.

@@ -223,7 +223,8 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// The scheme the address names, in lower case; empty when it names none.
+} // namespace
+
 QString schemeOf(QStringView address)
 {
     const qsizetype colon = address.indexOf(u':');
@@ -244,8 +245,6 @@ QString schemeOf(QStringView address)
         return {};
     return head.toString().toLower();
 }
-
-} // namespace
 
 QString AddressRefusal(const QString &address)
 {

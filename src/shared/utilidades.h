@@ -42,6 +42,10 @@ QString LocalDateText(const QString &lastModified);
 // missing or other scheme gets "http://"), and "/" as the path when there is none.
 QString FormatURL(const QString &address);
 
+// The scheme the address names, in lower case; empty when it names none ("host:8080/…"
+// names a port, not a scheme).
+QString schemeOf(QStringView address);
+
 // Why the program will not fetch the address, or empty when it will: only http and
 // https addresses are fetched (an address without a scheme is taken as http, and
 // "host:8080/…" names a port, not a scheme), and none with a line break or NUL in it.

@@ -13,7 +13,7 @@
 namespace {
 
 // The record's lines; none when it is missing, unreadable or over the cap.
-QList<QByteArray> lines(const QString &file, bool *exists)
+QStringList lines(const QString &file, bool *exists)
 {
     *exists = false;
     if (!QFileInfo(file).isFile())
@@ -25,10 +25,13 @@ QList<QByteArray> lines(const QString &file, bool *exists)
         return {};
     }
     *exists = true;
-    QList<QByteArray> result = Runtime::splitLines(data);
+    const Runtime::Encoding encoding = Runtime::takeEncodingMark(&data);
+    QStringList result;
+    for (const QByteArray &line : Runtime::splitLines(data))
+        result.append(Runtime::decode(line, encoding));
     // An empty record still stands for one (empty) line, as the writer appends after it.
     if (result.isEmpty())
-        result.append(QByteArray());
+        result.append(QString());
     return result;
 }
 
@@ -49,8 +52,8 @@ bool VoteRecord::hasVoted(const QString &url, const QString &file)
         return false;
     }
     bool exists = false;
-    for (const QByteArray &line : lines(file, &exists)) {
-        if (Runtime::fromMacRoman(line).compare(url, Qt::CaseInsensitive) == 0)
+    for (const QString &line : lines(file, &exists)) {
+        if (line.compare(url, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -59,11 +62,11 @@ bool VoteRecord::hasVoted(const QString &url, const QString &file)
 bool VoteRecord::record(const QString &url, const QString &file, QString *error)
 {
     bool exists = false;
-    QByteArray text;
-    for (const QByteArray &line : lines(file, &exists))
-        text += line + '\r';
+    QStringList text = lines(file, &exists);
     // An address never brings a line end of its own into the record.
-    text += Runtime::toMacRoman(Runtime::oneLine(url));
+    text.append(Runtime::oneLine(url));
     QDir().mkpath(QFileInfo(file).absolutePath());
-    return Runtime::writeFileAtomically(file, text, Runtime::FileAccess::Private).report(error);
+    return Runtime::writeFileAtomically(file, Runtime::toMacRomanOrUtf8(text.join(u'\r')),
+                                        Runtime::FileAccess::Private)
+        .report(error);
 }

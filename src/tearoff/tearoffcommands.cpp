@@ -163,7 +163,8 @@ int TearOffWinBase::desktopRateFor(int rate)
 
 void TearOffWinBase::SetDesktopWebcam()
 {
-    SetDeskCamDlg::SetupDlg(picture(), m_cycle.url(), desktopRateFor(m_cycle.currRate()));
+    SetDeskCamDlg::SetupDlg(picture(), DeskCamRules::keptAddress(m_cycle.url(), m_cycle.camPass()),
+                            desktopRateFor(m_cycle.currRate()));
 }
 
 void TearOffWinBase::SetupMailMenu()

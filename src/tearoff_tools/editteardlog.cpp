@@ -299,10 +299,8 @@ void EditTearDlog::okbut_Action()
             return;
         }
     }
-    // The window answers a server with the text before the first colon as the user
-    // name, so a colon in it would hand part of the name over as the password.
-    if (m_userNameField->text().contains(u':')) {
-        stopAlert(tr("A user name can't contain the character \":\"."));
+    if (const QString problem = Credentials::userNameProblem(m_userNameField->text()); !problem.isEmpty()) {
+        stopAlert(problem);
         m_tabPanel1->setCurrentIndex(3);
         return;
     }

@@ -94,6 +94,34 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"CancelWithNothingPassedGivesEmpty", "", "bob", "x", "PushButton2", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A login is kept and sent as "user:password": a colon in the name would come back as
+// part of the password. OK refuses it with a word and the prompt stays for a new name.
+TEST(PasswordPrompt, AColonInTheUserNameIsRefusedAndThePromptStays)
+{
+    ScriptedDialogs dialogs;
+    bool stayed = false;
+    QString alert;
+    dialogs.then([&](QDialog &dialog) {
+        auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("EditField1"));
+        user->setText(QStringLiteral("us:er"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("EditField2"))->setText(QStringLiteral("pw"));
+        ScriptedDialogs::press(QStringLiteral("PushButton1"))(dialog);
+        stayed = dialog.result() != QDialog::Accepted;
+        user->setText(QStringLiteral("user"));
+        return ScriptedDialogs::press(QStringLiteral("PushButton1"))(dialog);
+    });
+    dialogs.then([&](QDialog &box) {
+        if (auto *text = box.findChild<QLabel *>(QStringLiteral("msgText")))
+            alert = text->text();
+        return ScriptedDialogs::press(QStringLiteral("defBut"))(box);
+    });
+    winPassword prompt;
+    EXPECT_EQ(prompt.AskPassword({}, {}), QStringLiteral("user:pw"));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(dialogs.seen(), QStringList({"winPassword", "Alerta"}));
+    EXPECT_EQ(alert, QStringLiteral("A user name can't contain the character \":\"."));
+}
+
 TEST(PasswordPrompt, FieldsShowTheStoredCredentialsAndTheMessage)
 {
     ScriptedDialogs dialogs;

@@ -782,6 +782,12 @@ TEST_F(BrowserTest, TheDesktopButtonHandsTheWebcamOnShowToTheDesktopDialog)
         EXPECT_EQ(look.row, rate.dialogRow) << rate.menuRow;
         EXPECT_EQ(look.picture, QSize(64, 48));
     }
+    // The desktop keeps an address alone: a login on the webcam's credentials line goes
+    // with it, for the desktop's socket to answer the host.
+    browser->currCam()->wcPass = QStringLiteral("alice:s3cret");
+    Q_EMIT browser->deskBut->Action(QString(), -2);
+    EXPECT_EQ(look.url,
+              server.url(QStringLiteral("/cam.jpg")).replace(QStringLiteral("http://"), QStringLiteral("http://alice:s3cret@")));
     EXPECT_TRUE(app.DeskCams.isEmpty());
 
     // With no webcam on show there is nothing to put on the desktop.

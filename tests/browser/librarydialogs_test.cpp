@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include <QComboBox>
 #include <QDir>
@@ -230,7 +231,10 @@ TEST_F(LibraryDialogs, TextTheFileCannotKeepIsRefusedBeforeAnythingIsSaved)
         {"emailField", QString::fromUtf8("😀@example.org"), 2},
         {"userNameField", QString::fromUtf8("иван"), 3},
         {"icqField", QString::fromUtf8("１２"), 2},
+        // The credentials line would give back the name cut at its colon.
+        {"userNameField", QStringLiteral("us:er"), 3},
     };
+    const int refused = int(std::size(rows));
     ScriptedDialogs script;
     QStringList told;
     script.then([&](QDialog &dialog) {
@@ -250,7 +254,7 @@ TEST_F(LibraryDialogs, TextTheFileCannotKeepIsRefusedBeforeAnythingIsSaved)
         clickOk(dialog);
         return dialog.result();
     });
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < refused; ++i) {
         script.then([&](QDialog &box) {
             told << static_cast<QMessageBox &>(box).informativeText();
             return 0;
@@ -258,11 +262,12 @@ TEST_F(LibraryDialogs, TextTheFileCannotKeepIsRefusedBeforeAnythingIsSaved)
     }
     NewCamDlog dialog(context);
     EXPECT_EQ(dialog.EditWebCam(tree.path("Harbour")), tree.path("Harbour"));
-    EXPECT_EQ(script.seen(), QStringList{"NewCamDlog"} + QStringList(5, QStringLiteral("UnkeptText")));
-    ASSERT_EQ(told.size(), 5);
+    EXPECT_EQ(script.seen(), QStringList{"NewCamDlog"} + QStringList(refused, QStringLiteral("UnkeptText")));
+    ASSERT_EQ(told.size(), refused);
     EXPECT_FALSE(told[0].contains(QString::fromUtf8("п"))) << told[0].toStdString();
     EXPECT_TRUE(told[1].contains(QString::fromUtf8("✓日本"))) << told[1].toStdString();
     EXPECT_TRUE(told[2].contains(QString::fromUtf8("😀"))) << told[2].toStdString();
+    EXPECT_EQ(told[5], QStringLiteral("A user name can't contain the character \":\"."));
     // What the file keeps is kept exactly: the address as its %XX, the password as typed.
     const QList<QByteArray> lines = contents(tree.path("Harbour")).split('\n');
     EXPECT_EQ(lines.value(0), "http://127.0.0.1/cam.jpg?v=%E6%97%A5%E6%9C%AC");

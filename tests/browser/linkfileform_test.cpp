@@ -176,7 +176,9 @@ TEST(LinkFileForm, ALoginInTheAddressIsStoredOnTheCredentialsLine)
     const Row rows[] = {
         {"login", "http://alice:s3cret@h/a.jpg", "", "", "http://h/a.jpg", "alice:s3cret"},
         {"user only", "https://alice@h/a.jpg", "", "", "https://h/a.jpg", "alice:"},
-        {"encoded", "http://ann%3Ax:p%40ss@h/", "", "", "http://h/", "ann:x:p@ss"},
+        {"encoded", "http://ann:p%40ss%3Ax@h/", "", "", "http://h/", "ann:p@ss:x"},
+        // The credentials line ends the user name at its first colon: such a name stays.
+        {"colon in the user name", "http://ann%3Ax:p%40ss@h/", "", "", "http://ann%3Ax:p%40ss@h/", ""},
         {"no scheme", "alice:s3cret@h/a.jpg", "", "", "h/a.jpg", "alice:s3cret"},
         {"fields set", "http://alice:s3cret@h/a.jpg", "bob", "pw", "http://h/a.jpg", "bob:pw"},
         {"none", "http://h/a@b.jpg", "", "", "http://h/a@b.jpg", ""},
@@ -232,6 +234,8 @@ TEST(LinkFileForm, EveryFieldIsKeptExactlyOrRefused)
         {"emoji info", &LinkFileForm::info, QString::fromUtf8("🌊"), Field::Info, "🌊", "", 4},
         {"greek e-mail", &LinkFileForm::email, QString::fromUtf8("α@example.org"), Field::Email, "α", "", 5},
         {"full-width ICQ", &LinkFileForm::icq, QString::fromUtf8("１２"), Field::ICQ, "１２", "", 6},
+        {"colon in the user", &LinkFileForm::user, QStringLiteral("us:er"), Field::User,
+         "A user name can't contain the character \":\".", "", 3},
         {"accented password", &LinkFileForm::password, QString::fromUtf8("café"), Field::None, "", "guest:caf\x8e", 3},
         {"accented info", &LinkFileForm::info, QString::fromUtf8("Zürich"), Field::None, "", "Z\x9f""rich", 4},
         {"CJK address", &LinkFileForm::url, QString::fromUtf8("http://127.0.0.1/cam.jpg?v=日本"), Field::None, "",

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QUrl>
 
 #include "desktop/deskcamrules.h"
 
@@ -121,6 +122,7 @@ TEST(DeskCamRules, OnlyWebAddressesAreRequested)
         {"  http://cam.example.org/a.jpg ", "http://cam.example.org/a.jpg"},
         {"cam.example.org/a.jpg", "http://cam.example.org/a.jpg"},
         {"cam.example.org:8080/a.jpg", "http://cam.example.org:8080/a.jpg"},
+        {"localhost:8080/a.jpg", "http://localhost:8080/a.jpg"},
         {"", ""},
         {"   ", ""},
         {"ftp://cam.example.org/a.jpg", ""},
@@ -131,4 +133,34 @@ TEST(DeskCamRules, OnlyWebAddressesAreRequested)
     };
     for (const auto &row : rows)
         EXPECT_EQ(requestAddress(QLatin1String(row.url)), QLatin1String(row.request)) << row.url;
+}
+
+// The settings file keeps the address alone: a webcam's login goes into it, each part
+// encoded, so the socket answers the webcam's host with the login as it was typed.
+TEST(DeskCamRules, TheKeptAddressCarriesTheWebcamsLogin)
+{
+    const struct {
+        const char *address;
+        const char *credentials;
+        const char *kept;
+    } rows[] = {
+        {"http://h/c.jpg", "alice:s3cret", "http://alice:s3cret@h/c.jpg"},
+        {"h:8080/c.jpg", "alice:s3cret", "http://alice:s3cret@h:8080/c.jpg"},
+        {"HTTPS://h/c.jpg", "alice:", "https://alice:@h/c.jpg"},
+        {"http://old:pw@h/c.jpg", "alice:s3cret", "http://alice:s3cret@h/c.jpg"},
+        {"http://old:pw@h/c.jpg", "", "http://old:pw@h/c.jpg"},
+        {"http://h/c.jpg", "", "http://h/c.jpg"},
+        {"http://h/c.jpg", "al ice:p@ss:w%rd/", "http://al%20ice:p%40ss%3Aw%25rd%2F@h/c.jpg"},
+        {"http://h/c.jpg", "\xd0\xb8\xd0\xb2:\xe6\x97\xa5", "http://%D0%B8%D0%B2:%E6%97%A5@h/c.jpg"},
+    };
+    for (const auto &row : rows) {
+        const QString kept = keptAddress(QLatin1String(row.address), QString::fromUtf8(row.credentials));
+        EXPECT_EQ(kept, QLatin1String(row.kept)) << row.address << " " << row.credentials;
+        // What the socket answers the host with.
+        const QUrl url(kept);
+        if (*row.credentials) {
+            EXPECT_EQ(url.userName() + u':' + url.password(), QString::fromUtf8(row.credentials)) << row.credentials;
+        }
+        EXPECT_FALSE(requestAddress(kept).isEmpty()) << row.address;
+    }
 }

@@ -146,6 +146,13 @@ void camHeaders(HTTPSocket &socket, quint16)
     socket.SetRequestHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
 }
 
+// The referer alone among the headers.
+bool onlyReferer(HTTPSocket &socket, const QString &referer)
+{
+    socket.ClearRequestHeaders();
+    return socket.SetRequestHeader(QStringLiteral("Referer:"), referer);
+}
+
 const RequestCase kRequestCases[] = {
     {"DefaultHeaders", nullptr, "http://127.0.0.1:PORT/cam/pic.jpg?size=2", false,
      "GET /cam/pic.jpg?size=2 HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nAccept: */*\r\nAccept-Language: en\r\n\r\n"},
@@ -178,6 +185,26 @@ const RequestCase kRequestCases[] = {
      },
      "http://user:secret@127.0.0.1:PORT/a.jpg", false,
      "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nReferer: http://cams.example/page.html\r\n\r\n"},
+    // A referer goes as the request line sends an address.
+    {"RefererWithoutSchemeIsHttp", [](HTTPSocket &s, quint16) { onlyReferer(s, "127.0.0.1:8080/c.jpg"); },
+     "http://127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nReferer: http://127.0.0.1:8080/c.jpg\r\n\r\n"},
+    {"RefererEncoded",
+     [](HTTPSocket &s, quint16) {
+         onlyReferer(s, QString::fromUtf8("https://b\u00fccher.example/caf\u00e9 cam.html?q=\u65e5\u672c#top"));
+     },
+     "http://127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\n"
+     "Referer: https://xn--bcher-kva.example/caf%C3%A9%20cam.html?q=%E6%97%A5%E6%9C%AC\r\n\r\n"},
+    {"RefererLoginWithoutSchemeNeverSent", [](HTTPSocket &s, quint16) { onlyReferer(s, "bob:p@ss@cams.example"); },
+     "http://127.0.0.1:PORT/a.jpg", false,
+     "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nReferer: http://cams.example/\r\n\r\n"},
+    {"RefererThatIsNoAddressNotSent",
+     [](HTTPSocket &s, quint16) {
+         EXPECT_FALSE(onlyReferer(s, "http://"));
+         EXPECT_FALSE(onlyReferer(s, "   "));
+     },
+     "http://127.0.0.1:PORT/a.jpg", false, "GET /a.jpg HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\n\r\n"},
     {"UserInfoNeverSentToAProxy", useProxy, "http://user:secret@cams.example:8080/a.jpg", false,
      "GET http://cams.example:8080/a.jpg HTTP/1.0\r\nHost: cams.example:8080\r\n"
      "Accept: */*\r\nAccept-Language: en\r\n\r\n"},

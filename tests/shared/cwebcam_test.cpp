@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(CWebCam, LinkFileFields, ::testing::ValuesIn(kFields), 
 
 const SharedTests::TextCase kNames[] = {
     {"Short", "http://", ""},
-    {"ShorterThanTheScheme", "abc", ""},
+    {"ShortWithoutScheme", "abc", "abc"},
     {"ThirtyOneKept", "http://" + QString(31, u'a'), QString(31, u'a')},
     {"ThirtyTwoCut", "http://" + QString(31, u'a') + "b", QString(31, u'a') + "..."},
     {"AnySevenDropped", "HTTPS:/host/pic.jpg", "host/pic.jpg"},
@@ -218,6 +218,11 @@ const SharedTests::TextCase kNames[] = {
     {"HttpsLoginLeftOut", "https://bob:p@ss@127.0.0.1/cam.jpg", "127.0.0.1/cam.jpg"},
     {"HttpsThirtyTwoCut", "https://" + QString(31, u'a') + "b", QString(31, u'a') + "..."},
     {"LoginLeftOut", "http://alice:s3cret@127.0.0.1:8080/cam.jpg", "127.0.0.1:8080/cam.jpg"},
+    // Typed without a scheme, an address is requested as http and named whole.
+    {"AddressAndPortWithoutScheme", "127.0.0.1:8080/cam.jpg", "127.0.0.1:8080/cam.jpg"},
+    {"HostWithoutScheme", "www.example.com/cam.jpg", "www.example.com/cam.jpg"},
+    {"HostAndPortWithoutScheme", "localhost:8080/cam.jpg", "localhost:8080/cam.jpg"},
+    {"LoginLeftOutWithoutScheme", "alice:s3cret@cam.example/a.jpg", "cam.example/a.jpg"},
 };
 
 class Names : public ::testing::TestWithParam<SharedTests::TextCase>

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "shared/serviceaddresses.h"
@@ -84,6 +85,43 @@ TEST(VoteRecord, KnowsAVoteWithoutRegardToCase)
             put(path, c.record);
         EXPECT_EQ(VoteRecord::hasVoted(c.url, path), c.voted);
         EXPECT_EQ(QFile::exists(path), c.exists && c.record.size() <= VoteRecord::kMaxBytes);
+    }
+}
+
+// An address is recorded as it is, whatever it holds: a vote is known again, and no
+// other address is taken for it. A record of earlier votes in MacRoman is read as such.
+TEST(VoteRecord, KnowsEveryAddressAsItWasVotedFor)
+{
+    const QString earlier = QString::fromUtf8("http://a/Z\u00fcrich.jpg");
+    const QByteArray macRoman = "http://a/Z\x9frich.jpg";
+    struct Row
+    {
+        const char *name;
+        QString url;
+        QString other; // what a record that lost characters would take for it
+    };
+    const Row rows[] = {
+        {"cyrillic", QString::fromUtf8("http://a/камера.jpg"), "http://a/??????.jpg"},
+        {"CJK", QString::fromUtf8("http://a/日本.jpg"), "http://a/??.jpg"},
+        {"emoji", QString::fromUtf8("http://a/🌊.jpg"), "http://a/?.jpg"},
+        {"MacRoman", QString::fromUtf8("http://a/caf\u00e9.jpg"), "http://a/caf?.jpg"},
+        {"percent and at", QStringLiteral("http://u@a/50%.jpg"), "http://u@a/50.jpg"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ivt"));
+        put(path, macRoman);
+        QString error;
+        ASSERT_TRUE(VoteRecord::record(row.url, path, &error)) << qPrintable(error);
+        EXPECT_TRUE(VoteRecord::hasVoted(row.url, path));
+        EXPECT_TRUE(VoteRecord::hasVoted(row.url.toUpper(), path));
+        EXPECT_TRUE(VoteRecord::hasVoted(earlier, path));
+        EXPECT_FALSE(VoteRecord::hasVoted(row.other, path));
+        ASSERT_TRUE(VoteRecord::record(QStringLiteral("http://b/2.jpg"), path, &error)) << qPrintable(error);
+        EXPECT_TRUE(VoteRecord::hasVoted(row.url, path));
+        EXPECT_TRUE(VoteRecord::hasVoted(earlier, path));
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     }
 }
 

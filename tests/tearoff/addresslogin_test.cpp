@@ -10,8 +10,10 @@
 
 #include "app/scripteddialogs.h"
 #include "browser/picturedownloadcycle.h"
+#include "desktop/deskcaminfo.h"
 #include "desktop/deskcams.h"
 #include "desktop/deskwindow.h"
+#include "runtime/credentials.h"
 #include "shared/camsocket.h"
 #include "tools/webcamcheck.h"
 #include "tornofffixture.h"
@@ -72,7 +74,9 @@ protected:
     }
 
 public:
+    using TornOff::app;
     using TornOff::record;
+    using TornOff::server;
     using TornOff::reopen;
     using TornOff::writeTearFile;
 
@@ -91,7 +95,7 @@ TEST_P(AddressLogin, GoesOnlyInTheAuthorizationOfItsHost)
     QStringList shown;
     ASSERT_TRUE(GetParam().fetch(*this, address, &shown));
 
-    EXPECT_TRUE(dialogs.seen().isEmpty()) << "asked for a login the address holds";
+    EXPECT_FALSE(dialogs.seen().contains(QStringLiteral("winPassword"))) << "asked for a login the address holds";
     const QByteArray host = "\r\nHost: 127.0.0.1:" + QByteArray::number(server.serverPort()) + "\r\n";
     const QByteArray authorization = "\r\nAuthorization: Basic " + kLogin.toBase64() + "\r\n";
     ASSERT_GE(server.requestCount(), 2);
@@ -146,6 +150,36 @@ const Caller kCallers[] = {
      [](AddressLogin &, const QString &address, QStringList *) {
          deskWindow *window = DeskCams::SetupNewDeskCam(0, 3, QImage(), address, 0);
          return Fixtures::waitUntil([window] { return !window->monitorPic.isNull(); });
+     }},
+    // The login on the webcam's credentials line, its address without one: the desktop
+    // webcam made from the window keeps it, as its settings file keeps an address alone.
+    {"DesktopWebcamOfATornOffWindow",
+     [](AddressLogin &t, const QString &address, QStringList *) {
+         const CWebCamPtr cam = t.recordOf(Credentials::withoutUserInfo(address));
+         cam->wcPass = QString::fromLatin1(kLogin);
+         auto *window = new TearOffWin;
+         window->ViewWebCam(cam, QImage(), 2);
+         if (!Fixtures::waitUntil([window] { return !window->picture().isNull(); }))
+             return false;
+         // The window waits a minute before its next request: what comes now is the desktop's.
+         const auto loggedInAfter = [&t](int before) {
+             return Fixtures::waitUntil([&t, before] {
+                 return t.server.requestCount() > before
+                     && t.server.requests().constLast().contains("\r\nAuthorization: Basic ");
+             });
+         };
+         t.dialogs.then(ScriptedDialogs::press(QStringLiteral("PushButton1")));
+         int before = t.server.requestCount();
+         window->SetDesktopWebcam();
+         if (t.app.DeskCams.size() != 1 || !loggedInAfter(before))
+             return false;
+         // Its settings file, owner-only, brings the login back at the next launch.
+         const QString file = DeskCamInfo::infoPath(t.monitors.path(), 0);
+         EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+         delete t.app.DeskCams.first();
+         before = t.server.requestCount();
+         auto *restored = new deskWindow;
+         return restored->OpenMonitorFile(file, 0) && loggedInAfter(before);
      }},
     {"Checker",
      [](AddressLogin &, const QString &address, QStringList *) {
