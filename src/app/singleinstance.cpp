@@ -29,10 +29,16 @@ namespace {
 constexpr char kLockName[] = ".lock";
 constexpr char kSocketName[] = ".socket";
 // What a later start sends: "show", its display and its start-up notice, a tab between,
-// on one line; the running program answers "ok", or "elsewhere" and its own display.
+// on one line; the running program answers "ok", or "elsewhere" and its own display, or
+// "quitting" once its quit has begun. A start told so asks "wait" from then on, which
+// only a quitting program answers, with "quitting".
 constexpr QByteArrayView kShow = "show";
+constexpr QByteArrayView kWait = "wait";
 constexpr QByteArrayView kAnswered = "ok";
 constexpr QByteArrayView kElsewhere = "elsewhere";
+constexpr QByteArrayView kQuitting = "quitting";
+// How often a start asks a quitting program whether it still quits, at most.
+constexpr int kQuittingAskMs = 1000;
 // Longer lines are no request of ours.
 constexpr qsizetype kLineMax = 1024;
 // A client that says nothing sensible in this long is let go.
@@ -126,7 +132,8 @@ QString userName(uid_t uid)
 
 // Whose is the folder a missing one would be made in: the nearest folder above it that
 // is there. Nobody's in particular (the user's, then) when everyone makes their own in
-// it, as in /tmp.
+// it, as in /tmp, or when this user can make nothing in it (a home that is not there,
+// below a folder of the system's): nothing will be made there at all.
 uid_t makerOf(const QByteArray &path)
 {
     QByteArray above = path;
@@ -139,11 +146,70 @@ uid_t makerOf(const QByteArray &path)
         if (::stat(above.constData(), &status) == 0) {
             if (S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH))
                 return ::geteuid();
+            if (::faccessat(AT_FDCWD, above.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+                return ::geteuid();
             return status.st_uid;
         }
         if (above == "/")
             return ::geteuid();
     }
+}
+
+// The real path a folder that is not there would have: the real path of the nearest
+// part of it that is there, and the rest as given, links followed on the way (one to a
+// place that is missing, as an unmounted drive leaves it, included).
+QByteArray wouldBe(const QByteArray &path)
+{
+    QByteArray head = path;
+    QByteArray rest;
+    int links = 0;
+    for (;;) {
+        if (char *real = ::realpath(head.constData(), nullptr)) {
+            const QByteArray found(real);
+            std::free(real);
+            return QFile::encodeName(QDir::cleanPath(QFile::decodeName(found + rest)));
+        }
+        char target[4096];
+        const ssize_t size = ::readlink(head.constData(), target, sizeof target);
+        if (size > 0 && size < ssize_t(sizeof target) && ++links <= 40) {
+            const QByteArray to(target, size);
+            head = to.startsWith('/') ? to : head.left(head.lastIndexOf('/') + 1) + to;
+            head = QFile::encodeName(QDir::cleanPath(QFile::decodeName(head)));
+            continue;
+        }
+        const qsizetype slash = head.lastIndexOf('/');
+        if (slash <= 0)
+            return path;
+        rest.prepend(head.mid(slash));
+        head.truncate(slash);
+    }
+}
+
+// A lock taken on the open file, without waiting: Taken, Held by another, or None to be
+// had on it.
+enum class Flock { Taken, Held, None };
+Flock lockOpen(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return Flock::Taken;
+    return errno == EWOULDBLOCK ? Flock::Held : Flock::None;
+}
+
+// A lock file of the user's in the folder, made when missing (opened for reading where
+// the folder is read-only and the file is there); -1 when none can be had.
+int openLockFile(int folder, const char *name)
+{
+    int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A settings folder made read-only after a run keeps its lock file, which locks as well
+    // opened for reading: every start still takes the one lock.
+    if (fd < 0 && (errno == EROFS || errno == EACCES))
+        fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || !S_ISREG(status.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -163,15 +229,21 @@ SingleInstance::SingleInstance(const QString &folder, const QStringList &runtime
         QDir().mkpath(QFileInfo(m_folder).absolutePath());
         ::mkdir(path.constData(), 0700);
     }
-    // A link to a folder is that folder: its lock and socket are where it really is.
-    char *real = ::realpath(path.constData(), nullptr);
-    if (!real)
-        return;
-    const QByteArray realPath(real);
-    std::free(real);
+    // A link to a folder is that folder: its lock and socket are where it really is. One
+    // that cannot be there (a link to an unmounted drive, a folder in a file, no room
+    // left) has its lock and socket in the runtime folders, named by where it would be.
+    const QByteArray realPath = wouldBe(path);
+    // One socket (and, without the folder, one lock) in a runtime folder for each
+    // settings folder, named by it.
+    const QByteArray hash = QCryptographicHash::hash(realPath, QCryptographicHash::Sha256);
+    m_runtimeName = "oculora-" + hash.toHex().left(16);
     m_folderFd = ::open(realPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_folderFd < 0 || ::fstat(m_folderFd, &status) != 0)
+    if (m_folderFd < 0 || ::fstat(m_folderFd, &status) != 0) {
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        m_folderFd = -1;
         return;
+    }
     m_real = QFile::decodeName(realPath);
     if (status.st_uid != ::geteuid()) {
         m_others = userName(status.st_uid);
@@ -179,16 +251,13 @@ SingleInstance::SingleInstance(const QString &folder, const QStringList &runtime
         m_folderFd = -1;
         return;
     }
-    // One socket in a runtime folder for each settings folder, named by it.
-    const QByteArray hash = QCryptographicHash::hash(realPath, QCryptographicHash::Sha256);
-    m_runtimeName = "oculora-" + hash.toHex().left(16) + ".socket";
 }
 
 SingleInstance::~SingleInstance()
 {
     stopListening();
-    if (m_lock >= 0)
-        ::close(m_lock);
+    for (int lock : std::as_const(m_locks))
+        ::close(lock);
     if (m_folderFd >= 0)
         ::close(m_folderFd);
 }
@@ -239,41 +308,67 @@ QStringList SingleInstance::listening() const
 
 SingleInstance::Lock SingleInstance::tryLock()
 {
-    // A lock in a folder that someone else may write in proves nothing; nor does a lock
-    // file of someone else's. The user's own settings folder, made writable for the
+    QList<int> taken;
+    // Takes the lock of an open file, which goes when it is not taken; false when
+    // another start holds it.
+    const auto take = [&taken](int fd) {
+        const Flock got = fd < 0 ? Flock::None : lockOpen(fd);
+        if (got == Flock::Taken)
+            taken.append(fd);
+        else if (fd >= 0)
+            ::close(fd);
+        return got != Flock::Held;
+    };
+    const auto held = [&taken] {
+        for (int lock : std::as_const(taken))
+            ::close(lock);
+        return Lock::Held;
+    };
+    // Each lock there is to be had, so that every start meets the others whatever it
+    // could make: the settings folder's own (where no one else may open it), which holds
+    // where nothing can be made in the folder (read-only, no room left), and its lock
+    // file. A lock in a folder that someone else may write in proves nothing; nor does a
+    // lock file of someone else's. The user's own settings folder, made writable for the
     // group by an earlier start's umask, is made theirs alone. All of it through the
     // folder that was checked, whatever its path leads to meanwhile.
     struct stat status {};
-    if (m_folderFd < 0 || ::fstat(m_folderFd, &status) != 0)
-        return Lock::None;
-    if (status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH))
-        && ::fchmod(m_folderFd, status.st_mode & 07755) == 0)
-        ::fstat(m_folderFd, &status);
-    if (!usersAlone(status))
-        return Lock::None;
-    int fd = ::openat(m_folderFd, kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // A settings folder made read-only after a run keeps its lock file, which locks as well
-    // opened for reading: every start still takes the one lock.
-    if (fd < 0 && (errno == EROFS || errno == EACCES))
-        fd = ::openat(m_folderFd, kLockName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return Lock::None;
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return Lock::None;
+    if (m_folderFd >= 0 && ::fstat(m_folderFd, &status) == 0) {
+        if (status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH))
+            && ::fchmod(m_folderFd, status.st_mode & 07755) == 0)
+            ::fstat(m_folderFd, &status);
+        if (usersAlone(status)) {
+            if ((status.st_mode & (S_IRGRP | S_IROTH)) == 0
+                && !take(::openat(m_folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
+                return held();
+            if (!take(openLockFile(m_folderFd, kLockName)))
+                return held();
+        }
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return Lock::Held;
+    // No settings folder to lock (or none that proves anything): a lock named as the
+    // socket in every runtime folder, where a start of another environment meets it in
+    // the folders the two share. (Not beside a folder lock: each would be a file left
+    // in the shared temporary folder for every settings folder ever used.)
+    if (taken.isEmpty() && !m_runtimeName.isEmpty()) {
+        const QByteArray name = m_runtimeName + ".lock";
+        for (const QString &runtime : std::as_const(m_runtimes)) {
+            const int folder = openUsersAlone(QFile::encodeName(runtime));
+            const int fd = folder < 0 ? -1 : openLockFile(folder, name.constData());
+            if (folder >= 0)
+                ::close(folder);
+            if (!take(fd))
+                return held();
+        }
     }
-    m_lock = fd;
+    if (taken.isEmpty())
+        return Lock::None;
+    m_locks = taken;
     listenNow();
     return Lock::Taken;
 }
 
 bool SingleInstance::claim()
 {
-    if (m_lock >= 0)
+    if (!m_locks.isEmpty())
         return true;
     switch (tryLock()) {
     case Lock::Taken:
@@ -297,14 +392,14 @@ QList<SingleInstance::Place> SingleInstance::places() const
     for (const QString &runtime : m_runtimes) {
         const QByteArray path = QFile::encodeName(runtime);
         if (const int fd = openUsersAlone(path); fd >= 0)
-            found.append(Place{fd, true, path, m_runtimeName});
+            found.append(Place{fd, true, path, m_runtimeName + ".socket"});
     }
     return found;
 }
 
 bool SingleInstance::listenNow()
 {
-    if (!m_listeners.isEmpty() || m_lock < 0)
+    if (!m_listeners.isEmpty() || m_locks.isEmpty())
         return !m_listeners.isEmpty();
     QByteArray why;
     // In the settings folder when it can. Where it cannot, in every runtime folder: a
@@ -358,7 +453,15 @@ bool SingleInstance::answer(std::function<void(const Request &)> comeForward)
                     return;
                 }
                 const QList<QByteArray> fields = client->readLine(kLineMax).chopped(1).split('\t');
-                if (fields.size() == 3 && fields.at(0) == kShow) {
+                if (m_quitting && fields.size() == 3 && (fields.at(0) == kShow || fields.at(0) == kWait)) {
+                    // The start waits for the program to end; what the quit asks comes
+                    // forward, on its display.
+                    client->write(kQuitting.toByteArray() + '\n');
+                    client->flush();
+                    const Request request{fields.at(1), fields.at(2)};
+                    if (fields.at(0) == kShow && sameDisplay(request.display, m_display))
+                        comeForward(request);
+                } else if (fields.size() == 3 && fields.at(0) == kShow) {
                     const Request request{fields.at(1), fields.at(2)};
                     if (sameDisplay(request.display, m_display)) {
                         client->write(kAnswered.toByteArray() + '\n');
@@ -447,6 +550,8 @@ SingleInstance::Reach SingleInstance::askOnce(const Place &place, const QByteArr
     const QList<QByteArray> fields = answer.left(answer.indexOf('\n')).split('\t');
     if (fields.size() == 1 && fields.at(0) == kAnswered)
         return Reach::Answered;
+    if (fields.size() == 1 && fields.at(0) == kQuitting)
+        return Reach::Quitting;
     if (fields.size() == 2 && fields.at(0) == kElsewhere) {
         m_runningDisplay = field(fields.at(1));
         return Reach::Elsewhere;
@@ -456,8 +561,10 @@ SingleInstance::Reach SingleInstance::askOnce(const Place &place, const QByteArr
 
 SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeoutMs)
 {
-    const QByteArray line = kShow.toByteArray() + '\t' + field(request.display) + '\t' + field(request.startupId) + '\n';
-    const QDeadlineTimer deadline(timeoutMs);
+    const QByteArray fields = '\t' + field(request.display) + '\t' + field(request.startupId) + '\n';
+    const QByteArray show = kShow.toByteArray() + fields;
+    const QByteArray wait = kWait.toByteArray() + fields;
+    QDeadlineTimer deadline(timeoutMs);
     // Every place the running program may listen: the settings folder's, and the
     // runtime folders of every environment the user's starts may have.
     const QList<Place> tried = places();
@@ -469,19 +576,39 @@ SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeo
     });
     int rounds = 0;
     bool silent = false;
+    // Told that the program quits: it is asked again now and then, only whether it still
+    // does, and waited for meanwhile.
+    bool quitting = false;
+    QDeadlineTimer askAgain(0);
     for (;;) {
-        for (const Place &place : tried) {
-            switch (askOnce(place, line, deadline)) {
-            case Reach::Answered:
-                return Ask::Answered;
-            case Reach::Elsewhere:
-                return Ask::Elsewhere;
-            case Reach::Silent:
-                silent = true;
-                break;
-            case Reach::Unreached:
-                break;
+        if (!quitting || askAgain.hasExpired()) {
+            bool stillQuitting = false;
+            for (const Place &place : tried) {
+                switch (askOnce(place, quitting ? wait : show, deadline)) {
+                case Reach::Answered:
+                    return Ask::Answered;
+                case Reach::Elsewhere:
+                    return Ask::Elsewhere;
+                case Reach::Quitting:
+                    stillQuitting = true;
+                    break;
+                case Reach::Silent:
+                    silent = true;
+                    break;
+                case Reach::Unreached:
+                    break;
+                }
+                if (stillQuitting)
+                    break;
             }
+            if (stillQuitting) {
+                if (!quitting)
+                    qWarning("Oculora: the running program is quitting; waiting for it to end.");
+                deadline = QDeadlineTimer(timeoutMs);
+                askAgain = QDeadlineTimer(std::min(kQuittingAskMs, timeoutMs / 3));
+            }
+            // No longer answering that it quits: it ends now, or another program runs.
+            quitting = stillQuitting;
         }
         // A program that ends (it is quitting, or it was killed) lets go of the lock.
         if (tryLock() != Lock::Held)
@@ -489,7 +616,7 @@ SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeo
         if (deadline.hasExpired())
             return Ask::NoAnswer;
         // Not on the first round: a program that has just taken the lock listens at once.
-        if (++rounds == 2)
+        if (++rounds == 2 && !quitting)
             qWarning(silent ? "Oculora: the running program does not answer; waiting for it."
                             : "Oculora: the running program does not answer; waiting for it to end.");
         QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));

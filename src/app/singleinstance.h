@@ -20,7 +20,9 @@ class QLocalServer;
 // the socket to come forward, and ends. The kernel lets go of the lock when its holder
 // ends, however it ends, so a program killed leaves nothing that keeps the next start
 // out: that start takes the lock and replaces the dead socket. Both ends check that the
-// other is the same user.
+// other is the same user. Where the settings folder cannot hold a lock file (read-only,
+// full) its own lock serves; where there is no settings folder at all (a link to an
+// unmounted drive, a home that is not there) the lock is in the runtime folders too.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -55,7 +57,10 @@ public:
     // From now on each request of a later start on this display calls comeForward with
     // it; one from another display is told where the program runs. False without a socket.
     bool answer(std::function<void(const Request &)> comeForward);
-    // Quit has begun: later starts reach nothing and wait for the lock, which stays
+    // Quit has begun: each later start is told so, still calls comeForward (a modal of
+    // the quit brought forward), and waits for the program to end while it answers.
+    void setQuitting() { m_quitting = true; }
+    // The program ends: later starts reach nothing and wait for the lock, which stays
     // until the process ends.
     void stopListening();
 
@@ -63,8 +68,9 @@ public:
     // listen, to come forward, all within timeoutMs, however the program behaves.
     // Answered: it did. Elsewhere: it runs on another display (runningDisplay()).
     // Claimed: the lock came free meanwhile and this start has taken it. NoAnswer: held,
-    // and not reachable (a program quitting, or one that cannot listen) or reached and
-    // silent (stopped, or busy) for all that time.
+    // and not reachable (a program ending, or one that cannot listen) or reached and
+    // silent (stopped, or busy) for all that time. A program that answers that it quits
+    // is waited for as long as it keeps answering so, and timeoutMs after it stops.
     enum class Ask { Answered, Elsewhere, Claimed, NoAnswer };
     Ask askRunning(const Request &request, int timeoutMs);
     QByteArray runningDisplay() const { return m_runningDisplay; }
@@ -103,7 +109,7 @@ private:
         int fd = -1;
         QLocalServer *server = nullptr;
     };
-    enum class Reach { Answered, Elsewhere, Silent, Unreached };
+    enum class Reach { Answered, Elsewhere, Quitting, Silent, Unreached };
     Reach askOnce(const Place &place, const QByteArray &line, const QDeadlineTimer &deadline);
     QList<Place> places() const;
     bool listenNow();
@@ -118,7 +124,8 @@ private:
     QByteArray m_display;
     QByteArray m_runningDisplay;
     int m_folderFd = -1;
-    int m_lock = -1;
+    QList<int> m_locks;
     QList<Listener> m_listeners;
     bool m_answering = false;
+    bool m_quitting = false;
 };

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/aboutdlog.h"
@@ -324,12 +325,18 @@ bool trayIconShown()
     return true;
 }
 
+// How long a tray has to take the icon once it is shown: a tray that answered may still
+// dock nothing, and says nothing of it.
+constexpr int kTrayTakesIconMs = 5000;
+
 } // namespace
 
 bool ProgramParts::hasTrayIcon()
 {
     makeTrayIcon();
-    return m_tray && m_tray->isVisible() && trayIconShown();
+    // Until the tray has had its chance the icon counts as shown: no tray can take it
+    // before the event loop runs, and the browser hidden at the last quit stays so.
+    return m_tray && m_tray->isVisible() && (m_trayTaking || trayIconShown());
 }
 
 void ProgramParts::makeTrayIcon()
@@ -346,6 +353,16 @@ void ProgramParts::makeTrayIcon()
                              app->ShowBrowser();
                      });
     m_tray->show();
+    m_trayTaking = true;
+    QTimer::singleShot(kTrayTakesIconMs, m_tray.get(), [this] {
+        // What the window system has said of the icon by now is heard first, however
+        // busy the program was meanwhile.
+        QGuiApplication::sync();
+        m_trayTaking = false;
+        if (!trayIconShown())
+            qWarning("Oculora: the system tray shows no icon of Oculora; its windows are the way back to it.");
+        keepAWayBack();
+    });
 }
 
 void ProgramParts::viewWebCam(const CWebCamPtr &cam)

@@ -55,7 +55,9 @@ public:
 
     // A tray icon whose menu is the program's menus, where the desktop has a tray:
     // the way back to the menus while no window with a menu bar is on screen. Made
-    // after the launch has shown the browser, or when asked for before.
+    // after the launch has shown the browser, or when asked for before. The tray has a
+    // few seconds to take it; where it has not by then, the browser comes back if
+    // nothing else leads to the program.
     void makeTrayIcon();
     // The browser was hidden; with no way back to the program, it quits.
     void browserHidden();
@@ -73,6 +75,8 @@ public:
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    // The icon is shown and a tray may still take it.
+    bool m_trayTaking = false;
     // Ends with the parts, which its checks use; the application outlives them.
     std::unique_ptr<QObject> m_watch;
 };

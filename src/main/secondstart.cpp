@@ -47,9 +47,16 @@ struct Answering
 void comeForward(Answering &answering, const QByteArray &startupId)
 {
     App *app = App::instance();
-    if (!app || app->isClosed())
+    if (!app)
         return;
     QWidget *window = QApplication::activeModalWidget();
+    if (app->isClosed()) {
+        // The quit asks something (a write failed): that comes forward, and the start,
+        // which waits to be the program, keeps its launcher's notice for then.
+        if (window)
+            ProgramParts::showNormal(window);
+        return;
+    }
     if (window) {
         ProgramParts::showNormal(window);
     } else if (!answering.opened) {
@@ -105,7 +112,9 @@ void answer(SingleInstance &one, App &app)
         if (const std::optional<QByteArray> waiting = std::exchange(answering->waiting, std::nullopt))
             comeForward(*answering, *waiting);
     });
-    QObject::connect(&app, &App::closing, &one, [&one] { one.stopListening(); });
+    // Until the program really ends, a later start is answered, and waits for it.
+    QObject::connect(&app, &App::closing, &one, [&one] { one.setQuitting(); });
+    QObject::connect(&app, &App::closed, &one, [&one] { one.stopListening(); });
     one.answer([answering](const SingleInstance::Request &request) { comeForward(*answering, request.startupId); });
 }
 

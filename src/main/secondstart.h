@@ -16,8 +16,9 @@ std::optional<int> handOver(SingleInstance &one, int &argc, char **argv);
 
 // Once the application is made: each later start brings forward what the user must
 // answer (a modal) or else the browser, shown normal, with the notice that start came
-// with. A start before the launch is over is answered when it is. Answering stops as
-// the program closes.
+// with. A start before the launch is over is answered when it is. Once the quit has
+// begun, a later start is told so, brings forward what the quit asks, and waits to be
+// the program; answering stops as the program has closed.
 void answer(SingleInstance &one, App &app);
 
 } // namespace SecondStart

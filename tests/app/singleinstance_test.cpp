@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -299,6 +300,107 @@ TEST(SingleInstance, AQuittingProgramIsWaitedForNotAsked)
     SingleInstance third(home.folder, {home.runtime});
     EXPECT_FALSE(third.claim());
 }
+
+// A program whose quit has begun answers that it quits, bringing forward what the quit
+// asks once: a later start waits for it past its own time while it answers so, and is
+// the program once it has ended.
+TEST(SingleInstance, AQuittingProgramIsWaitedForWhileItSaysSo)
+{
+    Home home;
+    auto quitting = std::make_unique<SingleInstance>(home.folder, QStringList{home.runtime});
+    ASSERT_TRUE(quitting->claim());
+    int cameForward = 0;
+    ASSERT_TRUE(quitting->answer([&cameForward](const Request &) { ++cameForward; }));
+    quitting->setQuitting();
+    SingleInstance later(home.folder, {home.runtime});
+    std::future<Ask> asked = std::async(std::launch::async, [&later] { return later.askRunning(here(), 1000); });
+    // Three times the start's own time, answering all along.
+    QTest::qWait(3000);
+    EXPECT_EQ(asked.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(cameForward, 1);
+    quitting.reset();
+    EXPECT_EQ(asked.get(), Ask::Claimed);
+    EXPECT_EQ(cameForward, 1);
+    SingleInstance third(home.folder, {home.runtime});
+    EXPECT_FALSE(third.claim());
+}
+
+// A settings folder where no lock file can be made or opened still holds one program:
+// read-only without its lock file (as the user makes it), the lock file's name taken by
+// a folder (also for two starts that share no runtime folder), a link to a folder that
+// is not there (an unmounted drive), a folder inside a file, a home that is not there.
+struct NoLockFileCase
+{
+    const char *name;
+    enum State { ReadOnly, LockIsAFolder, LinkToMissing, InAFile, NoHome } state;
+    bool sharedRuntime = true;
+};
+
+void PrintTo(const NoLockFileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoLockFile : public ::testing::TestWithParam<NoLockFileCase>
+{};
+
+TEST_P(NoLockFile, AStartFindsTheOneProgram)
+{
+    const NoLockFileCase &row = GetParam();
+    Home home;
+    QString folder = home.folder;
+    const QByteArray path = QFile::encodeName(home.folder);
+    switch (row.state) {
+    case NoLockFileCase::ReadOnly:
+        ASSERT_TRUE(QDir().mkpath(home.folder));
+        ASSERT_EQ(::chmod(path.constData(), 0500), 0);
+        break;
+    case NoLockFileCase::LockIsAFolder:
+        // The folder as the program makes it: the user's alone.
+        ASSERT_TRUE(QDir().mkpath(home.folder + QStringLiteral("/.lock")));
+        ASSERT_EQ(::chmod(path.constData(), 0700), 0);
+        break;
+    case NoLockFileCase::LinkToMissing:
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(home.folder).path()));
+        ASSERT_TRUE(QFile::link(home.dir.filePath(QStringLiteral("unmounted/Oculora")), home.folder));
+        break;
+    case NoLockFileCase::InAFile: {
+        QFile file(QFileInfo(home.folder).path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    case NoLockFileCase::NoHome:
+        // Below a folder of the system's, where no one makes anything.
+        folder = QStringLiteral("/proc/oculora-no-home/.config/Oculora");
+        break;
+    }
+    const auto writable = qScopeGuard([&] { ::chmod(path.constData(), 0700); });
+    SingleInstance running(folder, {home.runtime});
+    EXPECT_EQ(running.othersFolder(), QString());
+    ASSERT_TRUE(running.claim());
+    int cameForward = 0;
+    ASSERT_TRUE(running.answer([&cameForward](const Request &) { ++cameForward; }));
+    const QString otherRuntime = home.dir.filePath(QStringLiteral("run2"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(otherRuntime).constData(), 0700), 0);
+    SingleInstance later(folder, {row.sharedRuntime ? home.runtime : otherRuntime});
+    EXPECT_FALSE(later.claim());
+    EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered);
+    EXPECT_EQ(cameForward, 1);
+    // Nothing was made where the folder is not.
+    if (row.state == NoLockFileCase::LinkToMissing)
+        EXPECT_FALSE(QFileInfo::exists(home.dir.filePath(QStringLiteral("unmounted"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, NoLockFile,
+    ::testing::Values(NoLockFileCase{"ReadOnlyWithoutItsLockFile", NoLockFileCase::ReadOnly},
+                      NoLockFileCase{"ItsLockFileIsAFolder", NoLockFileCase::LockIsAFolder},
+                      NoLockFileCase{"ItsLockFileIsAFolderAndTheStartsShareNoRuntimeFolder",
+                                     NoLockFileCase::LockIsAFolder, false},
+                      NoLockFileCase{"ALinkToAFolderThatIsNotThere", NoLockFileCase::LinkToMissing},
+                      NoLockFileCase{"InAFile", NoLockFileCase::InAFile},
+                      NoLockFileCase{"TheHomeIsNotThere", NoLockFileCase::NoHome}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Runs the function as another user in a child process, in that folder; its exit status.
 template<typename Function>

@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "common/otheruserslistener.h"
@@ -55,7 +56,28 @@ struct AnsweredCase
     bool takenTmp = false;
     // Copy To 'User Cams' of a folder of 3 GB is under way, held in the middle of a file.
     bool copying = false;
+    // Where no lock file can be had: the read-only settings folder holds no lock file; the
+    // settings folder is a link to a folder that is not there (an unmounted drive);
+    // ~/.config is a file; the home is not there (below a folder of the system's).
+    enum Settings { Usual, NoLockFile, LinkToMissing, ConfigIsAFile, NoHome };
+    Settings settings = Usual;
 };
+
+// The row's settings folder, made so before the first start, and the environment of a
+// start in that home. False when the start has no settings folder to launch in.
+bool hasSettingsFolder(const AnsweredCase &row)
+{
+    return row.settings == AnsweredCase::Usual || row.settings == AnsweredCase::NoLockFile;
+}
+
+void setSettings(Program &program, const AnsweredCase &row)
+{
+    if (row.settings != AnsweredCase::NoHome)
+        return;
+    program.setEnvironment(QStringLiteral("HOME"), QStringLiteral("/proc/oculora-no-home"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        program.setEnvironment(QLatin1String(name), QString());
+}
 
 // XDG_RUNTIME_DIR as the row has it for a start of the program in that home.
 void setRuntime(Program &program, AnsweredCase::Runtime runtime)
@@ -94,8 +116,6 @@ class SecondStart : public UnderAWindowManager, public ::testing::WithParamInter
 TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
 {
     const AnsweredCase &row = GetParam();
-    if (row.readOnly && ::geteuid() != 0)
-        GTEST_SKIP() << "a read-only settings folder is mounted by root";
     if (row.takenTmp && ::geteuid() != 0)
         GTEST_SKIP() << "another user's folder is made by root";
     startDesktop(QStringLiteral("1280x1024"));
@@ -131,16 +151,35 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
         ASSERT_TRUE(QFile::link(real, first.home(QStringLiteral(".config/Oculora"))));
     }
     setRuntime(first, row.firstRuntime);
+    setSettings(first, row);
+    const QString folder = QDir::cleanPath(first.settings(QString()));
+    const auto writable = qScopeGuard([&folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner
+                                                                                | QFile::ExeOwner); });
     if (row.readOnly) {
-        // As a run left it: its lock file, and the folder that tells the launch is over.
-        const QString folder = first.settings(QString());
+        // As a run left it: the preferences, the folder that tells the launch is over and
+        // (unless the row says not) its lock file.
         ASSERT_TRUE(QDir().mkpath(first.settings(QStringLiteral("Temporary"))));
-        write(first, QStringLiteral(".config/Oculora/.lock"), {});
-        launcher = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
-                               QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                               QStringLiteral("mount --bind '%1' '%1' && mount -o remount,bind,ro '%1' && exec \"$0\"")
-                                   .arg(folder)};
+        writeSettings(first, "OculWin\ntrue\n");
+        if (row.settings != AnsweredCase::NoLockFile)
+            write(first, QStringLiteral(".config/Oculora/.lock"), {});
+        // Root writes in any folder it may not write in: each of its starts sees it mounted
+        // read-only.
+        if (::geteuid() == 0)
+            launcher = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                   QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                   QStringLiteral("mount --bind '%1' '%1' && mount -o remount,bind,ro '%1' && exec \"$0\"")
+                                       .arg(folder)};
+        else
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     }
+    if (row.settings == AnsweredCase::LinkToMissing) {
+        ASSERT_TRUE(QDir().mkpath(first.home(QStringLiteral(".config"))));
+        ASSERT_TRUE(QFile::link(first.home(QStringLiteral("unmounted/Oculora")), folder));
+    }
+    if (row.settings == AnsweredCase::ConfigIsAFile)
+        write(first, QStringLiteral(".config"), "not a folder\n");
+    // Its launch is over: where there is no settings folder, the browser tells it.
+    const auto launched = [&] { return hasSettingsFolder(row) ? first.launched() : browser().id != 0; };
     if (row.longPath)
         first.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"),
                              first.home(QString(140, u'c') + QStringLiteral("/") + QString(40, u'd')));
@@ -165,8 +204,7 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
     }
     first.start(QStringLiteral("xcb"), m_server.display(), launcher);
     const QByteArray shown = row.notice ? "User Cams Folder" : "Oculora Browser";
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window(shown).id != 0 && (row.notice || first.launched()); },
-                                    60000))
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window(shown).id != 0 && (row.notice || launched()); }, 60000))
         << first.output().constData();
     if (row.minimized) {
         m_x->minimize(browser().id);
@@ -181,6 +219,7 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
     m_x->watchStartupMessages();
     Program second(first.home());
     setRuntime(second, row.secondRuntime);
+    setSettings(second, row);
     if (row.longPath)
         second.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"),
                               first.home(QString(140, u'c') + QStringLiteral("/") + QString(40, u'd')));
@@ -200,7 +239,7 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
     }
     if (row.notice) {
         m_x->key(kReturn);
-        EXPECT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && first.launched(); }, 60000));
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && launched(); }, 60000));
     }
     if (row.copying) {
         // Its progress is on screen; a quit in the middle of the copy ends the program
@@ -239,12 +278,19 @@ INSTANTIATE_TEST_SUITE_P(
                                    .firstRuntime = AnsweredCase::Unset,
                                    .secondRuntime = AnsweredCase::Unset,
                                    .takenTmp = true},
-                      AnsweredCase{.name = "ACopyToUserCamsIsUnderWay", .copying = true}),
+                      AnsweredCase{.name = "ACopyToUserCamsIsUnderWay", .copying = true},
+                      AnsweredCase{.name = "TheReadOnlySettingsFolderHasNoLockFile",
+                                   .readOnly = true,
+                                   .settings = AnsweredCase::NoLockFile},
+                      AnsweredCase{.name = "TheSettingsFolderIsALinkToAFolderThatIsNotThere",
+                                   .settings = AnsweredCase::LinkToMissing},
+                      AnsweredCase{.name = "TheConfigFolderIsAFile", .settings = AnsweredCase::ConfigIsAFile},
+                      AnsweredCase{.name = "TheHomeIsNotThere", .notice = true, .settings = AnsweredCase::NoHome}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A start while the program quits, its alert that the preferences could not be saved
-// up: the quitting program is not asked, and once the alert is closed it ends and the
-// new start is the program.
+// up (minimized by the user): the quitting program answers that it quits and brings the
+// alert forward, and once the alert is closed it ends and the new start is the program.
 TEST_F(UnderAWindowManager, ASecondStartWhileTheProgramQuitsRunsOnceItHasEnded)
 {
     startDesktop(QStringLiteral("1280x1024"));
@@ -259,6 +305,8 @@ TEST_F(UnderAWindowManager, ASecondStartWhileTheProgramQuitsRunsOnceItHasEnded)
     m_x->key(kQ, kControl);
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Preferences").id != 0; }, 30000))
         << first.output().constData();
+    m_x->minimize(m_x->window("Preferences").id);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Preferences").id == 0; }, 30000));
 
     Program second(first.home());
     start(second);
@@ -266,10 +314,11 @@ TEST_F(UnderAWindowManager, ASecondStartWhileTheProgramQuitsRunsOnceItHasEnded)
     ASSERT_TRUE(Fixtures::waitUntil(
         [&] {
             said += second.output();
-            return said.contains("waiting for it to end") || !second.running();
+            return said.contains("is quitting; waiting for it to end") || !second.running();
         },
         30000));
     ASSERT_TRUE(second.running()) << qPrintable(second.howItEnded()) << "; " << said.constData();
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Preferences").id != 0; }, 30000));
     ASSERT_TRUE(QDir(prefs).removeRecursively());
     m_x->key(kReturn);
     EXPECT_TRUE(first.endedCleanly()) << first.output().constData();

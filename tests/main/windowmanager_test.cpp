@@ -161,18 +161,30 @@ void PrintTo(const WayBackCase &row, std::ostream *out)
     *out << row.name;
 }
 
-class NoWayLost : public UnderAWindowManager, public ::testing::WithParamInterface<WayBackCase>
+// A desktop with that system tray: icewm's, the test's own under openbox, or none.
+class UnderATray : public UnderAWindowManager
+{
+protected:
+    void startDesktopWith(WayBackCase::Tray tray)
+    {
+        startDesktop(QStringLiteral("1280x1024"), tray == WayBackCase::Icewm ? Fixtures::XServer::WindowManager::Icewm
+                                                                            : Fixtures::XServer::WindowManager::Openbox);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        if (tray == WayBackCase::DocksNothing)
+            ASSERT_TRUE(m_x->ownSystemTray());
+    }
+};
+
+class NoWayLost : public UnderATray, public ::testing::WithParamInterface<WayBackCase>
 {};
 
 TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
 {
     const WayBackCase &row = GetParam();
-    startDesktop(QStringLiteral("1280x1024"), row.tray == WayBackCase::Icewm ? Fixtures::XServer::WindowManager::Icewm
-                                                                            : Fixtures::XServer::WindowManager::Openbox);
+    startDesktopWith(row.tray);
     if (HasFatalFailure() || IsSkipped())
         return;
-    if (row.tray == WayBackCase::DocksNothing)
-        ASSERT_TRUE(m_x->ownSystemTray());
     Program program;
     if (row.login) {
         m_camera.setDefaultReply(Fixtures::Reply::ok("login", "WWW-Authenticate: Basic realm=\"cams\"\r\n", 401));
@@ -329,6 +341,57 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     WayBackCase::DocksNothing}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A browser hidden at the last quit, with nothing else of the program to show: it stays
+// hidden where the desktop's tray shows the program's icon, the way back to it (a tray
+// takes the icon only once the program's event loop runs), and the quit keeps it so;
+// with no tray, or one that docks nothing, it shows.
+struct HiddenAtLaunchCase
+{
+    const char *name;
+    WayBackCase::Tray tray;
+    bool shown;
+};
+
+void PrintTo(const HiddenAtLaunchCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class HiddenAtLaunch : public UnderATray, public ::testing::WithParamInterface<HiddenAtLaunchCase>
+{};
+
+TEST_P(HiddenAtLaunch, TheBrowserStaysHiddenWhereTheTrayHoldsTheIcon)
+{
+    const HiddenAtLaunchCase &row = GetParam();
+    startDesktopWith(row.tray);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Program program;
+    writeSettings(program, "OculWin\nfalse\n");
+    start(program);
+    if (row.shown) {
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && program.launched(); }, 60000))
+            << program.output().constData();
+        quitWithTheBrowserShown(program);
+        return;
+    }
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !m_x->trayIcons().isEmpty() && program.launched(); }, 60000))
+        << program.output().constData();
+    // Still hidden once the tray's time to take the icon is long over.
+    EXPECT_FALSE(Fixtures::waitUntil([&] { return browser().id != 0; }, 8000));
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
+    QFile prefs(program.settings(QStringLiteral("Oculora Prefs.")));
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(prefs.readAll().contains("OculWin\nfalse"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trays, HiddenAtLaunch,
+                         ::testing::Values(HiddenAtLaunchCase{"IcewmsTray", WayBackCase::Icewm, false},
+                                           HiddenAtLaunchCase{"NoTray", WayBackCase::NoTray, true},
+                                           HiddenAtLaunchCase{"ATrayThatDocksNothing", WayBackCase::DocksNothing, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // On a small screen the browser's frame, title bar and all, opens wholly on it.
 TEST_F(UnderAWindowManager, TheBrowserOpensWithItsFrameWhollyOnASmallScreen)
