@@ -1,5 +1,7 @@
 #include "boundedreader.h"
 
+#include <algorithm>
+
 #include <QImageIOHandler>
 
 namespace PictureBytes {
@@ -19,6 +21,37 @@ int copiesOf(const QByteArray &format)
     return format == "gif" || format == "webp" || format == "tiff" ? 2 : 1;
 }
 
+// The format Qt makes a picture of this format smaller from (QImage::smoothScaled): it
+// converts one of any other to it first.
+QImage::Format scalingFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Invalid:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return format;
+    case QImage::Format_RGBA64:
+    case QImage::Format_Grayscale16:
+        return QImage::Format_RGBA64_Premultiplied;
+    case QImage::Format_RGBX16FPx4:
+        return QImage::Format_RGBX32FPx4;
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4:
+        return QImage::Format_RGBA32FPx4_Premultiplied;
+    default:
+        return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha
+                   ? QImage::Format_ARGB32_Premultiplied
+                   : QImage::Format_RGB32;
+    }
+}
+
 } // namespace
 
 QSize jpegReducedSize(const QSize &full, const QSize &wanted)
@@ -34,29 +67,47 @@ QSize jpegReducedSize(const QSize &full, const QSize &wanted)
     return full;
 }
 
-qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned, int readBits)
+qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned,
+                QImage::Format readFormat)
 {
-    const int bytesPerPixel = decodable.deep ? 8 : 4;
-    const int readBytesPerPixel = readBits > 0 && readBits < 32 && !decodable.deep ? (readBits + 7) / 8 : bytesPerPixel;
+    // The picture the reader makes, in the format it tells (a JPEG read here: four bytes
+    // a pixel; a 16-bit PNG: eight).
+    const int readBytes = readFormat != QImage::Format_Invalid
+                              ? std::max((QImage::toPixelFormat(readFormat).bitsPerPixel() + 7) / 8, 1)
+                              : decodable.deep ? 8 : 4;
     QSize decoded = stored;
-    int copies = copiesOf(decodable.format);
     if (!scaledTo.isEmpty()) {
         // Qt's JPEG reader reduces as libjpeg decodes, its PNG reader row by row as
-        // libpng gives them (but not an interlaced picture's); the rest read whole.
+        // libpng gives them (8-bit colour only); the rest read whole and are made
+        // smaller after.
         if (decodable.format == "jpeg")
             decoded = jpegReducedSize(stored, scaledTo);
-        else if (decodable.format == "png" && !decodable.interlaced)
+        else if (decodable.format == "png" && !decodable.readWholeFirst)
             decoded = scaledTo;
     }
     const QSize made = scaledTo.isEmpty() ? stored : scaledTo;
-    qint64 cost = decodable.bytes.size() + decodable.decoderBytes + pixels(decoded) * readBytesPerPixel * copies;
-    // Converted to four bytes a pixel whole, by the scaling or by the window that shows it.
-    if (readBytesPerPixel < 4)
-        cost += pixels(decoded) * 4;
-    if (decoded != made)
-        cost += pixels(made) * bytesPerPixel;
+    qint64 cost = decodable.bytes.size() + decodable.decoderBytes
+                  + pixels(decoded) * readBytes * copiesOf(decodable.format);
+    QImage::Format madeFormat = readFormat;
+    int madeBytes = readBytes;
+    if (decoded != made) {
+        // Made smaller smoothly from a format Qt scales as it is: a picture in another is
+        // first copied and converted to one whole (grown where it is larger, converted in
+        // place where it is as large).
+        madeFormat = scalingFormat(readFormat);
+        if (madeFormat != readFormat) {
+            madeBytes = QImage::toPixelFormat(madeFormat).bitsPerPixel() / 8;
+            cost += pixels(decoded) * (readBytes + (madeBytes != readBytes ? madeBytes : 0));
+        }
+        cost += pixels(made) * madeBytes;
+    }
+    // Converted to four bytes a pixel by the window that shows it: one of fewer, or one
+    // made smaller in a format of Qt's scaling.
+    if (madeBytes < 4
+        || (decoded != made && madeFormat != QImage::Format_RGB32 && madeFormat != QImage::Format_ARGB32))
+        cost += pixels(made) * 4;
     if (turned)
-        cost += pixels(made) * bytesPerPixel;
+        cost += pixels(made) * madeBytes;
     // The decoders' rows: a few of the whole width, in every component.
     return cost + qint64(qMax(stored.width(), 0)) * 64;
 }
@@ -89,7 +140,7 @@ QString sizeRefusal(const Decodable &decodable, const QSize &stored)
 
 std::optional<DecodeBudget::Reservation> priceAndReserve(DecodeBudget &budget, const Decodable &decodable,
                                                          const QSize &stored, const QSize &scaledTo, bool turned,
-                                                         int readBits, QString *refusal)
+                                                         QImage::Format readFormat, QString *refusal)
 {
     const QString size = sizeRefusal(decodable, stored);
     if (!size.isEmpty()) {
@@ -97,7 +148,7 @@ std::optional<DecodeBudget::Reservation> priceAndReserve(DecodeBudget &budget, c
             *refusal = size;
         return std::nullopt;
     }
-    return reserveRead(budget, decodable, stored, readCost(decodable, stored, scaledTo, turned, readBits), refusal);
+    return reserveRead(budget, decodable, stored, readCost(decodable, stored, scaledTo, turned, readFormat), refusal);
 }
 
 BoundedReader::BoundedReader(const Decodable &decodable, bool autoTransform, DecodeBudget &budget)
@@ -144,8 +195,7 @@ QImage BoundedReader::read(const QSize &scaledTo)
     if (stored.isEmpty())
         return {};
     const std::optional<DecodeBudget::Reservation> reserved
-        = priceAndReserve(m_budget, m_decodable, stored, scaledTo, turned(),
-                          QImage::toPixelFormat(m_reader.imageFormat()).bitsPerPixel(), &m_refusal);
+        = priceAndReserve(m_budget, m_decodable, stored, scaledTo, turned(), m_reader.imageFormat(), &m_refusal);
     if (!reserved)
         return {};
     // Not Qt's allocation limit as well: it is one for the whole process, so a small
