@@ -368,10 +368,15 @@ TEST_F(RefreshCycleTest, NotAPictureKeepsTheOldOneAndGoesOnAtTheRate)
 TEST_F(RefreshCycleTest, BrightnessAndContrastAreApplied)
 {
     server.setDefaultReply(Reply::ok(jpegOf(QColor(100, 100, 100))));
+    const PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    const qint64 before = budget.held();
     cycle.setAdjustments(50, 0);
     start(QStringLiteral("/cam.jpg"), RefreshRate::kStopped);
     cycle.ChangeRate(RefreshRate::kUpdateNow);
     ASSERT_TRUE(waitForPictures(1));
+    // The picture as it came, kept for the next adjustment, and the copy shown adjusted
+    // both hold their bytes of the budget.
+    EXPECT_EQ(budget.held() - before, 2 * pictures.at(0).sizeInBytes());
     cycle.setAdjustments(0, 0);
     cycle.ChangeRate(RefreshRate::kUpdateNow);
     ASSERT_TRUE(waitForPictures(2));
