@@ -52,6 +52,30 @@ QImage::Format scalingFormat(QImage::Format format)
     }
 }
 
+// Whether a read at scaledTo (empty: whole) in the reader's format is made smaller here,
+// after the picture is read whole: its reader cannot make it smaller as it reads (only
+// JPEG and 8-bit colour PNG can), and it is neither turned nor mirrored after.
+bool smallerAfterRead(const Decodable &decodable, const QSize &scaledTo, bool transformed, QImage::Format format)
+{
+    const bool asItReads = decodable.format == "jpeg" || (decodable.format == "png" && !decodable.readWholeFirst);
+    return !scaledTo.isEmpty() && !asItReads && !transformed && format != QImage::Format_Invalid;
+}
+
+// The picture smoothly at the size, as Qt's reader makes it smaller, from a format Qt
+// scales as it is: converted to it first in place where it can be, where Qt's reader
+// would convert a copy of it whole.
+QImage madeSmaller(QImage picture, const QSize &size)
+{
+    if (picture.isNull())
+        return picture;
+    // Qt scales 16-bit grey from eight bytes a pixel: from 8-bit grey it takes four, and
+    // a screen shows no more.
+    if (picture.format() == QImage::Format_Grayscale16)
+        picture.convertTo(QImage::Format_Grayscale8);
+    picture.convertTo(scalingFormat(picture.format()));
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 QSize jpegReducedSize(const QSize &full, const QSize &wanted)
@@ -91,13 +115,20 @@ qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &sc
     QImage::Format madeFormat = readFormat;
     int madeBytes = readBytes;
     if (decoded != made) {
-        // Made smaller smoothly from a format Qt scales as it is: a picture in another is
-        // first copied and converted to one whole (grown where it is larger, converted in
-        // place where it is as large).
-        madeFormat = scalingFormat(readFormat);
+        // Made smaller smoothly from a format Qt scales as it is, to which one in another
+        // is converted whole first: here in place where it is as large, or grown; by
+        // Qt's reader (a picture turned after) from a copy.
+        const bool here = smallerAfterRead(decodable, scaledTo, turned, readFormat);
+        madeFormat = scalingFormat(here && readFormat == QImage::Format_Grayscale16 ? QImage::Format_Grayscale8
+                                                                                     : readFormat);
         if (madeFormat != readFormat) {
             madeBytes = QImage::toPixelFormat(madeFormat).bitsPerPixel() / 8;
-            cost += pixels(decoded) * (readBytes + (madeBytes != readBytes ? madeBytes : 0));
+            if (!here)
+                cost += pixels(decoded) * (readBytes + (madeBytes != readBytes ? madeBytes : 0));
+            else if (readFormat == QImage::Format_Grayscale16) // through a copy of a byte a pixel
+                cost += pixels(decoded) * std::max(1, 1 + madeBytes - readBytes);
+            else if (madeBytes != readBytes)
+                cost += pixels(decoded) * madeBytes;
         }
         cost += pixels(made) * madeBytes;
     }
@@ -194,13 +225,17 @@ QImage BoundedReader::read(const QSize &scaledTo)
     const QSize stored = size();
     if (stored.isEmpty())
         return {};
+    // A picture mirrored after it is read costs a copy of it as one turned does.
+    const bool transformed = m_autoTransform && m_reader.transformation() != QImageIOHandler::TransformationNone;
+    const QImage::Format format = m_reader.imageFormat();
     const std::optional<DecodeBudget::Reservation> reserved
-        = priceAndReserve(m_budget, m_decodable, stored, scaledTo, turned(), m_reader.imageFormat(), &m_refusal);
+        = priceAndReserve(m_budget, m_decodable, stored, scaledTo, transformed, format, &m_refusal);
     if (!reserved)
         return {};
+    const bool smallerAfter = smallerAfterRead(m_decodable, scaledTo, transformed, format);
     // Not Qt's allocation limit as well: it is one for the whole process, so a small
     // picture's limit refused every other picture read meanwhile, on any thread.
-    m_reader.setScaledSize(scaledTo);
+    m_reader.setScaledSize(smallerAfter ? QSize() : scaledTo);
     // A picture read whole is read into one made here, of the size and format the reader
     // tells: a picture Qt's reader makes itself is held to Qt's allocation limit instead,
     // which is one for the whole process (the program sets it to the budget's ceiling; a
@@ -208,9 +243,8 @@ QImage BoundedReader::read(const QSize &scaledTo)
     // the pixels its file does not cover (rows cut short, a run length picture that ends
     // early) as its allocation found them: whatever that memory last held would be shown,
     // so a BMP is always read into one made blank here.
-    const QImage::Format format = m_reader.imageFormat();
     QImage picture;
-    if ((scaledTo.isEmpty() || m_decodable.format == "bmp") && format != QImage::Format_Invalid) {
+    if ((scaledTo.isEmpty() || smallerAfter || m_decodable.format == "bmp") && format != QImage::Format_Invalid) {
         picture = QImage(stored, format);
         if (picture.isNull())
             return {};
@@ -220,7 +254,7 @@ QImage BoundedReader::read(const QSize &scaledTo)
     } else {
         picture = m_reader.read();
     }
-    return picture;
+    return smallerAfter ? madeSmaller(std::move(picture), scaledTo) : picture;
 }
 
 } // namespace PictureBytes

@@ -107,29 +107,28 @@ const HostileCase kHostileCases[] = {
     {"CmykJpeg8192SquareShownSmall", [] { return CameraPictures::cmykJpeg({8192, 8192}); }, kView, {480, 480}, nullptr,
      20 * kMiB, 1024 * 1024 * 4},
     // Smooth pictures of a few kilobytes, shown small: Qt's PNG reader makes the picture
-    // smaller row by row only of 8-bit colour, and reads the other kinds whole first; the
-    // 16-bit ones, and the TIFF, are made smaller from a copy of eight bytes a pixel.
+    // smaller row by row only of 8-bit colour, and reads the other kinds whole first.
     {"Png16BitRgbaShownSmall", [] { return smoothOf(QImage::Format_RGBA64, "PNG"); }, kSmallView, {400, 300},
-     nullptr, 72 * kMiB},
+     nullptr, 40 * kMiB},
     {"Png16BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale16, "PNG"); }, kSmallView, {400, 300},
-     nullptr, 54 * kMiB},
+     nullptr, 24 * kMiB},
     {"PngPaletteShownSmall", [] { return smoothOf(QImage::Format_Indexed8, "PNG"); }, kSmallView, {400, 300}, nullptr,
-     27 * kMiB},
+     24 * kMiB},
     {"Png8BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale8, "PNG"); }, kSmallView, {400, 300},
-     nullptr, 27 * kMiB},
+     nullptr, 24 * kMiB},
     {"Png8BitRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "PNG"); }, kSmallView, {400, 300}, nullptr,
      1 * kMiB},
     {"Png8BitRgbaShownSmall", [] { return smoothOf(QImage::Format_ARGB32, "PNG"); }, kSmallView, {400, 300},
      nullptr, 1 * kMiB},
     {"PngInterlacedShownSmall", [] { return interlacedPng(kSmooth); }, kSmallView, {400, 300}, nullptr, 18 * kMiB},
     {"TiffRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "TIFF"); }, kSmallView, {400, 300}, nullptr,
-     72 * kMiB},
+     48 * kMiB},
     {"BmpRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "BMP"); }, kSmallView, {400, 300}, nullptr,
-     72 * kMiB},
+     32 * kMiB},
     {"WebpShownSmall", [] { return smoothOf(QImage::Format_RGB32, "WEBP"); }, kSmallView, {400, 300}, nullptr,
-     72 * kMiB},
+     36 * kMiB},
     {"Tiff16BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale16, "TIFF"); }, kSmallView, {400, 300},
-     nullptr, 72 * kMiB},
+     nullptr, 40 * kMiB},
 };
 
 TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
@@ -154,6 +153,36 @@ TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
 }
 
 INSTANTIATE_TEST_SUITE_P(DecodeBounds, HostilePicture, ::testing::ValuesIn(kHostileCases), SharedTests::CaseName());
+
+// A picture read whole and made smaller after shows what it holds, whatever its kind.
+TEST(DecodeBounds, APictureMadeSmallerAfterItsReadShowsWhatItHolds)
+{
+    const struct
+    {
+        const char *name;
+        QImage::Format format;
+        const char *as;
+    } kinds[] = {{"Png16BitRgba", QImage::Format_RGBA64, "PNG"},
+                 {"Png16BitGrey", QImage::Format_Grayscale16, "PNG"},
+                 {"PngPalette", QImage::Format_Indexed8, "PNG"},
+                 {"Png8BitGrey", QImage::Format_Grayscale8, "PNG"},
+                 {"Tiff16BitGrey", QImage::Format_Grayscale16, "TIFF"}};
+    for (const auto &[name, format, as] : kinds) {
+        SCOPED_TRACE(name);
+        const QImage picture = smoothPicture(kSmooth, format);
+        const Utilidades::PictureRead read = Utilidades::ReadPicture(encodedPicture(picture, as), kSmallView);
+        ASSERT_EQ(read.picture.size(), QSize(400, 300));
+        EXPECT_TRUE(read.reduced);
+        for (const QPoint &at : {QPoint(10, 10), QPoint(200, 150), QPoint(390, 290)}) {
+            const QRgb shown = read.picture.pixel(at);
+            const QRgb held = picture.pixel(at.x() * 6, at.y() * 6);
+            EXPECT_NEAR(qRed(shown), qRed(held), 4) << at.x();
+            EXPECT_NEAR(qGreen(shown), qGreen(held), 4) << at.x();
+            EXPECT_NEAR(qBlue(shown), qBlue(held), 4) << at.x();
+            EXPECT_EQ(qAlpha(shown), 255) << at.x();
+        }
+    }
+}
 
 // The crafted pictures are what they say, within the bounds: the WebP of one colour, the
 // GIF's runs as long as counted.
