@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,13 +97,15 @@ private:
 // a group of its own limited to groupBytes, until the windows have asked requests times
 // (each after its last picture was read): it runs still, the kernel killed nothing in
 // the group, and it ends cleanly at a SIGTERM.
-void livesOnInGroup(qint64 groupBytes, const QList<QByteArray> &pictures, const QByteArray &type, int requests)
+void livesOnInGroup(qint64 groupBytes, const std::function<QList<QByteArray>()> &make, const QByteArray &type,
+                    int requests)
 {
     if (!Fixtures::XServer::available())
         GTEST_SKIP() << "Xvfb is not installed";
     MemoryGroup group(groupBytes);
     if (!group.made())
         GTEST_SKIP() << "no memory control group can be made here (as root, with a memory controller)";
+    const QList<QByteArray> pictures = make();
     Fixtures::XServer server;
     ASSERT_TRUE(server.start({QStringLiteral("1280x1024x24")}));
 
@@ -137,7 +141,9 @@ void livesOnInGroup(qint64 groupBytes, const QList<QByteArray> &pictures, const 
 // the coefficients of the whole picture, 576 MB, whatever size it is shown at.
 TEST(MemoryGroup, APictureLargerThanItsMemoryIsRefusedAndTheProgramLivesOn)
 {
-    livesOnInGroup(512 * kMiB, {HostilePictures::jpegDeclaring({16000, 12000}, 3'100'000, true)}, "image/jpeg", 3);
+    livesOnInGroup(
+        512 * kMiB, [] { return QList<QByteArray>{HostilePictures::jpegDeclaring({16000, 12000}, 3'100'000, true)}; },
+        "image/jpeg", 3);
 }
 
 // Six windows on smooth PNGs of 4000 x 3000 in a group of 256 MiB: of 16-bit colour and
@@ -145,11 +151,17 @@ TEST(MemoryGroup, APictureLargerThanItsMemoryIsRefusedAndTheProgramLivesOn)
 // them smaller. Each read is priced by what it takes.
 TEST(MemoryGroup, WindowsOnPngsReadWholeFirstLiveOn)
 {
-    QList<QByteArray> pictures;
-    for (const QImage::Format kind : {QImage::Format_RGBA64, QImage::Format_Grayscale16, QImage::Format_Indexed8,
-                                      QImage::Format_Grayscale8, QImage::Format_RGBA64, QImage::Format_Grayscale16})
-        pictures.append(encodedPicture(smoothPicture({4000, 3000}, kind), "PNG"));
-    livesOnInGroup(256 * kMiB, pictures, "image/png", 2 * int(pictures.size()));
+    const QImage::Format kinds[] = {QImage::Format_RGBA64,    QImage::Format_Grayscale16, QImage::Format_Indexed8,
+                                    QImage::Format_Grayscale8, QImage::Format_RGBA64,      QImage::Format_Grayscale16};
+    livesOnInGroup(
+        256 * kMiB,
+        [&kinds] {
+            QList<QByteArray> pictures;
+            for (const QImage::Format kind : kinds)
+                pictures.append(encodedPicture(smoothPicture({4000, 3000}, kind), "PNG"));
+            return pictures;
+        },
+        "image/png", 2 * int(std::size(kinds)));
 }
 
 // The program's windows read pictures of 35 to 48 megapixels once a second in a group of
