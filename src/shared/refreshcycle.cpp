@@ -74,7 +74,14 @@ void RefreshCycle::followAdjustments()
     m_shownSource.read = [read = m_unadjustedSource.read, brightness = m_brightness,
                           contrast = m_contrast](const QSize &bound) {
         const QImage made = read(bound);
-        return made.isNull() ? made : adjustedBy(made, brightness, contrast);
+        if (made.isNull() || (brightness == 0 && contrast == 0))
+            return made;
+        // The picture made and its adjusted copy beside it, counted while the copy is
+        // made; under the scope of one who keeps what comes back (the larger view, a
+        // command), in place of the read's own.
+        const std::optional<PictureBytes::DecodeBudget::Reservation> room
+            = PictureBytes::DecodeBudget::process().reserve(2 * made.sizeInBytes());
+        return room ? adjustedBy(made, brightness, contrast) : QImage();
     };
 }
 
