@@ -1,5 +1,7 @@
 #include "boundedreader.h"
 
+#include <algorithm>
+
 #include <QImageIOHandler>
 
 namespace PictureBytes {
@@ -19,6 +21,61 @@ int copiesOf(const QByteArray &format)
     return format == "gif" || format == "webp" || format == "tiff" ? 2 : 1;
 }
 
+// The format Qt makes a picture of this format smaller from (QImage::smoothScaled): it
+// converts one of any other to it first.
+QImage::Format scalingFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Invalid:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return format;
+    case QImage::Format_RGBA64:
+    case QImage::Format_Grayscale16:
+        return QImage::Format_RGBA64_Premultiplied;
+    case QImage::Format_RGBX16FPx4:
+        return QImage::Format_RGBX32FPx4;
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4:
+        return QImage::Format_RGBA32FPx4_Premultiplied;
+    default:
+        return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha
+                   ? QImage::Format_ARGB32_Premultiplied
+                   : QImage::Format_RGB32;
+    }
+}
+
+// Whether a read at scaledTo (empty: whole) in the reader's format is made smaller here,
+// after the picture is read whole: its reader cannot make it smaller as it reads (only
+// JPEG and 8-bit colour PNG can), and it is neither turned nor mirrored after.
+bool smallerAfterRead(const Decodable &decodable, const QSize &scaledTo, bool transformed, QImage::Format format)
+{
+    const bool asItReads = decodable.format == "jpeg" || (decodable.format == "png" && !decodable.readWholeFirst);
+    return !scaledTo.isEmpty() && !asItReads && !transformed && format != QImage::Format_Invalid;
+}
+
+// The picture smoothly at the size, as Qt's reader makes it smaller, from a format Qt
+// scales as it is: converted to it first in place where it can be, where Qt's reader
+// would convert a copy of it whole.
+QImage madeSmaller(QImage picture, const QSize &size)
+{
+    if (picture.isNull())
+        return picture;
+    // Qt scales 16-bit grey from eight bytes a pixel: from 8-bit grey it takes four, and
+    // a screen shows no more.
+    if (picture.format() == QImage::Format_Grayscale16)
+        picture.convertTo(QImage::Format_Grayscale8);
+    picture.convertTo(scalingFormat(picture.format()));
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 QSize jpegReducedSize(const QSize &full, const QSize &wanted)
@@ -34,29 +91,54 @@ QSize jpegReducedSize(const QSize &full, const QSize &wanted)
     return full;
 }
 
-qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned, int readBits)
+qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned,
+                QImage::Format readFormat)
 {
-    const int bytesPerPixel = decodable.deep ? 8 : 4;
-    const int readBytesPerPixel = readBits > 0 && readBits < 32 && !decodable.deep ? (readBits + 7) / 8 : bytesPerPixel;
+    // The picture the reader makes, in the format it tells (a JPEG read here: four bytes
+    // a pixel; a 16-bit PNG: eight).
+    const int readBytes = readFormat != QImage::Format_Invalid
+                              ? std::max((QImage::toPixelFormat(readFormat).bitsPerPixel() + 7) / 8, 1)
+                              : decodable.deep ? 8 : 4;
     QSize decoded = stored;
-    int copies = copiesOf(decodable.format);
     if (!scaledTo.isEmpty()) {
         // Qt's JPEG reader reduces as libjpeg decodes, its PNG reader row by row as
-        // libpng gives them (but not an interlaced picture's); the rest read whole.
+        // libpng gives them (8-bit colour only); the rest read whole and are made
+        // smaller after.
         if (decodable.format == "jpeg")
             decoded = jpegReducedSize(stored, scaledTo);
-        else if (decodable.format == "png" && !decodable.interlaced)
+        else if (decodable.format == "png" && !decodable.readWholeFirst)
             decoded = scaledTo;
     }
     const QSize made = scaledTo.isEmpty() ? stored : scaledTo;
-    qint64 cost = decodable.bytes.size() + decodable.decoderBytes + pixels(decoded) * readBytesPerPixel * copies;
-    // Converted to four bytes a pixel whole, by the scaling or by the window that shows it.
-    if (readBytesPerPixel < 4)
-        cost += pixels(decoded) * 4;
-    if (decoded != made)
-        cost += pixels(made) * bytesPerPixel;
+    qint64 cost = decodable.bytes.size() + decodable.decoderBytes
+                  + pixels(decoded) * readBytes * copiesOf(decodable.format);
+    QImage::Format madeFormat = readFormat;
+    int madeBytes = readBytes;
+    if (decoded != made) {
+        // Made smaller smoothly from a format Qt scales as it is, to which one in another
+        // is converted whole first: here in place where it is as large, or grown; by
+        // Qt's reader (a picture turned after) from a copy.
+        const bool here = smallerAfterRead(decodable, scaledTo, turned, readFormat);
+        madeFormat = scalingFormat(here && readFormat == QImage::Format_Grayscale16 ? QImage::Format_Grayscale8
+                                                                                     : readFormat);
+        if (madeFormat != readFormat) {
+            madeBytes = QImage::toPixelFormat(madeFormat).bitsPerPixel() / 8;
+            if (!here)
+                cost += pixels(decoded) * (readBytes + (madeBytes != readBytes ? madeBytes : 0));
+            else if (readFormat == QImage::Format_Grayscale16) // through a copy of a byte a pixel
+                cost += pixels(decoded) * std::max(1, 1 + madeBytes - readBytes);
+            else if (madeBytes != readBytes)
+                cost += pixels(decoded) * madeBytes;
+        }
+        cost += pixels(made) * madeBytes;
+    }
+    // Converted to four bytes a pixel by the window that shows it: one of fewer, or one
+    // made smaller in a format of Qt's scaling.
+    if (madeBytes < 4
+        || (decoded != made && madeFormat != QImage::Format_RGB32 && madeFormat != QImage::Format_ARGB32))
+        cost += pixels(made) * 4;
     if (turned)
-        cost += pixels(made) * bytesPerPixel;
+        cost += pixels(made) * madeBytes;
     // The decoders' rows: a few of the whole width, in every component.
     return cost + qint64(qMax(stored.width(), 0)) * 64;
 }
@@ -89,7 +171,7 @@ QString sizeRefusal(const Decodable &decodable, const QSize &stored)
 
 std::optional<DecodeBudget::Reservation> priceAndReserve(DecodeBudget &budget, const Decodable &decodable,
                                                          const QSize &stored, const QSize &scaledTo, bool turned,
-                                                         int readBits, QString *refusal)
+                                                         QImage::Format readFormat, QString *refusal)
 {
     const QString size = sizeRefusal(decodable, stored);
     if (!size.isEmpty()) {
@@ -97,7 +179,7 @@ std::optional<DecodeBudget::Reservation> priceAndReserve(DecodeBudget &budget, c
             *refusal = size;
         return std::nullopt;
     }
-    return reserveRead(budget, decodable, stored, readCost(decodable, stored, scaledTo, turned, readBits), refusal);
+    return reserveRead(budget, decodable, stored, readCost(decodable, stored, scaledTo, turned, readFormat), refusal);
 }
 
 BoundedReader::BoundedReader(const Decodable &decodable, bool autoTransform, DecodeBudget &budget)
@@ -143,14 +225,17 @@ QImage BoundedReader::read(const QSize &scaledTo)
     const QSize stored = size();
     if (stored.isEmpty())
         return {};
+    // A picture mirrored after it is read costs a copy of it as one turned does.
+    const bool transformed = m_autoTransform && m_reader.transformation() != QImageIOHandler::TransformationNone;
+    const QImage::Format format = m_reader.imageFormat();
     const std::optional<DecodeBudget::Reservation> reserved
-        = priceAndReserve(m_budget, m_decodable, stored, scaledTo, turned(),
-                          QImage::toPixelFormat(m_reader.imageFormat()).bitsPerPixel(), &m_refusal);
+        = priceAndReserve(m_budget, m_decodable, stored, scaledTo, transformed, format, &m_refusal);
     if (!reserved)
         return {};
+    const bool smallerAfter = smallerAfterRead(m_decodable, scaledTo, transformed, format);
     // Not Qt's allocation limit as well: it is one for the whole process, so a small
     // picture's limit refused every other picture read meanwhile, on any thread.
-    m_reader.setScaledSize(scaledTo);
+    m_reader.setScaledSize(smallerAfter ? QSize() : scaledTo);
     // A picture read whole is read into one made here, of the size and format the reader
     // tells: a picture Qt's reader makes itself is held to Qt's allocation limit instead,
     // which is one for the whole process (the program sets it to the budget's ceiling; a
@@ -158,9 +243,8 @@ QImage BoundedReader::read(const QSize &scaledTo)
     // the pixels its file does not cover (rows cut short, a run length picture that ends
     // early) as its allocation found them: whatever that memory last held would be shown,
     // so a BMP is always read into one made blank here.
-    const QImage::Format format = m_reader.imageFormat();
     QImage picture;
-    if ((scaledTo.isEmpty() || m_decodable.format == "bmp") && format != QImage::Format_Invalid) {
+    if ((scaledTo.isEmpty() || smallerAfter || m_decodable.format == "bmp") && format != QImage::Format_Invalid) {
         picture = QImage(stored, format);
         if (picture.isNull())
             return {};
@@ -170,7 +254,7 @@ QImage BoundedReader::read(const QSize &scaledTo)
     } else {
         picture = m_reader.read();
     }
-    return picture;
+    return smallerAfter ? madeSmaller(std::move(picture), scaledTo) : picture;
 }
 
 } // namespace PictureBytes

@@ -50,11 +50,12 @@ QSize jpegReducedSize(const QSize &full, const QSize &wanted);
 QSize storedSize(QImageReader &reader, const Decodable &decodable);
 // The bytes a read holds at once to read the picture of this size (as stored) at
 // scaledTo (empty: whole), and turned when asked: the encoded bytes, the pictures the
-// reader makes, in its format's number of copies and at readBits a pixel where it tells
-// them (0: four bytes), the copy of four bytes a pixel that a picture of fewer is
-// converted to, and what its decoder keeps besides.
+// reader makes, in its format's number of copies and in the format it tells (Invalid:
+// four bytes a pixel), the copies that a picture read whole and made smaller after is
+// converted through, the copy of four bytes a pixel the window converts it to, and what
+// its decoder keeps besides.
 qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &scaledTo, bool turned,
-                int readBits = 0);
+                QImage::Format readFormat = QImage::Format_Invalid);
 
 // Why a picture of this size may not be read at all (kRefusedSize), or an empty text.
 QString sizeRefusal(const Decodable &decodable, const QSize &stored);
@@ -64,7 +65,7 @@ QString sizeRefusal(const Decodable &decodable, const QSize &stored);
 // reserved; nothing when it may not be read now, and refusal says why.
 std::optional<DecodeBudget::Reservation> priceAndReserve(DecodeBudget &budget, const Decodable &decodable,
                                                          const QSize &stored, const QSize &scaledTo, bool turned,
-                                                         int readBits, QString *refusal);
+                                                         QImage::Format readFormat, QString *refusal);
 
 // Qt's reader for the checked bytes, in their format alone, whose reads are held to the
 // budget: each reserves its cost before it starts, and one that does not fit, or would

@@ -101,11 +101,12 @@ void DecodeBudget::followMemory()
 void DecodeBudget::setLimits(const Limits &limits)
 {
     {
+        // Qt's limit with the budget's own, under one lock: of two threads that read the
+        // memory apart, the one that sets the budget last sets Qt's last too.
         const std::lock_guard lock(m_mutex);
         m_limits = limits;
-    }
-    if (m_qtLimitFollows.load())
         followedByQt(limits);
+    }
     // Those waiting may fit now, or be refused.
     m_released.notify_all();
 }
@@ -115,14 +116,15 @@ void DecodeBudget::followedByQt(const Limits &limits)
     // Qt's readers of WebP and GIF allocate their pictures themselves, held to Qt's own
     // limit (one for the whole process, 128 MB unless set): no read the budget allows
     // makes a picture larger than its ceiling, and none goes past it.
-    if (QImageReader::allocationLimit() != qtAllocationLimitMiB(limits))
-        QImageReader::setAllocationLimit(qtAllocationLimitMiB(limits));
+    if (m_setQtLimit && QImageReader::allocationLimit() != qtAllocationLimitMiB(limits))
+        m_setQtLimit(qtAllocationLimitMiB(limits));
 }
 
-void DecodeBudget::setQtLimitFollows()
+void DecodeBudget::setQtLimitFollows(QtLimitSetter set)
 {
-    m_qtLimitFollows = true;
-    followedByQt(limits());
+    const std::lock_guard lock(m_mutex);
+    m_setQtLimit = set ? std::move(set) : QtLimitSetter(&QImageReader::setAllocationLimit);
+    followedByQt(m_limits);
 }
 
 DecodeBudget::Reservation::Reservation(Reservation &&other) noexcept
@@ -190,8 +192,11 @@ std::optional<DecodeBudget::Reservation> DecodeBudget::reserve(qint64 bytes, boo
         return std::nullopt;
     };
     // A large decode comes in beside the small ones' room; small ones share what the
-    // large one and the pictures held leave, and their room at the least.
+    // large one and the pictures held leave, and their room at the least. None passes
+    // what decodes and pictures may hold together: a small read's picture is held too.
     const auto fits = [&] {
+        if (m_held + m_small + m_large + bytes > ceilingOf(limits))
+            return false;
         if (large)
             return m_large == 0 && m_small + bytes <= std::max(limits.total - m_held, bytes + limits.smallRoom);
         return m_small + bytes <= std::max(limits.smallRoom, limits.total - m_large - m_held);

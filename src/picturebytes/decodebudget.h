@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -214,7 +215,9 @@ public:
     void followMemory();
     // Qt's readers' allocation limit, one for the whole process, follows the lone ceiling
     // from now on: the program's own budget sets it; a host of the plug-in keeps its own.
-    void setQtLimitFollows();
+    // It is set in MiB through set, Qt's own setter unless another is given.
+    using QtLimitSetter = std::function<void(int mib)>;
+    void setQtLimitFollows(QtLimitSetter set = {});
 
     // What gives the heap back after a large decode; none to begin with.
     void setGiveBack(GiveBack giveBack);
@@ -231,12 +234,19 @@ public:
 
 private:
     static bool isLarge(const Limits &limits, qint64 bytes) { return bytes > limits.smallBytes; }
+    // The most that decodes in hand and the pictures held take together: a lone large
+    // decode, or the shared budget, and the small ones' room beside it.
+    static qint64 ceilingOf(const Limits &limits)
+    {
+        return std::max(limits.total, limits.loneCeiling) + limits.smallRoom;
+    }
     static qint64 mostFor(const Limits &limits, qint64 bytes, bool justified);
     void release(qint64 bytes, Reservation::Kind kind);
     // Makes a decode's reservation a held picture's, of bytes now.
     void keep(qint64 bytes, Reservation::Kind kind, qint64 heldBytes);
     void setLimits(const Limits &limits);
-    static void followedByQt(const Limits &limits);
+    // Sets Qt's limit for these limits; with m_mutex held.
+    void followedByQt(const Limits &limits);
     // The first turn's ready(), once, when the way is free; with m_mutex held, to be
     // called once it is let go.
     std::function<void()> readyNow();
@@ -245,7 +255,7 @@ private:
     Limits m_limits;
     Memory m_memory;
     std::atomic<qint64> m_memoryReadAt{0}; // steady clock, ms
-    std::atomic<bool> m_qtLimitFollows{false};
+    QtLimitSetter m_setQtLimit; // none while Qt's limit does not follow
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     GiveBack m_giveBack;

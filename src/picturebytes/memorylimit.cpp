@@ -24,7 +24,17 @@ QByteArray contents(const QString &file, qint64 most)
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return {};
-    return in.read(most);
+    // In pieces: a read of the most at once allocates all of it, every time the memory
+    // is read again, for tables of a few kilobytes.
+    constexpr qint64 kPieceBytes = 64 * 1024;
+    QByteArray read;
+    while (read.size() < most) {
+        const QByteArray piece = in.read(std::min(kPieceBytes, most - read.size()));
+        if (piece.isEmpty())
+            break;
+        read += piece;
+    }
+    return read;
 }
 
 // The limit in a group's file: a number of bytes; none for "max" (v2), for v1's

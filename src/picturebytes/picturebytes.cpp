@@ -105,13 +105,17 @@ std::optional<Decodable> png(const QByteArray &encoded)
         if (type == "IEND")
             break;
     }
-    // The header's bit depth and interlace method.
-    const bool deep = uchar(data[kSignature + 8 + 8]) == 16;
+    // The header's bit depth, colour type and interlace method.
+    const int depth = uchar(data[kSignature + 8 + 8]);
+    const int colour = uchar(data[kSignature + 8 + 9]);
     const bool interlaced = uchar(data[kSignature + 8 + 12]) != 0;
+    constexpr int kTrueColour = 2;
+    constexpr int kTrueColourAlpha = 6;
+    const bool wholeFirst = interlaced || depth != 8 || (colour != kTrueColour && colour != kTrueColourAlpha);
     if (!dropped && at == size)
-        return Decodable{encoded, "png", 0, interlaced, deep};
+        return Decodable{encoded, "png", 0, wholeFirst, depth == 16};
     kept.append(data + keptUpTo, at - keptUpTo);
-    return Decodable{kept, "png", 0, interlaced, deep};
+    return Decodable{kept, "png", 0, wholeFirst, depth == 16};
 }
 
 // The pixels a frame's LZW codes make, counted as Qt's reader expands them without

@@ -34,8 +34,10 @@ struct Decodable
     // whole picture that libjpeg holds for a JPEG of several scans, read reduced or not;
     // the copy of the file and the table of every frame that libwebp's demuxer keeps.
     qint64 decoderBytes = 0;
-    // A PNG interlaced, which its reader holds whole even for a picture shown smaller.
-    bool interlaced = false;
+    // A PNG its reader decodes whole even for a picture shown smaller, and makes smaller
+    // after: one interlaced, or of other than 8-bit colour (16-bit, grey, a palette).
+    // Only 8-bit colour is made smaller row by row as it is read.
+    bool readWholeFirst = false;
     // A PNG of 16-bit samples, which Qt reads into 8 bytes a pixel.
     bool deep = false;
     // The size of the picture its decoder makes where that is not the size its reader

@@ -100,7 +100,7 @@ PictureRead readPicture(const QByteArray &given, const PictureSizeFor &sizeFor, 
             PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
             const std::optional<PictureBytes::DecodeBudget::Reservation> reserved
                 = PictureBytes::priceAndReserve(budget, *decodable, result.fullSize, reduced ? *wanted : QSize(),
-                                                false, 0, &result.refusal);
+                                                false, QImage::Format_Invalid, &result.refusal);
             if (!reserved)
                 return result;
             // The program's end stops it between its rows or scans.

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "decodebudget.h"
 #include "runtime/credentials.h"
 #include "shared/downloadfiles.h"
 #include "shared/pacingqueue.h"
@@ -60,6 +61,28 @@ void RefreshCycle::setAdjustments(int brightness, int contrast)
 {
     m_brightness = brightness;
     m_contrast = contrast;
+    followAdjustments();
+}
+
+void RefreshCycle::followAdjustments()
+{
+    m_shownSource = {};
+    if (m_unadjustedSource.isNull())
+        return;
+    // Made again, at another size or whole, with the adjustments of now.
+    m_shownSource.size = m_unadjustedSource.size;
+    m_shownSource.read = [read = m_unadjustedSource.read, brightness = m_brightness,
+                          contrast = m_contrast](const QSize &bound) {
+        const QImage made = read(bound);
+        if (made.isNull() || (brightness == 0 && contrast == 0))
+            return made;
+        // The picture made and its adjusted copy beside it, counted while the copy is
+        // made; under the scope of one who keeps what comes back (the larger view, a
+        // command), in place of the read's own.
+        const std::optional<PictureBytes::DecodeBudget::Reservation> room
+            = PictureBytes::DecodeBudget::process().reserve(2 * made.sizeInBytes());
+        return room ? adjustedBy(made, brightness, contrast) : QImage();
+    };
 }
 
 QImage RefreshCycle::adjusted(const QImage &source) const
@@ -79,16 +102,31 @@ QImage RefreshCycle::adjustedBy(const QImage &source, int brightness, int contra
 
 QImage RefreshCycle::lastUnadjusted() const
 {
-    if (m_unadjustedSource.isNull())
-        return m_unadjusted;
-    const QImage whole = m_unadjustedSource.read(QSize());
-    return whole.isNull() ? m_unadjusted : whole;
+    return m_unadjusted;
+}
+
+QImage RefreshCycle::heldAdjusted(const QImage &source) const
+{
+    return heldAdjustedBy(source, m_brightness, m_contrast);
+}
+
+QImage RefreshCycle::heldAdjustedBy(const QImage &source, int brightness, int contrast)
+{
+    if (source.isNull() || (brightness == 0 && contrast == 0))
+        return source;
+    // Room for the copy first, then the copy: a window's picture is no larger than its
+    // screen, made here at once.
+    PictureBytes::DecodeBudget::KeepScope keep;
+    if (!PictureBytes::DecodeBudget::process().reserve(source.sizeInBytes()))
+        return QImage();
+    return keep.hold(adjustedBy(source, brightness, contrast));
 }
 
 void RefreshCycle::setLastUnadjusted(const QImage &picture)
 {
     m_unadjusted = picture;
     m_unadjustedSource = {};
+    m_shownSource = {};
 }
 
 void RefreshCycle::clearStatus()
@@ -360,6 +398,7 @@ namespace {
 struct DecodedPicture
 {
     QImage picture;
+    QImage adjusted; // with the window's brightness and contrast; null when it asks none
     Utilidades::PictureSource source;
     bool blank = false;
     bool refused = false; // no picture from the bytes of one
@@ -407,8 +446,25 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
     // Nothing on the pool's thread looks at the cycle; a result reaches only a cycle
     // still waiting for this picture.
     m_decodes.run(
-        [encoded = Utilidades::TakeDownloadedBytes(file), bound] {
+        [encoded = Utilidades::TakeDownloadedBytes(file), bound, brightness = m_brightness, contrast = m_contrast] {
+            // What the window keeps of the picture holds its bytes of the budget: the
+            // picture as it came, made drawable, and the copy it shows adjusted.
+            PictureBytes::DecodeBudget::KeepScope keep;
             DecodedPicture result = decodedPicture(Utilidades::ReadDownloadedPicture(encoded, bound));
+            result.picture = keep.hold(result.picture);
+            if (!result.picture.isNull() && !result.blank && (brightness != 0 || contrast != 0)) {
+                PictureBytes::DecodeBudget::Refusal why = PictureBytes::DecodeBudget::Refusal::None;
+                std::optional<PictureBytes::DecodeBudget::Reservation> room
+                    = PictureBytes::DecodeBudget::process().reserve(result.picture.sizeInBytes(), false, &why);
+                if (!room) {
+                    result.picture = QImage();
+                    result.deferred = why == PictureBytes::DecodeBudget::Refusal::Busy;
+                    result.tooLarge = why == PictureBytes::DecodeBudget::Refusal::TooCostly;
+                } else {
+                    room.reset();
+                    result.adjusted = keep.hold(adjustedBy(result.picture, brightness, contrast));
+                }
+            }
             // One that waits for room is no bad picture: it is read at the next refresh.
             if (result.picture.isNull() && !result.deferred) {
                 const QByteArray bytes = encoded.bytes();
@@ -424,11 +480,11 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
             if (result.picture.isNull())
                 noPicture(result.refused, result.tooLarge, result.answer);
             else
-                pictureDecoded(address, result.picture, result.source, result.blank);
+                pictureDecoded(address, result.picture, result.adjusted, result.source, result.blank);
         });
 }
 
-void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
+void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture, const QImage &adjusted,
                                   const Utilidades::PictureSource &source, bool blank)
 {
     if (blank) {
@@ -443,17 +499,9 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
     m_backOff.reset();
     m_unadjusted = picture;
     m_unadjustedSource = source;
-    m_shownSource = {};
-    if (!source.isNull()) {
-        // Made again, at another size or whole, with the adjustments of now.
-        m_shownSource.size = source.size;
-        m_shownSource.read = [read = source.read, brightness = m_brightness, contrast = m_contrast](const QSize &bound) {
-            const QImage made = read(bound);
-            return made.isNull() ? made : adjustedBy(made, brightness, contrast);
-        };
-    }
+    followAdjustments();
     QPointer<RefreshCycle> self(this);
-    Q_EMIT pictureReady(adjusted(picture));
+    Q_EMIT pictureReady(adjusted.isNull() ? picture : adjusted);
     if (!self || m_stopped)
         return;
     if (m_conexion.GotHeaders() && m_showLastModif)

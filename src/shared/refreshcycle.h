@@ -94,10 +94,16 @@ public:
     int camBrightness() const { return m_brightness; }
     int camContrast() const { return m_contrast; }
     // The last picture as it came, before brightness and contrast; a picture handed in
-    // from elsewhere (the browser's, another window's) may take its place.
-    // Whole, also when the window shows it smaller than it is.
+    // from elsewhere (the browser's, another window's) may take its place. At the size
+    // the window was given it, which may be smaller than the picture is: nothing is
+    // decoded for it.
     QImage lastUnadjusted() const;
     void setLastUnadjusted(const QImage &picture);
+    // The source with the brightness and contrast of now, as adjusted() makes it, the
+    // copy's bytes held in the decode budget for as long as it is kept; null when others
+    // hold the memory for it now.
+    QImage heldAdjusted(const QImage &source) const;
+    static QImage heldAdjustedBy(const QImage &source, int brightness, int contrast);
     // The source with the brightness and contrast of now; the source is not changed.
     QImage adjusted(const QImage &source) const;
     static QImage adjustedBy(const QImage &source, int brightness, int contrast);
@@ -142,8 +148,10 @@ private:
     void conexion_NoChange();
     void conexion_ReceiveProgress(qint64 received, qint64 total);
     void conexion_DownloadComplete(const QString &address, const QString &file);
-    void pictureDecoded(const QString &address, const QImage &picture, const Utilidades::PictureSource &source,
-                        bool blank);
+    void pictureDecoded(const QString &address, const QImage &picture, const QImage &adjusted,
+                        const Utilidades::PictureSource &source, bool blank);
+    // The source of the picture shown, made again with the adjustments of now.
+    void followAdjustments();
     // The download ended without a picture; failed when it should have been one, and
     // tooLarge when it was refused for the memory it would take. A refused answer (its
     // bytes' hash) is waited for longer each time it comes again.

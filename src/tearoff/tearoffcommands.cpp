@@ -143,10 +143,10 @@ void TearOffWinBase::SetMyBrightnessContrast()
         return;
     WindowChanged();
     // The new values show at once, also in a stopped window: applied to the picture
-    // as it came, never on top of the old adjustment.
-    const QImage source = toolUnadjustedPicture();
-    if (!source.isNull())
-        imagen->SetPicture(m_cycle.adjusted(source));
+    // as it came, never on top of the old adjustment, and the larger view makes it
+    // again with them.
+    if (const QImage shown = m_cycle.heldAdjusted(toolUnadjustedPicture()); !shown.isNull())
+        imagen->SetPicture(shown, m_cycle.shownSource());
     // A fresh start, so that the next answer is never taken as unchanged.
     m_cycle.Init(camReferer.isEmpty() ? m_cycle.url() : camReferer);
     m_cycle.GetURLImage(m_cycle.url());

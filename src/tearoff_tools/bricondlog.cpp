@@ -8,6 +8,7 @@
 
 #include "controls/cpictscroller.h"
 #include "shared/pictureeffects.h"
+#include "shared/refreshcycle.h"
 #include "tearoff_tools/teartoolwindow.h"
 
 namespace {
@@ -120,8 +121,11 @@ bool BriConDlog::SetBriCon(TearToolWindow &w, int &bri, int &con)
 
 void BriConDlog::FixValues()
 {
-    const QImage brightened = PictureEffects::Brightness(m_origPic, m_briSlider->value());
-    m_preview->SetPicture(PictureEffects::Contrast(brightened, m_conSlider->value()));
+    // Its bytes held beside the other pictures'; one the memory is not there for now
+    // leaves the preview as it was.
+    const QImage made = RefreshCycle::heldAdjustedBy(m_origPic, m_briSlider->value(), m_conSlider->value());
+    if (!made.isNull() || m_origPic.isNull())
+        m_preview->SetPicture(made);
     ++m_previewsMade;
 }
 

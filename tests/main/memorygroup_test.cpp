@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,39 +93,75 @@ private:
     QString m_events;
 };
 
-// A progressive JPEG of 16000 x 12000, of as many bytes as a camera's: its decoder keeps
-// the coefficients of the whole picture, 576 MB, whatever size it is shown at.
-TEST(MemoryGroup, APictureLargerThanItsMemoryIsRefusedAndTheProgramLivesOn)
+// The program with a torn-off window refreshed every second on each of the pictures, in
+// a group of its own limited to groupBytes, until the windows have asked requests times
+// (each after its last picture was read): it runs still, the kernel killed nothing in
+// the group, and it ends cleanly at a SIGTERM.
+void livesOnInGroup(qint64 groupBytes, const std::function<QList<QByteArray>()> &make, const QByteArray &type,
+                    int requests)
 {
     if (!Fixtures::XServer::available())
         GTEST_SKIP() << "Xvfb is not installed";
-    MemoryGroup group(512 * kMiB);
+    MemoryGroup group(groupBytes);
     if (!group.made())
         GTEST_SKIP() << "no memory control group can be made here (as root, with a memory controller)";
+    const QList<QByteArray> pictures = make();
     Fixtures::XServer server;
     ASSERT_TRUE(server.start({QStringLiteral("1280x1024x24")}));
 
     Fixtures::ScriptedServer camera;
-    camera.setDefaultReply(Fixtures::Reply::ok(HostilePictures::jpegDeclaring({16000, 12000}, 3'100'000, true),
-                                               "Content-Type: image/jpeg\r\n"));
+    camera.keepRequests(false);
+    camera.setResponder([&](const QByteArray &request) {
+        const qsizetype at = request.indexOf("GET /cam");
+        const int index = at < 0 ? -1 : request.mid(at + 8, 1).toInt();
+        return Fixtures::Reply::ok(pictures.value(index), "Content-Type: " + type + "\r\n");
+    });
     ASSERT_TRUE(camera.listenLocal());
 
     Program program;
-    ASSERT_TRUE(program.keepTornOff(QStringLiteral("Camera"), camera.url(QStringLiteral("/cam")).toUtf8(),
-                                    "600,500,400,300"));
+    for (int i = 0; i < pictures.size(); ++i)
+        ASSERT_TRUE(program.keepTornOff(QStringLiteral("Camera %1").arg(i),
+                                        camera.url(QStringLiteral("/cam%1").arg(i)).toUtf8(),
+                                        QByteArray::number(40 + 60 * i) + ",60,440,300"));
     // Into the group before it is the program.
     program.start(QStringLiteral("xcb"), server.display(),
                   {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("echo $$ > \"$1\" && shift && exec \"$@\""),
                    QStringLiteral("sh"), group.processes()});
     ASSERT_TRUE(program.started());
-    // Each picture is read (and refused) before the next is asked for.
-    Fixtures::waitUntil([&] { return camera.requestCount() >= 3 || !program.running(); }, 120000);
+    Fixtures::waitUntil([&] { return camera.requestCount() >= requests || !program.running(); }, 120000);
     ASSERT_TRUE(program.running()) << qPrintable(program.howItEnded()) << "; " << camera.requestCount()
                                    << " requests; " << program.output().constData();
-    EXPECT_GE(camera.requestCount(), 3);
+    EXPECT_GE(camera.requestCount(), requests);
     EXPECT_EQ(group.kills(), 0);
     program.signal(SIGTERM);
     EXPECT_TRUE(program.endedCleanly()) << qPrintable(program.howItEnded()) << "; " << program.output().constData();
+}
+
+// A progressive JPEG of 16000 x 12000, of as many bytes as a camera's: its decoder keeps
+// the coefficients of the whole picture, 576 MB, whatever size it is shown at.
+TEST(MemoryGroup, APictureLargerThanItsMemoryIsRefusedAndTheProgramLivesOn)
+{
+    livesOnInGroup(
+        512 * kMiB, [] { return QList<QByteArray>{HostilePictures::jpegDeclaring({16000, 12000}, 3'100'000, true)}; },
+        "image/jpeg", 3);
+}
+
+// Six windows on smooth PNGs of 4000 x 3000 in a group of 256 MiB: of 16-bit colour and
+// grey, of a palette and of 8-bit grey, which Qt's reader decodes whole before it makes
+// them smaller. Each read is priced by what it takes.
+TEST(MemoryGroup, WindowsOnPngsReadWholeFirstLiveOn)
+{
+    const QImage::Format kinds[] = {QImage::Format_RGBA64,    QImage::Format_Grayscale16, QImage::Format_Indexed8,
+                                    QImage::Format_Grayscale8, QImage::Format_RGBA64,      QImage::Format_Grayscale16};
+    livesOnInGroup(
+        256 * kMiB,
+        [&kinds] {
+            QList<QByteArray> pictures;
+            for (const QImage::Format kind : kinds)
+                pictures.append(encodedPicture(smoothPicture({4000, 3000}, kind), "PNG"));
+            return pictures;
+        },
+        "image/png", 2 * int(std::size(kinds)));
 }
 
 // The program's windows read pictures of 35 to 48 megapixels once a second in a group of

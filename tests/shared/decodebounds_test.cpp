@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -12,6 +15,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "allocationcount.h"
 #include "boundedreader.h"
 #include "fixtures/camerapictures.h"
 #include "decodebudget.h"
@@ -43,6 +47,16 @@ class HostilePicture : public ::testing::TestWithParam<HostileCase> {};
 
 constexpr qint64 kMiB = 1024 * 1024;
 const QSize kView(640, 480);
+const QSize kSmallView(440, 300);
+// A reader's structures, its decoder's tables and window, the memory's tables read again:
+// small beside any picture.
+constexpr qint64 kReaderStateBytes = kMiB;
+const QSize kSmooth(2400, 1800);
+
+QByteArray smoothOf(QImage::Format format, const char *as)
+{
+    return encodedPicture(smoothPicture(kSmooth, format), as);
+}
 
 const HostileCase kHostileCases[] = {
     // Memory: the coefficients of the whole picture, 768 MB, are never allocated.
@@ -92,6 +106,29 @@ const HostileCase kHostileCases[] = {
     {"TiffOf200000Pages", [] { return manyPagedTiff(200'000); }, kView, {1, 1}, nullptr, 40 * kMiB, 19 * kMiB},
     {"CmykJpeg8192SquareShownSmall", [] { return CameraPictures::cmykJpeg({8192, 8192}); }, kView, {480, 480}, nullptr,
      20 * kMiB, 1024 * 1024 * 4},
+    // Smooth pictures of a few kilobytes, shown small: Qt's PNG reader makes the picture
+    // smaller row by row only of 8-bit colour, and reads the other kinds whole first.
+    {"Png16BitRgbaShownSmall", [] { return smoothOf(QImage::Format_RGBA64, "PNG"); }, kSmallView, {400, 300},
+     nullptr, 40 * kMiB},
+    {"Png16BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale16, "PNG"); }, kSmallView, {400, 300},
+     nullptr, 24 * kMiB},
+    {"PngPaletteShownSmall", [] { return smoothOf(QImage::Format_Indexed8, "PNG"); }, kSmallView, {400, 300}, nullptr,
+     24 * kMiB},
+    {"Png8BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale8, "PNG"); }, kSmallView, {400, 300},
+     nullptr, 24 * kMiB},
+    {"Png8BitRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "PNG"); }, kSmallView, {400, 300}, nullptr,
+     1 * kMiB},
+    {"Png8BitRgbaShownSmall", [] { return smoothOf(QImage::Format_ARGB32, "PNG"); }, kSmallView, {400, 300},
+     nullptr, 1 * kMiB},
+    {"PngInterlacedShownSmall", [] { return interlacedPng(kSmooth); }, kSmallView, {400, 300}, nullptr, 18 * kMiB},
+    {"TiffRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "TIFF"); }, kSmallView, {400, 300}, nullptr,
+     48 * kMiB},
+    {"BmpRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "BMP"); }, kSmallView, {400, 300}, nullptr,
+     32 * kMiB},
+    {"WebpShownSmall", [] { return smoothOf(QImage::Format_RGB32, "WEBP"); }, kSmallView, {400, 300}, nullptr,
+     36 * kMiB},
+    {"Tiff16BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale16, "TIFF"); }, kSmallView, {400, 300},
+     nullptr, 40 * kMiB},
 };
 
 TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
@@ -99,7 +136,12 @@ TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
     const HostileCase &c = GetParam();
     DecodeBudget &budget = DecodeBudget::process();
     budget.resetPeak();
-    const Utilidades::PictureRead read = Utilidades::ReadPicture(c.make(), c.bound);
+    const QByteArray bytes = c.make();
+    const AllocationCount::Watch allocated;
+    const Utilidades::PictureRead read = Utilidades::ReadPicture(bytes, c.bound);
+    // What the read really took at its most is what it reserved, and the few blocks of
+    // its reader's own state.
+    EXPECT_LE(allocated.peak(), budget.peak() + kReaderStateBytes);
     EXPECT_EQ(read.picture.isNull() ? QSize() : read.picture.size(), c.read);
     if (c.refusal)
         EXPECT_EQ(read.refusal, *c.refusal);
@@ -111,6 +153,36 @@ TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
 }
 
 INSTANTIATE_TEST_SUITE_P(DecodeBounds, HostilePicture, ::testing::ValuesIn(kHostileCases), SharedTests::CaseName());
+
+// A picture read whole and made smaller after shows what it holds, whatever its kind.
+TEST(DecodeBounds, APictureMadeSmallerAfterItsReadShowsWhatItHolds)
+{
+    const struct
+    {
+        const char *name;
+        QImage::Format format;
+        const char *as;
+    } kinds[] = {{"Png16BitRgba", QImage::Format_RGBA64, "PNG"},
+                 {"Png16BitGrey", QImage::Format_Grayscale16, "PNG"},
+                 {"PngPalette", QImage::Format_Indexed8, "PNG"},
+                 {"Png8BitGrey", QImage::Format_Grayscale8, "PNG"},
+                 {"Tiff16BitGrey", QImage::Format_Grayscale16, "TIFF"}};
+    for (const auto &[name, format, as] : kinds) {
+        SCOPED_TRACE(name);
+        const QImage picture = smoothPicture(kSmooth, format);
+        const Utilidades::PictureRead read = Utilidades::ReadPicture(encodedPicture(picture, as), kSmallView);
+        ASSERT_EQ(read.picture.size(), QSize(400, 300));
+        EXPECT_TRUE(read.reduced);
+        for (const QPoint &at : {QPoint(10, 10), QPoint(200, 150), QPoint(390, 290)}) {
+            const QRgb shown = read.picture.pixel(at);
+            const QRgb held = picture.pixel(at.x() * 6, at.y() * 6);
+            EXPECT_NEAR(qRed(shown), qRed(held), 4) << at.x();
+            EXPECT_NEAR(qGreen(shown), qGreen(held), 4) << at.x();
+            EXPECT_NEAR(qBlue(shown), qBlue(held), 4) << at.x();
+            EXPECT_EQ(qAlpha(shown), 255) << at.x();
+        }
+    }
+}
 
 // The crafted pictures are what they say, within the bounds: the WebP of one colour, the
 // GIF's runs as long as counted.
@@ -457,6 +529,84 @@ TEST(DecodeBudget, APictureHoldsItsBytesForAsLongAsAnyCopyOfItLives)
     }
     EXPECT_EQ(budget.reserved(), 0);
     EXPECT_EQ(budget.held(), 0);
+}
+
+// Pictures kept from small reads leave the reads after them less: what the decodes and
+// the pictures they made hold together never passes the budget's share of the memory,
+// and the room comes back as the pictures go.
+TEST(DecodeBudget, ThePicturesHeldNeverPassTheShare)
+{
+    const qint64 memory = 256 * kMiB;
+    DecodeBudget::Limits limits = DecodeBudget::limitsFor(memory);
+    limits.waitMs = 0;
+    DecodeBudget budget(limits);
+    const qint64 share = memory / 8 * PictureBytes::kBudgetShareEighths;
+    std::vector<QImage> kept;
+    int refused = 0;
+    for (int i = 0; i < 20; ++i) {
+        // A read of a small picture by one who keeps most of a small read's bytes beside it.
+        DecodeBudget::KeepScope keep(limits.smallBytes - kMiB);
+        DecodeBudget::Refusal why = DecodeBudget::Refusal::None;
+        std::optional<DecodeBudget::Reservation> read = budget.reserve(kMiB, false, &why);
+        if (!read) {
+            EXPECT_EQ(why, DecodeBudget::Refusal::Busy);
+            ++refused;
+            continue;
+        }
+        read.reset();
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        kept.push_back(keep.hold(picture));
+        EXPECT_LE(budget.held() + budget.reserved(), share) << i;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GE(kept.size(), 5u);
+    kept.clear();
+    EXPECT_EQ(budget.held(), 0);
+    EXPECT_TRUE(budget.reserve(limits.smallBytes));
+}
+
+// The memory each thread's reads of it find.
+thread_local qint64 t_memory = 1024 * kMiB;
+
+// Qt's allocation limit follows the budget's, whichever of two threads that read the
+// memory at once sets the budget last: here the first is held up as it sets Qt's, until
+// the other has set both (or a moment has passed, where the first holds the budget's lock).
+TEST(DecodeBudget, QtsLimitEndsAtTheBudgetsWhateverTheOrder)
+{
+    const int before = QImageReader::allocationLimit();
+    DecodeBudget budget([] { return t_memory; });
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool otherDone = false;
+    std::atomic<bool> holdUp{false};
+    budget.setQtLimitFollows([&](int mib) {
+        if (holdUp.exchange(false)) {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return otherDone; });
+        }
+        QImageReader::setAllocationLimit(mib);
+    });
+    holdUp = true;
+    std::thread first([&budget] {
+        t_memory = 256 * kMiB;
+        budget.followMemory();
+    });
+    // The other reads once the first is setting Qt's limit.
+    while (holdUp.load())
+        std::this_thread::yield();
+    std::thread other([&] {
+        t_memory = 512 * kMiB;
+        budget.followMemory();
+        const std::lock_guard lock(mutex);
+        otherDone = true;
+        changed.notify_all();
+    });
+    first.join();
+    other.join();
+    EXPECT_EQ(budget.limits(), DecodeBudget::limitsFor(512 * kMiB));
+    EXPECT_EQ(QImageReader::allocationLimit(), DecodeBudget::qtAllocationLimitMiB(budget.limits()));
+    QImageReader::setAllocationLimit(before);
 }
 
 // Every picture the program reads holds its bytes of the process's budget while it is

@@ -368,14 +368,42 @@ TEST_F(RefreshCycleTest, NotAPictureKeepsTheOldOneAndGoesOnAtTheRate)
 TEST_F(RefreshCycleTest, BrightnessAndContrastAreApplied)
 {
     server.setDefaultReply(Reply::ok(jpegOf(QColor(100, 100, 100))));
+    const PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    const qint64 before = budget.held();
     cycle.setAdjustments(50, 0);
     start(QStringLiteral("/cam.jpg"), RefreshRate::kStopped);
     cycle.ChangeRate(RefreshRate::kUpdateNow);
     ASSERT_TRUE(waitForPictures(1));
+    // The picture as it came, kept for the next adjustment, and the copy shown adjusted
+    // both hold their bytes of the budget.
+    EXPECT_EQ(budget.held() - before, 2 * pictures.at(0).sizeInBytes());
     cycle.setAdjustments(0, 0);
     cycle.ChangeRate(RefreshRate::kUpdateNow);
     ASSERT_TRUE(waitForPictures(2));
     EXPECT_GT(qGray(pictures.at(0).pixel(5, 5)), qGray(pictures.at(1).pixel(5, 5)) + 20);
+}
+
+// The larger view of a picture read smaller makes it again whole with the adjustments:
+// the whole picture and its adjusted copy are both counted while the copy is made, and
+// what is kept holds its bytes.
+TEST_F(RefreshCycleTest, TheWholeAdjustedPictureCountsItsCopy)
+{
+    server.setDefaultReply(Reply::ok(pictureOf(QColor(100, 100, 100), {1600, 1200}, "JPG")));
+    cycle.setPictureBound([] { return QSize(160, 120); });
+    cycle.setAdjustments(50, 0);
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kStopped);
+    cycle.ChangeRate(RefreshRate::kUpdateNow);
+    ASSERT_TRUE(waitForPictures(1));
+    ASSERT_EQ(cycle.shownSource().size, QSize(1600, 1200));
+    PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    const qint64 before = budget.held();
+    budget.resetPeak();
+    PictureBytes::DecodeBudget::KeepScope keep;
+    const QImage whole = keep.hold(cycle.shownSource().read(QSize()));
+    ASSERT_EQ(whole.size(), QSize(1600, 1200));
+    EXPECT_NEAR(qGray(whole.pixel(5, 5)), qGray(pictures.at(0).pixel(5, 5)), 3);
+    EXPECT_GE(budget.peak(), 2 * whole.sizeInBytes());
+    EXPECT_EQ(budget.held() - before, whole.sizeInBytes());
 }
 
 struct DateRow

@@ -348,6 +348,34 @@ TEST_F(Commands, BrightnessAndContrast)
     EXPECT_EQ(TearFile::read(file)->camContrast, 10);
 }
 
+// A picture far larger than its window is read at the window's size: the dialog and the
+// window adjust that one, nothing is decoded whole on the GUI thread for them, and the
+// larger view makes the whole picture again with the new values.
+TEST_F(Commands, BrightnessAndContrastOfAPictureReadSmaller)
+{
+    ScriptedDialogs dialogs;
+    const QSize whole(2400, 1800);
+    server.setDefaultReply(Reply::ok(pictureOf(QColor(100, 100, 100), whole, "JPG")));
+    TearOffWinBase *window = withPicture(cam(QStringLiteral("Pier")), 10);
+    ASSERT_EQ(window->cycle().shownSource().size, whole);
+    const QImage unadjusted = window->toolUnadjustedPicture();
+    EXPECT_LT(unadjusted.width(), whole.width());
+    QSize previewed;
+    dialogs.then(doThenPress(
+        [&previewed](QDialog &d) {
+            child<QSlider>(d, "briSlider")->setValue(40);
+            previewed = d.findChild<CPictScroller *>(QStringLiteral("preview"))->currPicture().size();
+        },
+        "subBut"));
+    window->CloseWindow(TearOffWinBase::RowBrightnessContrast);
+    EXPECT_EQ(previewed, unadjusted.size());
+    const QRgb expected = PictureEffects::Brightness(unadjusted, 40).pixel(5, 5);
+    EXPECT_EQ(window->picture().pixel(5, 5), expected);
+    const QImage larger = window->cycle().shownSource().read(QSize());
+    ASSERT_EQ(larger.size(), whole);
+    EXPECT_EQ(larger.pixel(5, 5), expected);
+}
+
 // A window turned into the other kind hands over the picture as it came too, so a
 // later adjustment starts from it.
 TEST_F(Commands, ConversionKeepsTheUnadjustedPicture)
