@@ -110,6 +110,8 @@ struct RequestCase {
     const char *expected; // PORT is the server's port
 };
 
+void PrintTo(const RequestCase &row, std::ostream *out) { *out << row.name; }
+
 class RequestShape : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestShape, IsByteExact)
@@ -199,6 +201,8 @@ struct RefusedCase {
     const char *name;
     QString url;
 };
+
+void PrintTo(const RefusedCase &row, std::ostream *out) { *out << row.name; }
 
 class RefusedAddress : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -290,6 +294,8 @@ struct AnswerCase {
     QByteArray expectedPage;
     qint64 maxBody = HTTPSocket::kPictureBodyLimit;
 };
+
+void PrintTo(const AnswerCase &row, std::ostream *out) { *out << row.name; }
 
 class Answer : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -475,6 +481,8 @@ struct FileCase {
     QString expectedEnd;
     QByteArray after;      // "<missing>": no file after
 };
+
+void PrintTo(const FileCase &row, std::ostream *out) { *out << row.name; }
 
 class FileDownload : public ::testing::TestWithParam<FileCase> {};
 

@@ -108,6 +108,8 @@ struct RefererCase {
     const char *request;
 };
 
+void PrintTo(const RefererCase &row, std::ostream *out) { *out << row.name; }
+
 class CamSocketReferer : public CamSocket, public ::testing::WithParamInterface<RefererCase> {};
 
 TEST_P(CamSocketReferer, RequestIsByteExact)
@@ -156,6 +158,8 @@ struct NoChangeCase {
     QString expectedSecond;
     bool firstCutShort = false; // the first answer's body ends before its length
 };
+
+void PrintTo(const NoChangeCase &row, std::ostream *out) { *out << row.name; }
 
 class CamSocketNoChange : public CamSocket, public ::testing::WithParamInterface<NoChangeCase> {};
 
@@ -249,6 +253,8 @@ struct ProxyCase {
     int expectedPort;
 };
 
+void PrintTo(const ProxyCase &row, std::ostream *out) { *out << row.name; }
+
 constexpr qint32 kNoPort = -1000;
 
 class CamSocketProxy : public CamSocket, public ::testing::WithParamInterface<ProxyCase> {};
@@ -292,6 +298,8 @@ struct FailureCase {
     QString url;                  // empty: the server's
     QString expectedEnd;
 };
+
+void PrintTo(const FailureCase &row, std::ostream *out) { *out << row.name; }
 
 class CamSocketFailure : public CamSocket, public ::testing::WithParamInterface<FailureCase> {};
 

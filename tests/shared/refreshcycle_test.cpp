@@ -126,6 +126,8 @@ struct RateRow
     bool fetches;
 };
 
+void PrintTo(const RateRow &row, std::ostream *out) { *out << row.name; }
+
 const RateRow kRateRows[] = {
     {"FifteenSeconds", 0, 150, 1, 0, true},
     {"ThirtyMinutes", 6, 210, 1, 6, true},
@@ -262,6 +264,8 @@ struct RefusalCase
     std::optional<QString> newCredentials;
 };
 
+void PrintTo(const RefusalCase &row, std::ostream *out) { *out << row.name; }
+
 class RefusedCredentials : public RefreshCycleTest, public ::testing::WithParamInterface<RefusalCase>
 {
 };
@@ -389,6 +393,8 @@ struct DateRow
     bool showLastModif;
     std::function<QString()> expected;
 };
+
+void PrintTo(const DateRow &row, std::ostream *out) { *out << row.name; }
 
 class DateTexts : public RefreshCycleTest, public ::testing::WithParamInterface<DateRow>
 {
@@ -842,6 +848,8 @@ struct TurnRow
     int windows;
     int rate; // row of the rate menu
 };
+
+void PrintTo(const TurnRow &row, std::ostream *out) { *out << row.name; }
 
 const TurnRow kTurnRows[] = {
     {"OneImmediately", 1, RefreshRate::kImmediately},
