@@ -127,6 +127,8 @@ struct RefererCase
     bool addressIsReferer;
 };
 
+void PrintTo(const RefererCase &row, std::ostream *out) { *out << row.name; }
+
 class CycleRequest : public CycleTest, public ::testing::WithParamInterface<RefererCase>
 {
 };
@@ -510,6 +512,8 @@ struct InfoCase
     int dateFormat;
     QString expected;
 };
+
+void PrintTo(const InfoCase &row, std::ostream *out) { *out << row.name; }
 
 class PictureInfo : public ::testing::TestWithParam<InfoCase>
 {
