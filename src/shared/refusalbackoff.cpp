@@ -90,7 +90,9 @@ bool RefusalBackOff::mayRefresh(const QString &address, qint64 periodMs) const
     const qint64 longest = std::max(period, m_notStored ? kLongestStoreWaitMs : kLongestWaitMs);
     const int doublings = std::min(m_repeats - 1, 30);
     const qint64 wait = std::min(longest, period << doublings);
-    return now() - m_refusedAt >= wait;
+    // Due within half a period is due: the refresh that asks may come a little early,
+    // and the next one a whole period late.
+    return now() - m_refusedAt + period / 2 >= wait;
 }
 
 QByteArray RefusalBackOff::bytesAnswer(const QByteArray &bytes)

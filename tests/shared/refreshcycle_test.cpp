@@ -746,9 +746,12 @@ TEST(RefusalBackOff, WaitsTwiceAsLongEachTimeUpToItsLimit)
         row.happened(backOff, address);
         room = row.roomThen.bytes < 0 ? room : row.roomThen;
         EXPECT_TRUE(backOff.mayRefresh(QStringLiteral("http://127.0.0.1/other.jpg"), row.period));
+        // A refresh that comes a little early is no period late.
         if (row.waits > 0) {
-            now = row.waits - 1;
+            now = row.waits - row.period / 2 - 1;
             EXPECT_FALSE(backOff.mayRefresh(address, row.period));
+            now = row.waits - row.period / 20;
+            EXPECT_TRUE(backOff.mayRefresh(address, row.period));
         }
         now = row.waits;
         EXPECT_TRUE(backOff.mayRefresh(address, row.period));
