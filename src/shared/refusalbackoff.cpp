@@ -76,6 +76,7 @@ void RefusalBackOff::reset()
     m_address.clear();
     m_answer.clear();
     m_repeats = 0;
+    m_notStored = false;
 }
 
 bool RefusalBackOff::mayRefresh(const QString &address, qint64 periodMs) const
