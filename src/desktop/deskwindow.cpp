@@ -151,13 +151,14 @@ void deskWindow::conexion_Ended()
 {
     // Over the size a picture may be, or not to be written where downloads go: refused,
     // as it will be again. An unchanged answer to a refused picture is refused once more.
+    // The room a failed write leaves is told without its file.
+    dropDownload();
     if (conexion->lastErrorCode() == CAMSocket::TooLarge)
         m_backOff.refused(url, RefusalBackOff::headersAnswer("cap", *conexion));
     else if (conexion->lastErrorCode() == CAMSocket::FileError)
         m_backOff.notStored(url, conexion->lastSystemError());
     else if (conexion->lastErrorCode() == 0)
         m_backOff.refusedAgain(url);
-    dropDownload();
     if (rate < DeskCamRules::kStoppedRate)
         armTimer();
 }

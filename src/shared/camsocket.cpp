@@ -79,6 +79,9 @@ bool CAMSocket::isConnectionFailure(int code)
 
 void CAMSocket::handleError(int code)
 {
+    // A picture that never came (cut short, not stored) is not the one on show: its date
+    // makes no later answer unchanged.
+    lastModified.clear();
     if (isConnectionFailure(code))
         Q_EMIT Error(LostConnection);
     else

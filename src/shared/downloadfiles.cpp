@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -72,6 +73,14 @@ QString DownloadFolder()
     // Empty when the folder named by TMPDIR is missing.
     const QString named = QDir::tempPath();
     return isUsableFolder(named) ? named : QString(kSystemFolder);
+}
+
+FolderRoom DownloadRoom()
+{
+    struct statvfs status {};
+    if (::statvfs(QFile::encodeName(DownloadFolder()).constData(), &status) != 0)
+        return {};
+    return {qint64(status.f_bavail) * qint64(status.f_frsize), qint64(status.f_favail)};
 }
 
 QString GetNewTempFile(int *systemError)

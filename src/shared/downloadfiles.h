@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The files that downloads go into, one for each download, deleted once its picture is
 // taken. A run killed while downloading leaves nothing of them that a later run must
@@ -10,6 +11,15 @@ namespace Utilidades {
 // The folder downloads go into: the process's temporary folder, or the system's own
 // (/tmp) when that one is missing or cannot be written in. Nothing goes anywhere else.
 QString DownloadFolder();
+
+// The room left in the download folder: the bytes and files this user may still make
+// there; -1 for what the system cannot tell.
+struct FolderRoom
+{
+    qint64 bytes = -1;
+    qint64 files = -1;
+};
+FolderRoom DownloadRoom();
 
 // A new, empty file readable by the user alone; empty when none could be made, with the
 // system's error number in *systemError (may be null). Where the folder's file system

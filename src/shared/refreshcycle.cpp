@@ -365,6 +365,7 @@ void RefreshCycle::conexion_NoChange()
     m_taken = false;
     // The answer that was refused, once more: it stays refused, and said so.
     if (m_backOff.refusedAgain(m_url)) {
+        setStatus(m_refusalStatus);
         m_timeout.Stop();
         Utilidades::DeleteTempFile(m_file);
         m_file.clear();
@@ -519,6 +520,7 @@ void RefreshCycle::noPicture(bool failed, bool tooLarge, const QByteArray &refus
         m_backOff.reset();
     else
         m_backOff.refused(m_url, refusedAnswer);
+    m_refusalStatus = m_status;
     armRefresh();
 }
 
@@ -543,6 +545,7 @@ void RefreshCycle::conexion_Error()
         m_timeout.Stop();
         setStatus(overCapText());
         m_backOff.refused(m_url, RefusalBackOff::headersAnswer("cap", m_conexion));
+        m_refusalStatus = m_status;
         armRefresh();
         return;
     }

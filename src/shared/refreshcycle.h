@@ -183,6 +183,7 @@ private:
     QString m_name;
     QString m_camPass;
     QString m_status;
+    QString m_refusalStatus; // what was said of the answer refused last
     QString m_file;
     QImage m_unadjusted;
     Utilidades::PictureSource m_unadjustedSource; // when m_unadjusted is smaller than it is

@@ -30,19 +30,42 @@ void RefusalBackOff::refused(const QString &address, const QByteArray &answer)
         m_repeats = 1;
     }
     m_refusedAt = now();
+    m_notStored = false;
 }
 
 void RefusalBackOff::notStored(const QString &address, int systemError)
 {
     // Not for want of descriptors, which other windows give back in a moment.
-    if (systemError != EMFILE && systemError != ENFILE)
-        refused(address, "store:" + QByteArray::number(systemError));
+    if (systemError == EMFILE || systemError == ENFILE)
+        return;
+    refused(address, "store:" + QByteArray::number(systemError));
+    m_notStored = true;
+    // Only a full disk tells by its room when it can take the picture again.
+    m_roomLeft = systemError == ENOSPC ? m_room() : Utilidades::FolderRoom{};
+}
+
+bool RefusalBackOff::roomAgain() const
+{
+    // What the disk was short of has come back; what it had plenty of may come and go
+    // as other programs write, and tells nothing.
+    const auto shortOf = [](qint64 left, qint64 enough) { return left >= 0 && left < enough; };
+    const bool bytes = shortOf(m_roomLeft.bytes, kRoomAgainBytes);
+    const bool files = shortOf(m_roomLeft.files, kRoomAgainFiles);
+    if (!bytes && !files)
+        return false;
+    const Utilidades::FolderRoom room = m_room();
+    return (!bytes || room.bytes >= kRoomAgainBytes) && (!files || room.files >= kRoomAgainFiles);
 }
 
 bool RefusalBackOff::refusedAgain(const QString &address)
 {
     if (!isRefused(address))
         return false;
+    // Nothing to store this time: the picture on show is the one there is.
+    if (m_notStored) {
+        reset();
+        return false;
+    }
     ++m_repeats;
     m_refusedAt = now();
     return true;
@@ -53,6 +76,7 @@ void RefusalBackOff::reset()
     m_address.clear();
     m_answer.clear();
     m_repeats = 0;
+    m_notStored = false;
 }
 
 bool RefusalBackOff::mayRefresh(const QString &address, qint64 periodMs) const
@@ -61,11 +85,15 @@ bool RefusalBackOff::mayRefresh(const QString &address, qint64 periodMs) const
     // long as the one before, from the refusal.
     if (!isRefused(address) || m_repeats == 1)
         return true;
+    if (m_notStored && roomAgain())
+        return true;
     const qint64 period = std::max<qint64>(periodMs, 1);
-    const qint64 longest = std::max(period, kLongestWaitMs);
+    const qint64 longest = std::max(period, m_notStored ? kLongestStoreWaitMs : kLongestWaitMs);
     const int doublings = std::min(m_repeats - 1, 30);
     const qint64 wait = std::min(longest, period << doublings);
-    return now() - m_refusedAt >= wait;
+    // Due within half a period is due: the refresh that asks may come a little early,
+    // and the next one a whole period late.
+    return now() - m_refusedAt + period / 2 >= wait;
 }
 
 QByteArray RefusalBackOff::bytesAnswer(const QByteArray &bytes)

@@ -14,6 +14,8 @@ struct KindCase
     const char *kind;
 };
 
+void PrintTo(const KindCase &row, std::ostream *out) { *out << row.name; }
+
 class FileKindTest : public ::testing::TestWithParam<KindCase>
 {
 };

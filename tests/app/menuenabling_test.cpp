@@ -42,6 +42,8 @@ struct EnablingCase {
     QList<std::pair<const char *, const char *>> texts;
 };
 
+void PrintTo(const EnablingCase &row, std::ostream *out) { *out << row.name; }
+
 // Items that are always on, whatever the state.
 const QStringList kAlways = {"AboutWebCam", "EditPreferences", "EditSearchWebcam", "EditCheckCams", "FilePageSetup",
                              "ShowWebCams", "FileShowUserCamsFolder", "FileQuit", "WindowsHideAll",

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 
 #include "app/lazylibraries.h"
 #include "app/moviesupport.h"
+#include "freshprocess.h"
 
 namespace {
 
@@ -37,29 +37,11 @@ QByteArray remembered()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Whether FFmpeg is loaded is a fact of the whole process, and an earlier test of this
-// one may have loaded it: then the test runs again alone, in a fresh process of this
-// binary. True when it did so (and the test there passed); false in the fresh process.
-bool ranInAFreshProcess(const char *test)
-{
-    if (!ffmpegLoaded() || !qEnvironmentVariableIsEmpty("OCULORA_FRESH_PROCESS"))
-        return false;
-    QProcess fresh;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OCULORA_FRESH_PROCESS"), QStringLiteral("1"));
-    fresh.setProcessEnvironment(environment);
-    fresh.setProcessChannelMode(QProcess::MergedChannels);
-    fresh.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
-    EXPECT_TRUE(fresh.waitForFinished(60000));
-    EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAll().toStdString();
-    return true;
-}
-
 // Start-up asks through the remembered answer, so that FFmpeg's hundred libraries are
 // opened by the first recording, not by every start.
 TEST(MovieSupport, ARememberedYesForTheseLibrariesOpensNothing)
 {
-    if (ranInAFreshProcess("MovieSupport.ARememberedYesForTheseLibrariesOpensNothing"))
+    if (ranInAFreshProcess(ffmpegLoaded(), "MovieSupport.ARememberedYesForTheseLibrariesOpensNothing"))
         return;
     ASSERT_FALSE(MovieSupport::librariesIdentity().isEmpty());
     remember(MovieSupport::librariesIdentity());
@@ -88,7 +70,7 @@ TEST(MovieSupport, WithoutARecordForTheseLibrariesFFmpegIsAskedAndAYesRecorded)
 // and a yes is remembered for the next start.
 TEST(MovieSupport, TheStartupCheckAsksFFmpegInAProcessOfItsOwn)
 {
-    if (ranInAFreshProcess("MovieSupport.TheStartupCheckAsksFFmpegInAProcessOfItsOwn"))
+    if (ranInAFreshProcess(ffmpegLoaded(), "MovieSupport.TheStartupCheckAsksFFmpegInAProcessOfItsOwn"))
         return;
     QFile::remove(MovieSupport::rememberedFile());
     // A copy of its own: none of the build's answer beside it.
@@ -151,11 +133,14 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
         bool rememberedYes;
         const char *keptBesideIt; // the install's answer; nullptr: none
         Answer expected;
+        // How long it is waited for: long enough for any that ends to be seen ending on a
+        // busy machine, short for the one that never does.
+        std::chrono::milliseconds bound = std::chrono::seconds(60);
     } cases[] = {
         {"it says no", "exit 1", false, nullptr, Answer::No},
         {"it crashes loading FFmpeg", "ulimit -c 0; kill -SEGV $$", false, nullptr, Answer::No},
         {"it ends with another status", "exit 3", false, nullptr, Answer::AskedHere},
-        {"it never ends", "exec sleep 600", false, nullptr, Answer::AskedHere},
+        {"it never ends", "exec sleep 600", false, nullptr, Answer::AskedHere, std::chrono::milliseconds(300)},
         {"it is not there", nullptr, false, nullptr, Answer::AskedHere},
         {"a yes is remembered", "exit 1", true, nullptr, Answer::Yes},
         {"the install kept a yes", "exit 1", false, "", Answer::Yes},
@@ -185,9 +170,7 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
         }
         bool answer = false;
         {
-            // A program that answers is waited for; one that cannot is given up on soon.
-            const std::chrono::milliseconds bound(c.expected == Answer::AskedHere ? 300 : 60000);
-            MovieSupport::StartupCheck check(program, bound);
+            MovieSupport::StartupCheck check(program, c.bound);
             answer = check.answer();
         }
         switch (c.expected) {

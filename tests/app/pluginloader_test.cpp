@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include "controls/msxbutton.h"
 #include "controls/quickdraw.h"
 #include "fixtures/weftkitcensus.h"
+#include "freshprocess.h"
 
 namespace {
 
@@ -176,6 +179,41 @@ TEST(PluginLoader, WithoutTheHostEntryOrWithAForgedIdTheBridgeDoesNothing)
     for (WfGraphics forged : {0, -1, 12345, id + 1000})
         bridge(forged);
     EXPECT_EQ(selected, nullptr);
+}
+
+// Ids the host never gave back go with the library: unloading it frees their memory,
+// and the library leaves the process.
+TEST(PluginLoader, UnloadingEndsTheIdsTheHostStillHeld)
+{
+    const auto inUse = [] {
+        const struct mallinfo2 heap = ::mallinfo2();
+        return qint64(heap.uordblks + heap.hblkhd);
+    };
+    const auto mapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libweftkit.so");
+    };
+    if (ranInAFreshProcess(mapped(), "PluginLoader.UnloadingEndsTheIdsTheHostStillHeld"))
+        return;
+    ASSERT_FALSE(mapped()) << "the library was loaded before the test";
+    PluginLoader loader;
+    ASSERT_TRUE(loader.load(QStringLiteral(WEFTKIT_LIBRARY)));
+    auto get = reinterpret_cast<int32_t (*)(WfPicture)>(
+        loader.lookup(QStringLiteral("Picture"), QStringLiteral("WfGetPicHandle() as integer")));
+    ASSERT_NE(get, nullptr);
+    QImage image(2048, 2048, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    const WfPicture picture = loader.runtime().addPicture(image);
+    const qint64 before = inUse();
+    constexpr int kHandles = 4;
+    constexpr qint64 kPixelBytes = 2048 * 2048 * 4;
+    for (int i = 0; i < kHandles; ++i)
+        ASSERT_NE(get(picture), 0);
+    ASSERT_GE(inUse() - before, kHandles * kPixelBytes * 9 / 10);
+    loader.runtime().releasePicture(picture);
+    loader.unload();
+    EXPECT_FALSE(mapped());
+    EXPECT_LT(inUse() - before, kPixelBytes) << "the ids held memory past the unload";
 }
 
 TEST(PluginLoader, AMissingPluginIsReportedAndNothingIsBound)

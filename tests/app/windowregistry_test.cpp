@@ -169,6 +169,8 @@ struct ConversionCase
     bool fromFloating;
 };
 
+void PrintTo(const ConversionCase &row, std::ostream *out) { *out << row.name; }
+
 class Conversions : public WindowRegistry, public ::testing::WithParamInterface<ConversionCase>
 {
 };

@@ -543,6 +543,8 @@ struct DropCase
     bool autoAdd;
 };
 
+void PrintTo(const DropCase &row, std::ostream *out) { *out << row.name; }
+
 class AddressDrops : public BrowserCommands, public ::testing::WithParamInterface<DropCase>
 {
 };
@@ -621,6 +623,8 @@ struct PlacementCase
     const char *selected;
     std::vector<const char *> afresh; // after listing the library again, "Trips" open
 };
+
+void PrintTo(const PlacementCase &row, std::ostream *out) { *out << row.name; }
 
 const PlacementCase kPlacements[] = {
     {"NewWebCamAtTheTop", Command::NewWebCam, "", "beach",

@@ -71,6 +71,8 @@ struct MenuCase
     QStringList items;
 };
 
+void PrintTo(const MenuCase &row, std::ostream *out) { *out << row.name; }
+
 class BrowserMenuStates : public BrowserMenus, public ::testing::WithParamInterface<MenuCase>
 {
 };

@@ -28,6 +28,8 @@ struct MenuCase
     QStringList items;
 };
 
+void PrintTo(const MenuCase &row, std::ostream *out) { *out << row.name; }
+
 class MenuRules : public ::testing::TestWithParam<MenuCase>
 {
 };

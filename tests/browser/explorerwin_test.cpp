@@ -705,6 +705,8 @@ struct LinksCase
     QStringList rows; // empty text: separator
 };
 
+void PrintTo(const LinksCase &row, std::ostream *out) { *out << row.name; }
+
 class LinksButton : public ::testing::TestWithParam<LinksCase>
 {
 };

@@ -96,6 +96,8 @@ struct Command
     bool loginOnItsOwnLine;
 };
 
+void PrintTo(const Command &row, std::ostream *out) { *out << row.name; }
+
 class LinkFileLoginCommands : public LinkFileLogin, public ::testing::WithParamInterface<Command>
 {
 };

@@ -127,6 +127,8 @@ struct RefererCase
     bool addressIsReferer;
 };
 
+void PrintTo(const RefererCase &row, std::ostream *out) { *out << row.name; }
+
 class CycleRequest : public CycleTest, public ::testing::WithParamInterface<RefererCase>
 {
 };
@@ -322,30 +324,76 @@ TEST_F(CycleTest, EachDownloadEndsWithThePictureOrItsFailure)
 
 // The same picture refused again and again for the memory it would take: over a minute
 // at a rate of a second it is fetched a few times, not sixty, and nothing takes the
-// refusal's place meanwhile.
+// refusal's place meanwhile; so too where the camera answers that its picture is
+// unchanged. A picture that cannot be stored is no fault of the camera: however long
+// the disk was full, it comes within a minute of the space.
 TEST_F(CycleTest, ARefusedPictureIsFetchedLessOftenEachTimeItComesAgain)
 {
-    qint64 now = 0;
-    cycle.backOff().setClock([&now] { return now; });
-    server.setDefaultReply(Reply::ok(HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true)));
-    int refusals = 0;
-    QObject::connect(&cycle, &PictureDownloadCycle::tooLarge, [&refusals] { ++refusals; });
-    // Each firing of the refresh is a period on the cycle's clock: a second of a window at
-    // that rate.
-    cycle.updateTimer().setInterval(20);
-    int seconds = 0;
-    QObject::connect(&cycle.updateTimer(), &QTimer::timeout, [&] {
-        now += cycle.updateTimer().interval();
-        ++seconds;
-    });
-    start(camAt(QStringLiteral("/huge.jpg")));
-    EXPECT_TRUE(Fixtures::waitUntil([&] { return seconds >= 60; }, 120000)) << seconds;
-    cycle.Stop();
-    EXPECT_GE(server.requestCount(), 5);
-    EXPECT_LE(server.requestCount(), 7);
-    EXPECT_EQ(refusals, server.requestCount());
-    EXPECT_FALSE(log.contains(QStringLiteral("picture")));
-    EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+    const QByteArray refused = HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true);
+    const QByteArray large = jpegOf(Qt::red) + QByteArray(3 * 1024 * 1024, '\0');
+    const struct
+    {
+        const char *name;
+        QByteArray picture;
+        QByteArray headers = {};
+        TroubleSpell trouble = {};
+    } rows[] = {
+        {"TheSamePicture", refused},
+        {"TheSamePictureWithItsDate", refused, kMonday},
+        // Full for minutes, then room again.
+        {"APictureThatCannotBeStored", large, kMonday, TroubleSpell::fullDiskForMinutes()},
+    };
+    constexpr int kSecondsInAMinute = 60;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        qint64 now = 0;
+        cycle.backOff().setClock([&now] { return now; });
+        cycle.backOff().reset();
+        std::unique_ptr<DownloadTrouble> trouble = row.trouble.make ? row.trouble.make() : nullptr;
+        const int requests = server.requestCount();
+        server.setDefaultReply(Reply::ok(row.picture, row.headers));
+        int refusals = 0;
+        const QMetaObject::Connection refusal =
+            QObject::connect(&cycle, &PictureDownloadCycle::tooLarge, [&refusals] { ++refusals; });
+        // Each firing of the refresh is a second on the cycle's clock: a window at that
+        // rate.
+        cycle.updateTimer().setInterval(20);
+        int seconds = 0;
+        int pictureAt = -1;
+        int fetchedWhileTrouble = -1;
+        const QMetaObject::Connection tick = QObject::connect(&cycle.updateTimer(), &QTimer::timeout, [&] {
+            now += row.trouble.clockPerSecond ? row.trouble.clockPerSecond : cycle.updateTimer().interval();
+            ++seconds;
+            if (seconds == row.trouble.ends) {
+                fetchedWhileTrouble = server.requestCount() - requests;
+                trouble.reset();
+            }
+        });
+        const QMetaObject::Connection shown = QObject::connect(&cycle, &PictureDownloadCycle::pictureShown, [&] {
+            pictureAt = pictureAt < 0 ? seconds : pictureAt;
+        });
+        start(camAt(QStringLiteral("/huge.jpg")));
+        const int until = row.trouble.ends ? row.trouble.ends + kSecondsInAMinute + 1 : kSecondsInAMinute;
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return seconds >= until || pictureAt >= 0; }, 120000)) << seconds;
+        cycle.Stop();
+        QObject::disconnect(refusal);
+        QObject::disconnect(tick);
+        QObject::disconnect(shown);
+        const int fetched = server.requestCount() - requests;
+        if (row.trouble.make) {
+            EXPECT_GE(pictureAt, row.trouble.ends) << log.join(u',').toStdString();
+            EXPECT_LE(pictureAt, row.trouble.ends + kSecondsInAMinute) << log.join(u',').toStdString();
+            EXPECT_LE(fetchedWhileTrouble, row.trouble.fetchedMost);
+            continue;
+        }
+        EXPECT_GE(fetched, 5);
+        EXPECT_LE(fetched, 7);
+        // An unchanged answer is not read again.
+        EXPECT_EQ(refusals, row.headers.isEmpty() ? fetched : 1);
+        EXPECT_FALSE(log.contains(QStringLiteral("picture")));
+        EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+    }
 }
 
 TEST_F(CycleTest, AnUnchangedPictureKeepsTheRefreshGoingAlsoWithoutTimeOut)
@@ -464,6 +512,8 @@ struct InfoCase
     int dateFormat;
     QString expected;
 };
+
+void PrintTo(const InfoCase &row, std::ostream *out) { *out << row.name; }
 
 class PictureInfo : public ::testing::TestWithParam<InfoCase>
 {

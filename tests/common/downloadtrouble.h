@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -131,6 +132,20 @@ private:
     QString m_folder;
     int m_systemError = 0;
     std::vector<std::function<void()>> m_undo;
+};
+
+// A stretch of a refresh loop's run, from its start, during which its downloads fail for
+// a trouble of the machine. Each firing of the loop's refresh is a second on the loop's
+// clock.
+struct TroubleSpell
+{
+    std::function<std::unique_ptr<DownloadTrouble>()> make;
+    int ends = 0;              // the second it ends
+    int fetchedMost = INT_MAX; // the fetches it may see meanwhile
+    qint64 clockPerSecond = 0; // milliseconds of the loop's clock; 0: the loop's period
+
+    // A disk full for minutes: fetched a few times, not at every second.
+    static TroubleSpell fullDiskForMinutes() { return {&DownloadTrouble::fullDisk, 200, 20, 1000}; }
 };
 
 // Where a download's file really is: the folder of an unnamed file reached through its

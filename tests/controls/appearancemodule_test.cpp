@@ -27,6 +27,8 @@ struct MissingCase
     std::optional<int> version;
 };
 
+void PrintTo(const MissingCase &row, std::ostream *out) { *out << row.name; }
+
 class MissingAppearance : public Appearance, public ::testing::WithParamInterface<MissingCase>
 {};
 
@@ -83,6 +85,8 @@ struct ColorCase
     quint16 r, g, b;
     QColor expected;
 };
+
+void PrintTo(const ColorCase &row, std::ostream *out) { *out << row.name; }
 
 class ThemeColors : public ::testing::TestWithParam<ColorCase>
 {};

@@ -106,6 +106,8 @@ struct BoundsCase
     int expected;
 };
 
+void PrintTo(const BoundsCase &row, std::ostream *out) { *out << row.name; }
+
 class SplitterBounds : public Splitter, public ::testing::WithParamInterface<BoundsCase>
 {};
 

@@ -54,6 +54,8 @@ struct FitCase
     QRect drawn;
 };
 
+void PrintTo(const FitCase &row, std::ostream *out) { *out << row.name; }
+
 class FitMode : public ::testing::TestWithParam<FitCase>
 {};
 
@@ -118,6 +120,8 @@ struct PlaceCase
     int hMax; // -1: bar disabled
     int vMax;
 };
+
+void PrintTo(const PlaceCase &row, std::ostream *out) { *out << row.name; }
 
 class NaturalSize : public ::testing::TestWithParam<PlaceCase>
 {};
@@ -222,6 +226,8 @@ struct StaleCase
     bool replacePicture; // else the view is resized
     QSize finalSize;
 };
+
+void PrintTo(const StaleCase &row, std::ostream *out) { *out << row.name; }
 
 class StaleScale : public ::testing::TestWithParam<StaleCase>
 {};
@@ -358,6 +364,8 @@ struct BesideCase
     bool command; // the whole picture for a command, else the view's own at natural size
     int commands = 1; // asked one after another while the first waits
 };
+
+void PrintTo(const BesideCase &row, std::ostream *out) { *out << row.name; }
 
 class BesideALargeRead : public ::testing::TestWithParam<BesideCase>
 {};
@@ -707,6 +715,8 @@ struct RepaintCase
     bool fit;
     bool backColour;
 };
+
+void PrintTo(const RepaintCase &row, std::ostream *out) { *out << row.name; }
 
 class RepaintedArea : public ::testing::TestWithParam<RepaintCase>
 {};

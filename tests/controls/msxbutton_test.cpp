@@ -396,6 +396,8 @@ struct LayoutCase
     int captionX;
 };
 
+void PrintTo(const LayoutCase &row, std::ostream *out) { *out << row.name; }
+
 class CaptionX : public ::testing::TestWithParam<LayoutCase>
 {};
 
@@ -452,6 +454,8 @@ struct IconPlaceCase
     int expected;
     int ratio; // pixels of the icon a point: 2 for a theme's icon on a scaled screen
 };
+
+void PrintTo(const IconPlaceCase &row, std::ostream *out) { *out << row.name; }
 
 class IconPlace : public ::testing::TestWithParam<IconPlaceCase>
 {};

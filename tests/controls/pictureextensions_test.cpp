@@ -15,6 +15,8 @@ struct ScaleCase
     QSize expected;
 };
 
+void PrintTo(const ScaleCase &row, std::ostream *out) { *out << row.name; }
+
 class ScaledPic : public ::testing::TestWithParam<ScaleCase>
 {};
 

@@ -65,6 +65,8 @@ struct RotCase
     int h, v;
 };
 
+void PrintTo(const RotCase &row, std::ostream *out) { *out << row.name; }
+
 class Rotation : public ::testing::TestWithParam<RotCase>
 {};
 

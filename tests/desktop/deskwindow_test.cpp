@@ -9,6 +9,7 @@
 #include "common/downloadtrouble.h"
 #include "deskfixture.h"
 #include "fixtures/decodegate.h"
+#include "fixtures/hostilepictures.h"
 #include "desktop/deskcamrules.h"
 #include "desktop/deskcams.h"
 
@@ -17,6 +18,7 @@ using Fixtures::Reply;
 namespace {
 
 const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
+const QByteArray kTuesday = "Last-Modified: Tue, 08 Dec 2026 10:00:00 GMT\r\n";
 
 QRect screenBounds()
 {
@@ -113,6 +115,84 @@ TEST_F(DeskWindowTest, EveryOutcomeKeepsTheRefreshAndTheLastGoodPicture)
         EXPECT_EQ(window->monitorPic.size(), QSize(96, 72)) << row.name;
         EXPECT_EQ(readFile(jpg(0)), red) << row.name;
         EXPECT_TRUE(window->isVisible()) << row.name;
+        window->Remove();
+        Fixtures::settle(0);
+    }
+}
+
+// The same refused answer, whether a picture refused, one over the size a picture may
+// be, or an unchanged answer to a refused picture, is fetched a few times in a minute at
+// a rate of a second, not sixty. What is no fault of the camera is not held against it:
+// a picture that cannot be stored comes within a minute of the space, however long the
+// disk was full, and one without a descriptor for its file as soon as one is free.
+TEST_F(DeskWindowTest, ARefusedAnswerIsFetchedLessOftenAndOneNotStoredComesWithTheRoom)
+{
+    const QByteArray refused = HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true);
+    const QByteArray overTheCap = "HTTP/1.0 200 OK\r\nContent-Length: 40000000\r\n\r\n";
+    const QByteArray large = blue + QByteArray(3 * 1024 * 1024, '\0');
+    constexpr int kSecondsInAMinute = 60;
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        TroubleSpell trouble = {};
+        int most = 0; // seconds after the trouble ends by which the picture comes
+    } rows[] = {
+        {"the same refused picture", Reply::ok(refused)},
+        {"the same refused picture with its date", Reply::ok(refused, kTuesday)},
+        {"over the size a picture may be", Reply::raw(overTheCap)},
+        // Full for minutes, then room again.
+        {"a picture that cannot be stored", Reply::ok(large, kTuesday), TroubleSpell::fullDiskForMinutes(),
+         kSecondsInAMinute},
+        {"no descriptor for its file", Reply::ok(large), {&DownloadTrouble::noDescriptorLeft, 40}, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        deskWindow *window = showingRed();
+        qint64 now = 0;
+        window->backOff().setClock([&now] { return now; });
+        window->updateTimer->stop();
+        window->updateTimer->setInterval(20);
+        server.setDefaultReply(row.reply);
+        const int requests = server.requestCount();
+        std::unique_ptr<DownloadTrouble> trouble = row.trouble.make ? row.trouble.make() : nullptr;
+        int seconds = 0;
+        int pictureAt = -1;
+        int fetchedWhileTrouble = -1;
+        const auto shown = [&] {
+            if (pictureAt < 0 && window->monitorPic.size() == QSize(80, 64))
+                pictureAt = seconds;
+            return pictureAt >= 0;
+        };
+        // Each firing of the refresh is a second on the window's clock: a window at that
+        // rate.
+        const QMetaObject::Connection tick = QObject::connect(window->updateTimer, &QTimer::timeout, window, [&] {
+            now += row.trouble.clockPerSecond ? row.trouble.clockPerSecond : window->updateTimer->interval();
+            ++seconds;
+            shown();
+            if (seconds == row.trouble.ends) {
+                fetchedWhileTrouble = server.requestCount() - requests;
+                trouble.reset();
+            }
+        });
+        window->GetURLImage();
+        const int until = row.trouble.ends ? row.trouble.ends + row.most + 1 : kSecondsInAMinute;
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return seconds >= until || shown(); }, 120000)) << seconds;
+        QObject::disconnect(tick);
+        window->updateTimer->stop();
+        trouble.reset();
+        const int fetched = server.requestCount() - requests;
+        if (row.trouble.make) {
+            EXPECT_GE(pictureAt, row.trouble.ends);
+            EXPECT_LE(pictureAt, row.trouble.ends + row.most);
+            EXPECT_LE(fetchedWhileTrouble, row.trouble.fetchedMost);
+        } else {
+            // At seconds 0, 1, 3, 7, 15 and 31.
+            EXPECT_GE(fetched, 5);
+            EXPECT_LE(fetched, 7);
+            EXPECT_EQ(window->monitorPic.size(), QSize(96, 72));
+        }
+        ASSERT_TRUE(settled(window));
         window->Remove();
         Fixtures::settle(0);
     }

@@ -127,4 +127,15 @@ fi
 [ -f "$work/home/.config/Oculora/Oculora Prefs." ] || fail "preferences not written at quit"
 after=$(cd "$root" && find . | sort)
 [ "$before" = "$after" ] || fail "the program wrote or deleted beside itself: $(diff <(echo "$before") <(echo "$after") || true)"
+
+# The install lists all it made: removing each file its manifest names (under the
+# prefix, without DESTDIR) leaves none.
+manifest="$build/install_manifest.txt"
+[ -f "$manifest" ] || fail "no install manifest"
+while IFS= read -r file || [ -n "$file" ]; do
+  case "$file" in /opt/oculora-check/*) rm -f -- "$work/root$file" ;; esac
+done <"$manifest"
+rm -f "$marked"
+left=$(find "$root" ! -type d)
+[ -z "$left" ] || fail "the install manifest does not list: $left"
 echo "installed program started and quit cleanly"

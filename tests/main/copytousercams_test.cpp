@@ -226,9 +226,22 @@ TEST_P(CopyToUserCams, IsPlacedWholeOrNotAtAllAndTheAlertNamesWhatFailed)
         const QString copy = library + u'/' + row.copied.constFirst().section(u' ', 0, 0);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return QFileInfo::exists(copy); }, 30000)) << program.output().constData();
     } else {
-        // The alert's text, as a screen reader reads it to the user.
         ASSERT_TRUE(Fixtures::waitUntil([&] { return !x.window("File Error").geometry.isEmpty(); }, 30000))
             << program.output().constData();
+    }
+    // What was copied is checked before the alert is read: a reader that cannot be had
+    // leaves out its own part alone.
+    Fixtures::waitUntil([&] { return treeOf(library) == row.copied; }, 10000);
+    EXPECT_EQ(treeOf(library).join(u", ").toStdString(), row.copied.join(u", ").toStdString());
+    if (row.library == Library::LoginsAndAPier && row.row == 0) {
+        QFile source(installed.standardCams() + QStringLiteral("/Harbours/South"));
+        QFile copied(library + QStringLiteral("/Harbours/South"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), source.readAll());
+    }
+    std::string unread;
+    if (!row.said.isEmpty()) {
+        // The alert's text, as a screen reader reads it to the user.
         QByteArray alert;
         int status = 0;
         // The first read starts the accessibility bus, which takes its time on a busy
@@ -241,24 +254,20 @@ TEST_P(CopyToUserCams, IsPlacedWholeOrNotAtAllAndTheAlertNamesWhatFailed)
             },
             80000);
         if (!read && status == 75)
-            GTEST_SKIP() << "the program never joined the accessibility bus, so its alert cannot be read";
-        ASSERT_TRUE(read) << "the reader's status " << status << "; " << program.output().constData();
-        if (status == 77)
-            GTEST_SKIP() << "python3-pyatspi is not installed";
-        for (const QString &text : row.said)
+            unread = "the program never joined the accessibility bus, so its alert cannot be read";
+        else if (status == 77)
+            unread = "python3-pyatspi is not installed";
+        else
+            EXPECT_TRUE(read) << "the reader's status " << status << "; " << program.output().constData();
+        for (const QString &text : read && status == 0 ? row.said : QStringList())
             EXPECT_TRUE(alert.contains(text.toUtf8())) << text.toStdString() << " not in: " << alert.constData();
-        for (const QString &text : row.notSaid)
+        for (const QString &text : read && status == 0 ? row.notSaid : QStringList())
             EXPECT_FALSE(alert.contains(text.toUtf8())) << text.toStdString() << " in: " << alert.constData();
     }
-    EXPECT_EQ(treeOf(library).join(u", ").toStdString(), row.copied.join(u", ").toStdString());
     program.signal(SIGTERM);
     EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
-    if (row.library == Library::LoginsAndAPier && row.row == 0) {
-        QFile source(installed.standardCams() + QStringLiteral("/Harbours/South"));
-        QFile copied(library + QStringLiteral("/Harbours/South"));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
-        EXPECT_EQ(copied.readAll(), source.readAll());
-    }
+    if (!unread.empty())
+        GTEST_SKIP() << unread;
 }
 
 const QStringList kEightCams{"Harbours 700",        "Harbours/Cam 0 600", "Harbours/Cam 1 600",

@@ -37,6 +37,8 @@ struct Rewrite {
     std::function<bool(const QString &path, int version)> write;
 };
 
+void PrintTo(const Rewrite &row, std::ostream *out) { *out << row.name; }
+
 CWebCamPtr webcam(const QString &linkFile, int version)
 {
     auto cam = std::make_shared<CWebCam>();

@@ -110,6 +110,8 @@ struct RequestCase {
     const char *expected; // PORT is the server's port
 };
 
+void PrintTo(const RequestCase &row, std::ostream *out) { *out << row.name; }
+
 class RequestShape : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestShape, IsByteExact)
@@ -227,6 +229,8 @@ struct RefusedCase {
     QString url;
 };
 
+void PrintTo(const RefusedCase &row, std::ostream *out) { *out << row.name; }
+
 class RefusedAddress : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedAddress, NeverReachesTheWire)
@@ -317,6 +321,8 @@ struct AnswerCase {
     QByteArray expectedPage;
     qint64 maxBody = HTTPSocket::kPictureBodyLimit;
 };
+
+void PrintTo(const AnswerCase &row, std::ostream *out) { *out << row.name; }
 
 class Answer : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -502,6 +508,8 @@ struct FileCase {
     QString expectedEnd;
     QByteArray after;      // "<missing>": no file after
 };
+
+void PrintTo(const FileCase &row, std::ostream *out) { *out << row.name; }
 
 class FileDownload : public ::testing::TestWithParam<FileCase> {};
 

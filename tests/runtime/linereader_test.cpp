@@ -10,6 +10,8 @@ struct LinesCase {
     QList<QByteArray> lines;
 };
 
+void PrintTo(const LinesCase &row, std::ostream *out) { *out << row.name; }
+
 class LineEnds : public ::testing::TestWithParam<LinesCase> {};
 
 TEST_P(LineEnds, SplitsAtEveryKindOfLineEnd)

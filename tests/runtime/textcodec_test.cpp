@@ -13,6 +13,8 @@ struct CodecCase {
     QString text;
 };
 
+void PrintTo(const CodecCase &row, std::ostream *out) { *out << row.name; }
+
 class CodecRoundTrip : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(CodecRoundTrip, DecodesAndEncodes)

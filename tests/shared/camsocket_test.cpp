@@ -108,6 +108,8 @@ struct RefererCase {
     const char *request;
 };
 
+void PrintTo(const RefererCase &row, std::ostream *out) { *out << row.name; }
+
 class CamSocketReferer : public CamSocket, public ::testing::WithParamInterface<RefererCase> {};
 
 TEST_P(CamSocketReferer, RequestIsByteExact)
@@ -154,7 +156,10 @@ struct NoChangeCase {
     bool initBetween;
     QString secondUrl;  // PORT is the server's port
     QString expectedSecond;
+    bool firstCutShort = false; // the first answer's body ends before its length
 };
+
+void PrintTo(const NoChangeCase &row, std::ostream *out) { *out << row.name; }
 
 class CamSocketNoChange : public CamSocket, public ::testing::WithParamInterface<NoChangeCase> {};
 
@@ -165,11 +170,14 @@ TEST_P(CamSocketNoChange, SecondDownload)
     if (c.secondUrl.contains(u"localhost")
         && !QHostInfo::fromName(QStringLiteral("localhost")).addresses().contains(QHostAddress::LocalHost))
         GTEST_SKIP() << "localhost does not resolve to 127.0.0.1 here";
-    m_server.enqueue(Reply::ok("first picture", c.first));
+    m_server.enqueue(c.firstCutShort
+                         ? Reply::raw("HTTP/1.0 200 OK\r\n" + c.first + "Content-Length: 5000\r\n\r\npartial")
+                         : Reply::ok("first picture", c.first));
     m_server.enqueue(Reply::ok("second picture", c.second));
     Holder holder;
     holder.socket.Init();
-    ASSERT_EQ(holder.fetch(m_server.url(QStringLiteral("/live.jpg"))), QStringLiteral("Download 200"));
+    ASSERT_EQ(holder.fetch(m_server.url(QStringLiteral("/live.jpg"))),
+              c.firstCutShort ? QStringLiteral("Error 102") : QStringLiteral("Download 200"));
     if (c.initBetween)
         holder.socket.Init();
     const QString second = QString(c.secondUrl).replace(QStringLiteral("PORT"), QString::number(m_server.serverPort()));
@@ -193,6 +201,8 @@ const NoChangeCase kNoChangeCases[] = {
     {"SecondHasNone", kMonday, {}, false, QStringLiteral("http://127.0.0.1:PORT/live.jpg"), "Download 200"},
     {"InitBetween", kMonday, kMonday, true, QStringLiteral("http://127.0.0.1:PORT/live.jpg"), "Download 200"},
     {"OtherHost", kMonday, kMonday, false, QStringLiteral("http://localhost:PORT/live.jpg"), "Download 200"},
+    // The picture that failed is not the one on show.
+    {"FirstCutShort", kMonday, kMonday, false, QStringLiteral("http://127.0.0.1:PORT/live.jpg"), "Download 200", true},
 };
 INSTANTIATE_TEST_SUITE_P(CAMSocket, CamSocketNoChange, ::testing::ValuesIn(kNoChangeCases), SharedTests::CaseName());
 
@@ -243,6 +253,8 @@ struct ProxyCase {
     int expectedPort;
 };
 
+void PrintTo(const ProxyCase &row, std::ostream *out) { *out << row.name; }
+
 constexpr qint32 kNoPort = -1000;
 
 class CamSocketProxy : public CamSocket, public ::testing::WithParamInterface<ProxyCase> {};
@@ -286,6 +298,8 @@ struct FailureCase {
     QString url;                  // empty: the server's
     QString expectedEnd;
 };
+
+void PrintTo(const FailureCase &row, std::ostream *out) { *out << row.name; }
 
 class CamSocketFailure : public CamSocket, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -38,6 +38,8 @@ struct LinkFileCase
     QByteArray written;
 };
 
+void PrintTo(const LinkFileCase &row, std::ostream *out) { *out << row.name; }
+
 const QString kCafe = QString::fromUtf8("Caf\u00e9 \u00fcber Z\u00fcrich");
 
 const LinkFileCase kLinkFiles[] = {
@@ -153,6 +155,8 @@ struct FieldCase
     QByteArray line; // the field's line as written; empty: nothing written
     int lineIndex;
 };
+
+void PrintTo(const FieldCase &row, std::ostream *out) { *out << row.name; }
 
 const FieldCase kFields[] = {
     {"CyrillicPassword", &CWebCam::wcPass, QString::fromUtf8("bob:пароль"), "", 3},

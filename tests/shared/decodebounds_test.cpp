@@ -43,6 +43,8 @@ struct HostileCase
     qint64 leastReserved = 0; // and at the least: what its decoder holds
 };
 
+void PrintTo(const HostileCase &row, std::ostream *out) { *out << row.name; }
+
 class HostilePicture : public ::testing::TestWithParam<HostileCase> {};
 
 constexpr qint64 kMiB = 1024 * 1024;

@@ -36,6 +36,8 @@ struct GroupCase
     bool meminfo = true;
 };
 
+void PrintTo(const GroupCase &row, std::ostream *out) { *out << row.name; }
+
 const char *const kV2Mount = "30 22 0:26 / @/sys/fs/cgroup rw,nosuid,nodev shared:4 - cgroup2 cgroup2 rw\n";
 const char *const kHybridMounts =
     "31 22 0:28 / @/sys/fs/cgroup ro - tmpfs tmpfs ro,mode=755\n"
@@ -137,6 +139,8 @@ struct FollowedCase
     qint64 bytesAtStart;
     qint64 bytesNow;
 };
+
+void PrintTo(const FollowedCase &row, std::ostream *out) { *out << row.name; }
 
 constexpr qint64 kGiB = 1024 * kMiB;
 

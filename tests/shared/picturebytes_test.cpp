@@ -46,6 +46,8 @@ struct BytesCase {
     const char *format; // nullptr: refused
 };
 
+void PrintTo(const BytesCase &row, std::ostream *out) { *out << row.name; }
+
 class Decodable : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(Decodable, TakesWhatTheBytesCanHoldInTheirOwnFormat)

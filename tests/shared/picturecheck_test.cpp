@@ -37,6 +37,8 @@ struct PictureCase {
     bool passes;
 };
 
+void PrintTo(const PictureCase &row, std::ostream *out) { *out << row.name; }
+
 QImage filled(int width, int height, QColor colour)
 {
     QImage picture(width, height, QImage::Format_RGB32);

@@ -35,6 +35,8 @@ struct EffectCase {
     QImage::Format format;
 };
 
+void PrintTo(const EffectCase &row, std::ostream *out) { *out << row.name; }
+
 class EveryEffect : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(EveryEffect, ZeroGivesThePictureBackPixelForPixel)
@@ -104,6 +106,8 @@ struct ChannelCase {
     int in;
     int out;
 };
+
+void PrintTo(const ChannelCase &row, std::ostream *out) { *out << row.name; }
 
 class ChannelValues : public ::testing::TestWithParam<ChannelCase> {};
 
@@ -179,6 +183,8 @@ struct FormatCase {
     QImage::Format in;
     QImage::Format out;
 };
+
+void PrintTo(const FormatCase &row, std::ostream *out) { *out << row.name; }
 
 class Compatible : public ::testing::TestWithParam<FormatCase> {};
 

@@ -185,6 +185,8 @@ struct StoredValueCase
     std::function<void(void)> check;
 };
 
+void PrintTo(const StoredValueCase &row, std::ostream *out) { *out << row.name; }
+
 class StoredValues : public Prefs, public ::testing::WithParamInterface<StoredValueCase>
 {
 };

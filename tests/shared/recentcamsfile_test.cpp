@@ -158,6 +158,8 @@ struct FileCase {
     QStringList names; // of the records read
 };
 
+void PrintTo(const FileCase &row, std::ostream *out) { *out << row.name; }
+
 QByteArray records(int count)
 {
     QByteArray out;

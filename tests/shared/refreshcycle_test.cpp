@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
 #include "shared/refreshcycle.h"
+#include "shared/refusalbackoff.h"
 #include "shared/utilidades.h"
 #include "testcases.h"
 
@@ -122,6 +125,8 @@ struct RateRow
     int currRate;  // afterwards, from 0
     bool fetches;
 };
+
+void PrintTo(const RateRow &row, std::ostream *out) { *out << row.name; }
 
 const RateRow kRateRows[] = {
     {"FifteenSeconds", 0, 150, 1, 0, true},
@@ -258,6 +263,8 @@ struct RefusalCase
     bool retry;
     std::optional<QString> newCredentials;
 };
+
+void PrintTo(const RefusalCase &row, std::ostream *out) { *out << row.name; }
 
 class RefusedCredentials : public RefreshCycleTest, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -414,6 +421,8 @@ struct DateRow
     bool showLastModif;
     std::function<QString()> expected;
 };
+
+void PrintTo(const DateRow &row, std::ostream *out) { *out << row.name; }
 
 class DateTexts : public RefreshCycleTest, public ::testing::WithParamInterface<DateRow>
 {
@@ -669,51 +678,187 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
     }
 }
 
-// A picture refused for the memory it would take comes back the same at every refresh of
-// a camera that does not change it: over a minute at a rate of a second it is fetched a few
-// times, each time after twice the wait, and the refusal stays said all the while. A
-// camera whose every picture is new is fetched at its rate: the next may be one that fits.
-TEST_F(RefreshCycleTest, ARefusedPictureIsFetchedLessOftenEachTimeItComesAgain)
+// How long a refresh waits after what it was answered: twice as long for each time the
+// same refused answer comes again, up to ten minutes; a picture that could not be
+// stored at least every minute, and at once when the folder has room again; a file that
+// could not be opened for want of descriptors, at the rate.
+TEST(RefusalBackOff, WaitsTwiceAsLongEachTimeUpToItsLimit)
 {
-    const QByteArray refused = HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true);
+    using Room = Utilidades::FolderRoom;
+    constexpr qint64 kSecond = 1000;
+    constexpr qint64 kMinute = 60 * kSecond;
+    constexpr qint64 kGigabyte = 1024 * 1024 * 1024;
+    constexpr qint64 kFiles = 100000;
+    const QString address = QStringLiteral("http://127.0.0.1/cam.jpg");
+    Room room; // where downloads go, as it is now
+    const auto times = [](int count, const std::function<void()> &what) {
+        for (int i = 0; i < count; ++i)
+            what();
+    };
     const struct
     {
         const char *name;
+        std::function<void(RefusalBackOff &, const QString &)> happened;
+        qint64 waits; // before the next fetch, at a second's rate
+        Room roomThen = {}; // where downloads go, once it has happened; none: as it was
+        qint64 period = kSecond;
+    } rows[] = {
+        {"TheFirstRefusalWaitsThePeriod", [](RefusalBackOff &b, const QString &a) { b.refused(a, "x"); }, 0},
+        {"EachRepeatTwiceAsLong", [&](RefusalBackOff &b, const QString &a) { times(4, [&] { b.refused(a, "x"); }); },
+         8 * kSecond},
+        {"AnUnchangedAnswerIsARepeat",
+         [&](RefusalBackOff &b, const QString &a) {
+             b.refused(a, "x");
+             times(2, [&] { b.refusedAgain(a); });
+         },
+         4 * kSecond},
+        {"UpToTenMinutes", [&](RefusalBackOff &b, const QString &a) { times(30, [&] { b.refused(a, "x"); }); },
+         10 * kMinute},
+        {"AWindowSlowerThanTenMinutesWaitsItsPeriod",
+         [&](RefusalBackOff &b, const QString &a) { times(3, [&] { b.refused(a, "x"); }); }, 30 * kMinute, {},
+         30 * kMinute},
+        {"AnotherAnswer",
+         [&](RefusalBackOff &b, const QString &a) {
+             times(5, [&] { b.refused(a, "x"); });
+             b.refused(a, "y");
+         },
+         0},
+        {"NoDescriptorLeft", [&](RefusalBackOff &b, const QString &a) { times(5, [&] { b.notStored(a, EMFILE); }); },
+         0},
+        {"NoDescriptorLeftInTheSystem",
+         [&](RefusalBackOff &b, const QString &a) { times(5, [&] { b.notStored(a, ENFILE); }); }, 0},
+        {"DiskFull", [&](RefusalBackOff &b, const QString &a) { times(30, [&] { b.notStored(a, ENOSPC); }); },
+         kMinute},
+        {"DiskFullThenRoom", [&](RefusalBackOff &b, const QString &a) { times(30, [&] { b.notStored(a, ENOSPC); }); },
+         0, {RefusalBackOff::kRoomAgainBytes, kFiles}},
+        {"DiskFullAndAFewBytesBack",
+         [&](RefusalBackOff &b, const QString &a) { times(30, [&] { b.notStored(a, ENOSPC); }); }, kMinute,
+         {64 * 1024, kFiles}},
+        {"NoFileLeftThenFiles",
+         [&](RefusalBackOff &b, const QString &a) {
+             room = {kGigabyte, 0};
+             times(30, [&] { b.notStored(a, ENOSPC); });
+         },
+         0, {kGigabyte, RefusalBackOff::kRoomAgainFiles}},
+        // Bytes that other programs write and delete meanwhile tell nothing of files.
+        {"NoFileLeftAndBytesComeAndGo",
+         [&](RefusalBackOff &b, const QString &a) {
+             room = {kGigabyte, 0};
+             times(30, [&] { b.notStored(a, ENOSPC); });
+         },
+         kMinute, {2 * kGigabyte, 0}},
+        // Room on the disk does not lift a limit of the process.
+        {"FileLargerThanTheProcessMayWrite",
+         [&](RefusalBackOff &b, const QString &a) { times(30, [&] { b.notStored(a, EFBIG); }); }, kMinute,
+         {kGigabyte, kFiles}},
+        {"DiskFullThenAnUnchangedAnswer",
+         [&](RefusalBackOff &b, const QString &a) {
+             times(5, [&] { b.notStored(a, ENOSPC); });
+             b.refusedAgain(a);
+         },
+         0},
+        {"DiskFullThenARefusedPicture",
+         [&](RefusalBackOff &b, const QString &a) {
+             times(5, [&] { b.notStored(a, ENOSPC); });
+             times(30, [&] { b.refused(a, "x"); });
+         },
+         10 * kMinute, {kGigabyte, kFiles}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        qint64 now = 0;
+        room = {1000, kFiles};
+        RefusalBackOff backOff;
+        backOff.setClock([&now] { return now; });
+        backOff.setRoom([&room] { return room; });
+        row.happened(backOff, address);
+        room = row.roomThen.bytes < 0 ? room : row.roomThen;
+        EXPECT_TRUE(backOff.mayRefresh(QStringLiteral("http://127.0.0.1/other.jpg"), row.period));
+        // A refresh that comes a little early is no period late.
+        if (row.waits > 0) {
+            now = row.waits - row.period / 2 - 1;
+            EXPECT_FALSE(backOff.mayRefresh(address, row.period));
+            now = row.waits - row.period / 20;
+            EXPECT_TRUE(backOff.mayRefresh(address, row.period));
+        }
+        now = row.waits;
+        EXPECT_TRUE(backOff.mayRefresh(address, row.period));
+    }
+}
+
+// A picture refused for the memory it would take comes back the same at every refresh of
+// a camera that does not change it: over a minute at a rate of a second it is fetched a few
+// times, each time after twice the wait, and the refusal stays said all the while; so
+// too where the camera answers that its picture is unchanged. A camera whose every
+// picture is new is fetched at its rate: the next may be one that fits. A picture that
+// cannot be stored is no fault of the camera: however long the disk was full, it comes
+// within a minute of the space.
+TEST_F(RefreshCycleTest, ARefusedPictureIsFetchedLessOftenEachTimeItComesAgain)
+{
+    const QByteArray refused = HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true);
+    const QByteArray large = jpegOf(Qt::red) + QByteArray(3 * 1024 * 1024, '\0');
+    const struct
+    {
+        const char *name;
+        QByteArray picture;
         bool samePicture;
         int fewest;
         int most;
+        QByteArray headers = {};
+        TroubleSpell trouble = {};
     } rows[] = {
         // At seconds 0, 1, 3, 7, 15 and 31.
-        {"TheSamePicture", true, 5, 7},
-        {"ANewPictureEachTime", false, 60, 62},
+        {"TheSamePicture", refused, true, 5, 7},
+        {"TheSamePictureWithItsDate", refused, true, 5, 7, kMonday},
+        {"ANewPictureEachTime", refused, false, 60, 62},
+        // Full for minutes, then room again.
+        {"APictureThatCannotBeStored", large, true, 0, 0, kMonday, TroubleSpell::fullDiskForMinutes()},
     };
     constexpr int kSecondsInAMinute = 60;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         qint64 now = 0;
+        pictures.clear();
         cycle.backOff().setClock([&now] { return now; });
         cycle.backOff().reset();
-        // Each firing of the refresh is a period on the cycle's clock: a second of a
-        // window at that rate.
+        std::unique_ptr<DownloadTrouble> trouble = row.trouble.make ? row.trouble.make() : nullptr;
+        // Each firing of the refresh is a second on the cycle's clock: a window at that
+        // rate.
         cycle.setRatePeriods({20, 20, 20, 20, 20, 20, 20, 0, 20});
         int seconds = 0;
+        int served = 0;
+        int pictureAt = -1;
+        int fetchedWhileTrouble = -1;
         QStringList shownAtEachSecond;
         const QMetaObject::Connection tick = QObject::connect(&cycle.updateTimer(), &QTimer::timeout, [&] {
-            now += cycle.updateTimer().interval();
+            now += row.trouble.clockPerSecond ? row.trouble.clockPerSecond : cycle.updateTimer().interval();
             ++seconds;
             shownAtEachSecond << cycle.statusText();
+            if (seconds == row.trouble.ends) {
+                fetchedWhileTrouble = served;
+                trouble.reset();
+            }
         });
-        int served = 0;
+        const QMetaObject::Connection shown =
+            QObject::connect(&cycle, &RefreshCycle::pictureReady, [&] { pictureAt = pictureAt < 0 ? seconds : pictureAt; });
         server.setResponder([&](const QByteArray &) {
             ++served;
-            return Reply::ok(row.samePicture ? refused : refused + QByteArray::number(served));
+            return Reply::ok(row.samePicture ? row.picture : row.picture + QByteArray::number(served), row.headers);
         });
         start(QStringLiteral("/huge.jpg"), 0);
-        EXPECT_TRUE(Fixtures::waitUntil([&] { return seconds >= kSecondsInAMinute; }, 120000)) << seconds;
+        const int until = row.trouble.ends ? row.trouble.ends + kSecondsInAMinute + 1 : kSecondsInAMinute;
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return seconds >= until || pictureAt >= 0; }, 120000)) << seconds;
         cycle.ChangeRate(RefreshRate::kStopped);
         QObject::disconnect(tick);
+        QObject::disconnect(shown);
         server.setResponder({});
         const int fetched = served;
+        if (row.trouble.make) {
+            EXPECT_GE(pictureAt, row.trouble.ends) << shownAtEachSecond.join(u'|').toStdString();
+            EXPECT_LE(pictureAt, row.trouble.ends + kSecondsInAMinute) << shownAtEachSecond.join(u'|').toStdString();
+            EXPECT_LE(fetchedWhileTrouble, row.trouble.fetchedMost);
+            continue;
+        }
         EXPECT_GE(fetched, row.fewest);
         EXPECT_LE(fetched, row.most);
         if (row.samePicture) {
@@ -734,6 +879,8 @@ struct TurnRow
     int windows;
     int rate; // row of the rate menu
 };
+
+void PrintTo(const TurnRow &row, std::ostream *out) { *out << row.name; }
 
 const TurnRow kTurnRows[] = {
     {"OneImmediately", 1, RefreshRate::kImmediately},

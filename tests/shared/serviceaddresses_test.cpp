@@ -11,6 +11,8 @@ struct ServerCase {
     QString server; // empty: refused
 };
 
+void PrintTo(const ServerCase &row, std::ostream *out) { *out << row.name; }
+
 const ServerCase kServers[] = {
     {"Http", "http://127.0.0.1", "http://127.0.0.1"},
     {"HttpsWithPort", "https://example.org:8443", "https://example.org:8443"},

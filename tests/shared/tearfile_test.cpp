@@ -102,6 +102,8 @@ struct RoundTrip
     Record record;
 };
 
+void PrintTo(const RoundTrip &row, std::ostream *out) { *out << row.name; }
+
 Record everythingSet(bool floating)
 {
     Record r;
@@ -154,6 +156,8 @@ struct ReadCase
     QByteArray file;
     std::function<void(Record &)> expect; // changes from the empty file's record
 };
+
+void PrintTo(const ReadCase &row, std::ostream *out) { *out << row.name; }
 
 const ReadCase kReads[] = {
     {"EmptyFile", "", [](Record &) {}},

@@ -14,6 +14,8 @@ struct CornerCase {
     bool resize;
 };
 
+void PrintTo(const CornerCase &row, std::ostream *out) { *out << row.name; }
+
 // A 275 by 214 window: the corner is x 256..274 and y 195..213.
 const CornerCase kCorners[] = {
     {"InsideCorner", QPoint(256, 195), true},
@@ -42,6 +44,8 @@ struct ResizeCase {
     QSize expected;
 };
 
+void PrintTo(const ResizeCase &row, std::ostream *out) { *out << row.name; }
+
 const ResizeCase kResizes[] = {
     {"KeepsProportions", QSize(275, 214), QPoint(-75, 40), QSize(320, 240), false, QSize(200, 182)},
     {"WidthFloorThenProportions", QSize(275, 214), QPoint(-250, 0), QSize(320, 240), false, QSize(60, 77)},
@@ -69,6 +73,8 @@ struct ExpandCase {
     QRect bounds;
     bool noArea = false; // no screen known
 };
+
+void PrintTo(const ExpandCase &row, std::ostream *out) { *out << row.name; }
 
 const QRect kScreen(0, 0, 1600, 1000);
 
@@ -114,6 +120,8 @@ struct ScreenCase {
     QRect area; // the free area of the screen the window is on
     QRect window;
 };
+
+void PrintTo(const ScreenCase &row, std::ostream *out) { *out << row.name; }
 
 // A 4000 by 3000 picture over windows anywhere on screens of every size, a panel taking
 // the top of one and another screen to the right of the first.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include <QString>
@@ -15,6 +16,12 @@ struct TextCase
     QString input;
     QString expected;
 };
+
+// Rows are listed by their names, the same in every run.
+inline void PrintTo(const TextCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 // Names a parameterised test after its row.
 struct CaseName

@@ -28,6 +28,8 @@ struct PeriodCase {
     int interval;
 };
 
+void PrintTo(const PeriodCase &row, std::ostream *out) { *out << row.name; }
+
 class TimeOutPeriod : public TimeOut, public ::testing::WithParamInterface<PeriodCase> {};
 
 TEST_P(TimeOutPeriod, FollowsThePreferences)

@@ -45,6 +45,8 @@ struct DateCase
     QString local; // expected local time, empty for an invalid result
 };
 
+void PrintTo(const DateCase &row, std::ostream *out) { *out << row.name; }
+
 const DateCase kDates[] = {
     {"Rfc1123Winter", "Europe/Berlin", "Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06 09:49:37"},
     {"Rfc850Winter", "Europe/Berlin", "Sunday, 06-Nov-94 08:49:37 GMT", "1994-11-06 09:49:37"},
@@ -140,6 +142,8 @@ struct DiffCase
     QString text;
 };
 
+void PrintTo(const DiffCase &row, std::ostream *out) { *out << row.name; }
+
 const DiffCase kDiffs[] = {
     {"FourHundredDays", 400 * 86400, "1 Years, 1 Months, 5 Days"},
     {"ExactlyAYear", 365 * 86400, "1 Years, "},
@@ -176,6 +180,8 @@ struct SizeCase
     double bytes;
     QString text;
 };
+
+void PrintTo(const SizeCase &row, std::ostream *out) { *out << row.name; }
 
 const SizeCase kSizes[] = {
     {"Zero", 0, "0 B"},

@@ -16,6 +16,8 @@ struct RecordCase {
     QString icq;
 };
 
+void PrintTo(const RecordCase &row, std::ostream *out) { *out << row.name; }
+
 const RecordCase kRecords[] = {
     {"SixFields", "Harbour,3,http://h/cam.jpg,Sea view,o@example.org,12345", "Harbour", 3, "http://h/cam.jpg",
      "Sea view", "o@example.org", "12345"},

@@ -34,6 +34,8 @@ struct SnapCase {
     QPoint expected;
 };
 
+void PrintTo(const SnapCase &row, std::ostream *out) { *out << row.name; }
+
 const SnapCase kCases[] = {
     {"TopToBottomEdgeInReach", QRect(900, 255, 50, 50), QPoint(900, 253)},
     {"TopJustOutOfReach", QRect(900, 257, 50, 50), QPoint(900, 257)},

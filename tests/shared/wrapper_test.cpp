@@ -15,6 +15,8 @@ struct WrapCase
     QString wrapped;
 };
 
+void PrintTo(const WrapCase &row, std::ostream *out) { *out << row.name; }
+
 const WrapCase kWraps[] = {
     {"BreaksAtTheLastBlank", "aaa bbb ccc ddd", 10, "aaa bbb\rccc ddd\r"},
     {"ExactWidthWithoutBlankEndsWithAnEmptyLine", "abcdefghij", 10, "abcdefghij\r\r"},

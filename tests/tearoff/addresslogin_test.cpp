@@ -50,6 +50,8 @@ struct Caller
     std::function<bool(AddressLogin &, const QString &address, QStringList *shown)> fetch;
 };
 
+void PrintTo(const Caller &row, std::ostream *out) { *out << row.name; }
+
 } // namespace
 
 class AddressLogin : public TornOff, public ::testing::WithParamInterface<Caller>

@@ -75,6 +75,8 @@ struct CodecCase {
     const char *readBackName;
 };
 
+void PrintTo(const CodecCase &row, std::ostream *out) { *out << row.name; }
+
 class MovieWriterCodecs : public ::testing::TestWithParam<CodecCase>
 {
 protected:

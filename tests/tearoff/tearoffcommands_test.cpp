@@ -532,6 +532,8 @@ struct WholeCommandCase
     const char *told; // the status line after it, when the picture cannot be read
 };
 
+void PrintTo(const WholeCommandCase &row, std::ostream *out) { *out << row.name; }
+
 const WholeCommandCase kWholeCommands[] = {
     {"CopyGivesTheWholePicture", "EditCopy", Whole::Readable, ""},
     {"ExportWritesTheWholePicture", "FileExport", Whole::Readable, ""},

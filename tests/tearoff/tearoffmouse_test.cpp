@@ -189,6 +189,8 @@ struct SnapDragCase
     QPoint expected;
 };
 
+void PrintTo(const SnapDragCase &row, std::ostream *out) { *out << row.name; }
+
 // Others: a normal window at (100, 100, 200, 150), a floating one at (100, 600, 200, 150),
 // a hidden one at (600, 600, 100, 100), the browser at (900, 100, 400, 300). The dragged
 // window (100 by 100) starts at (500, 400).
@@ -248,6 +250,8 @@ struct CornerDragCase
     bool option;
     QRect expected;
 };
+
+void PrintTo(const CornerDragCase &row, std::ostream *out) { *out << row.name; }
 
 // A 275 by 214 window at (200, 200) showing a 320 by 240 picture.
 const CornerDragCase kCornerDrags[] = {
@@ -332,6 +336,8 @@ struct HoverCase
     bool expands;
 };
 
+void PrintTo(const HoverCase &row, std::ostream *out) { *out << row.name; }
+
 const HoverCase kHovers[] = {
     {"NormalWhileActive", false, true, QSize(640, 480), true},
     {"NormalWhileInactive", false, false, QSize(640, 480), false},
@@ -373,6 +379,8 @@ struct OpacityCase
     double over;
     double after;
 };
+
+void PrintTo(const OpacityCase &row, std::ostream *out) { *out << row.name; }
 
 const OpacityCase kOpacities[] = {
     {"TranslucentTurnsOpaque", 50, true, 1.0, 0.5},
@@ -483,6 +491,8 @@ struct ExpandedOnScreenCase
     QSize picture;
     bool floating;
 };
+
+void PrintTo(const ExpandedOnScreenCase &row, std::ostream *out) { *out << row.name; }
 
 const ExpandedOnScreenCase kExpandedOnScreen[] = {
     {"LandscapeLargerThanTheScreen", QSize(4000, 3000), false},

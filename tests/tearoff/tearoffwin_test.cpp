@@ -49,6 +49,8 @@ struct KindCase
     bool floating;
 };
 
+void PrintTo(const KindCase &row, std::ostream *out) { *out << row.name; }
+
 const KindCase kKinds[] = {
     {"Normal", [] { return new TearOffWin; }, false},
     {"Floating", [] { return new TearOffWinFloat; }, true},

@@ -55,6 +55,8 @@ struct MatchCase
     QStringList expected;
 };
 
+void PrintTo(const MatchCase &row, std::ostream *out) { *out << row.name; }
+
 class MatchingRule : public ::testing::TestWithParam<MatchCase>
 {
 };
@@ -88,6 +90,8 @@ struct TextCase
     const char *text;
     bool found;
 };
+
+void PrintTo(const TextCase &row, std::ostream *out) { *out << row.name; }
 
 class SearchTextRule : public ::testing::TestWithParam<TextCase>
 {

@@ -90,6 +90,8 @@ struct CaptionCase
     int beeps;
 };
 
+void PrintTo(const CaptionCase &row, std::ostream *out) { *out << row.name; }
+
 class SearchCaptions : public SearchWinTest, public ::testing::WithParamInterface<CaptionCase>
 {
 };

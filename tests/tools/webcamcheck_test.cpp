@@ -39,6 +39,8 @@ struct ServerCase
     int requests; // what the server saw: the GET, and the HEAD with an age limit
 };
 
+void PrintTo(const ServerCase &row, std::ostream *out) { *out << row.name; }
+
 class CheckAgainstServer : public ::testing::TestWithParam<ServerCase>
 {
 };

@@ -15,6 +15,8 @@ struct SettingsCase {
     QString topCamsURL;
 };
 
+void PrintTo(const SettingsCase &row, std::ostream *out) { *out << row.name; }
+
 const SettingsCase kSettings[] = {
     {"NineLines",
      "215\nsubmit@example.org\nhttp://old/new.txt\nmail.example.org\nhttp://l/new.txt\nhttps://l/help.txt\n\nhttp://"

@@ -70,6 +70,8 @@ struct DiffCase {
     QString names; // the notice after its header, "\r- " before each name
 };
 
+void PrintTo(const DiffCase &row, std::ostream *out) { *out << row.name; }
+
 const DiffCase kDiffs[] = {
     {"FirstRunAllNew", {"Alpha,1,u", "Beta,2,v"}, std::nullopt, 2, "\r- Alpha\r- Beta"},
     {"SameList", {"Alpha,1,u", "Beta,2,v"}, QStringList{"Alpha,1,u", "Beta,2,v"}, 0, ""},
