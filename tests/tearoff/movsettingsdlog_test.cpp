@@ -172,6 +172,7 @@ TEST_F(MovSettingsTest, EscapeAndCloseWindowLeaveItOpen)
             dialog.show();
             QTest::keyClick(child<QPlainTextEdit>(dialog, "filePath"), row.key.key(), row.key.keyboardModifiers());
             QTest::keyClick(&dialog, row.key.key(), row.key.keyboardModifiers());
+            QCoreApplication::processEvents(); // a menu item runs once its key has its answer
             EXPECT_TRUE(dialog.isVisible()) << row.name;
             EXPECT_EQ(dialog.result(), 0) << row.name;
             EXPECT_TRUE(QFile::exists(path("cam.mov"))) << row.name;

@@ -8,8 +8,9 @@ Desktop Cams Settings, the states editor, the torn-off window's Edit and Movie S
 dialogs, an alert and the login prompt has a role and a name, a change of the info line
 and of the library tab is told to the screen reader, and the screen reader's press of a
 page switch or a placement does what a click does. Every press and menu choice that
-opens a dialog answers the screen reader at once, before the dialog runs, and a
-progress bar offers no value to set.
+opens a dialog answers the screen reader at once, before the dialog runs (New WebCam,
+Edit WebCam, Desktop Cams Settings and Preferences from the menu bar), and a progress
+bar offers no value to set.
 
 Usage: screenreaderreach.py <program>. Exits 77 (skipped) only when a tool it needs is
 not installed.
@@ -84,6 +85,9 @@ class PictureServer(http.server.BaseHTTPRequestHandler):
 
 def make_home(home):
     os.makedirs(os.path.join(home, "Documents", "Oculora User Cams"))
+    # A webcam of the user's own, for Edit WebCam.
+    with open(os.path.join(home, "Documents", "Oculora User Cams", "Quay"), "w") as f:
+        f.write("\n".join(["http://127.0.0.1:9/quay.jpg", "3", "", "", "", "", "", ""]) + "\n")
     torn = os.path.join(home, ".config", "Oculora", "TearOff WebCams")
     os.makedirs(torn)
     # A torn-off window of the last run, refreshing stopped, comes back at launch.
@@ -222,11 +226,21 @@ class Reader:
         return self.wait(look, (kind or "window") + " " + repr(name))
 
     def choose(self, window, menu, item, answered=False):
-        """Chooses the item of the window's menu as a screen reader does; with answered,
-        the choice must be answered at once."""
+        """Chooses the item (a name, or a tuple of the names it may bear) of the window's
+        menu as a screen reader does: the menu opened, which brings its items up to date,
+        and closed, then the item pressed; with answered, the press must be answered at once."""
+        import pyatspi
+        names = (item,) if isinstance(item, str) else item
         bar = next(node for node in window if node is not None and role(node) == "menu bar")
         title = next(node for node in bar if node is not None and node.name == menu)
-        entry = next(node for node in title[0] if node is not None and node.name == item)
+        popup = title[0]
+        self.show_menu(title)
+        self.wait(lambda: showing(popup), "the menu %r to open" % menu)
+        entry = self.wait(lambda: next((node for node in popup if node is not None and node.name in names
+                                        and node.getState().contains(pyatspi.STATE_ENABLED)), None),
+                          "the item %r of %r, enabled" % (item, menu))
+        self.show_menu(title)
+        self.wait(lambda: not showing(popup), "the menu %r to close" % menu)
         if answered:
             self.press_answered(entry)
             return
@@ -234,6 +248,16 @@ class Reader:
             self.press(entry)
         except Exception:
             pass  # the menu's answer may wait for the dialog it opened
+
+    def show_menu(self, title):
+        """Opens or closes the menu under its title in the menu bar."""
+        action = title.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        for wanted in ("ShowMenu", "Show Menu", "showMenu"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return
+        raise AssertionError(title.name + " cannot show its menu, its actions: " + repr(names))
 
     def press(self, node):
         action = node.queryAction()
@@ -392,6 +416,17 @@ def run(program):
         reader.press(find(dialog, "push button", "Cancel"))
         reader.wait(lambda: dialog not in list(reader.program()), "New WebCam to close")
 
+        # The same dialog from the File menu (named after the address typed), and Edit
+        # WebCam of the user's webcam selected in the library: each choice is answered at
+        # once, before its dialog runs.
+        reader.choose(browser, "File", ("New WebCam…", "Add WebCam…"), answered=True)
+        close_dialog(reader, reader.window("dialog", "WebCam", ending=True))
+        user_cams = find(browser, "tree", "User Cams")
+        check(user_cams is not None and user_cams.queryTable().addRowSelection(0),
+              "the user's webcam could not be selected")
+        reader.choose(browser, "Edit", "Edit WebCam…", answered=True)
+        close_dialog(reader, reader.window("dialog", "\"Quay\" WebCam"))
+
         # Preferences, from the menu bar as a screen reader opens it: the choice is answered
         # at once, and the dialog opens after it.
         reader.choose(browser, "Edit", "Preferences…", answered=True)
@@ -429,7 +464,7 @@ def run(program):
 
         # Desktop Cams Settings: each control named by what it sets, and a placement
         # chosen by the screen reader is the desktop webcam's, kept when the window closes.
-        reader.choose(browser, "Edit", "Desktop Cams Settings…")
+        reader.choose(browser, "Edit", "Desktop Cams Settings…", answered=True)
         desk = reader.window("dialog", "Desktop Cams")
         check_window(reader, desk, [("combo box", "Update"), ("radio button", "Monitor 1"),
                                     ("radio button", "Monitor 5"), ("radio button", "Tile"),
