@@ -98,9 +98,11 @@ int Alerta::run()
         MacFont::fitText(*button);
     }
     fitHeightToMessage();
-    // Most alerts have no title: a screen reader names them by their icon's kind.
-    setAccessibleName(windowTitle().isEmpty() ? m_icono->accessibleName() : windowTitle());
-    setAccessibleDescription(m_msgText->text());
+    // Most alerts have no title: a screen reader names them by their message, which it
+    // then does not read twice; a titled one is named by its title.
+    const bool titled = !windowTitle().trimmed().isEmpty();
+    setAccessibleName(titled ? windowTitle() : m_msgText->text());
+    setAccessibleDescription(titled ? m_msgText->text() : QString());
     Runtime::DialogSeam::showModal(*this);
     return m_reply;
 }

@@ -582,9 +582,7 @@ bool App::_AboutWebCam_Action()
 
 bool App::_EditPreferences_Action()
 {
-    // The dialog is modal: opened from within the choice, it would hold whoever chose
-    // (a screen reader's call waits for its answer) until it closed.
-    QMetaObject::invokeMethod(this, [this] { m_parts.showPreferences(); }, Qt::QueuedConnection);
+    m_parts.showPreferences();
     return false;
 }
 

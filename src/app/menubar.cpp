@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 #include "app/app.h"
@@ -153,6 +154,19 @@ bool refuseFieldSelectAll(QObject *watched, QEvent *event)
     }
 }
 
+// Whether the modal dialog keeps the user from the window (null: no window, as for the
+// tray's menu): a dialog modal to one window leaves the others free.
+bool blocks(const QWidget *modal, const QWidget *window)
+{
+    if (modal->windowModality() != Qt::WindowModal)
+        return true;
+    for (const QWidget *owner = modal->parentWidget(); owner && window; owner = owner->parentWidget()) {
+        if (owner->window() == window)
+            return true;
+    }
+    return false;
+}
+
 MenuWindow *frontMenuWindow()
 {
     QWidget *front = QApplication::activeWindow();
@@ -262,7 +276,7 @@ MenuItem *MenuBar::addItem(QMenu *menu, const QString &name, const QString &text
     item->setText(text);
     if (!shortcut.isEmpty())
         item->setKeyboardShortcut(shortcut);
-    connect(item, &QAction::triggered, this, [this, item] { choose(item); });
+    connect(item, &QAction::triggered, this, [this, item] { chooseLater(item); });
     menu->addAction(item);
     m_items.append(item);
     return item;
@@ -336,7 +350,7 @@ MenuItem *MenuBar::_InstallClone(const QString &arrayName)
     else
         element->setText(QStringLiteral("-"));
     element->setEnabled(false);
-    connect(element, &QAction::triggered, this, [this, element] { choose(element); });
+    connect(element, &QAction::triggered, this, [this, element] { chooseLater(element); });
 
     const QList<QAction *> actions = menu->actions();
     const qsizetype at = actions.indexOf(last);
@@ -405,6 +419,41 @@ void MenuBar::updateMenus()
 
 void MenuBar::choose(MenuItem *item)
 {
+    dispatch(item, QApplication::activeWindow());
+}
+
+void MenuBar::chooseLater(MenuItem *item)
+{
+    // Whatever chose the item (a click, a key, a screen reader's call) is answered before
+    // the item runs: a handler that opens a modal dialog would hold it until the dialog
+    // closed. The window it was chosen in is the one it acts on.
+    const QPointer<MenuItem> chosen(item);
+    const QPointer<QWidget> front(QApplication::activeWindow());
+    const bool hadFront = front;
+    const QPointer<QWidget> modal(QApplication::activeModalWidget());
+    QMetaObject::invokeMethod(
+        this,
+        [this, chosen, front, hadFront, modal] {
+            if (!chosen)
+                return;
+            // Quit ends whatever is up by itself; any other choice is made on a window.
+            if (chosen->kind() != MenuItem::Kind::Quit) {
+                // That window has closed meanwhile.
+                if (hadFront && (!front || !front->isVisible()))
+                    return;
+                // A modal dialog came up meanwhile (an earlier choice's) over the window
+                // the choice was made on: it refuses the choice as it refuses a click there.
+                QWidget *modalNow = QApplication::activeModalWidget();
+                if (modalNow && modalNow != modal && blocks(modalNow, front))
+                    return;
+            }
+            dispatch(chosen, front);
+        },
+        Qt::QueuedConnection);
+}
+
+void MenuBar::dispatch(MenuItem *item, QWidget *frontWindow)
+{
     if (!item || !m_items.contains(item))
         return;
     const QString name = item->Name();
@@ -417,7 +466,7 @@ void MenuBar::choose(MenuItem *item)
         if (QWidget *field = focusedTextField(); field && textEdit(field, name, true))
             return;
     }
-    if (MenuWindow *front = frontMenuWindow(); front && front->MenuAction(name, index))
+    if (auto *front = dynamic_cast<MenuWindow *>(frontWindow); front && front->MenuAction(name, index))
         return;
     const auto found = m_handlers.constFind(name);
     if (found != m_handlers.cend() && found->context) {
@@ -472,7 +521,7 @@ bool MenuBar::eventFilter(QObject *watched, QEvent *event)
         return false; // a disabled item's shortcut does nothing; the key goes on
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
-    choose(item);
+    chooseLater(item);
     return true;
 }
 

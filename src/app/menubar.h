@@ -12,6 +12,7 @@
 class QKeyEvent;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 // The program's one menu bar. Every window with a menu bar shows these same menus,
 // and so does the tray icon. Items are reached by name (and array elements by name
@@ -21,7 +22,8 @@ class QMenuBar;
 // pass: every item disabled, then the text-editing rules for the focused field, the
 // front window's own pass (MenuWindow), the application object's pass, and last the
 // items marked AutoEnable that have an application-level handler. A chosen item goes
-// to the focused text field, then the front window, then the application object.
+// to the focused text field, then the front window, then the application object, from
+// the event loop once whatever chose it (a click, a key, a screen reader) has its answer.
 // Shortcuts are matched program-wide, so they work from windows without a menu bar.
 class MenuBar final : public QObject
 {
@@ -67,7 +69,8 @@ public:
 
     // The enabling pass.
     void updateMenus();
-    // Runs the handlers of a chosen item, whether or not it is enabled.
+    // Runs the handlers of a chosen item now, whether or not it is enabled, for the
+    // active window. The menus and the shortcuts choose through chooseLater.
     void choose(MenuItem *item);
 
     // Every item, in menu order, array elements included.
@@ -81,6 +84,10 @@ private:
     MenuItem *addItem(QMenu *menu, const QString &name, const QString &text, const QString &shortcut = {},
                       bool autoEnable = false, MenuItem::Kind kind = MenuItem::Kind::Plain);
     MenuItem *shortcutItem(const QKeyEvent &event) const;
+    // Runs the item's handlers from the event loop, for the window that is active now,
+    // unless that window closes or a modal dialog comes up over it meanwhile.
+    void chooseLater(MenuItem *item);
+    void dispatch(MenuItem *item, QWidget *frontWindow);
 
     struct AppHandler {
         QPointer<QObject> context;

@@ -15,8 +15,13 @@ CLinksBut::CLinksBut(QWidget *parent)
     setPopupMode(QToolButton::InstantPopup);
     ToolButtonMenu::openThroughSeam(this);
     setToolTip(tr("Go to WebCam Site Links"));
+    // The row runs once whatever chose it has its answer: a refused link is told in a
+    // modal alert.
     connect(m_menu, &QMenu::triggered, this, [this](QAction *action) {
-        chooseRow(int(m_menu->actions().indexOf(action)));
+        const QUrl address = rowAddress(int(m_menu->actions().indexOf(action)));
+        if (!address.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, address] { LinkOpener::open(address, window()); }, Qt::QueuedConnection);
     });
 }
 
@@ -59,8 +64,15 @@ QStringList CLinksBut::rows() const
 
 void CLinksBut::chooseRow(int row)
 {
+    const QUrl address = rowAddress(row);
+    if (!address.isEmpty())
+        LinkOpener::open(address, window());
+}
+
+QUrl CLinksBut::rowAddress(int row) const
+{
     const QList<QAction *> actions = m_menu->actions();
     if (row < 0 || row >= actions.size() || actions.at(row)->isSeparator())
-        return;
-    LinkOpener::open(QUrl(m_scheme + actions.at(row)->data().toString()), window());
+        return {};
+    return QUrl(m_scheme + actions.at(row)->data().toString());
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
+#include <QUrl>
 
 class QMenu;
 
@@ -29,6 +30,8 @@ public:
     void chooseRow(int row);
 
 private:
+    // The address of the row, or an empty one for a separator or no row.
+    QUrl rowAddress(int row) const;
     QMenu *m_menu;
     QString m_scheme = QStringLiteral("http://");
 };

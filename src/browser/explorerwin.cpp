@@ -372,9 +372,13 @@ void ExplorerWin::makeControls()
 
     messageMenu = new QMenu(this);
     // Each row keeps its kind and value; what is done never depends on the text read back.
+    // A row runs once whatever chose it (a click, a screen reader) has its answer: it may
+    // open a modal dialog.
     connect(messageMenu, &QMenu::triggered, this, [this](QAction *a) {
         const QStringList kept = a->data().toStringList();
-        messageMenu_Action(ContactMenu::Row{a->text(), kept.value(0), kept.value(1)});
+        QMetaObject::invokeMethod(
+            this, [this, row = ContactMenu::Row{a->text(), kept.value(0), kept.value(1)}] { messageMenu_Action(row); },
+            Qt::QueuedConnection);
     });
 
     deskBut = toolButton(899, 37, 22, tr("Set Webcam as Desktop Picture"), kTopRight);
@@ -397,7 +401,9 @@ void ExplorerWin::makeControls()
     connect(dragBut, &MSXButton::MouseDown, this, &ExplorerWin::dragBut_MouseDown);
 
     WinContextMenu = new QMenu(this);
-    connect(WinContextMenu, &QMenu::triggered, this, [this](QAction *a) { WinContextMenu_Action(a->text()); });
+    connect(WinContextMenu, &QMenu::triggered, this, [this](QAction *a) {
+        QMetaObject::invokeMethod(this, [this, text = a->text()] { WinContextMenu_Action(text); }, Qt::QueuedConnection);
+    });
 
     Tabs = new CustomTabPanelTabs(content);
     place(Tabs, -1, 47, 173, 27, kLeftTop);

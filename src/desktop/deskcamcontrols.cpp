@@ -131,8 +131,10 @@ QGroupBox *DeskCamControls::makeMonitorGroup(QWidget *parent, const QRect &bound
 
 QGroupBox *DeskCamControls::makePositionGroup(QWidget *parent, const QRect &bounds)
 {
+    // Its title's place holds the Automatic Position box; a screen reader reads a name.
     QGroupBox *box = groupBox(QStringLiteral(" "), parent, bounds, false);
     box->setObjectName(QStringLiteral("GroupBox2"));
+    box->setAccessibleName(tr("Position"));
     autoPos = new QCheckBox(tr("Automatic Position"), parent);
     autoPos->setObjectName(QStringLiteral("autoPos"));
     QFont plain = parent->font();

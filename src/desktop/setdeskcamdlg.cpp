@@ -50,6 +50,7 @@ SetDeskCamDlg::SetDeskCamDlg()
     auto *icono = new QLabel(band);
     icono->setObjectName(QStringLiteral("icono"));
     icono->setGeometry(8, 6, 16, 16);
+    icono->setAccessibleName(tr("Desktop WebCam")); // as the title beside it
     const QImage icon = ControlResources::colorIcon(kHeaderIcon);
     icono->setPixmap(icon.isNull() ? QIcon::fromTheme(QStringLiteral("preferences-desktop-wallpaper"),
                                                       QApplication::style()->standardIcon(QStyle::SP_DesktopIcon))

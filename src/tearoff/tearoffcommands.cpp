@@ -199,8 +199,11 @@ void TearOffWinBase::imagen_DoContextualClick()
     if (!WinContextMenu) {
         WinContextMenu = new QMenu(this);
         WinContextMenu->setObjectName(QStringLiteral("WinContextMenu"));
-        connect(WinContextMenu, &QMenu::triggered, this,
-                [this](QAction *row) { WinContextMenu_Action(row->text()); });
+        // After whatever chose the row has its answer: Export opens a modal chooser.
+        connect(WinContextMenu, &QMenu::triggered, this, [this](QAction *row) {
+            QMetaObject::invokeMethod(
+                this, [this, text = row->text()] { WinContextMenu_Action(text); }, Qt::QueuedConnection);
+        });
     }
     WinContextMenu->clear();
     WinContextMenu->addAction(tr("Copy Picture"));

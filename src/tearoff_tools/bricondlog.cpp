@@ -1,5 +1,7 @@
 #include "tearoff_tools/bricondlog.h"
 
+#include <initializer_list>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -73,13 +75,17 @@ BriConDlog::BriConDlog(QWidget *window) : ToolSheet(window, Presentation::Sheet)
     // The group's title is bold; what it holds is not.
     QFont plain = font();
     plain.setBold(false);
-    for (QWidget *control :
-         {static_cast<QWidget *>(label(settings, "StaticText1", tr("Brightness"), {10, 24, 80, 18})),
-          static_cast<QWidget *>(m_briSlider = adjustmentSlider(settings, "briSlider", {94, 23, 260, 20})),
-          static_cast<QWidget *>(m_briText = label(settings, "briText", QStringLiteral("0"), {362, 24, 40, 18})),
-          static_cast<QWidget *>(label(settings, "StaticText2", tr("Contrast"), {10, 50, 80, 18})),
-          static_cast<QWidget *>(m_conSlider = adjustmentSlider(settings, "conSlider", {94, 49, 260, 20})),
-          static_cast<QWidget *>(m_conText = label(settings, "conText", QStringLiteral("0"), {362, 50, 40, 18}))})
+    QLabel *briLabel = label(settings, "StaticText1", tr("Brightness"), {10, 24, 80, 18});
+    m_briSlider = adjustmentSlider(settings, "briSlider", {94, 23, 260, 20});
+    m_briText = label(settings, "briText", QStringLiteral("0"), {362, 24, 40, 18});
+    QLabel *conLabel = label(settings, "StaticText2", tr("Contrast"), {10, 50, 80, 18});
+    m_conSlider = adjustmentSlider(settings, "conSlider", {94, 49, 260, 20});
+    m_conText = label(settings, "conText", QStringLiteral("0"), {362, 50, 40, 18});
+    // Each slider is read by its label, not by the group's title.
+    briLabel->setBuddy(m_briSlider);
+    conLabel->setBuddy(m_conSlider);
+    for (QWidget *control : std::initializer_list<QWidget *>{briLabel, m_briSlider, m_briText, conLabel, m_conSlider,
+                                                             m_conText})
         control->setFont(plain);
 
     auto *reset = new QPushButton(tr("Reset"), this);

@@ -20,6 +20,7 @@
 #include "app/alerta.h"
 #include "controls/controlresources.h"
 #include "controls/cpicturebutton.h"
+#include "controls/labelledcombobox.h"
 #include "controls/macfont.h"
 #include "runtime/dialogseam.h"
 #include "shared/chooserfolder.h"
@@ -62,18 +63,18 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     const QFont geneva = MacFont::font(QStringLiteral("Geneva"), 9);
     const QFont system = MacFont::font(QStringLiteral("System"), 12);
 
-    auto *group1 = new QGroupBox(kGroupIndent + tr("Time Scale (Frames/Second)"), this);
-    group1->setObjectName(QStringLiteral("GroupBox1"));
-    group1->setGeometry(6, 5, 283, 84);
-    group1->setFont(geneva);
-    auto *group3 = new QGroupBox(kGroupIndent + tr("Movie File"), this);
-    group3->setObjectName(QStringLiteral("GroupBox3"));
-    group3->setGeometry(6, 101, 283, 72);
-    group3->setFont(geneva);
-    auto *group2 = new QGroupBox(kGroupIndent + tr("Compression Settings"), this);
-    group2->setObjectName(QStringLiteral("GroupBox2"));
-    group2->setGeometry(6, 187, 283, 57);
-    group2->setFont(geneva);
+    // Each title leaves room at its start for the group's picture; a screen reader reads
+    // the title alone.
+    const auto group = [this, &geneva](const QString &title, const char *name, const QRect &bounds) {
+        auto *box = new QGroupBox(kGroupIndent + title, this);
+        box->setObjectName(QLatin1String(name));
+        box->setAccessibleName(title);
+        box->setGeometry(bounds);
+        box->setFont(geneva);
+    };
+    group(tr("Time Scale (Frames/Second)"), "GroupBox1", QRect(6, 5, 283, 84));
+    group(tr("Movie File"), "GroupBox3", QRect(6, 101, 283, 72));
+    group(tr("Compression Settings"), "GroupBox2", QRect(6, 187, 283, 57));
 
     // Each group's picture is named as its group.
     iconArea(this, QRect(19, 5, 12, 12), 135, "Canvas1")->setAccessibleName(tr("Time Scale (Frames/Second)"));
@@ -378,7 +379,8 @@ CompressionDlog::CompressionDlog(const MovieWriter::Settings &settings, QWidget 
     setWindowTitle(tr("Compression Settings"));
     setWindowModality(Qt::WindowModal);
 
-    m_codec = new QComboBox(this);
+    // Read by its label, not by the compressor it shows.
+    m_codec = new LabelledComboBox(this);
     m_codec->setObjectName(QStringLiteral("codecMenu"));
     for (MovieWriter::Codec codec : MovieWriter::availableCodecs())
         m_codec->addItem(MovieWriter::codecName(codec), int(codec));

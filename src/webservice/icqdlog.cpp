@@ -107,6 +107,7 @@ icqDlog::icqDlog()
     CPattern1->setObjectName(QStringLiteral("CPattern1"));
     CPattern1->setGeometry(0, 0, 351, 27);
     icono = label(CPattern1, "icono", QString(), QRect(6, 5, 16, 16));
+    icono->setAccessibleName(tr("Send ICQ Message")); // as the title beside it
     const QImage resource = Pictures::colorIcon(148);
     icono->setPixmap(resource.isNull() ? bubbleIcon() : QPixmap::fromImage(resource.scaled(16, 16)));
     titleText = label(CPattern1, "titleText", tr("Send ICQ Message"), QRect(28, 2, 300, 22));

@@ -31,6 +31,8 @@ MailDialog::MailDialog(const QString &title, const QSize &size, int iconNumber, 
     icono = new QLabel(CPattern1);
     icono->setObjectName(QStringLiteral("icono"));
     icono->setGeometry(6, 5, 16, 16);
+    // The pictures are read by what they stand for.
+    icono->setAccessibleName(title);
     const QImage resource = Pictures::colorIcon(iconNumber);
     icono->setPixmap(resource.isNull() ? style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16)
                                        : QPixmap::fromImage(resource.scaled(16, 16)));
@@ -62,6 +64,7 @@ MailDialog::MailDialog(const QString &title, const QSize &size, int iconNumber, 
     Canvas1 = new QLabel(this);
     Canvas1->setObjectName(QStringLiteral("Canvas1"));
     Canvas1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    Canvas1->setAccessibleName(tr("Note"));
     StaticText5 = new QLabel(this);
     StaticText5->setObjectName(QStringLiteral("StaticText5"));
     StaticText5->setWordWrap(true);

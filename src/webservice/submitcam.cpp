@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
 #include "webservice/cammail.h"
 
@@ -47,42 +48,48 @@ SubmitCam::SubmitCam()
     auto *box = new QGroupBox(tr("WebCam Information"), this);
     box->setObjectName(QStringLiteral("GroupBox2"));
     box->setGeometry(10, 34, 346, 186);
-    auto label = [box](const QString &text, int y) {
+    // Each label names its field for a screen reader, which would read the box's title
+    // for every field otherwise.
+    auto label = [box](const QString &text, int y, QWidget *field) {
         auto *label = new QLabel(text, box);
         // A label of two lines gets the height of two.
         label->setGeometry(8, y, 82, 20 * int(text.count(u'\n') + 1));
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        label->setBuddy(field);
+        if (text.contains(u'\n'))
+            field->setAccessibleName(text.simplified());
     };
-    label(tr("Name:"), 24);
     nameField = new QLineEdit(box);
     nameField->setObjectName(QStringLiteral("nameField"));
     nameField->setGeometry(94, 22, 130, 22);
     nameField->setMaxLength(kMaxNameLength);
-    rateMenu = new QComboBox(box);
+    label(tr("Name:"), 24, nameField);
+    rateMenu = new LabelledComboBox(box);
     rateMenu->setObjectName(QStringLiteral("rateMenu"));
+    rateMenu->setAccessibleName(tr("Update"));
     rateMenu->setGeometry(230, 22, 108, 22);
     rateMenu->addItems({tr("15 Seconds"), tr("30 Seconds"), tr("1 Minute"), tr("2 Minutes"), tr("5 Minutes"),
                         tr("15 Minutes"), tr("30 Minutes")});
     rateMenu->insertSeparator(7);
     rateMenu->addItem(tr("Immediately"));
-    label(tr("Picture's\nURL:"), 50);
     urlField = new QPlainTextEdit(box);
     urlField->setObjectName(QStringLiteral("urlField"));
     urlField->setGeometry(94, 48, 244, 40);
     urlField->setTabChangesFocus(true);
-    label(tr("Email:"), 96);
+    label(tr("Picture's\nURL:"), 50, urlField);
     emailField = new QLineEdit(box);
     emailField->setObjectName(QStringLiteral("emailField"));
     emailField->setGeometry(94, 94, 244, 22);
-    label(tr("ICQ#:"), 122);
+    label(tr("Email:"), 96, emailField);
     icqField = new QLineEdit(box);
     icqField->setObjectName(QStringLiteral("icqField"));
     icqField->setGeometry(94, 120, 244, 22);
-    label(tr("Webcam Info:"), 148);
+    label(tr("ICQ#:"), 122, icqField);
     commentField = new QPlainTextEdit(box);
     commentField->setObjectName(QStringLiteral("commentField"));
     commentField->setGeometry(94, 146, 244, 34);
     commentField->setTabChangesFocus(true);
+    label(tr("Webcam Info:"), 148, commentField);
 
     layoutLower(226, tr("Submitted webcams are reviewed and appear automatically under the \"NewCams\" menu of all "
                         "Oculora users."));

@@ -126,7 +126,11 @@ TEST_F(AboutDlogTest, EscapeAndCloseWindowCloseIt)
         std::function<void(AboutDlog *)> press;
     } rows[] = {
         {"Escape", [](AboutDlog *about) { QTest::keyClick(about, Qt::Key_Escape); }},
-        {"CtrlW", [](AboutDlog *about) { QTest::keyClick(about, Qt::Key_W, Qt::ControlModifier); }},
+        {"CtrlW",
+         [](AboutDlog *about) {
+             QTest::keyClick(about, Qt::Key_W, Qt::ControlModifier);
+             QCoreApplication::processEvents(); // the item runs once the key has its answer
+         }},
         {"MenuItem",
          [](AboutDlog *) {
              Menu()->updateMenus();

@@ -205,22 +205,25 @@ TEST(Alerta, ReturnPressesTheDefaultButtonAndEscapeDoesNothing)
     EXPECT_FALSE(alert.isVisible());
 }
 
-// An alert has no title of its own: a screen reader names it by its kind, or by the
-// title a window gave it, and reads its message as its description.
+// Most alerts have no title of their own: a screen reader names them by their message.
+// One a window gave a title is named by it, and its message is read as its description.
 TEST(Alerta, AScreenReaderNamesItAndReadsTheMessage)
 {
+    const QString message = QStringLiteral("The file could not be saved.");
     struct Row
     {
         int icon;
         QString title;
         QString name;
+        QString description;
     };
     const Row rows[] = {
-        {Alerta::Stop, QString(), QStringLiteral("Stop")},
-        {Alerta::Note, QString(), QStringLiteral("Note")},
-        {Alerta::Caution, QString(), QStringLiteral("Caution")},
-        {Alerta::NoIcon, QString(), QStringLiteral("Alert")},
-        {Alerta::Stop, QStringLiteral("Memory Problem"), QStringLiteral("Memory Problem")},
+        {Alerta::Stop, QString(), message, QString()},
+        {Alerta::Note, QString(), message, QString()},
+        {Alerta::Caution, QString(), message, QString()},
+        {Alerta::NoIcon, QString(), message, QString()},
+        {Alerta::Stop, QStringLiteral(" "), message, QString()},
+        {Alerta::Stop, QStringLiteral("Memory Problem"), QStringLiteral("Memory Problem"), message},
     };
     for (const Row &row : rows) {
         ScriptedDialogs dialogs;
@@ -235,10 +238,9 @@ TEST(Alerta, AScreenReaderNamesItAndReadsTheMessage)
         });
         Alerta alert;
         alert.setWindowTitle(row.title);
-        alert.showQuestion(row.icon, QStringLiteral("The file could not be saved."), QStringLiteral("OK"), QString(),
-                           QString());
-        EXPECT_EQ(name, row.name);
-        EXPECT_EQ(description, u"The file could not be saved.");
+        alert.showQuestion(row.icon, message, QStringLiteral("OK"), QString(), QString());
+        EXPECT_EQ(name, row.name) << row.icon << qPrintable(row.title);
+        EXPECT_EQ(description, row.description) << row.icon << qPrintable(row.title);
         EXPECT_EQ(nameless, QStringList()) << row.name.toStdString();
     }
 }

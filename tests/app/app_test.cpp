@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -103,6 +104,14 @@ public:
     std::unique_ptr<CRecentCams> newRecentList(const QString &prefFolder) override;
     void showAbout() override { log << QStringLiteral("showAbout"); }
     void showPreferences() override { log << QStringLiteral("showPreferences"); }
+    // Desktop Cams Settings, a modal dialog of its own, up for real in its nested loop.
+    void showDeskCamsSettings() override
+    {
+        QDialog settings;
+        settings.setObjectName(QStringLiteral("DeskCamsSettings"));
+        log << (Runtime::DialogSeam::showModal(settings) == QDialog::Accepted ? QStringLiteral("settings answered")
+                                                                               : QStringLiteral("settings cancelled"));
+    }
 
     static QByteArray prefsOnDisk() { return readAll(REALEasyPrefs::prefFile()); }
 };
@@ -169,8 +178,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return m_parts->log.contains(QStringLiteral("openDefaultView")); }, 5000));
     }
 
-    // The user chooses Quit.
-    void chooseQuit() { Menu()->item(QStringLiteral("FileQuit"))->trigger(); }
+    // The user chooses Quit, which runs once the choice has its answer.
+    void chooseQuit()
+    {
+        Menu()->item(QStringLiteral("FileQuit"))->trigger();
+        QCoreApplication::processEvents();
+    }
 
     QString config(const QString &relative) const { return m_home.filePath(QStringLiteral(".config/Oculora/") + relative); }
 
@@ -683,8 +696,8 @@ TEST_F(AppLaunch, AboutAndPreferencesItemsReachTheirWindows)
     m_parts->log.clear();
     about->trigger();
     preferences->trigger();
-    // The modal Preferences open once the choice has returned.
-    EXPECT_EQ(m_parts->log, (QStringList{"showAbout"}));
+    // Each opens once its choice has returned.
+    EXPECT_TRUE(m_parts->log.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(m_parts->log, (QStringList{"showAbout", "showPreferences"}));
 }
@@ -805,6 +818,81 @@ TEST_F(AppLaunch, QuitChosenWhileAModalIsUpEndsTheModalFirst)
     EXPECT_EQ(m_parts->log.join(u", "),
               u"reply 0, defaultViewCanClose, closeAllWindows, closeSearch, closeBrowser, saveRecentList");
 }
+
+// A road to a menu item's modal dialog and a quit while it is up.
+struct ChosenDialogCase
+{
+    const char *name;
+    bool byKey; // else chosen in its menu, as a click or a screen reader's press
+    bool terminated; // else Quit is chosen
+    const char *log;
+};
+
+void PrintTo(const ChosenDialogCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ChosenDialog : public AppLaunch, public ::testing::WithParamInterface<ChosenDialogCase>
+{};
+
+// A modal dialog opened by a menu item runs once whatever chose it has its answer: a
+// second choice meanwhile opens no second dialog over the first, and a quit while it is
+// up ends it as cancelled before the program closes.
+TEST_P(ChosenDialog, RunsAfterTheChoiceAndAQuitEndsItFirst)
+{
+    const ChosenDialogCase &row = GetParam();
+    {
+        ScriptedDialogs launchNotices;
+        launch();
+    }
+    Startup::connectQuitSources(*m_app);
+    m_app->DeskCams << nullptr; // so that the item is enabled
+    m_parts->browserShown = true;
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto chooseSettings = [&] {
+        if (row.byKey) {
+            QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+        } else {
+            Menu()->updateMenus();
+            Menu()->item(QStringLiteral("DesktopCams"))->trigger();
+        }
+    };
+    m_parts->log.clear();
+    const int code = ModalRun::run(
+        [&] {
+            chooseSettings();
+            m_parts->log << (ModalRun::modalUp() ? QStringLiteral("held") : QStringLiteral("answered"));
+            chooseSettings();
+        },
+        [] {
+            return QApplication::activeModalWidget()
+                && QApplication::activeModalWidget()->objectName() == u"DeskCamsSettings";
+        },
+        [&] {
+            if (row.terminated)
+                ModalRun::terminate();
+            else
+                chooseQuit();
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(m_app->isClosed());
+    EXPECT_EQ(m_parts->log.join(u", ").toStdString(), row.log);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ChosenDialog,
+    ::testing::Values(
+        ChosenDialogCase{"KeyThenTermination", true, true,
+                         "answered, settings cancelled, closeAllWindows, closeSearch, closeBrowser, saveRecentList"},
+        ChosenDialogCase{"MenuThenQuit", false, false,
+                         "answered, settings cancelled, defaultViewCanClose, closeAllWindows, closeSearch, "
+                         "closeBrowser, saveRecentList"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // SIGTERM while a quit from the menu tells that the preferences could not be written:
 // the alert ends, and the rest of the close still runs before the program leaves.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -147,20 +150,31 @@ class FramelessWindow final : public QWidget, public MenuWindow
 public:
     FramelessWindow() : QWidget(nullptr, Qt::FramelessWindowHint) { resize(200, 150); }
     bool closeEnabled = false;
+    // The items it answers itself.
+    QStringList own{QStringLiteral("FileClose")};
     QStringList chosen;
     void EnableMenuItems() override
     {
-        if (closeEnabled)
-            Menu()->item(QStringLiteral("FileClose"))->setEnabled(true);
+        if (closeEnabled) {
+            for (const QString &name : std::as_const(own))
+                Menu()->item(name)->setEnabled(true);
+        }
     }
     bool MenuAction(const QString &name, int index) override
     {
-        if (name != u"FileClose")
+        if (!own.contains(name))
             return false; // the application's items go on to it
         chosen << name + u'#' + QString::number(index);
         return true;
     }
 };
+
+// Presses the key with Ctrl, and lets what it chose run.
+void pressCtrl(QWidget *widget, Qt::Key key)
+{
+    QTest::keyClick(widget, key, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+}
 
 TEST_F(MenuFixture, ShortcutsWorkFromAFramelessWindowWhenTheirItemIsEnabled)
 {
@@ -172,27 +186,93 @@ TEST_F(MenuFixture, ShortcutsWorkFromAFramelessWindowWhenTheirItemIsEnabled)
     field->setFocus();
 
     // Always enabled: the application's handler runs.
-    QTest::keyClick(field, Qt::Key_I, Qt::ControlModifier);
+    pressCtrl(field, Qt::Key_I);
     EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("hideBrowser")});
 
     // No desktop webcam open: "Desktop Cams Settings…" is disabled and Ctrl+D does nothing.
     m_parts.log.clear();
-    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    pressCtrl(&window, Qt::Key_D);
     EXPECT_TRUE(m_parts.log.isEmpty());
     m_app->DeskCams << nullptr;
-    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    pressCtrl(&window, Qt::Key_D);
     EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("showDeskCamsSettings")});
 
     // The front window's own item: only once its pass enables it.
-    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    pressCtrl(&window, Qt::Key_W);
     EXPECT_TRUE(window.chosen.isEmpty());
     window.closeEnabled = true;
-    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    pressCtrl(&window, Qt::Key_W);
     EXPECT_EQ(window.chosen, QStringList{QStringLiteral("FileClose#-1")});
 
     // A key without a menu item goes to the field as usual.
     QTest::keyClicks(field, QStringLiteral("cam"));
     EXPECT_EQ(field->text(), u"cam");
+}
+
+// Whatever chooses an item (its menu, clicked or pressed by a screen reader, or its key)
+// is answered before the item runs: an item that opens a modal dialog would hold it until
+// the dialog closed. The item runs then for the window it was chosen in, unless that
+// window has gone meanwhile or a modal dialog has come up over it (as an earlier choice's
+// dialog does).
+TEST_F(MenuFixture, AChoiceIsAnsweredFirstAndRunsForTheWindowItWasChosenIn)
+{
+    m_app->DeskCams << nullptr;
+    m_parts.server = QStringLiteral("smtp.test");
+    enum class Meanwhile { No, Hidden, Deleted, UnderItsSheet, UnderAModal, BesideAnotherWindowsSheet };
+    const struct {
+        const char *name;
+        const char *item;
+        Qt::Key key; // 0: chosen in its menu
+        Meanwhile meanwhile; // what happens before the item runs
+        const char *ran;
+    } rows[] = {
+        {"NewWebCamMenu", "WebCamNewWebCam", Qt::Key(0), Meanwhile::No, "WebCamNewWebCam#-1"},
+        {"EditWebCamMenu", "WebCamEditWebCam", Qt::Key(0), Meanwhile::No, "WebCamEditWebCam#-1"},
+        {"EditWebCamKey", "WebCamEditWebCam", Qt::Key_E, Meanwhile::No, "WebCamEditWebCam#-1"},
+        {"DesktopCamsMenu", "DesktopCams", Qt::Key(0), Meanwhile::No, "showDeskCamsSettings"},
+        {"DesktopCamsKey", "DesktopCams", Qt::Key_D, Meanwhile::No, "showDeskCamsSettings"},
+        {"PreferencesMenu", "EditPreferences", Qt::Key(0), Meanwhile::No, "showPreferences"},
+        {"SubmitMenu", "SpecialSubmitaCam", Qt::Key(0), Meanwhile::No, "showSubmitCam"},
+        {"NewWebCamWindowHidden", "WebCamNewWebCam", Qt::Key(0), Meanwhile::Hidden, ""},
+        {"EditWebCamWindowDeleted", "WebCamEditWebCam", Qt::Key_E, Meanwhile::Deleted, ""},
+        {"DesktopCamsWindowHidden", "DesktopCams", Qt::Key_D, Meanwhile::Hidden, ""},
+        {"EditWebCamUnderItsSheet", "WebCamEditWebCam", Qt::Key(0), Meanwhile::UnderItsSheet, ""},
+        {"DesktopCamsUnderAModal", "DesktopCams", Qt::Key_D, Meanwhile::UnderAModal, ""},
+        {"NewWebCamBesideAnotherWindowsSheet", "WebCamNewWebCam", Qt::Key(0), Meanwhile::BesideAnotherWindowsSheet,
+         "WebCamNewWebCam#-1"},
+    };
+    for (const auto &row : rows) {
+        auto window = std::make_unique<FramelessWindow>();
+        window->own = QStringList{QStringLiteral("WebCamNewWebCam"), QStringLiteral("WebCamEditWebCam")};
+        window->closeEnabled = true;
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << row.name;
+        m_parts.log.clear();
+        Menu()->updateMenus();
+        if (row.key)
+            QTest::keyClick(window.get(), row.key, Qt::ControlModifier);
+        else
+            item(row.item)->trigger();
+        EXPECT_TRUE(m_parts.log.isEmpty() && window->chosen.isEmpty()) << row.name;
+        QWidget other;
+        QDialog modal(row.meanwhile == Meanwhile::UnderItsSheet               ? window.get()
+                      : row.meanwhile == Meanwhile::BesideAnotherWindowsSheet ? &other
+                                                                          : nullptr);
+        if (row.meanwhile == Meanwhile::Hidden) {
+            window->hide();
+        } else if (row.meanwhile == Meanwhile::Deleted) {
+            window.reset();
+        } else if (row.meanwhile != Meanwhile::No) {
+            other.show();
+            modal.setWindowModality(row.meanwhile == Meanwhile::UnderAModal ? Qt::ApplicationModal : Qt::WindowModal);
+            modal.show();
+            ASSERT_EQ(QApplication::activeModalWidget(), &modal) << row.name;
+        }
+        QCoreApplication::processEvents();
+        const QStringList ran = m_parts.log + (window ? window->chosen : QStringList());
+        EXPECT_EQ(ran.join(u'|'), QLatin1String(row.ran)) << row.name;
+    }
 }
 
 TEST_F(MenuFixture, EditItemsActOnTheFocusedField)
@@ -208,7 +288,7 @@ TEST_F(MenuFixture, EditItemsActOnTheFocusedField)
     Menu()->updateMenus();
     EXPECT_FALSE(item("EditCut")->isEnabled());
     EXPECT_TRUE(item("EditSelectAll")->isEnabled());
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    pressCtrl(field, Qt::Key_A);
     EXPECT_EQ(field->selectedText(), u"webcam");
     Menu()->updateMenus();
     EXPECT_TRUE(item("EditCut")->isEnabled());
@@ -283,7 +363,7 @@ TEST_F(MenuFixture, SelectAllIsOfferedInNoFormInAPasswordField)
         EXPECT_EQ(window.field->hasSelectedText(), row.offered) << row.name;
 
         window.field->deselect();
-        QTest::keyClick(window.field, Qt::Key_A, Qt::ControlModifier);
+        pressCtrl(window.field, Qt::Key_A);
         EXPECT_EQ(window.field->hasSelectedText(), row.offered) << row.name;
 
         window.field->deselect();

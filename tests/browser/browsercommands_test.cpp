@@ -71,11 +71,14 @@ QStringList textsOf(const QMenu *menu)
     return texts;
 }
 
-void trigger(QMenu *menu, const QString &text)
+// Chooses the row; with run, lets it run, as it does once the choice has its answer.
+void trigger(QMenu *menu, const QString &text, bool run = true)
 {
     for (QAction *action : menu->actions()) {
         if (action->text() == text) {
             action->trigger();
+            if (run)
+                QCoreApplication::processEvents();
             return;
         }
     }
@@ -350,8 +353,11 @@ TEST_F(BrowserCommands, ARowsMenuOffersWhatItsListAllows)
         EXPECT_EQ(list->GetSelectedItem(), item) << row.name;
         browser->WinContextMenu->hide();
     }
-    // The chosen row runs its command on the selected item.
-    trigger(browser->WinContextMenu, QStringLiteral("Delete"));
+    // The chosen row runs its command on the selected item, once whatever chose it (a
+    // click, a screen reader's press) has its answer.
+    trigger(browser->WinContextMenu, QStringLiteral("Delete"), false);
+    EXPECT_FALSE(dialogs.seen().contains(QStringLiteral("TrashQuestion")));
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.seen().constLast(), u"TrashQuestion");
 }
 
@@ -436,7 +442,10 @@ TEST_F(BrowserCommands, ContactRowsWriteMailOrSayThePagerIsNotThereYet)
     EXPECT_EQ(textsOf(browser->messageMenu), (QStringList{"email: owner@example.org", "ICQ: 123456"}));
     EXPECT_TRUE(browser->mailBut->isEnabled());
     trigger(browser->messageMenu, QStringLiteral("email: owner@example.org"));
-    trigger(browser->messageMenu, QStringLiteral("ICQ: 123456"));
+    // Once its choice has its answer.
+    trigger(browser->messageMenu, QStringLiteral("ICQ: 123456"), false);
+    EXPECT_TRUE(dialogs.seen().isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.urls(), QStringList{"mailto:owner@example.org"});
     EXPECT_EQ(dialogs.seen(), QStringList{"NotImplemented"});
 

@@ -739,6 +739,16 @@ TEST(LinksButtonChoice, OpensTheLevelWithTheAddresssScheme)
     button.chooseRow(2);
     button.chooseRow(1); // the separator
     EXPECT_EQ(dialogs.urls, QStringList(QStringLiteral("https://h/a")));
+
+    // Chosen in its menu, the row opens once the choice has its answer, even when the
+    // webcam changes meanwhile.
+    QMenu *menu = button.menu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(dialogs.urls.size(), 1);
+    button.SetURL(QStringLiteral("http://other/x/y.jpg"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.urls, QStringList({QStringLiteral("https://h/a"), QStringLiteral("https://h")}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -43,8 +44,13 @@ inline void collectNameless(QAccessibleInterface *node, const QString &path, QSt
                                                  ? object->objectName()
                                                  : QString::number(int(role), 16));
         const bool read = !child->state().invisible || readWhenHidden(role);
-        if (read && needsName(role) && child->text(QAccessible::Name).trimmed().isEmpty())
+        const QString name = child->text(QAccessible::Name);
+        if (read && needsName(role) && name.trimmed().isEmpty())
             found << where;
+        // Spaces around a name (a title moved aside for a picture, a blank one) are read
+        // out, or leave a panel with no name but a pause.
+        else if (read && (needsName(role) || role == QAccessible::Grouping) && name != name.trimmed())
+            found << where + QStringLiteral(" named \"") + name + u'"';
         // A list's rows and a menu's items are the program's data; of a list only its
         // columns' names are the program's own.
         if (role == QAccessible::Tree || role == QAccessible::Table || role == QAccessible::List) {
@@ -67,6 +73,15 @@ inline QStringList nameless(QWidget *window)
     if (QAccessibleInterface *top = QAccessible::queryAccessibleInterface(window))
         collectNameless(top, window->objectName(), found);
     return found;
+}
+
+// The same of a window once shown, as a screen reader meets it: of a window not shown
+// only the fields are read.
+inline QStringList namelessShown(QWidget *window)
+{
+    window->show();
+    QCoreApplication::processEvents();
+    return nameless(window);
 }
 
 // The role and name a screen reader reads of a control.

@@ -9,6 +9,7 @@
 
 #include "app/menubar.h"
 #include "app/menuitem.h"
+#include "common/accessibletree.h"
 #include "controls/cpictscroller.h"
 #include "deskfixture.h"
 #include "desktop/deskcamssettings.h"
@@ -291,4 +292,32 @@ TEST_F(DeskSettingsTest, RemoveTakesTheWebcamOffAndDoneUpdatesTheMenu)
     EXPECT_FALSE(QFile::exists(info(0)));
     EXPECT_FALSE(QFile::exists(jpg(0)));
     EXPECT_FALSE(Menu()->item(QStringLiteral("DesktopCams"))->isEnabled());
+}
+
+// Both dialogs that place a desktop webcam: every control a screen reader meets has a
+// name, and the placements' panel (its title's place holds Automatic Position) is named.
+TEST_F(DeskSettingsTest, AScreenReaderReadsEveryControlOfBothDialogsByName)
+{
+    cam(0, QStringLiteral("auto"), 2, Qt::red);
+    const struct {
+        const char *name;
+        std::function<void()> open;
+    } rows[] = {
+        {"SetDeskCamDlg", [this] { SetDeskCamDlg::SetupDlg(picture(Qt::red), server.url("/cam.jpg"), 3); }},
+        {"DeskCamsSettings", [] { DeskCamsSettings::ShowModal(); }},
+    };
+    for (const auto &row : rows) {
+        QStringList nameless{QStringLiteral("not read")};
+        QStringList misread;
+        dialogs.then([&](QDialog &d) {
+            nameless = AccessibleTree::namelessShown(&d);
+            misread = AccessibleTree::misread({
+                {"placements", child<QGroupBox>(d, "GroupBox2"), QAccessible::Grouping, QStringLiteral("Position")},
+            });
+            return int(QDialog::Rejected);
+        });
+        row.open();
+        EXPECT_EQ(nameless, QStringList()) << row.name;
+        EXPECT_EQ(misread, QStringList()) << row.name;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QStandardPaths>
@@ -9,6 +10,7 @@
 #include <QKeyCombination>
 #include <QFontInfo>
 #include <QLabel>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
@@ -172,6 +174,7 @@ TEST_F(MovSettingsTest, EscapeAndCloseWindowLeaveItOpen)
             dialog.show();
             QTest::keyClick(child<QPlainTextEdit>(dialog, "filePath"), row.key.key(), row.key.keyboardModifiers());
             QTest::keyClick(&dialog, row.key.key(), row.key.keyboardModifiers());
+            QCoreApplication::processEvents(); // a menu item runs once its key has its answer
             EXPECT_TRUE(dialog.isVisible()) << row.name;
             EXPECT_EQ(dialog.result(), 0) << row.name;
             EXPECT_TRUE(QFile::exists(path("cam.mov"))) << row.name;
@@ -365,7 +368,7 @@ TEST(MovSettingsName, ProposedFileNames)
     EXPECT_LE(movSettingsDlog::proposedFileName(QString(300, u'é')).toUtf8().size(), 255);
 }
 
-// The frame-rate slider and the movie's file are read by what they set.
+// The frame-rate slider, the movie's file and the panels are read by what they set.
 TEST_F(MovSettingsTest, AScreenReaderReadsEveryControlByName)
 {
     QStringList nameless{QStringLiteral("not read")};
@@ -376,6 +379,11 @@ TEST_F(MovSettingsTest, AScreenReaderReadsEveryControlByName)
             {"slider", child<QSlider>(dialog, "lapseSlider"), QAccessible::Slider,
              QStringLiteral("Time Scale (Frames/Second)")},
             {"file", child<QPlainTextEdit>(dialog, "filePath"), QAccessible::EditableText, QStringLiteral("Movie File")},
+            {"rate panel", child<QGroupBox>(dialog, "GroupBox1"), QAccessible::Grouping,
+             QStringLiteral("Time Scale (Frames/Second)")},
+            {"file panel", child<QGroupBox>(dialog, "GroupBox3"), QAccessible::Grouping, QStringLiteral("Movie File")},
+            {"compression panel", child<QGroupBox>(dialog, "GroupBox2"), QAccessible::Grouping,
+             QStringLiteral("Compression Settings")},
         });
         return QDialog::Rejected;
     };
@@ -383,6 +391,20 @@ TEST_F(MovSettingsTest, AScreenReaderReadsEveryControlByName)
     EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
     EXPECT_EQ(nameless, QStringList());
     EXPECT_EQ(misread, QStringList());
+}
+
+// The compression settings' controls are read by their labels, not by the row shown.
+TEST(CompressionDlog, AScreenReaderReadsEveryControlByName)
+{
+    CompressionDlog dialog{MovieWriter::Settings{}};
+    EXPECT_EQ(AccessibleTree::nameless(&dialog), QStringList());
+    EXPECT_EQ(AccessibleTree::misread({
+                  {"compressor", dialog.findChild<QComboBox *>(QStringLiteral("codecMenu")), QAccessible::ComboBox,
+                   QStringLiteral("Compressor")},
+                  {"quality", dialog.findChild<QSlider *>(QStringLiteral("qualitySlider")), QAccessible::Slider,
+                   QStringLiteral("Quality:")},
+              }),
+              QStringList());
 }
 
 } // namespace

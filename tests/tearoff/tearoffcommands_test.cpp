@@ -44,13 +44,15 @@ QStringList texts(const QMenu *menu)
     return result;
 }
 
-void trigger(QMenu *menu, const QString &text)
+// Chooses the row; with run, lets it run, as it does once the choice has its answer.
+void trigger(QMenu *menu, const QString &text, bool run = true)
 {
     for (QAction *action : menu->actions()) {
         if (action->text() == text)
             action->trigger();
     }
-    QCoreApplication::processEvents();
+    if (run)
+        QCoreApplication::processEvents();
 }
 
 template <typename Control>
@@ -480,7 +482,10 @@ TEST_F(Commands, ThePicturesMenuAndTheMenuBarCopyAndExportThePictureOnShow)
 
     ScriptedDialogs dialogs;
     dialogs.answerFileChoosersWith({folder.filePath(QStringLiteral("shot.png"))});
-    trigger(window->WinContextMenu, QStringLiteral("Export Picture..."));
+    // Its modal chooser runs once whatever chose the row has its answer.
+    trigger(window->WinContextMenu, QStringLiteral("Export Picture..."), false);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("shot.png"))));
+    QCoreApplication::processEvents();
     EXPECT_EQ(QImage(folder.filePath(QStringLiteral("shot.png"))).size(), window->picture().size());
 
     QGuiApplication::clipboard()->clear();

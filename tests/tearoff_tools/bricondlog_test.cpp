@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/scripteddialogs.h"
+#include "common/accessibletree.h"
 #include "faketoolwindow.h"
 #include "shared/pictureeffects.h"
 #include "tearoff_tools/bricondlog.h"
@@ -83,6 +84,26 @@ TEST_F(BriCon, OpensWithTheWindowValuesOverItsUnadjustedPicture)
         // Only a slider moved off 0 makes the preview; at 0 the picture itself is shown.
         EXPECT_EQ(made, (row.shownBri != 0) + (row.shownCon != 0)) << row.name;
     }
+}
+
+// Each slider is read by what it sets, not by the title of the group that holds it.
+TEST_F(BriCon, AScreenReaderReadsEveryControlByName)
+{
+    int bri = 0, con = 0;
+    QStringList nameless{QStringLiteral("not read")};
+    QStringList misread;
+    run(
+        [&](BriConDlog &d) {
+            nameless = AccessibleTree::namelessShown(&d);
+            misread = AccessibleTree::misread({
+                {"brightness", slider(d, "briSlider"), QAccessible::Slider, QStringLiteral("Brightness")},
+                {"contrast", slider(d, "conSlider"), QAccessible::Slider, QStringLiteral("Contrast")},
+            });
+            press(d, "canBut");
+        },
+        bri, con);
+    EXPECT_EQ(nameless, QStringList());
+    EXPECT_EQ(misread, QStringList());
 }
 
 TEST_F(BriCon, ASliderMovedAwayAndBackGivesThePictureBackPixelForPixel)

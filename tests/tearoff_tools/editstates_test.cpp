@@ -491,7 +491,12 @@ TEST_F(EditStatesTest, EscapeLeavesItOpenAndCloseWindowClosesIt)
         {"EscapeInTheNewField", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
         {"EscapeInTheNameField", "nameField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
         {"EscapeInTheWindow", nullptr, [](QWidget *w) { QTest::keyClick(w->window(), Qt::Key_Escape); }, false},
-        {"CtrlW", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier); }, true},
+        {"CtrlW", "newStateField",
+         [](QWidget *w) {
+             QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+             QCoreApplication::processEvents(); // the item runs once the key has its answer
+         },
+         true},
         {"MenuItem", "newStateField",
          [](QWidget *) {
              Menu()->updateMenus();

@@ -334,7 +334,7 @@ TEST_F(IcqTest, AScreenReaderHearsTheStatusAndEveryField)
         pager.enqueue(Reply::ok(statusPicture(row.colour)));
         run(QStringLiteral("12345"), [&](icqDlog &dialog) {
             ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
-            EXPECT_EQ(AccessibleTree::nameless(&dialog), QStringList());
+            EXPECT_EQ(AccessibleTree::namelessShown(&dialog), QStringList());
             EXPECT_EQ(AccessibleTree::misread({
                           {"light", dialog.imagen, QAccessible::Graphic, QString::fromLatin1(row.heard)},
                           {"from", dialog.from, QAccessible::EditableText, QStringLiteral("From:")},

@@ -16,6 +16,7 @@
 
 #include "app/alerta.h"
 #include "app/scripteddialogs.h"
+#include "common/accessibletree.h"
 #include "controls/cpictscroller.h"
 #include "fixtures/capturedmessages.h"
 #include "fixtures/scriptedserver.h"
@@ -385,6 +386,43 @@ TEST_F(MailDialogs, ThePictureAndTheNoteShow)
     VoteCam::instance()->ShowModalWithin(nullptr, harbour(), picture);
     SubmitCam::instance()->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
     EXPECT_EQ(seen.size(), 2);
+}
+
+// Every field of both mail dialogs is read by its own label, not by the title of the box
+// that holds it.
+TEST_F(MailDialogs, AScreenReaderReadsEveryFieldByItsLabel)
+{
+    ScriptedDialogs dialogs;
+    QStringList nameless{QStringLiteral("not read")};
+    QStringList misread;
+    dialogs.then([&](QDialog &dialog) {
+        nameless = AccessibleTree::namelessShown(&dialog);
+        auto &submit = static_cast<SubmitCam &>(dialog);
+        misread = AccessibleTree::misread({
+            {"name", submit.nameField, QAccessible::EditableText, QStringLiteral("Name:")},
+            {"rate", submit.rateMenu, QAccessible::ComboBox, QStringLiteral("Update")},
+            {"url", submit.urlField, QAccessible::EditableText, QStringLiteral("Picture's URL:")},
+            {"email", submit.emailField, QAccessible::EditableText, QStringLiteral("Email:")},
+            {"icq", submit.icqField, QAccessible::EditableText, QStringLiteral("ICQ#:")},
+            {"info", submit.commentField, QAccessible::EditableText, QStringLiteral("Webcam Info:")},
+        });
+        dialog.reject();
+        return dialog.result();
+    });
+    SubmitCam::instance()->ShowModal(nullptr, QStringLiteral("http://typed/cam.jpg"), 8);
+    EXPECT_EQ(nameless, QStringList()) << qPrintable(nameless.join(u'|'));
+    EXPECT_EQ(misread, QStringList()) << qPrintable(misread.join(u'|'));
+
+    nameless = QStringList{QStringLiteral("not read")};
+    dialogs.then([&](QDialog &dialog) {
+        nameless = AccessibleTree::namelessShown(&dialog);
+        dialog.reject();
+        return dialog.result();
+    });
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    VoteCam::instance()->ShowModalWithin(nullptr, harbour(), picture);
+    EXPECT_EQ(nameless, QStringList());
 }
 
 // The real modal loops: the alerts are answered from a timer while they run, and the

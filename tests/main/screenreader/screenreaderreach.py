@@ -5,11 +5,13 @@ The program runs on an X server and a session bus of this test's own, with a tor
 webcam kept from a last run and a picture served on 127.0.0.1. Every control of the
 browser, the torn-off window, New WebCam, Preferences, the search window, the checker,
 Desktop Cams Settings, the states editor, the torn-off window's Edit and Movie Settings
-dialogs, an alert and the login prompt has a role and a name, a change of the info line
-and of the library tab is told to the screen reader, and the screen reader's press of a
+dialogs, Submit WebCam, Set Desktop Webcam, an alert (named by its message) and the
+login prompt has a role and a name, with no spaces around it; a change of the info
+line and of the library tab is told to the screen reader, and the screen reader's press of a
 page switch or a placement does what a click does. Every press and menu choice that
-opens a dialog answers the screen reader at once, before the dialog runs, and a
-progress bar offers no value to set.
+opens a dialog answers the screen reader at once, before the dialog runs (New WebCam,
+Edit WebCam, Desktop Cams Settings, Submit WebCam and Preferences from the menu bar), and
+a progress bar offers no value to set.
 
 Usage: screenreaderreach.py <program>. Exits 77 (skipped) only when a tool it needs is
 not installed.
@@ -66,6 +68,16 @@ class PictureServer(http.server.BaseHTTPRequestHandler):
     picture = png_picture()
 
     def do_GET(self):
+        # The maker's server: its settings (at either of their places) name a mail
+        # server, so that webcams can be submitted, and no lists.
+        if self.path.startswith("/ocsettings/"):
+            text = b"0\ncams@example.invalid\n\nlocalhost\n"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(text)))
+            self.end_headers()
+            self.wfile.write(text)
+            return
         if self.path.startswith("/guarded"):
             self.send_response(401)
             self.send_header("WWW-Authenticate", 'Basic realm="cam"')
@@ -84,6 +96,9 @@ class PictureServer(http.server.BaseHTTPRequestHandler):
 
 def make_home(home):
     os.makedirs(os.path.join(home, "Documents", "Oculora User Cams"))
+    # A webcam of the user's own, for Edit WebCam.
+    with open(os.path.join(home, "Documents", "Oculora User Cams", "Quay"), "w") as f:
+        f.write("\n".join(["http://127.0.0.1:9/quay.jpg", "3", "", "", "", "", "", ""]) + "\n")
     torn = os.path.join(home, ".config", "Oculora", "TearOff WebCams")
     os.makedirs(torn)
     # A torn-off window of the last run, refreshing stopped, comes back at launch.
@@ -162,6 +177,8 @@ def nameless(window):
             found.append("control without a role (in %s %r)" % (role(node.parent), node.parent.name))
         elif kind in NAMED and not node.name.strip():
             found.append(kind + " without a name")
+        elif kind in NAMED | {"panel"} and node.name != node.name.strip():
+            found.append("%s named %r" % (kind, node.name))
         elif kind == "table column header" and node.name.strip().isdigit():
             found.append("column named " + node.name)
     return found
@@ -208,25 +225,38 @@ class Reader:
                 return app
         return None
 
-    def window(self, kind, name, ending=False):
-        """The program's window of that role (any role when kind is None) and name."""
+    def window(self, kind, name, ending=False, holding=False):
+        """The program's window of that role (any role when kind is None) and name (or a
+        name ending with it, or holding it)."""
+        def named(title):
+            return title.endswith(name) if ending else name in title if holding else title == name
+
         def look():
             app = self.program()
             if app is None:
                 return None
             for window in app:
-                if window is not None and kind in (None, role(window)) and (
-                        window.name.endswith(name) if ending else window.name == name):
+                if window is not None and kind in (None, role(window)) and named(window.name):
                     return window
             return None
         return self.wait(look, (kind or "window") + " " + repr(name))
 
     def choose(self, window, menu, item, answered=False):
-        """Chooses the item of the window's menu as a screen reader does; with answered,
-        the choice must be answered at once."""
+        """Chooses the item (a name, or a tuple of the names it may bear) of the window's
+        menu as a screen reader does: the menu opened, which brings its items up to date,
+        and closed, then the item pressed; with answered, the press must be answered at once."""
+        import pyatspi
+        names = (item,) if isinstance(item, str) else item
         bar = next(node for node in window if node is not None and role(node) == "menu bar")
         title = next(node for node in bar if node is not None and node.name == menu)
-        entry = next(node for node in title[0] if node is not None and node.name == item)
+        popup = title[0]
+        self.show_menu(title)
+        self.wait(lambda: showing(popup), "the menu %r to open" % menu)
+        entry = self.wait(lambda: next((node for node in popup if node is not None and node.name in names
+                                        and node.getState().contains(pyatspi.STATE_ENABLED)), None),
+                          "the item %r of %r, enabled" % (item, menu))
+        self.show_menu(title)
+        self.wait(lambda: not showing(popup), "the menu %r to close" % menu)
         if answered:
             self.press_answered(entry)
             return
@@ -234,6 +264,16 @@ class Reader:
             self.press(entry)
         except Exception:
             pass  # the menu's answer may wait for the dialog it opened
+
+    def show_menu(self, title):
+        """Opens or closes the menu under its title in the menu bar."""
+        action = title.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        for wanted in ("ShowMenu", "Show Menu", "showMenu"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return
+        raise AssertionError(title.name + " cannot show its menu, its actions: " + repr(names))
 
     def press(self, node):
         action = node.queryAction()
@@ -334,6 +374,8 @@ def run(program):
     pictures = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PictureServer)
     threading.Thread(target=pictures.serve_forever, daemon=True).start()
     display, name = start_display()
+    with open(os.path.join(home, ".config", "Oculora", "Oculora Prefs."), "w") as f:
+        f.write("ServerAddress\nhttp://127.0.0.1:%d\n" % pictures.server_port)
     environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                        XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                        XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
@@ -392,6 +434,32 @@ def run(program):
         reader.press(find(dialog, "push button", "Cancel"))
         reader.wait(lambda: dialog not in list(reader.program()), "New WebCam to close")
 
+        # The same dialog from the File menu (named after the address typed), and Edit
+        # WebCam of the user's webcam selected in the library: each choice is answered at
+        # once, before its dialog runs.
+        reader.choose(browser, "File", ("New WebCam…", "Add WebCam…"), answered=True)
+        close_dialog(reader, reader.window("dialog", "WebCam", ending=True))
+        user_cams = find(browser, "tree", "User Cams")
+        check(user_cams is not None and user_cams.queryTable().addRowSelection(0),
+              "the user's webcam could not be selected")
+        reader.choose(browser, "Edit", "Edit WebCam…", answered=True)
+        close_dialog(reader, reader.window("dialog", "\"Quay\" WebCam"))
+
+        # Submit WebCam, from its menu: every field named by its own label.
+        reader.choose(browser, "NewCams", "Submit a New WebCam…", answered=True)
+        submit = reader.window("dialog", "Submit WebCam")
+        check_window(reader, submit, [
+            ("text", "Name:"), ("combo box", "Update"), ("text", "Picture's URL:"), ("text", "Email:"),
+            ("text", "ICQ#:"), ("text", "Webcam Info:")])
+        close_dialog(reader, submit)
+
+        # Set Desktop Webcam, for the webcam on show: its placements' panel is named.
+        reader.press_answered(find(browser, "push button", "Set Webcam as Desktop Picture"))
+        set_desk = reader.window("dialog", "Set Desktop Webcam")
+        check_window(reader, set_desk, [("panel", "Position"), ("check box", "Automatic Position"),
+                                        ("combo box", "Update")])
+        close_dialog(reader, set_desk)
+
         # Preferences, from the menu bar as a screen reader opens it: the choice is answered
         # at once, and the dialog opens after it.
         reader.choose(browser, "Edit", "Preferences…", answered=True)
@@ -429,9 +497,9 @@ def run(program):
 
         # Desktop Cams Settings: each control named by what it sets, and a placement
         # chosen by the screen reader is the desktop webcam's, kept when the window closes.
-        reader.choose(browser, "Edit", "Desktop Cams Settings…")
+        reader.choose(browser, "Edit", "Desktop Cams Settings…", answered=True)
         desk = reader.window("dialog", "Desktop Cams")
-        check_window(reader, desk, [("combo box", "Update"), ("radio button", "Monitor 1"),
+        check_window(reader, desk, [("combo box", "Update"), ("panel", "Position"), ("radio button", "Monitor 1"),
                                     ("radio button", "Monitor 5"), ("radio button", "Tile"),
                                     ("radio button", "Center"), ("radio button", "Scaled"), ("radio button", "Fill")])
         settings = os.path.join(home, ".config", "Oculora", "monitors", "mon0.inf")
@@ -463,9 +531,9 @@ def run(program):
         if user_name is not None:
             set_text(user_name, "ann:other")
             reader.press_answered(find(edit, "push button", "OK"))
-            alert = reader.window("dialog", "Stop")
+            # An alert without a title is named by its message.
+            alert = reader.window("dialog", "can't contain the character \":\"", holding=True)
             check_window(reader, alert, [("push button", "OK")])
-            check("\":\"" in (alert.description or ""), "the alert's message is not read: %r" % alert.description)
             close_dialog(reader, alert, "OK")
         close_dialog(reader, edit)
 
@@ -475,7 +543,9 @@ def run(program):
         reader.press_answered(find(shown, "push button", "Window Menu"))
         reader.press_answered(reader.popup_item("Start Recording…"))
         movie = reader.window("dialog", "Movie Settings")
-        check_window(reader, movie, [("slider", "Time Scale (Frames/Second)"), ("text", "Movie File")])
+        check_window(reader, movie, [("slider", "Time Scale (Frames/Second)"), ("text", "Movie File"),
+                                     ("panel", "Time Scale (Frames/Second)"), ("panel", "Movie File"),
+                                     ("panel", "Compression Settings")])
         close_dialog(reader, movie)
 
         # The login prompt of a webcam that asks for one.
