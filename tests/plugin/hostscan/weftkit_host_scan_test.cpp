@@ -798,6 +798,175 @@ void scanOnACancelledThread(const std::string &kind, const std::function<void()>
     ::pthread_join(thread, nullptr);
 }
 
+// The longest a scan of a host kind may take: a session's bound on its end. One that
+// took longer waited that bound out, or waited for something else.
+constexpr std::chrono::milliseconds kLongestScan = std::chrono::seconds(20);
+
+// A thread of the host's inside setlocale or dlopen, held there with the C library's
+// lock for that call taken (the locales' lock, or the loader's): the file the call opens
+// first is a FIFO, whose open waits for a writer. Whatever needs that lock meanwhile
+// waits too: newlocale, strerror's message, dlsym, dladdr, another dlopen, a new thread.
+// A scan held up there is let go by a watchdog, and counted, once it has taken as long as
+// a scan may take at all; the holds end with it.
+class LockHolder
+{
+public:
+    // "locale-threads": setlocale of a locale of its own, found under LOCPATH (the host's
+    // environment names folder/locales first); "dlopen-threads": dlopen of a FIFO.
+    LockHolder(const std::string &kind, const QString &folder)
+        : m_inSetlocale(kind == "locale-threads"), m_folder(QFile::encodeName(folder).toStdString())
+    {
+        m_watchdog = std::thread([this] {
+            std::unique_lock lock(m_lock);
+            while (!m_over) {
+                if (!m_held) {
+                    m_changed.wait(lock);
+                } else if (!m_changed.wait_for(lock, kLongestScan, [this] { return !m_held || m_over; })) {
+                    ++m_outlasted;
+                    release();
+                }
+            }
+        });
+    }
+    ~LockHolder()
+    {
+        letGo();
+        {
+            const std::lock_guard lock(m_lock);
+            m_over = true;
+        }
+        m_changed.notify_all();
+        m_watchdog.join();
+    }
+
+    // Sends a thread into the call, and returns once it waits there with the lock; false
+    // when it never got there.
+    bool hold()
+    {
+        // Each locale its own: the C library remembers one that failed to load.
+        const std::string name = "Held" + std::to_string(m_holds++);
+        if (m_inSetlocale) {
+            const std::string locale = m_folder + "/locales/" + name;
+            ::mkdir((m_folder + "/locales").c_str(), 0700);
+            ::mkdir(locale.c_str(), 0700);
+            m_fifo = locale + "/LC_NUMERIC";
+        } else {
+            m_fifo = m_folder + "/held.so";
+        }
+        if (::access(m_fifo.c_str(), F_OK) != 0 && ::mkfifo(m_fifo.c_str(), 0600) != 0)
+            return false;
+        {
+            const std::lock_guard lock(m_lock);
+            m_inside.clear();
+            m_returned = false;
+        }
+        m_thread = std::thread([this, name] {
+            char link[64] = {};
+            if (::readlink("/proc/thread-self", link, sizeof link - 1) > 0) {
+                const std::lock_guard lock(m_lock);
+                m_inside = std::string("/proc/") + link + "/syscall";
+            }
+            if (m_inSetlocale)
+                ::setlocale(LC_NUMERIC, name.c_str());
+            else if (void *library = ::dlopen(m_fifo.c_str(), RTLD_NOW | RTLD_LOCAL))
+                ::dlclose(library);
+            const std::lock_guard lock(m_lock);
+            m_returned = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        bool inside = false;
+        while (!(inside = waitsInTheOpen()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            const std::lock_guard lock(m_lock);
+            m_held = true;
+        }
+        m_changed.notify_all();
+        return inside;
+    }
+
+    // Lets the thread out (its call fails) and waits for it: one that had not reached
+    // the open yet is let out there.
+    void letGo()
+    {
+        if (!m_thread.joinable())
+            return;
+        for (;;) {
+            {
+                const std::lock_guard lock(m_lock);
+                m_held = !m_returned;
+                release();
+                if (m_returned)
+                    break;
+            }
+            m_changed.notify_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    int outlasted()
+    {
+        const std::lock_guard lock(m_lock);
+        return m_outlasted;
+    }
+
+private:
+    // The writer the open waits for, gone at once: the call reads nothing and fails.
+    void release()
+    {
+        if (!m_held)
+            return;
+        const int writer = ::open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        m_held = false;
+    }
+
+    // Whether the thread waits in the system call that opens the FIFO, as the kernel
+    // tells: its number, then the path's address, read back from this process's memory.
+    // (Read with system calls alone: the lock may be held already.)
+    bool waitsInTheOpen()
+    {
+        std::string inside;
+        {
+            const std::lock_guard lock(m_lock);
+            inside = m_inside;
+        }
+        char line[256] = {};
+        const int call = inside.empty() ? -1 : ::open(inside.c_str(), O_RDONLY | O_CLOEXEC);
+        if (call < 0)
+            return false;
+        const ssize_t length = ::read(call, line, sizeof line - 1);
+        ::close(call);
+        char *at = line;
+        const long number = length > 0 ? std::strtol(at, &at, 10) : -1;
+        std::strtoul(at, &at, 16); // the folder the path is relative to
+        const unsigned long path = std::strtoul(at, nullptr, 16);
+        if (number != SYS_openat)
+            return false;
+        std::string named(m_fifo.size() + 1, '\0');
+        const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+        const bool read = memory >= 0 && ::pread(memory, named.data(), named.size(), off_t(path)) == ssize_t(named.size());
+        if (memory >= 0)
+            ::close(memory);
+        return read && named == m_fifo + '\0';
+    }
+
+    const bool m_inSetlocale;
+    const std::string m_folder;
+    std::string m_fifo;
+    int m_holds = 0;
+    std::thread m_thread;
+    std::string m_inside; // where /proc shows the thread's system call
+    std::thread m_watchdog;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false, m_over = false, m_returned = false;
+    int m_outlasted = 0;
+};
+
 int runKindHost(const std::string &kind, const QString &folder, int rounds)
 {
     g_kind = kind;
@@ -961,10 +1130,20 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         ++(picture && handles->release(picture) ? pictures : nothing);
     };
 
-    // The host's other threads, busy as the kind says until the rounds are over.
+    // The host's other threads, busy as the kind says until the rounds are over: as
+    // many as the cores it may run on (at most eight), so that they leave the scans a
+    // share of them. Every other scan runs while one more thread is held inside the call
+    // with its lock taken.
+    const bool busyKind = kind == "locale-threads" || kind == "dlopen-threads";
+    std::unique_ptr<LockHolder> holder;
+    if (busyKind)
+        holder = std::make_unique<LockHolder>(kind, folder);
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int busyThreads = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? std::min(CPU_COUNT(&cores), 8) : 1;
     std::atomic<bool> over{false};
     std::vector<std::thread> busy;
-    for (int i = 0; i < 8 && (kind == "locale-threads" || kind == "dlopen-threads"); ++i)
+    for (int i = 0; i < busyThreads && busyKind; ++i)
         busy.emplace_back([&over, &kind, i] {
             while (!over) {
                 if (kind == "locale-threads") {
@@ -1013,6 +1192,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     const long peakBefore = peakKb();
     int expectedNothing = 0, forkedHung = 0, childrenHurt = 0;
     for (int round = 0; round < rounds; ++round) {
+        if (holder && round % 2 == 0 && holder->outlasted() == 0 && !holder->hold())
+            put("error", "no thread could be held inside the call");
         if (kind == "ids-beside-scan") {
             // Ids made, read and ended on this thread while another thread scans, and
             // the last picture read as its scanner ends it.
@@ -1073,8 +1254,12 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             expectedNothing += kind == "pidfd-wait-refused" || kind == "poll-refused" || kind == "session-leaves-child"
                                || kind == "daemonizing";
         }
+        if (holder)
+            holder->letGo();
         forkedHung += endForkedChildren();
     }
+    put("scansheldup", holder ? holder->outlasted() : 0);
+    holder.reset();
     over = true;
     for (std::thread &t : busy)
         t.join();
@@ -1572,6 +1757,9 @@ protected:
                                     m_folder.filePath(QStringLiteral("lib/libweftkit.so"))));
         }
         QProcessEnvironment env = environment();
+        // Its held thread's locales come first, the system's after them.
+        if (kind == "locale-threads")
+            env.insert(QStringLiteral("LOCPATH"), m_folder.filePath(QStringLiteral("locales")) + QStringLiteral(":/usr/lib/locale"));
         if (kind == "exit-during-hung-scan") {
             // Its sessions open the hanging SANE library in place of libsane, which hangs
             // in sane_start.
@@ -1691,7 +1879,7 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     // none hung, and every session left when it was ended. (A large scan takes its own
     // time on a busy machine: it is seen to end by its picture.)
     if (!kind.onePictureAtATime) {
-        EXPECT_LT(report.milliseconds("slowestms"), 20'000);
+        EXPECT_LT(report.milliseconds("slowestms"), kLongestScan.count());
     }
     // Each session was looked at while it ran: its standard descriptors /dev/null, its
     // socket as 3, and no descriptor of the host's.
@@ -1699,6 +1887,8 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
         EXPECT_NE(report["sessionsseen"], "0");
     }
     EXPECT_EQ(report["wrongsession"], "none");
+    // No scan waited for a lock a thread of the host's held inside setlocale or dlopen.
+    EXPECT_EQ(report["scansheldup"], "0");
     // Every child the host forked during a scan ended with exit() as soon as it was told;
     // every child it forked to call in, or to exit while a thread calls in, ended well.
     EXPECT_EQ(report["forkedhung"], "0");
