@@ -802,18 +802,22 @@ void scanOnACancelledThread(const std::string &kind, const std::function<void()>
 // took longer waited that bound out, or waited for something else.
 constexpr std::chrono::milliseconds kLongestScan = std::chrono::seconds(20);
 
-// A thread of the host's inside setlocale or dlopen, held there with the C library's
-// lock for that call taken (the locales' lock, or the loader's): the file the call opens
-// first is a FIFO, whose open waits for a writer. Whatever needs that lock meanwhile
-// waits too: newlocale, strerror's message, dlsym, dladdr, another dlopen, a new thread.
-// A scan held up there is let go by a watchdog, and counted, once it has taken as long as
-// a scan may take at all; the holds end with it.
-class LockHolder
+// The host's other threads, inside setlocale or dlopen until they are ended: as many
+// as the cores the host may run on (at most eight), each calling again and again, so
+// that they leave the scans a share of the cores. And, while it is held, one more
+// thread inside the call with the C library's lock for it taken (the locales' lock, or
+// the loader's): the file the call opens first is a FIFO, whose open waits for a writer.
+// Whatever needs that lock meanwhile waits too: newlocale, strerror's message, dlsym,
+// dladdr, another dlopen, a new thread; the busy threads wait in their calls. A scan
+// held up there is let go by a watchdog, and counted, once it has taken as long as a
+// scan may take at all; the holds end with it.
+class ThreadsInTheCall
 {
 public:
-    // "locale-threads": setlocale of a locale of its own, found under LOCPATH (the host's
-    // environment names folder/locales first); "dlopen-threads": dlopen of a FIFO.
-    LockHolder(const std::string &kind, const QString &folder)
+    // "locale-threads": setlocale; the held thread's locale is one of its own, found
+    // under LOCPATH (the host's environment names folder/locales first).
+    // "dlopen-threads": dlopen; the held thread's library is a FIFO.
+    ThreadsInTheCall(const std::string &kind, const QString &folder)
         : m_inSetlocale(kind == "locale-threads"), m_folder(QFile::encodeName(folder).toStdString())
     {
         m_watchdog = std::thread([this] {
@@ -827,10 +831,29 @@ public:
                 }
             }
         });
+        // Every thread made before any calls: a new thread waits for the loader's lock.
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        const int busy = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? std::min(CPU_COUNT(&cores), 8) : 1;
+        for (int i = 0; i < busy; ++i)
+            m_busy.emplace_back([this, i] {
+                while (!m_ended) {
+                    ++m_calling;
+                    if (!m_standBy)
+                        call(i);
+                    --m_calling;
+                    m_standBy.wait(1);
+                }
+            });
+        resume();
     }
-    ~LockHolder()
+    ~ThreadsInTheCall()
     {
         letGo();
+        m_ended = true;
+        resume();
+        for (std::thread &t : m_busy)
+            t.join();
         {
             const std::lock_guard lock(m_lock);
             m_over = true;
@@ -840,7 +863,8 @@ public:
     }
 
     // Sends a thread into the call, and returns once it waits there with the lock; false
-    // when it never got there.
+    // when it never got there. The busy threads stand by meanwhile, so that neither the
+    // new thread nor its call waits for them.
     bool hold()
     {
         // Each locale its own: the C library remembers one that failed to load.
@@ -855,6 +879,7 @@ public:
         }
         if (::access(m_fifo.c_str(), F_OK) != 0 && ::mkfifo(m_fifo.c_str(), 0600) != 0)
             return false;
+        standBy();
         {
             const std::lock_guard lock(m_lock);
             m_inside.clear();
@@ -882,11 +907,12 @@ public:
             m_held = true;
         }
         m_changed.notify_all();
+        resume();
         return inside;
     }
 
-    // Lets the thread out (its call fails) and waits for it: one that had not reached
-    // the open yet is let out there.
+    // Lets the held thread out (its call fails) and waits for it: one that had not
+    // reached the open yet is let out there.
     void letGo()
     {
         if (!m_thread.joinable())
@@ -913,6 +939,29 @@ public:
     }
 
 private:
+    void call(int i) const
+    {
+        if (m_inSetlocale) {
+            ::setlocale(LC_ALL, i % 2 ? "C.UTF-8" : "C");
+            ::setlocale(LC_MESSAGES, i % 2 ? "C" : "C.UTF-8");
+        } else if (void *library = ::dlopen(i % 2 ? "libanl.so.1" : "libutil.so.1", RTLD_NOW | RTLD_LOCAL)) {
+            ::dlclose(library);
+        }
+    }
+
+    // Returns once no busy thread is in a call, nor starts one.
+    void standBy()
+    {
+        m_standBy = 1;
+        while (m_calling > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void resume()
+    {
+        m_standBy = 0;
+        m_standBy.notify_all();
+    }
+
     // The writer the open waits for, gone at once: the call reads nothing and fails.
     void release()
     {
@@ -924,9 +973,9 @@ private:
         m_held = false;
     }
 
-    // Whether the thread waits in the system call that opens the FIFO, as the kernel
-    // tells: its number, then the path's address, read back from this process's memory.
-    // (Read with system calls alone: the lock may be held already.)
+    // Whether the held thread waits in the system call that opens the FIFO, as the
+    // kernel tells: its number, then the path's address, read back from this process's
+    // memory. (Read with system calls alone: the lock may be held already.)
     bool waitsInTheOpen()
     {
         std::string inside;
@@ -956,10 +1005,13 @@ private:
 
     const bool m_inSetlocale;
     const std::string m_folder;
+    std::vector<std::thread> m_busy;
+    std::atomic<bool> m_ended{false};
+    std::atomic<int> m_standBy{1}, m_calling{0};
     std::string m_fifo;
     int m_holds = 0;
-    std::thread m_thread;
-    std::string m_inside; // where /proc shows the thread's system call
+    std::thread m_thread; // the held one
+    std::string m_inside; // where /proc shows its system call
     std::thread m_watchdog;
     std::mutex m_lock;
     std::condition_variable m_changed;
@@ -1130,30 +1182,11 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         ++(picture && handles->release(picture) ? pictures : nothing);
     };
 
-    // The host's other threads, busy as the kind says until the rounds are over: as
-    // many as the cores it may run on (at most eight), so that they leave the scans a
-    // share of them. Every other scan runs while one more thread is held inside the call
-    // with its lock taken.
-    const bool busyKind = kind == "locale-threads" || kind == "dlopen-threads";
-    std::unique_ptr<LockHolder> holder;
-    if (busyKind)
-        holder = std::make_unique<LockHolder>(kind, folder);
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    const int busyThreads = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? std::min(CPU_COUNT(&cores), 8) : 1;
-    std::atomic<bool> over{false};
-    std::vector<std::thread> busy;
-    for (int i = 0; i < busyThreads && busyKind; ++i)
-        busy.emplace_back([&over, &kind, i] {
-            while (!over) {
-                if (kind == "locale-threads") {
-                    ::setlocale(LC_ALL, i % 2 ? "C.UTF-8" : "C");
-                    ::setlocale(LC_MESSAGES, i % 2 ? "C" : "C.UTF-8");
-                } else if (void *library = ::dlopen(i % 2 ? "libanl.so.1" : "libutil.so.1", RTLD_NOW | RTLD_LOCAL)) {
-                    ::dlclose(library);
-                }
-            }
-        });
+    // The host's other threads, inside setlocale or dlopen as the kind says until the
+    // rounds are over; every other scan runs while one of them is held there.
+    std::unique_ptr<ThreadsInTheCall> inTheCall;
+    if (kind == "locale-threads" || kind == "dlopen-threads")
+        inTheCall = std::make_unique<ThreadsInTheCall>(kind, folder);
 
     if (kind == "exit-with-worker") {
         // A scan on one thread, whose callback forks a worker, and exit() from another.
@@ -1192,7 +1225,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     const long peakBefore = peakKb();
     int expectedNothing = 0, forkedHung = 0, childrenHurt = 0;
     for (int round = 0; round < rounds; ++round) {
-        if (holder && round % 2 == 0 && holder->outlasted() == 0 && !holder->hold())
+        if (inTheCall && round % 2 == 0 && inTheCall->outlasted() == 0 && !inTheCall->hold())
             put("error", "no thread could be held inside the call");
         if (kind == "ids-beside-scan") {
             // Ids made, read and ended on this thread while another thread scans, and
@@ -1254,15 +1287,12 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             expectedNothing += kind == "pidfd-wait-refused" || kind == "poll-refused" || kind == "session-leaves-child"
                                || kind == "daemonizing";
         }
-        if (holder)
-            holder->letGo();
+        if (inTheCall)
+            inTheCall->letGo();
         forkedHung += endForkedChildren();
     }
-    put("scansheldup", holder ? holder->outlasted() : 0);
-    holder.reset();
-    over = true;
-    for (std::thread &t : busy)
-        t.join();
+    put("scansheldup", inTheCall ? inTheCall->outlasted() : 0);
+    inTheCall.reset();
     g_forker = nullptr;
     forker.reset();
     put("threadsleft", threadsOver(threadsBefore));
