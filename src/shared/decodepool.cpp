@@ -139,9 +139,11 @@ void DecodePool::launch(Job job)
     m_running = true;
     // The result comes back through the pool, which outlives its decodes, and reaches
     // only a DecodePool still there: nothing on the pool's thread looks at this object.
-    // The decode holds its turn for as long as it runs.
+    // The decode holds its turn for as long as it runs, and no longer: the turn is
+    // given up here, before the result is handed on (this copy of it, that is, which the
+    // pool would free only later).
     pool->start([pool, self = QPointer<DecodePool>(this), generation = m_generation, job = std::move(job),
-                 turn = m_turn] {
+                 turn = m_turn]() mutable {
         passGate();
         int turnedAway = 0;
         Delivery delivery;
@@ -150,6 +152,7 @@ void DecodePool::launch(Job job)
             delivery = job();
             turnedAway = scope.turnedAwayLarge() ? 2 : scope.turnedAway() ? 1 : 0;
         }
+        turn.reset();
         QMetaObject::invokeMethod(
             pool,
             [self, generation, delivery = std::move(delivery), job = turnedAway ? job : Job(), turnedAway] {

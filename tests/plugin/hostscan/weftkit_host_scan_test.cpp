@@ -909,6 +909,227 @@ void scanOnACancelledThread(const std::string &kind, const std::function<void()>
     ::pthread_join(thread, nullptr);
 }
 
+// The longest a scan of a host kind may take: a session's bound on its end. One that
+// took longer waited that bound out, or waited for something else.
+constexpr std::chrono::milliseconds kLongestScan = std::chrono::seconds(20);
+
+// The host's other threads, inside setlocale or dlopen until they are ended: as many
+// as the cores the host may run on (at most eight), each calling again and again, so
+// that they leave the scans a share of the cores. And, while it is held, one more
+// thread inside the call with the C library's lock for it taken (the locales' lock, or
+// the loader's): the file the call opens first is a FIFO, whose open waits for a writer.
+// Whatever needs that lock meanwhile waits too: newlocale, strerror's message, dlsym,
+// dladdr, another dlopen, a new thread; the busy threads wait in their calls. A scan
+// held up there is let go by a watchdog, and counted, once it has taken as long as a
+// scan may take at all; the holds end with it.
+class ThreadsInTheCall
+{
+public:
+    // "locale-threads": setlocale; the held thread's locale is one of its own, found
+    // under LOCPATH (the host's environment names folder/locales first).
+    // "dlopen-threads": dlopen; the held thread's library is a FIFO.
+    ThreadsInTheCall(const std::string &kind, const QString &folder)
+        : m_inSetlocale(kind == "locale-threads"), m_folder(QFile::encodeName(folder).toStdString())
+    {
+        m_watchdog = std::thread([this] {
+            std::unique_lock lock(m_lock);
+            while (!m_over) {
+                if (!m_held) {
+                    m_changed.wait(lock);
+                } else if (!m_changed.wait_for(lock, kLongestScan, [this] { return !m_held || m_over; })) {
+                    ++m_outlasted;
+                    release();
+                }
+            }
+        });
+        // Every thread made before any calls: a new thread waits for the loader's lock.
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        const int busy = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? std::min(CPU_COUNT(&cores), 8) : 1;
+        for (int i = 0; i < busy; ++i)
+            m_busy.emplace_back([this, i] {
+                while (!m_ended) {
+                    ++m_calling;
+                    if (!m_standBy)
+                        call(i);
+                    --m_calling;
+                    m_standBy.wait(1);
+                }
+            });
+        resume();
+    }
+    ~ThreadsInTheCall()
+    {
+        letGo();
+        m_ended = true;
+        resume();
+        for (std::thread &t : m_busy)
+            t.join();
+        {
+            const std::lock_guard lock(m_lock);
+            m_over = true;
+        }
+        m_changed.notify_all();
+        m_watchdog.join();
+    }
+
+    // Sends a thread into the call, and returns once it waits there with the lock; false
+    // when it never got there. The busy threads stand by meanwhile, so that neither the
+    // new thread nor its call waits for them.
+    bool hold()
+    {
+        // Each locale its own: the C library remembers one that failed to load.
+        const std::string name = "Held" + std::to_string(m_holds++);
+        if (m_inSetlocale) {
+            const std::string locale = m_folder + "/locales/" + name;
+            ::mkdir((m_folder + "/locales").c_str(), 0700);
+            ::mkdir(locale.c_str(), 0700);
+            m_fifo = locale + "/LC_NUMERIC";
+        } else {
+            m_fifo = m_folder + "/held.so";
+        }
+        if (::access(m_fifo.c_str(), F_OK) != 0 && ::mkfifo(m_fifo.c_str(), 0600) != 0)
+            return false;
+        standBy();
+        {
+            const std::lock_guard lock(m_lock);
+            m_inside.clear();
+            m_returned = false;
+        }
+        m_thread = std::thread([this, name] {
+            char link[64] = {};
+            if (::readlink("/proc/thread-self", link, sizeof link - 1) > 0) {
+                const std::lock_guard lock(m_lock);
+                m_inside = std::string("/proc/") + link + "/syscall";
+            }
+            if (m_inSetlocale)
+                ::setlocale(LC_NUMERIC, name.c_str());
+            else if (void *library = ::dlopen(m_fifo.c_str(), RTLD_NOW | RTLD_LOCAL))
+                ::dlclose(library);
+            const std::lock_guard lock(m_lock);
+            m_returned = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        bool inside = false;
+        while (!(inside = waitsInTheOpen()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            const std::lock_guard lock(m_lock);
+            m_held = true;
+        }
+        m_changed.notify_all();
+        resume();
+        return inside;
+    }
+
+    // Lets the held thread out (its call fails) and waits for it: one that had not
+    // reached the open yet is let out there.
+    void letGo()
+    {
+        if (!m_thread.joinable())
+            return;
+        for (;;) {
+            {
+                const std::lock_guard lock(m_lock);
+                m_held = !m_returned;
+                release();
+                if (m_returned)
+                    break;
+            }
+            m_changed.notify_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    int outlasted()
+    {
+        const std::lock_guard lock(m_lock);
+        return m_outlasted;
+    }
+
+private:
+    void call(int i) const
+    {
+        if (m_inSetlocale) {
+            ::setlocale(LC_ALL, i % 2 ? "C.UTF-8" : "C");
+            ::setlocale(LC_MESSAGES, i % 2 ? "C" : "C.UTF-8");
+        } else if (void *library = ::dlopen(i % 2 ? "libanl.so.1" : "libutil.so.1", RTLD_NOW | RTLD_LOCAL)) {
+            ::dlclose(library);
+        }
+    }
+
+    // Returns once no busy thread is in a call, nor starts one.
+    void standBy()
+    {
+        m_standBy = 1;
+        while (m_calling > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void resume()
+    {
+        m_standBy = 0;
+        m_standBy.notify_all();
+    }
+
+    // The writer the open waits for, gone at once: the call reads nothing and fails.
+    void release()
+    {
+        if (!m_held)
+            return;
+        const int writer = ::open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        m_held = false;
+    }
+
+    // Whether the held thread waits in the system call that opens the FIFO, as the
+    // kernel tells: its number, then the path's address, read back from this process's
+    // memory. (Read with system calls alone: the lock may be held already.)
+    bool waitsInTheOpen()
+    {
+        std::string inside;
+        {
+            const std::lock_guard lock(m_lock);
+            inside = m_inside;
+        }
+        char line[256] = {};
+        const int call = inside.empty() ? -1 : ::open(inside.c_str(), O_RDONLY | O_CLOEXEC);
+        if (call < 0)
+            return false;
+        const ssize_t length = ::read(call, line, sizeof line - 1);
+        ::close(call);
+        char *at = line;
+        const long number = length > 0 ? std::strtol(at, &at, 10) : -1;
+        std::strtoul(at, &at, 16); // the folder the path is relative to
+        const unsigned long path = std::strtoul(at, nullptr, 16);
+        if (number != SYS_openat)
+            return false;
+        std::string named(m_fifo.size() + 1, '\0');
+        const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+        const bool read = memory >= 0 && ::pread(memory, named.data(), named.size(), off_t(path)) == ssize_t(named.size());
+        if (memory >= 0)
+            ::close(memory);
+        return read && named == m_fifo + '\0';
+    }
+
+    const bool m_inSetlocale;
+    const std::string m_folder;
+    std::vector<std::thread> m_busy;
+    std::atomic<bool> m_ended{false};
+    std::atomic<int> m_standBy{1}, m_calling{0};
+    std::string m_fifo;
+    int m_holds = 0;
+    std::thread m_thread; // the held one
+    std::string m_inside; // where /proc shows its system call
+    std::thread m_watchdog;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false, m_over = false, m_returned = false;
+    int m_outlasted = 0;
+};
+
 int runKindHost(const std::string &kind, const QString &folder, int rounds)
 {
     g_kind = kind;
@@ -1078,20 +1299,11 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         ++(picture && handles->release(picture) ? pictures : nothing);
     };
 
-    // The host's other threads, busy as the kind says until the rounds are over.
-    std::atomic<bool> over{false};
-    std::vector<std::thread> busy;
-    for (int i = 0; i < 8 && (kind == "locale-threads" || kind == "dlopen-threads"); ++i)
-        busy.emplace_back([&over, &kind, i] {
-            while (!over) {
-                if (kind == "locale-threads") {
-                    ::setlocale(LC_ALL, i % 2 ? "C.UTF-8" : "C");
-                    ::setlocale(LC_MESSAGES, i % 2 ? "C" : "C.UTF-8");
-                } else if (void *library = ::dlopen(i % 2 ? "libanl.so.1" : "libutil.so.1", RTLD_NOW | RTLD_LOCAL)) {
-                    ::dlclose(library);
-                }
-            }
-        });
+    // The host's other threads, inside setlocale or dlopen as the kind says until the
+    // rounds are over; every other scan runs while one of them is held there.
+    std::unique_ptr<ThreadsInTheCall> inTheCall;
+    if (kind == "locale-threads" || kind == "dlopen-threads")
+        inTheCall = std::make_unique<ThreadsInTheCall>(kind, folder);
 
     if (kind == "exit-with-worker") {
         // A scan on one thread, whose callback forks a worker, and exit() from another.
@@ -1130,6 +1342,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     const long peakBefore = peakKb();
     int expectedNothing = 0, forkedHung = 0, childrenHurt = 0;
     for (int round = 0; round < rounds; ++round) {
+        if (inTheCall && round % 2 == 0 && inTheCall->outlasted() == 0 && !inTheCall->hold())
+            put("error", "no thread could be held inside the call");
         if (kind == "ids-beside-scan") {
             // Ids made, read and ended on this thread while another thread scans, and
             // the last picture read as its scanner ends it.
@@ -1195,11 +1409,12 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
                                || kind == "pidfd-signal-refused" || kind == "poll-refused"
                                || kind == "session-leaves-child" || kind == "daemonizing" || kind == "taken-at-spawn";
         }
+        if (inTheCall)
+            inTheCall->letGo();
         forkedHung += endForkedChildren();
     }
-    over = true;
-    for (std::thread &t : busy)
-        t.join();
+    put("scansheldup", inTheCall ? inTheCall->outlasted() : 0);
+    inTheCall.reset();
     g_forker = nullptr;
     forker.reset();
     put("threadsleft", threadsOver(threadsBefore));
@@ -1708,6 +1923,9 @@ protected:
                                     m_folder.filePath(QStringLiteral("lib/libweftkit.so"))));
         }
         QProcessEnvironment env = environment();
+        // Its held thread's locales come first, the system's after them.
+        if (kind == "locale-threads")
+            env.insert(QStringLiteral("LOCPATH"), m_folder.filePath(QStringLiteral("locales")) + QStringLiteral(":/usr/lib/locale"));
         if (kind == "exit-during-hung-scan") {
             // Its sessions open the hanging SANE library in place of libsane, which hangs
             // in sane_start.
@@ -1827,7 +2045,7 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     // none hung, and every session left when it was ended. (A large scan takes its own
     // time on a busy machine: it is seen to end by its picture.)
     if (!kind.onePictureAtATime) {
-        EXPECT_LT(report.milliseconds("slowestms"), 20'000);
+        EXPECT_LT(report.milliseconds("slowestms"), kLongestScan.count());
     }
     // Each session was looked at while it ran: its standard descriptors /dev/null, its
     // socket as 3, and no descriptor of the host's.
@@ -1835,6 +2053,8 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
         EXPECT_NE(report["sessionsseen"], "0");
     }
     EXPECT_EQ(report["wrongsession"], "none");
+    // No scan waited for a lock a thread of the host's held inside setlocale or dlopen.
+    EXPECT_EQ(report["scansheldup"], "0");
     // Every child the host forked during a scan ended with exit() as soon as it was told;
     // every child it forked to call in, or to exit while a thread calls in, ended well.
     EXPECT_EQ(report["forkedhung"], "0");
