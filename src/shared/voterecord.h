@@ -5,8 +5,8 @@
 // The vote record "ivt" in the user's config folder: the picture address of every
 // webcam voted for, oldest first, separated by CR, no line end after the last; read
 // with CR, LF or CR LF ending a line. It is MacRoman, or UTF-8 behind a byte-order mark
-// once it holds an address MacRoman cannot, as the program's other files. It is forgotten whole once it grows
-// past kMaxBytes, so every webcam can be voted for again.
+// once it holds an address MacRoman cannot, as the program's other files. It is
+// forgotten whole once it grows past kMaxBytes, so every webcam can be voted for again.
 class VoteRecord final
 {
 public:
