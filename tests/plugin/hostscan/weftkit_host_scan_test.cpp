@@ -92,6 +92,27 @@ extern "C" pid_t waitpid(pid_t pid, int *status, int options)
 }
 
 namespace {
+// In a child racing exit() with a thread that enters the scanner routines: the library
+// leaves the connection as it is when a thread is inside a call as its exit handler
+// tries the connection's lock. Whether the exiting thread found a lock held between the
+// child's first exit handler (run before the library's) and the end of the library's.
+std::atomic<bool> g_exitStarted{false}, g_mayHaveBeenLeft{false};
+std::atomic<pthread_t> g_exitingThread{};
+constexpr int kLeftAsItWas = 6; // a racing child's status when its connection may have been left
+extern std::atomic<bool> g_libraryEnded;
+const auto g_realTrylock = reinterpret_cast<int (*)(pthread_mutex_t *)>(::dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
+} // namespace
+
+// In front of the C library's: see g_mayHaveBeenLeft above.
+extern "C" int pthread_mutex_trylock(pthread_mutex_t *mutex) noexcept
+{
+    const int taken = g_realTrylock(mutex);
+    if (taken != 0 && g_exitStarted && !g_libraryEnded && ::pthread_equal(g_exitingThread, ::pthread_self()))
+        g_mayHaveBeenLeft = true;
+    return taken;
+}
+
+namespace {
 // Set in a host that takes over the library's descriptors the moment a session's clone
 // returns, as a thread of the host's that closes what it finds and opens files of its
 // own could at that very moment.
@@ -696,13 +717,13 @@ long peakKb()
     return usage.ru_maxrss;
 }
 
-// Waits (within a minute) for a child the host forked to end; false when it did not, or
-// did not end with status 0 (it is killed if still there).
-bool endedWell(pid_t pid)
+// Waits (within a minute) for a child the host forked to end: its exit status, or -1
+// when it did not end, or was ended by a signal (it is killed if still there).
+int endedWith(pid_t pid)
 {
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0)
-        return false;
+        return -1;
     pollfd ended{pidfd, POLLIN, 0};
     const bool ends = ::poll(&ended, 1, 60'000) == 1;
     if (!ends)
@@ -710,7 +731,12 @@ bool endedWell(pid_t pid)
     siginfo_t info{};
     ::syscall(SYS_waitid, P_PIDFD, pidfd, &info, WEXITED, nullptr);
     ::close(pidfd);
-    return ends && info.si_code == CLD_EXITED && info.si_status == 0;
+    return ends && info.si_code == CLD_EXITED ? info.si_status : -1;
+}
+
+bool endedWell(pid_t pid)
+{
+    return endedWith(pid) == 0;
 }
 
 // Every descriptor open, read as the directory lists them: QDir leaves out one whose
@@ -764,6 +790,8 @@ void letTheRacingThreadCallOn()
             std::this_thread::yield();
     if (g_scanWaitsInItsCallback)
         ::_exit(g_scanAfterTheEnd == 1 ? 0 : 5);
+    if (g_mayHaveBeenLeft)
+        ::_exit(kLeftAsItWas);
 }
 
 // The scan's callback in such a child: the first time the source is ready, the main
@@ -814,16 +842,23 @@ int exitWhileAScanWaitsInItsCallback(InitMethod init, RegisterMethod registerCal
 
 // Children forked without exec in which one thread enters the scanner routines again
 // and again while the other calls exit(): each call that comes after the library's exit
-// handlers finds its connection closed for good, never a new one (or freed memory); the
-// number of children that did not end with status 0.
+// handlers finds its connection closed for good, never a new one (or freed memory),
+// unless the thread was inside a call as the library's handler ran, which leaves the
+// connection as it is. Children are forked until five found it closed; the number that
+// ended badly (each takes its bound: one is enough), or 1 when too few found it closed.
 int raceExitWithAnEntry(InitMethod init, RegisterMethod registerCallback)
 {
-    constexpr int kChildren = 5;
-    int hurt = 0;
-    for (int i = 0; i < kChildren && hurt == 0; ++i) {
+    constexpr int kClosed = 5, kLongestRun = 100;
+    int hurt = 0, closed = 0;
+    for (int i = 0; i < kLongestRun && closed < kClosed && hurt == 0; ++i) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             g_racing = true;
+            // The child's first exit handler, and so run before the library's.
+            std::atexit([] {
+                g_exitingThread = ::pthread_self();
+                g_exitStarted = true;
+            });
             // A connection of the child's own, with a session.
             init(kOculora, kOculora);
             registerCallback(nullptr, 0);
@@ -832,7 +867,7 @@ int raceExitWithAnEntry(InitMethod init, RegisterMethod registerCallback)
                 for (;;) {
                     const bool ended = g_libraryEnded;
                     init(kOculora, kOculora);
-                    if (registerCallback(nullptr, 0) == 0 && ended)
+                    if (registerCallback(nullptr, 0) == 0 && ended && !g_mayHaveBeenLeft)
                         ::_exit(3); // a connection opened after the end
                     ++calls;
                     g_callsAfterTheEnd += ended;
@@ -843,9 +878,14 @@ int raceExitWithAnEntry(InitMethod init, RegisterMethod registerCallback)
                 std::this_thread::yield();
             std::exit(0);
         }
-        hurt += pid < 0 || !endedWell(pid);
+        int status = -1;
+        if (pid < 0 || (status = endedWith(pid)) != 0) {
+            hurt += status != kLeftAsItWas;
+        } else {
+            ++closed;
+        }
     }
-    return hurt;
+    return hurt + (hurt == 0 && closed < kClosed);
 }
 
 // Children forked without exec, one after another, while a thread of the host's enters
