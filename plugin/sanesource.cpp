@@ -95,6 +95,19 @@ struct LibraryFolder
 
 LibraryFolder g_libraryFolder;
 
+// Moves a descriptor to lowest or above (keeping close-on-exec): a host started with its
+// standard descriptors closed would otherwise get one of the library's as its own
+// stderr, and the session would read the host's end of the socket as its standard input.
+// Only system calls: the spawned side uses it too.
+int aboveStandard(int fd, int lowest)
+{
+    if (fd < 0 || fd >= lowest)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    ::close(fd);
+    return moved;
+}
+
 // The folder of the real file behind name, as a descriptor, following links from the
 // folder they lie in; -1 when it cannot be had.
 int openRealFolder(std::string name)
@@ -136,10 +149,7 @@ void findLibraryFolder(LibraryFolder &found)
         }
     }
     // Above the standard descriptors: a host started with them closed keeps its own.
-    const int fd = openRealFolder(info.dli_fname);
-    const int kept = fd >= 0 && fd < 3 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : fd;
-    if (fd >= 0 && fd < 3)
-        ::close(fd);
+    const int kept = aboveStandard(openRealFolder(info.dli_fname), 3);
     found.identity = FileIdentity::of(kept);
     found.fd = kept;
 }
@@ -273,18 +283,6 @@ private:
     FileIdentity m_identity;
 };
 
-// Moves a descriptor to 3 or above (keeping close-on-exec): a host started with its
-// standard descriptors closed would otherwise get the socket as its own stderr, and
-// the session would read the host's end as its standard input.
-int aboveStandard(int fd, int lowest)
-{
-    if (fd < 0 || fd >= lowest)
-        return fd;
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
-    ::close(fd);
-    return moved;
-}
-
 // What the spawned side needs, all prepared before the clone: between the clone and
 // the exec only system calls run. The spawned side opens and moves what it needs in its
 // own table of descriptors, so that the host's keeps nothing of the spawn's to close.
@@ -346,12 +344,7 @@ int spawned(void *argument)
     }
     // /dev/null above the standard descriptors, so that each dup2 onto them makes a copy
     // without close-on-exec, even in a host started with its descriptor 0 closed.
-    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull >= 0 && devNull < 3) {
-        const int low = devNull;
-        devNull = ::fcntl(low, F_DUPFD_CLOEXEC, 3);
-        ::close(low);
-    }
+    const int devNull = aboveStandard(::open("/dev/null", O_RDWR | O_CLOEXEC), 3);
     if (devNull < 0)
         spawnFailed(plan);
     // Standard descriptors set here, the socket as 3, nothing else of the host's.
