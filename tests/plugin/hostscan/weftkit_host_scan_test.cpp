@@ -100,13 +100,14 @@ std::atomic<bool> g_exitStarted{false}, g_mayHaveBeenLeft{false};
 std::atomic<pthread_t> g_exitingThread{};
 constexpr int kLeftAsItWas = 6; // a racing child's status when its connection may have been left
 extern std::atomic<bool> g_libraryEnded;
-const auto g_realTrylock = reinterpret_cast<int (*)(pthread_mutex_t *)>(::dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
 } // namespace
 
-// In front of the C library's: see g_mayHaveBeenLeft above.
+// In front of the C library's: see g_mayHaveBeenLeft above. The C library's is found on
+// first use, as a library loaded before this file's statics are made may try a lock.
 extern "C" int pthread_mutex_trylock(pthread_mutex_t *mutex) noexcept
 {
-    const int taken = g_realTrylock(mutex);
+    static const auto real = reinterpret_cast<int (*)(pthread_mutex_t *)>(::dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
+    const int taken = real(mutex);
     if (taken != 0 && g_exitStarted && !g_libraryEnded && ::pthread_equal(g_exitingThread, ::pthread_self()))
         g_mayHaveBeenLeft = true;
     return taken;
