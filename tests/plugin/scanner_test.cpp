@@ -29,7 +29,7 @@
 #include "pidnamespace.h"
 #include "saneprotocol.h"
 #include "sanesource.h"
-#include "syscallfilter.h"
+#include "common/syscallfilter.h"
 #include "twain.h"
 
 namespace {

@@ -60,7 +60,7 @@
 #include "hangingsane/hangingsane.h"
 #include "host/headerhost.h"
 #include "pidnamespace.h"
-#include "syscallfilter.h"
+#include "common/syscallfilter.h"
 
 namespace {
 extern std::atomic<bool> g_countPidCalls;

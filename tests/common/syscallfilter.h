@@ -1,8 +1,8 @@
 #pragma once
 
 // A seccomp filter that answers some system calls with an error of its own, as a kernel
-// without them (ENOSYS) or a sandbox (EPERM) does, for the tests of the plug-in's scanning
-// sessions on such machines.
+// without them (ENOSYS) or a sandbox (EPERM) does, for the tests of the children the
+// program and the plug-in start on such machines.
 
 #include <cstddef>
 #include <cstdint>
