@@ -303,12 +303,18 @@ constexpr int kSessionSocket = 3;
 constexpr int kSessionHost = 4;
 constexpr int kSessionFolder = 5;
 
-// Whether this kernel reaps a child through its pidfd (5.4 and later, with no filter
-// refusing it): asked of a descriptor that is no pidfd, it answers EBADF.
-bool reapsThroughPidfd(int notAPidfd)
+// Whether a session can be followed through pidfds here: reaped through its own (a wait
+// through a pidfd, 5.4 and later), killed through it when it hangs (pidfd_send_signal),
+// and given its host's to end with it (pidfd_open). Each call is asked with an argument
+// only the kernel's own call answers with its error (EBADF for a descriptor that is no
+// pidfd, EINVAL for no process): a kernel without the call, or a filter that refuses it
+// with whatever errno (ENOSYS, EPERM, ...), answers otherwise.
+bool followsThroughPidfds(int notAPidfd)
 {
     siginfo_t info{};
-    return ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF;
+    return ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF
+           && ::syscall(SYS_pidfd_send_signal, notAPidfd, 0, nullptr, 0) < 0 && errno == EBADF
+           && ::syscall(SYS_pidfd_open, pid_t(0), 0) < 0 && errno == EINVAL;
 }
 
 [[noreturn]] void spawnFailed(SpawnPlan *plan)
@@ -404,9 +410,9 @@ int highestDescriptor()
 // handlers runs on the new process's stack.
 Child spawnSession(const std::string &program, int folder, const FileIdentity &folderIdentity, int socket)
 {
-    // A child that could not be reaped without naming its PID is never started: where
-    // the kernel cannot, there is no session.
-    if (!reapsThroughPidfd(socket))
+    // A child that could be neither reaped nor killed without naming its PID, or could not
+    // end with its host, is never started: where the kernel cannot, there is no session.
+    if (!followsThroughPidfds(socket))
         return {};
     constexpr size_t kStack = 64 * 1024;
     void *stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);

@@ -29,8 +29,10 @@ int pidfdOpen(pid_t pid)
     return int(::syscall(SYS_pidfd_open, pid, 0));
 }
 
-// Whether this kernel hands out pidfds (5.3) and reaps through them (5.4), with no
-// filter refusing either: a child that could only be followed by its PID is never started.
+// Whether this kernel hands out pidfds (5.3), reaps through them (5.4) and signals
+// through them (5.1), with no filter refusing any, whatever errno it answers: a child that
+// could only be followed or killed by its PID is never started. Asked of a descriptor
+// that is no pidfd, only the kernel's own calls answer EBADF.
 bool followsThroughPidfd()
 {
     const int own = pidfdOpen(::getpid());
@@ -39,9 +41,10 @@ bool followsThroughPidfd()
     ::close(own);
     siginfo_t info{};
     const int notAPidfd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const bool reaps = ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF;
+    const bool follows = ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF
+                         && ::syscall(SYS_pidfd_send_signal, notAPidfd, 0, nullptr, 0) < 0 && errno == EBADF;
     ::close(notAPidfd);
-    return reaps;
+    return follows;
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <thread>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +15,7 @@
 
 #include "app/lazylibraries.h"
 #include "app/moviesupport.h"
+#include "common/syscallfilter.h"
 #include "freshprocess.h"
 
 namespace {
@@ -36,6 +41,24 @@ QByteArray remembered()
     QFile file(MovieSupport::rememberedFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A check program of the test's in a folder of its own: a script that writes its PID to
+// started, then runs what it is given.
+struct CheckProgram
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("check"));
+    const QString started = folder.filePath(QStringLiteral("started"));
+
+    void write(const char *script) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\n" + script + "\n");
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0700), 0);
+    }
+};
 
 // Start-up asks through the remembered answer, so that FFmpeg's hundred libraries are
 // opened by the first recording, not by every start.
@@ -150,33 +173,27 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
     const bool here = MovieSupport::canWriteMovies();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        const QString program = folder.filePath(QStringLiteral("check"));
-        const QString started = folder.filePath(QStringLiteral("started"));
+        const CheckProgram program;
         if (c.script) {
-            QFile file(program);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\n" + c.script + "\n");
-            file.close();
-            ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0700), 0);
+            ASSERT_NO_FATAL_FAILURE(program.write(c.script));
         }
         QFile::remove(MovieSupport::rememberedFile());
         if (c.rememberedYes)
             remember(MovieSupport::librariesIdentity());
         if (c.keptBesideIt) {
-            QFile kept(MovieSupport::installsAnswerFile(program));
+            QFile kept(MovieSupport::installsAnswerFile(program.path));
             ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
             kept.write(*c.keptBesideIt ? QByteArray(c.keptBesideIt) : MovieSupport::librariesIdentity());
         }
         bool answer = false;
         {
-            MovieSupport::StartupCheck check(program, c.bound);
+            MovieSupport::StartupCheck check(program.path, c.bound);
             answer = check.answer();
         }
         switch (c.expected) {
         case Answer::Yes:
             EXPECT_TRUE(answer);
-            EXPECT_FALSE(QFile::exists(started)) << "the program was started";
+            EXPECT_FALSE(QFile::exists(program.started)) << "the program was started";
             break;
         case Answer::No:
             EXPECT_FALSE(answer);
@@ -187,11 +204,45 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
             break;
         }
         // Whatever it did, the program has ended and is reaped.
-        QFile pid(started);
+        QFile pid(program.started);
         if (pid.open(QIODevice::ReadOnly)) {
             const QByteArray number = pid.readAll().trimmed();
             EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(number)));
         }
+    }
+}
+
+// Where a child could not be killed through its pidfd (a kernel without
+// pidfd_send_signal, or a sandbox's filter that refuses it, whatever errno it answers),
+// the check's program is never started, as one that hung could not be ended: the
+// question is asked here instead.
+TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
+{
+    const struct
+    {
+        const char *name;
+        int error;
+    } cases[] = {
+        {"missing from the kernel", ENOSYS},
+        {"refused by a sandbox", EPERM},
+    };
+    const bool here = MovieSupport::canWriteMovies();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckProgram program;
+        ASSERT_NO_FATAL_FAILURE(program.write("exit 1"));
+        QFile::remove(MovieSupport::rememberedFile());
+        // Checked on a thread of its own behind the filter: the rest of the test is not.
+        bool filtered = false, answer = false;
+        std::thread([&] {
+            filtered = SyscallFilter::refuse({{__NR_pidfd_send_signal, c.error}});
+            if (filtered)
+                answer = MovieSupport::StartupCheck(program.path, std::chrono::seconds(60)).answer();
+        }).join();
+        if (!filtered)
+            GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
+        EXPECT_FALSE(QFile::exists(program.started)) << "the program was started";
+        EXPECT_EQ(answer, here);
     }
 }
 

@@ -29,6 +29,7 @@
 #include "pidnamespace.h"
 #include "saneprotocol.h"
 #include "sanesource.h"
+#include "common/syscallfilter.h"
 #include "twain.h"
 
 namespace {
@@ -614,5 +615,57 @@ TEST(WeftkitSession, LeavesOnceItHasAnsweredTheEnd)
     ASSERT_FALSE(session.answer());
     EXPECT_EQ(session.ending(), CLD_EXITED);
 }
+
+// A session's program behind a filter that answers pidfd_send_signal in place of the
+// kernel, as a kernel without the call or a sandbox does: the library could not kill it
+// were it to hang, so it serves nothing, whatever errno the filter gives.
+struct RefusedSignal
+{
+    const char *name;
+    int error;
+};
+
+const RefusedSignal kRefusedSignals[] = {
+    {"MissingFromTheKernel", ENOSYS},
+    {"RefusedBySandbox", EPERM},
+    {"RefusedAsNotPermitted", EACCES},
+};
+
+void PrintTo(const RefusedSignal &refused, std::ostream *os)
+{
+    *os << refused.name;
+}
+
+class WeftkitSessionBehindAFilter : public ::testing::TestWithParam<RefusedSignal>
+{
+};
+
+TEST_P(WeftkitSessionBehindAFilter, ServesNothingWherePidfdSendSignalIsRefused)
+{
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
+    SharedHangingSane shared;
+    ASSERT_TRUE(shared.valid());
+    shared.reset("");
+    // Started from a thread of its own behind the filter: the rest of the test is not.
+    std::optional<SessionProgram> session;
+    bool filtered = false;
+    std::thread([&] {
+        filtered = SyscallFilter::refuse({{__NR_pidfd_send_signal, GetParam().error}});
+        if (filtered)
+            session.emplace();
+    }).join();
+    if (!filtered)
+        GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
+    ASSERT_TRUE(session->started());
+
+    session->ask(SessionProgram::init());
+    EXPECT_FALSE(session->answer());
+    session->closeOurEnd();
+    EXPECT_EQ(session->ending(), CLD_EXITED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, WeftkitSessionBehindAFilter, ::testing::ValuesIn(kRefusedSignals),
+                         [](const ::testing::TestParamInfo<RefusedSignal> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -32,9 +32,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -63,6 +60,7 @@
 #include "hangingsane/hangingsane.h"
 #include "host/headerhost.h"
 #include "pidnamespace.h"
+#include "common/syscallfilter.h"
 
 namespace {
 extern std::atomic<bool> g_countPidCalls;
@@ -119,6 +117,8 @@ namespace {
 // own could at that very moment.
 extern std::atomic<bool> g_takeOverAtClone;
 void takeOverTheLibrarysDescriptors(bool devNullToo);
+// The sessions the plug-in started: each is a clone that hands back a pidfd.
+std::atomic<int> g_sessionsStarted{0};
 using CloneFunction = int (*)(int (*)(void *), void *, int, void *, ...);
 const auto g_realClone = reinterpret_cast<CloneFunction>(::dlsym(RTLD_NEXT, "clone"));
 } // namespace
@@ -134,6 +134,8 @@ extern "C" int clone(int (*function)(void *), void *stack, int flags, void *argu
     pid_t *childTid = va_arg(more, pid_t *);
     va_end(more);
     const int pid = g_realClone(function, stack, flags, argument, parentTid, tls, childTid);
+    if (pid > 0 && (flags & CLONE_PIDFD))
+        ++g_sessionsStarted;
     if (pid > 0 && g_takeOverAtClone)
         takeOverTheLibrarysDescriptors(true);
     return pid;
@@ -642,51 +644,34 @@ void onScanReady(int32_t, uint16_t message)
     }
 }
 
-// A seccomp filter that answers as a kernel older than the plug-in's calls: close_range
-// missing (before 5.9), waitid refusing a pidfd (before 5.4), or the calls missing
-// (pidfd_open before 5.3, as older container filters refuse it too); or as a sandbox
-// that refuses poll.
-bool answerAsAnOldKernel(bool closeRange, bool pidfdWait, bool poll = false, const std::vector<uint32_t> &missing = {})
+// What the seccomp filter a host of a kind runs behind refuses: as a kernel older than
+// the plug-in's calls answers (close_range missing before 5.9, waitid refusing a pidfd
+// before 5.4, pidfd_open missing before 5.3, pidfd_send_signal before 5.1), as a sandbox
+// refuses them (EPERM, as container filters made before the calls do), or poll refused.
+std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &kind)
 {
-#if defined(__x86_64__)
-    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-    return false;
-#endif
-    std::vector<sock_filter> filter = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    };
-    std::vector<uint32_t> refused = missing;
-    if (closeRange)
-        refused.push_back(__NR_close_range);
-    for (const uint32_t call : refused) {
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
-        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
-    }
-    std::vector<uint32_t> polls = {__NR_ppoll};
+    std::vector<SyscallFilter::Refusal> polls = {{__NR_ppoll, EPERM}};
 #ifdef __NR_poll
-    polls.push_back(__NR_poll);
+    polls.push_back({__NR_poll, EPERM});
 #endif
-    if (poll)
-        for (const uint32_t call : polls) {
-            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
-            filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
-        }
-    if (pidfdWait) {
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_waitid, 0, 3));
-        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, P_PIDFD, 0, 1));
-        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL));
-    }
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
-           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    const std::map<std::string, std::vector<SyscallFilter::Refusal>> refused = {
+        {"close-range-refused", {{__NR_close_range, ENOSYS}}},
+        {"pidfd-wait-refused", {{__NR_waitid, EINVAL, P_PIDFD}}},
+        {"pidfd-wait-denied", {{__NR_waitid, EPERM, P_PIDFD}}},
+        {"pidfd-open-refused", {{__NR_pidfd_open, ENOSYS}}},
+        {"pidfd-open-denied", {{__NR_pidfd_open, EPERM}}},
+        {"pidfd-signal-refused", {{__NR_pidfd_send_signal, ENOSYS}}},
+        {"pidfd-signal-denied", {{__NR_pidfd_send_signal, EPERM}}},
+        {"poll-refused", polls},
+    };
+    const auto found = refused.find(kind);
+    return found == refused.end() ? std::vector<SyscallFilter::Refusal>{} : found->second;
+}
+
+// A host whose filter refuses one of the pidfd calls: no session can start there.
+bool refusesAPidfdCall(const std::string &kind)
+{
+    return kind.starts_with("pidfd-");
 }
 
 // The hanging SANE library's counts, when the host's sessions open it.
@@ -1177,12 +1162,9 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     if (kind == "exit-racing-entry" || kind == "exit-while-scan-waits")
         std::atexit(&letTheRacingThreadCallOn); // before the library's own
 
-    if ((kind == "close-range-refused" || kind == "pidfd-wait-refused")
-        && !answerAsAnOldKernel(kind == "close-range-refused", kind == "pidfd-wait-refused"))
-        return 4;
-    if (kind == "pidfd-open-refused" && !answerAsAnOldKernel(false, false, false, {__NR_pidfd_open}))
-        return 4;
-    if (kind == "pidfd-signal-refused" && !answerAsAnOldKernel(false, false, false, {__NR_pidfd_send_signal}))
+    // Behind its filter from the start (one that refuses poll only once the library is in).
+    const std::vector<SyscallFilter::Refusal> refused = refusedBehindTheFilterOf(kind);
+    if (kind != "poll-refused" && !refused.empty() && !SyscallFilter::refuse(refused))
         return 4;
     // A pipe of the host's, open across exec; where close_range is refused, above a
     // descriptor limit lowered after it was opened.
@@ -1378,7 +1360,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     }
 
     // A sandbox that refuses poll from here on: every scan fails, and leaves nothing.
-    if (kind == "poll-refused" && !answerAsAnOldKernel(false, false, true))
+    if (kind == "poll-refused" && !SyscallFilter::refuse(refused))
         return 4;
     const long peakBefore = peakKb();
     int expectedNothing = 0, forkedHung = 0, childrenHurt = 0;
@@ -1446,8 +1428,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             // not watch its host through one, none starts; where poll is refused, the
             // library cannot wait for one; a session program that leaves before it
             // answers, or a host that takes the library's descriptors, brings nothing.
-            expectedNothing += kind == "pidfd-wait-refused" || kind == "pidfd-open-refused"
-                               || kind == "pidfd-signal-refused" || kind == "poll-refused"
+            expectedNothing += refusesAPidfdCall(kind) || kind == "poll-refused"
                                || kind == "session-leaves-child" || kind == "daemonizing" || kind == "taken-at-spawn";
         }
         if (inTheCall)
@@ -1470,6 +1451,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     put("pidfdsleft", pidfdsOpen());
     put("forkedhung", forkedHung);
     put("sessionsseen", g_sessionsSeen.load());
+    put("sessionsstarted", g_sessionsStarted.load());
     put("wrongsession", g_wrongSession.empty() ? std::string("none") : g_wrongSession);
     if (kind == "host-exits") {
         // A session left open by a thread that ended, and the host gone without a word.
@@ -1876,6 +1858,7 @@ struct HostKind
     const char *settings = ""; // over the base settings
     int rounds = 0;            // 0: as many as a case runs
     bool onePictureAtATime = false; // the host's peak grows by one picture, not two
+    bool startsNoSession = false;   // the plug-in cannot follow a session there
 };
 
 // A scan of 6374 x 8773 pixels (214 MB as the host holds it).
@@ -1897,11 +1880,16 @@ const HostKind kHostKinds[] = {
     {"LibraryThroughALinkInAnotherFolder", "library-through-link", 1},
     {"LibraryByARelativePathThenAChangeOfFolder", "library-relative", 1},
     {"CloseRangeRefused", "close-range-refused", 1},
-    // No session can be reaped without naming its PID there: none is started.
-    {"PidfdWaitRefused", "pidfd-wait-refused", 0},
-    // No session could end with its host there: none is started.
-    {"PidfdOpenRefused", "pidfd-open-refused", 0},
-    {"PidfdSignalRefused", "pidfd-signal-refused", 0},
+    // No session can be reaped without naming its PID there, none could end with its
+    // host, or none that hangs could be killed: none is started, whether the kernel lacks
+    // the call or a sandbox refuses it.
+    {.name = "PidfdWaitRefused", .kind = "pidfd-wait-refused", .picturesARound = 0, .startsNoSession = true},
+    {.name = "PidfdWaitRefusedBySandbox", .kind = "pidfd-wait-denied", .picturesARound = 0, .startsNoSession = true},
+    {.name = "PidfdOpenRefused", .kind = "pidfd-open-refused", .picturesARound = 0, .startsNoSession = true},
+    {.name = "PidfdOpenRefusedBySandbox", .kind = "pidfd-open-denied", .picturesARound = 0, .startsNoSession = true},
+    {.name = "PidfdSignalRefused", .kind = "pidfd-signal-refused", .picturesARound = 0, .startsNoSession = true},
+    {.name = "PidfdSignalRefusedBySandbox", .kind = "pidfd-signal-denied", .picturesARound = 0,
+     .startsNoSession = true},
     {"IdsUsedBesideAScanOnAnotherThread", "ids-beside-scan", 1},
     {"ScanningThreadCancelledAsItEnters", "cancel-on-entry", 1},
     {"ScanningThreadCancelledAsTheTransferIsReady", "cancel-when-ready", 1},
@@ -2092,6 +2080,10 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     // socket as 3, and no descriptor of the host's.
     if (kind.picturesARound > 0) {
         EXPECT_NE(report["sessionsseen"], "0");
+    }
+    // Where a session could not be followed, none started, not even to fail at once.
+    if (kind.startsNoSession) {
+        EXPECT_EQ(report["sessionsstarted"], "0");
     }
     EXPECT_EQ(report["wrongsession"], "none");
     // No scan waited for a lock a thread of the host's held inside setlocale or dlopen.

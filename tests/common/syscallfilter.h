@@ -1,0 +1,61 @@
+#pragma once
+
+// A seccomp filter that answers some system calls with an error of its own, as a kernel
+// without them (ENOSYS) or a sandbox (EPERM) does, for the tests of the children the
+// program and the plug-in start on such machines.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+
+namespace SyscallFilter {
+
+// A call answered with error in place of the kernel: always, or only when its first
+// argument is firstArgument.
+struct Refusal
+{
+    uint32_t call;
+    int error;
+    int64_t firstArgument = -1;
+};
+
+// Puts the filter in front of the calling thread and of every process it starts from
+// now on; false when it cannot be had (another architecture, no seccomp).
+inline bool refuse(const std::vector<Refusal> &refusals)
+{
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    (void)refusals;
+    return false;
+#endif
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    for (const Refusal &refusal : refusals) {
+        const bool byArgument = refusal.firstArgument >= 0;
+        // The call's number again each time: an argument check leaves its argument loaded.
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refusal.call, 0, uint8_t(byArgument ? 3 : 1)));
+        if (byArgument) {
+            // The argument's low word, where a little-endian machine keeps it.
+            filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(refusal.firstArgument), 0, 1));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(refusal.error) & SECCOMP_RET_DATA)));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+} // namespace SyscallFilter
