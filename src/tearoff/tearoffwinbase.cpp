@@ -486,6 +486,9 @@ void TearOffWinBase::HideMe()
 
 void TearOffWinBase::ShowMe()
 {
+    // Shown means on screen: a minimized window chosen in the Windows menu or a state
+    // comes back, and one hidden while minimized maps normal again.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     if (isVisible()) {
         show();
         raise();

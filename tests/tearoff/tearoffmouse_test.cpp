@@ -580,6 +580,19 @@ TEST_F(Mouse, ShowingZoomsFromTheCentreAndGrowsToTheMinimum)
     EXPECT_EQ(zooms.size(), 1u);
 }
 
+TEST_F(Mouse, ShowingAMinimizedWindowBringsItBack)
+{
+    for (const bool hiddenMeanwhile : {false, true}) {
+        TearOffWinBase *w = window(QRect(400, 300, 275, 214));
+        w->showMinimized();
+        if (hiddenMeanwhile)
+            w->HideMe();
+        w->ShowMe();
+        EXPECT_TRUE(w->isVisible()) << hiddenMeanwhile;
+        EXPECT_FALSE(w->isMinimized()) << hiddenMeanwhile;
+    }
+}
+
 TEST_F(Mouse, HidingStopsTheCycleUnlessRecording)
 {
     Fixtures::ScriptedServer server;
