@@ -22,8 +22,10 @@ int copiesOf(const QByteArray &format)
 }
 
 // The format Qt makes a picture of this format smaller from (QImage::smoothScaled): it
-// converts one of any other to it first.
-QImage::Format scalingFormat(QImage::Format format)
+// converts one of any other to it first, with alpha where the picture has any. A colour
+// table's transparent entries are alpha too (a palette's or a grey PNG's tRNS), though
+// its format alone does not tell it.
+QImage::Format scalingFormat(QImage::Format format, bool alpha)
 {
     switch (format) {
     case QImage::Format_Invalid:
@@ -46,7 +48,7 @@ QImage::Format scalingFormat(QImage::Format format)
     case QImage::Format_RGBA32FPx4:
         return QImage::Format_RGBA32FPx4_Premultiplied;
     default:
-        return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha
+        return alpha || QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha
                    ? QImage::Format_ARGB32_Premultiplied
                    : QImage::Format_RGB32;
     }
@@ -72,7 +74,7 @@ QImage madeSmaller(QImage picture, const QSize &size)
     // a screen shows no more.
     if (picture.format() == QImage::Format_Grayscale16)
         picture.convertTo(QImage::Format_Grayscale8);
-    picture.convertTo(scalingFormat(picture.format()));
+    picture.convertTo(scalingFormat(picture.format(), picture.hasAlphaChannel()));
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -120,7 +122,8 @@ qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &sc
         // Qt's reader (a picture turned after) from a copy.
         const bool here = smallerAfterRead(decodable, scaledTo, turned, readFormat);
         madeFormat = scalingFormat(here && readFormat == QImage::Format_Grayscale16 ? QImage::Format_Grayscale8
-                                                                                     : readFormat);
+                                                                                     : readFormat,
+                                   decodable.transparency);
         if (madeFormat != readFormat) {
             madeBytes = QImage::toPixelFormat(madeFormat).bitsPerPixel() / 8;
             if (!here)

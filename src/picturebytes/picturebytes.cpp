@@ -71,6 +71,7 @@ std::optional<Decodable> png(const QByteArray &encoded)
     qsizetype at = kSignature;
     qsizetype keptUpTo = 0; // end of the bytes already copied, or to copy as they are
     bool header = false;
+    bool transparency = false;
     while (true) {
         // A file cut short in its pixel data, or between chunks, is its decoder's to
         // judge: libpng reads pixel data in small pieces, whatever length it declares.
@@ -95,6 +96,7 @@ std::optional<Decodable> png(const QByteArray &encoded)
                 return std::nullopt;
             header = true;
         }
+        transparency = transparency || type == "tRNS";
         const bool critical = type[0] >= 'A' && type[0] <= 'Z';
         if (!critical && !keptAncillary(type)) {
             kept.append(data + keptUpTo, at - keptUpTo);
@@ -112,10 +114,13 @@ std::optional<Decodable> png(const QByteArray &encoded)
     constexpr int kTrueColour = 2;
     constexpr int kTrueColourAlpha = 6;
     const bool wholeFirst = interlaced || depth != 8 || (colour != kTrueColour && colour != kTrueColourAlpha);
-    if (!dropped && at == size)
-        return Decodable{encoded, "png", 0, wholeFirst, depth == 16};
-    kept.append(data + keptUpTo, at - keptUpTo);
-    return Decodable{kept, "png", 0, wholeFirst, depth == 16};
+    Decodable decodable{encoded, "png", 0, wholeFirst, depth == 16};
+    decodable.transparency = transparency;
+    if (dropped || at != size) {
+        kept.append(data + keptUpTo, at - keptUpTo);
+        decodable.bytes = kept;
+    }
+    return decodable;
 }
 
 // The pixels a frame's LZW codes make, counted as Qt's reader expands them without

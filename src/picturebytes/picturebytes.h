@@ -40,6 +40,9 @@ struct Decodable
     bool readWholeFirst = false;
     // A PNG of 16-bit samples, which Qt reads into 8 bytes a pixel.
     bool deep = false;
+    // A PNG with a tRNS chunk: a palette or grey picture may then have transparent
+    // entries in its colour table, which its format alone does not tell.
+    bool transparency = false;
     // The size of the picture its decoder makes where that is not the size its reader
     // tells: a GIF's logical screen, which Qt's reader allocates whole while it tells
     // the first frame's size. Invalid otherwise.

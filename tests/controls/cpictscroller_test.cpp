@@ -16,6 +16,8 @@
 #include "controlstesting.h"
 #include "fixtures/paintedarea.h"
 #include "fixtures/scriptedserver.h"
+#include "fixtures/transparentpictures.h"
+#include "shared/picturecheck.h"
 
 using namespace ControlsTesting;
 
@@ -472,6 +474,43 @@ TEST(CPictScroller, NoPictureDrawsNothingEvenWithBackColour)
     const QImage withPicture = render(&window);
     EXPECT_EQ(rgbAt(withPicture, 5, 5), 0xFFFFFFu);
 }
+
+// A picture read smaller than it is keeps its transparent parts, whatever kind of file
+// held them: the view shows its back colour through them, not black.
+class TransparentPictureReadSmaller : public ::testing::TestWithParam<TransparentPictures::Kind>
+{};
+
+TEST_P(TransparentPictureReadSmaller, ShowsTheBackColourThroughIt)
+{
+    const TransparentPictures::Kind &kind = GetParam();
+    const QSize viewSize(88, 60);
+    const Utilidades::DownloadedPicture read = Utilidades::ReadDownloadedPicture(
+        Utilidades::DownloadedBytes(kind.make({240, 180})), viewSize);
+    ASSERT_EQ(read.picture.size(), QSize(80, 60));
+    ASSERT_EQ(read.source.size, QSize(240, 180)) << "read smaller";
+    // Neither black nor a colour of the pictures.
+    const QRgb back = qRgb(0x10, 0x80, 0x10);
+    CPictScroller view;
+    view.resize(viewSize);
+    view.SetBackColor(true, QColor(back));
+    view.SetFitPicture(true);
+    view.SetPicture(read.picture, read.source);
+    const QImage shot = renderSettled(view);
+    const QRect r = view.pictureRect();
+    ASSERT_EQ(r, QRect(4, 0, 80, 60));
+    // Away from the frame on its last row and column, and from where the thirds meet.
+    for (const int x : {r.x() + 4, r.center().x(), r.right() - 5}) {
+        const QRgb shown = shot.pixel(x, r.center().y());
+        const QRgb wanted = TransparentPictures::opaqueAt(r.size(), x - r.x()) ? kind.opaque : back;
+        EXPECT_NEAR(qRed(shown), qRed(wanted), 4) << x;
+        EXPECT_NEAR(qGreen(shown), qGreen(wanted), 4) << x;
+        EXPECT_NEAR(qBlue(shown), qBlue(wanted), 4) << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CPictScroller, TransparentPictureReadSmaller,
+                         ::testing::ValuesIn(TransparentPictures::kKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class PictureViewFixture : public ::testing::Test
 {

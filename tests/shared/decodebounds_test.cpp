@@ -6,6 +6,7 @@
 #include <mutex>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,14 +15,17 @@
 #include <QDataStream>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 
 #include "allocationcount.h"
 #include "boundedreader.h"
 #include "fixtures/camerapictures.h"
 #include "decodebudget.h"
 #include "fixtures/hostilepictures.h"
+#include "fixtures/transparentpictures.h"
 #include "picturebytes.h"
 #include "shared/picturecheck.h"
+#include "shared/pictureeffects.h"
 #include "testcases.h"
 
 namespace {
@@ -118,6 +122,16 @@ const HostileCase kHostileCases[] = {
      24 * kMiB},
     {"Png8BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale8, "PNG"); }, kSmallView, {400, 300},
      nullptr, 24 * kMiB},
+    // With transparent entries in their colour table: read whole at a byte a pixel,
+    // converted to four with alpha, made smaller, and copied once more by the torn-off
+    // window that shows it.
+    {"PngTransparentPaletteShownSmall", [] { return TransparentPictures::palettePng(kSmooth, 8, false); }, kSmallView,
+     {400, 300}, nullptr, 24 * kMiB, 2400 * 1800 * (1 + 4) + 400 * 300 * 4 * 2},
+    {"PngTransparentGreyShownSmall", [] { return TransparentPictures::greyPng(kSmooth, 8, false); }, kSmallView,
+     {400, 300}, nullptr, 24 * kMiB, 2400 * 1800 * (1 + 4) + 400 * 300 * 4 * 2},
+    // Qt reads 16-bit grey with a transparent grey into eight bytes a pixel with alpha.
+    {"Png16BitTransparentGreyShownSmall", [] { return TransparentPictures::greyPng(kSmooth, 16, false); },
+     kSmallView, {400, 300}, nullptr, 40 * kMiB},
     {"Png8BitRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "PNG"); }, kSmallView, {400, 300}, nullptr,
      1 * kMiB},
     {"Png8BitRgbaShownSmall", [] { return smoothOf(QImage::Format_ARGB32, "PNG"); }, kSmallView, {400, 300},
@@ -156,32 +170,76 @@ TEST_P(HostilePicture, IsRefusedOrReadSmallWithinTheBudget)
 
 INSTANTIATE_TEST_SUITE_P(DecodeBounds, HostilePicture, ::testing::ValuesIn(kHostileCases), SharedTests::CaseName());
 
-// A picture read whole and made smaller after shows what it holds, whatever its kind.
+const QRgb kWindowBack = qRgb(0x10, 0x80, 0x10);
+
+// What a window draws of a picture over its background: the picture as the torn-off
+// window's refresh hands it on, painted over the background's colour.
+QImage drawnOverBack(const QImage &picture)
+{
+    QImage drawn(picture.size(), QImage::Format_RGB32);
+    drawn.fill(kWindowBack);
+    QPainter painter(&drawn);
+    painter.drawImage(0, 0, PictureEffects::EnsurePictureCompatible(picture));
+    return drawn;
+}
+
+// The colour a pixel shows drawn over the background.
+QRgb overBack(QRgb pixel)
+{
+    const int alpha = qAlpha(pixel);
+    const auto mixed = [alpha](int over, int under) { return (over * alpha + under * (255 - alpha) + 127) / 255; };
+    return qRgb(mixed(qRed(pixel), qRed(kWindowBack)), mixed(qGreen(pixel), qGreen(kWindowBack)),
+                mixed(qBlue(pixel), qBlue(kWindowBack)));
+}
+
+// A picture read whole and made smaller after shows what it holds, whatever its kind,
+// and where it is transparent, what lies behind it.
 TEST(DecodeBounds, APictureMadeSmallerAfterItsReadShowsWhatItHolds)
 {
+    struct Kind
+    {
+        std::string name;
+        QByteArray bytes;
+        QImage held;
+        QSize bound;
+    };
+    std::vector<Kind> kinds;
     const struct
     {
         const char *name;
         QImage::Format format;
         const char *as;
-    } kinds[] = {{"Png16BitRgba", QImage::Format_RGBA64, "PNG"},
-                 {"Png16BitGrey", QImage::Format_Grayscale16, "PNG"},
-                 {"PngPalette", QImage::Format_Indexed8, "PNG"},
-                 {"Png8BitGrey", QImage::Format_Grayscale8, "PNG"},
-                 {"Tiff16BitGrey", QImage::Format_Grayscale16, "TIFF"}};
-    for (const auto &[name, format, as] : kinds) {
-        SCOPED_TRACE(name);
+    } smooth[] = {{"Png16BitRgba", QImage::Format_RGBA64, "PNG"},
+                  {"Png16BitGrey", QImage::Format_Grayscale16, "PNG"},
+                  {"PngPalette", QImage::Format_Indexed8, "PNG"},
+                  {"Png8BitGrey", QImage::Format_Grayscale8, "PNG"},
+                  {"Tiff16BitGrey", QImage::Format_Grayscale16, "TIFF"}};
+    for (const auto &[name, format, as] : smooth) {
         const QImage picture = smoothPicture(kSmooth, format);
-        const Utilidades::PictureRead read = Utilidades::ReadPicture(encodedPicture(picture, as), kSmallView);
-        ASSERT_EQ(read.picture.size(), QSize(400, 300));
+        kinds.push_back({name, encodedPicture(picture, as), picture, kSmallView});
+    }
+    // A sixth of their size both ways, as the smooth ones.
+    const QSize transparentSize(240, 180);
+    for (const TransparentPictures::Kind &kind : TransparentPictures::kKinds)
+        kinds.push_back({std::string("Transparent") + kind.name, kind.make(transparentSize),
+                         TransparentPictures::heldPicture(transparentSize, kind.opaque), QSize(44, 30)});
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const Utilidades::PictureRead read = Utilidades::ReadPicture(kind.bytes, kind.bound);
+        const QSize shownSize = kind.held.size() / 6;
+        ASSERT_EQ(read.picture.size(), shownSize);
         EXPECT_TRUE(read.reduced);
-        for (const QPoint &at : {QPoint(10, 10), QPoint(200, 150), QPoint(390, 290)}) {
-            const QRgb shown = read.picture.pixel(at);
-            const QRgb held = picture.pixel(at.x() * 6, at.y() * 6);
-            EXPECT_NEAR(qRed(shown), qRed(held), 4) << at.x();
-            EXPECT_NEAR(qGreen(shown), qGreen(held), 4) << at.x();
-            EXPECT_NEAR(qBlue(shown), qBlue(held), 4) << at.x();
-            EXPECT_EQ(qAlpha(shown), 255) << at.x();
+        const QImage drawn = drawnOverBack(read.picture);
+        const int w = shownSize.width();
+        const int h = shownSize.height();
+        for (const QPoint &at : {QPoint(w / 40, h / 30), QPoint(w / 2, h / 2), QPoint(w - 1 - w / 40, h - 1 - h / 30)}) {
+            const QRgb held = kind.held.pixel(at * 6);
+            EXPECT_EQ(qAlpha(read.picture.pixel(at)), qAlpha(held)) << at.x();
+            const QRgb shown = drawn.pixel(at);
+            const QRgb behind = overBack(held);
+            EXPECT_NEAR(qRed(shown), qRed(behind), 4) << at.x();
+            EXPECT_NEAR(qGreen(shown), qGreen(behind), 4) << at.x();
+            EXPECT_NEAR(qBlue(shown), qBlue(behind), 4) << at.x();
         }
     }
 }

@@ -31,6 +31,7 @@
 #include "controls/elidedlabel.h"
 #include "tornofffixture.h"
 #include "fixtures/testpictures.h"
+#include "fixtures/transparentpictures.h"
 #include "shared/pacingqueue.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
@@ -207,6 +208,35 @@ TEST_F(TornOff, TornOffFromASmallerCopyTheWindowIsSizedForThePicture)
         const std::optional<TearFile::Record> file = TearFile::read(window->tearFile());
         ASSERT_TRUE(file);
         EXPECT_EQ(file->bounds.size(), row.window);
+    }
+}
+
+// A webcam's picture with transparent parts, read smaller for the window, shows the
+// window's back colour through them, whatever kind of file held them.
+TEST_F(TornOff, APictureReadSmallerShowsTheBackColourThroughItsTransparentParts)
+{
+    const QSize served(1280, 960);
+    const QRgb back = qRgb(0x10, 0x80, 0x10);
+    for (const TransparentPictures::Kind &kind : TransparentPictures::kKinds) {
+        SCOPED_TRACE(kind.name);
+        server.setDefaultReply(Reply::ok(kind.make(served)));
+        TearOffWinBase *window = tearOff(cam(QString::fromLatin1(kind.name), QStringLiteral("/cam")), {}, 60);
+        window->applyBackColor(true, QColor(back));
+        ASSERT_TRUE(Fixtures::waitUntil([window] { return !window->picture().isNull(); }));
+        EXPECT_LT(window->picture().width(), served.width() / 2) << "read smaller";
+        CPictScroller &view = *window->imagen;
+        const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect r = view.pictureRect();
+        ASSERT_GT(r.width(), 60);
+        // Away from the frame on its last row and column, and from where the thirds meet.
+        for (const int x : {r.x() + r.width() / 6, r.center().x(), r.right() - r.width() / 6}) {
+            const QRgb shown = shot.pixel(x, r.center().y());
+            const QRgb wanted = TransparentPictures::opaqueAt(r.size(), x - r.x()) ? kind.opaque : back;
+            EXPECT_NEAR(qRed(shown), qRed(wanted), 4) << x;
+            EXPECT_NEAR(qGreen(shown), qGreen(wanted), 4) << x;
+            EXPECT_NEAR(qBlue(shown), qBlue(wanted), 4) << x;
+        }
+        window->close();
     }
 }
 
