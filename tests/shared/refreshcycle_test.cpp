@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,17 @@ protected:
     bool waitForPictures(int count)
     {
         return Fixtures::waitUntil([&] { return pictures.size() >= count; });
+    }
+    // A picture of 1600 x 1200 shown brightened, read smaller for its window.
+    void showBrightenedReadSmaller()
+    {
+        server.setDefaultReply(Reply::ok(pictureOf(QColor(100, 100, 100), {1600, 1200}, "JPG")));
+        cycle.setPictureBound([] { return QSize(160, 120); });
+        cycle.setAdjustments(50, 0);
+        start(QStringLiteral("/cam.jpg"), RefreshRate::kStopped);
+        cycle.ChangeRate(RefreshRate::kUpdateNow);
+        ASSERT_TRUE(waitForPictures(1));
+        ASSERT_EQ(cycle.shownSource().size, QSize(1600, 1200));
     }
 
     ScriptedServer server;
@@ -395,13 +408,7 @@ TEST_F(RefreshCycleTest, BrightnessAndContrastAreApplied)
 // what is kept holds its bytes.
 TEST_F(RefreshCycleTest, TheWholeAdjustedPictureCountsItsCopy)
 {
-    server.setDefaultReply(Reply::ok(pictureOf(QColor(100, 100, 100), {1600, 1200}, "JPG")));
-    cycle.setPictureBound([] { return QSize(160, 120); });
-    cycle.setAdjustments(50, 0);
-    start(QStringLiteral("/cam.jpg"), RefreshRate::kStopped);
-    cycle.ChangeRate(RefreshRate::kUpdateNow);
-    ASSERT_TRUE(waitForPictures(1));
-    ASSERT_EQ(cycle.shownSource().size, QSize(1600, 1200));
+    ASSERT_NO_FATAL_FAILURE(showBrightenedReadSmaller());
     PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
     const qint64 before = budget.held();
     budget.resetPeak();
@@ -411,6 +418,48 @@ TEST_F(RefreshCycleTest, TheWholeAdjustedPictureCountsItsCopy)
     EXPECT_NEAR(qGray(whole.pixel(5, 5)), qGray(pictures.at(0).pixel(5, 5)), 3);
     EXPECT_GE(budget.peak(), 2 * whole.sizeInBytes());
     EXPECT_EQ(budget.held() - before, whole.sizeInBytes());
+}
+
+// With room for the whole picture's read but not for its adjusted copy beside it, no copy
+// is made, and what the read took is given back.
+TEST_F(RefreshCycleTest, TheWholeAdjustedPictureIsNotMadeWithoutRoomForItsCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(showBrightenedReadSmaller());
+    PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    // What earlier tests' decodes held is given back.
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return budget.reserved() == 0 && budget.waitingTurns() == 0; }, 30000));
+    // What the read alone reserves, read whole without the adjustments.
+    cycle.setAdjustments(0, 0);
+    budget.resetPeak();
+    const qint64 wholeBytes = cycle.shownSource().read(QSize()).sizeInBytes();
+    const qint64 readBytes = budget.peak();
+    cycle.setAdjustments(50, 0);
+    ASSERT_LT(readBytes, 2 * wholeBytes) << "the read alone would leave no room to tell the copy's";
+
+    // Others hold all but room for the read: a large decode its share beside the pictures
+    // held, which leaves the small ones their room, and small ones the rest of that.
+    const PictureBytes::DecodeBudget::Limits limits = budget.limits();
+    const qint64 room = (readBytes + 2 * wholeBytes) / 2;
+    ASSERT_GT(limits.smallRoom, room);
+    std::vector<PictureBytes::DecodeBudget::Reservation> others;
+    std::optional<PictureBytes::DecodeBudget::Reservation> large
+        = budget.reserve(limits.total - limits.smallRoom - budget.held());
+    ASSERT_TRUE(large);
+    others.push_back(std::move(*large));
+    for (qint64 left = limits.smallRoom - room; left > 0;) {
+        const qint64 bytes = std::min(left, limits.smallBytes);
+        std::optional<PictureBytes::DecodeBudget::Reservation> small = budget.reserve(bytes);
+        ASSERT_TRUE(small) << left;
+        others.push_back(std::move(*small));
+        left -= bytes;
+    }
+    const qint64 reservedByOthers = budget.reserved();
+    const qint64 heldBefore = budget.held();
+
+    PictureBytes::DecodeBudget::KeepScope keep;
+    EXPECT_TRUE(keep.hold(cycle.shownSource().read(QSize())).isNull());
+    EXPECT_EQ(budget.reserved(), reservedByOthers);
+    EXPECT_EQ(budget.held(), heldBefore);
 }
 
 struct DateRow

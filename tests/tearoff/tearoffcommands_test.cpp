@@ -351,8 +351,9 @@ TEST_F(Commands, BrightnessAndContrast)
 }
 
 // A picture far larger than its window is read at the window's size: the dialog and the
-// window adjust that one, nothing is decoded whole on the GUI thread for them, and the
-// larger view makes the whole picture again with the new values.
+// window adjust that one, nothing is decoded whole on the GUI thread for them, the copy
+// shown holds its bytes of the decode budget, and the larger view makes the whole
+// picture again with the new values.
 TEST_F(Commands, BrightnessAndContrastOfAPictureReadSmaller)
 {
     ScriptedDialogs dialogs;
@@ -362,20 +363,47 @@ TEST_F(Commands, BrightnessAndContrastOfAPictureReadSmaller)
     ASSERT_EQ(window->cycle().shownSource().size, whole);
     const QImage unadjusted = window->toolUnadjustedPicture();
     EXPECT_LT(unadjusted.width(), whole.width());
+    // The picture fetched after the new values stays away, so that the window shows what
+    // the command made of the one it has.
+    server.setDefaultReply(Reply::hanging());
+    const PictureBytes::DecodeBudget &budget = PictureBytes::DecodeBudget::process();
+    const qint64 heldBefore = budget.held();
     QSize previewed;
+    qint64 previewBytes = 0;
+    qint64 heldForPreview = 0;
     dialogs.then(doThenPress(
-        [&previewed](QDialog &d) {
+        [&](QDialog &d) {
+            const qint64 heldBeforePreview = budget.held();
             child<QSlider>(d, "briSlider")->setValue(40);
-            previewed = d.findChild<CPictScroller *>(QStringLiteral("preview"))->currPicture().size();
+            const QImage preview = d.findChild<CPictScroller *>(QStringLiteral("preview"))->currPicture();
+            previewed = preview.size();
+            previewBytes = preview.sizeInBytes();
+            heldForPreview = budget.held() - heldBeforePreview;
         },
         "subBut"));
     window->CloseWindow(TearOffWinBase::RowBrightnessContrast);
     EXPECT_EQ(previewed, unadjusted.size());
+    // The dialog's adjusted copy holds its bytes too, while it shows it.
+    EXPECT_EQ(heldForPreview, previewBytes);
     const QRgb expected = PictureEffects::Brightness(unadjusted, 40).pixel(5, 5);
     EXPECT_EQ(window->picture().pixel(5, 5), expected);
+    // Beside the picture as it came, which the window kept, and nothing of the dialog's.
+    EXPECT_EQ(budget.held() - heldBefore, window->picture().sizeInBytes());
     const QImage larger = window->cycle().shownSource().read(QSize());
     ASSERT_EQ(larger.size(), whole);
     EXPECT_EQ(larger.pixel(5, 5), expected);
+
+    // The view makes it again so: for Copy and Export, and at its own size.
+    QImage taken;
+    window->imagen->withWholePicture(0, [&taken](const QImage &picture) { taken = picture; });
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !taken.isNull(); }));
+    ASSERT_EQ(taken.size(), whole);
+    EXPECT_EQ(taken.pixel(5, 5), expected);
+    window->imagen->SetFitPicture(false);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !window->imagen->pictureReadPending(); }));
+    const QImage shownWhole = window->picture();
+    ASSERT_EQ(shownWhole.size(), whole);
+    EXPECT_EQ(shownWhole.pixel(5, 5), expected);
 }
 
 // A window turned into the other kind hands over the picture as it came too, so a
