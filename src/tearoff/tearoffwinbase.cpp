@@ -488,8 +488,8 @@ void TearOffWinBase::ShowMe()
 {
     // Shown means on screen: a minimized window chosen in the Windows menu or a state
     // comes back, and one hidden while minimized maps normal again.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     if (isVisible()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
         activateWindow();
@@ -502,6 +502,8 @@ void TearOffWinBase::ShowMe()
     if (!self)
         return;
     show();
+    // Only once shown: cleared on a hidden window, it maps bare, without its stays-on-top.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
     resize(std::max(width(), kMinimumSize), std::max(height(), kMinimumSize));

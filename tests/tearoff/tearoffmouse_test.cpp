@@ -582,14 +582,34 @@ TEST_F(Mouse, ShowingZoomsFromTheCentreAndGrowsToTheMinimum)
 
 TEST_F(Mouse, ShowingAMinimizedWindowBringsItBack)
 {
-    for (const bool hiddenMeanwhile : {false, true}) {
-        TearOffWinBase *w = window(QRect(400, 300, 275, 214));
-        w->showMinimized();
-        if (hiddenMeanwhile)
-            w->HideMe();
-        w->ShowMe();
-        EXPECT_TRUE(w->isVisible()) << hiddenMeanwhile;
-        EXPECT_FALSE(w->isMinimized()) << hiddenMeanwhile;
+    // A state change asked of a hidden window maps it on X before it is shown, bare:
+    // without the stays-on-top of a floating one. The state changes once it is shown.
+    struct StateChanges : QObject
+    {
+        int whileHidden = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::WindowStateChange && !static_cast<QWidget *>(watched)->isVisible())
+                ++whileHidden;
+            return false;
+        }
+    };
+    for (const bool floating : {false, true}) {
+        for (const bool hiddenMeanwhile : {false, true}) {
+            const std::string name = std::string(floating ? "floating" : "normal")
+                                     + (hiddenMeanwhile ? ", hidden meanwhile" : "");
+            TearOffWinBase *w = window(QRect(400, 300, 275, 214), floating);
+            w->showMinimized();
+            if (hiddenMeanwhile)
+                w->HideMe();
+            StateChanges changes;
+            w->installEventFilter(&changes);
+            w->ShowMe();
+            w->removeEventFilter(&changes);
+            EXPECT_TRUE(w->isVisible()) << name;
+            EXPECT_FALSE(w->isMinimized()) << name;
+            EXPECT_EQ(changes.whileHidden, 0) << name;
+        }
     }
 }
 
