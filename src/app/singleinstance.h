@@ -21,8 +21,11 @@ class QLocalServer;
 // ends, however it ends, so a program killed leaves nothing that keeps the next start
 // out: that start takes the lock and replaces the dead socket. Both ends check that the
 // other is the same user. Where the settings folder cannot hold a lock file (read-only,
-// full) its own lock serves; where there is no settings folder at all (a link to an
-// unmounted drive, a home that is not there) the lock is in the runtime folders too.
+// full) its own lock serves. Every start also takes a lock in each of the user's runtime
+// folders, so that two starts meet there whatever became of the settings folder between
+// them (a link to an unmounted drive mounted, a read-only folder made writable), and
+// where there is no settings folder at all (a home that is not there). A lock file that
+// others may open is replaced by one of the user's alone before it is trusted.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
