@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,6 +261,12 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
         second.setEnvironment(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(row.startupId));
     second.start(QStringLiteral("xcb"), m_server.display(), launcher);
     EXPECT_TRUE(second.endedCleanly(20000)) << qPrintable(second.howItEnded()) << "; " << second.output().constData();
+    if (row.othersLock) {
+        // Made the user's alone where the folder lets it be; else left as it was, and unused.
+        struct stat lock = {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/.lock")).constData(), &lock), 0);
+        EXPECT_EQ(lock.st_mode & 07777, row.readOnly ? 0644u : 0600u);
+    }
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window(shown).id != 0; }, 30000));
     EXPECT_EQ(count("Oculora Browser"), row.notice ? 0 : 1);
     if (!row.startupId.isEmpty()) {
@@ -320,6 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsweredCase{.name = "TheConfigFolderIsAFile", .settings = AnsweredCase::ConfigIsAFile},
                       AnsweredCase{.name = "TheHomeIsNotThere", .notice = true, .settings = AnsweredCase::NoHome},
                       AnsweredCase{.name = "AnotherUserHoldsTheLockOfALockFileOpenToAll", .othersLock = true},
+                      AnsweredCase{.name = "AnotherUserHoldsTheLockOfALockFileOpenToAllInTheReadOnlySettingsFolder",
+                                   .readOnly = true,
+                                   .othersLock = true},
                       AnsweredCase{.name = "TheFolderOfTheLinkIsMadeAndOnlyTheFirstHasARuntimeFolder",
                                    .secondRuntime = AnsweredCase::Unset,
                                    .settings = AnsweredCase::LinkToMissing,
