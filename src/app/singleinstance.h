@@ -25,7 +25,8 @@ class QLocalServer;
 // folders, so that two starts meet there whatever became of the settings folder between
 // them (a link to an unmounted drive mounted, a read-only folder made writable), and
 // where there is no settings folder at all (a home that is not there). A lock file that
-// others may open is replaced by one of the user's alone before it is trusted.
+// others may open is replaced by one of the user's alone before it is trusted, or not
+// used where it cannot be.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -42,8 +43,9 @@ public:
 
     // The settings folder: a link to a folder is that folder. It is made owner-only when
     // it is missing and the folder it goes in is the user's (or one where everyone makes
-    // their own, as /tmp). The runtime folders, for a settings folder that cannot hold
-    // the socket: each is used while it is the user's alone.
+    // their own, as /tmp). The runtime folders, for the lock every start takes and for
+    // a settings folder that cannot hold the socket: each is used while it is the user's
+    // alone.
     explicit SingleInstance(const QString &folder, const QStringList &runtimes = runtimeFolders(),
                             QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -85,7 +87,8 @@ public:
     // The sockets the program listens on now.
     QStringList listening() const;
 
-    // The folders for sockets where the settings folder cannot hold one, in order:
+    // The folders for the lock every start takes there, and for sockets where the
+    // settings folder cannot hold one, in order:
     // $XDG_RUNTIME_DIR, /run/user/<uid> and one of the program's own in the temporary
     // folder, made owner-only when missing. Only those that are the user's alone (owner,
     // no group or other write, no symbolic link).
