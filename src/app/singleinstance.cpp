@@ -24,6 +24,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include "runtime/atomicfile.h"
+#include "runtime/nativename.h"
+
 namespace {
 
 constexpr char kLockName[] = ".lock";
@@ -90,15 +93,20 @@ bool fillAddress(sockaddr_un &address, const QByteArray &path)
     return true;
 }
 
-// The address of a name in an open folder: through the folder's descriptor, so that it
-// is the folder that was checked and any length of its path fits; by its path where
-// there is no /proc.
-bool addressIn(sockaddr_un &address, int folder, const QByteArray &folderPath, const QByteArray &name)
+// The path of a name in an open folder: through the folder's descriptor, so that it is
+// the folder that was checked and any length of its path fits; by its path where there
+// is no /proc.
+QByteArray pathIn(int folder, const QByteArray &folderPath, const QByteArray &name)
 {
     static const bool throughProc = ::access("/proc/self/fd", X_OK) == 0;
     if (throughProc)
-        return fillAddress(address, "/proc/self/fd/" + QByteArray::number(folder) + '/' + name);
-    return fillAddress(address, folderPath + '/' + name);
+        return "/proc/self/fd/" + QByteArray::number(folder) + '/' + name;
+    return folderPath + '/' + name;
+}
+
+bool addressIn(sockaddr_un &address, int folder, const QByteArray &folderPath, const QByteArray &name)
+{
+    return fillAddress(address, pathIn(folder, folderPath, name));
 }
 
 // A field of a request: printable, with no separator in it.
@@ -195,9 +203,33 @@ Flock lockOpen(int fd)
     return errno == EWOULDBLOCK ? Flock::Held : Flock::None;
 }
 
-// A lock file of the user's in the folder, made when missing (opened for reading where
-// the folder is read-only and the file is there); -1 when none can be had.
-int openLockFile(int folder, const char *name)
+// Whether a user other than the owner may open the file, and so hold its lock.
+bool othersMayOpen(const struct stat &status)
+{
+    return (status.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0;
+}
+
+// Puts a new, empty lock file of the user's alone in the place of the one of that name:
+// open on the descriptor returned, -1 when none can be made there.
+int replaceLockFile(int folder, const QByteArray &folderPath, const char *name)
+{
+    const QByteArray path = pathIn(folder, folderPath, name);
+    QString made;
+    const int fd = Runtime::createTemporaryBeside(Runtime::NativeName::decode(path), 0600, &made);
+    if (fd < 0)
+        return -1;
+    const QByteArray madePath = Runtime::NativeName::encode(made);
+    if (::rename(madePath.constData(), path.constData()) == 0)
+        return fd;
+    ::close(fd);
+    ::unlink(madePath.constData());
+    return -1;
+}
+
+// The lock of a lock file of the user's alone in the folder, made when missing (opened
+// for reading where the folder is read-only and the file is there), without waiting:
+// Taken, with its descriptor in *locked; Held by another; or None to be had.
+Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int *locked)
 {
     int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // A settings folder made read-only after a run keeps its lock file, which locks as well
@@ -207,9 +239,34 @@ int openLockFile(int folder, const char *name)
     struct stat status {};
     if (fd >= 0 && (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || !S_ISREG(status.st_mode))) {
         ::close(fd);
-        return -1;
+        return Flock::None;
     }
-    return fd;
+    if (fd >= 0 && othersMayOpen(status)) {
+        // Another user may have it open (a descriptor outlives a change of its mode) and
+        // hold its lock: a new file takes its place, or none is used.
+        ::close(fd);
+        fd = replaceLockFile(folder, folderPath, name);
+    }
+    if (fd < 0)
+        return Flock::None;
+    const Flock got = lockOpen(fd);
+    if (got == Flock::Taken)
+        *locked = fd;
+    else
+        ::close(fd);
+    return got;
+}
+
+// The lock of the open folder itself, without waiting, as lockFileIn().
+Flock lockFolder(int folder, int *locked)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Flock got = fd < 0 ? Flock::None : lockOpen(fd);
+    if (got == Flock::Taken)
+        *locked = fd;
+    else if (fd >= 0)
+        ::close(fd);
+    return got;
 }
 
 } // namespace
@@ -309,14 +366,10 @@ QStringList SingleInstance::listening() const
 SingleInstance::Lock SingleInstance::tryLock()
 {
     QList<int> taken;
-    // Takes the lock of an open file, which goes when it is not taken; false when
-    // another start holds it.
-    const auto take = [&taken](int fd) {
-        const Flock got = fd < 0 ? Flock::None : lockOpen(fd);
+    // Keeps a lock taken; false when another start holds it.
+    const auto keep = [&taken](Flock got, int fd) {
         if (got == Flock::Taken)
             taken.append(fd);
-        else if (fd >= 0)
-            ::close(fd);
         return got != Flock::Held;
     };
     const auto held = [&taken] {
@@ -324,40 +377,50 @@ SingleInstance::Lock SingleInstance::tryLock()
             ::close(lock);
         return Lock::Held;
     };
-    // Each lock there is to be had, so that every start meets the others whatever it
-    // could make: the settings folder's own (where no one else may open it), which holds
-    // where nothing can be made in the folder (read-only, no room left), and its lock
-    // file. A lock in a folder that someone else may write in proves nothing; nor does a
-    // lock file of someone else's. The user's own settings folder, made writable for the
-    // group by an earlier start's umask, is made theirs alone. All of it through the
-    // folder that was checked, whatever its path leads to meanwhile.
+    // The user's own settings folder, made writable for the group by an earlier start's
+    // umask, is made theirs alone, whatever the start finds.
     struct stat status {};
-    if (m_folderFd >= 0 && ::fstat(m_folderFd, &status) == 0) {
-        if (status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH))
-            && ::fchmod(m_folderFd, status.st_mode & 07755) == 0)
-            ::fstat(m_folderFd, &status);
-        if (usersAlone(status)) {
-            if ((status.st_mode & (S_IRGRP | S_IROTH)) == 0
-                && !take(::openat(m_folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
-                return held();
-            if (!take(openLockFile(m_folderFd, kLockName)))
+    const bool haveFolder = m_folderFd >= 0 && ::fstat(m_folderFd, &status) == 0;
+    if (haveFolder && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH))
+        && ::fchmod(m_folderFd, status.st_mode & 07755) == 0)
+        ::fstat(m_folderFd, &status);
+    // Each lock there is to be had, so that every start meets the others whatever it
+    // could make, and whatever the settings folder's state was at each start (a link
+    // whose folder is made later, a read-only folder made writable). First a lock named
+    // as the socket in every runtime folder, which every start takes and where a start of
+    // another environment meets it in the folders the two share: in one order for all,
+    // and before anything in the settings folder is changed.
+    if (!m_runtimeName.isEmpty()) {
+        const QByteArray name = m_runtimeName + ".lock";
+        QStringList runtimes = m_runtimes;
+        runtimes.sort();
+        for (const QString &runtime : std::as_const(runtimes)) {
+            const QByteArray path = QFile::encodeName(runtime);
+            const int folder = openUsersAlone(path);
+            int fd = -1;
+            const Flock got = folder < 0 ? Flock::None : lockFileIn(folder, path, name.constData(), &fd);
+            if (folder >= 0)
+                ::close(folder);
+            if (!keep(got, fd))
                 return held();
         }
     }
-    // No settings folder to lock (or none that proves anything): a lock named as the
-    // socket in every runtime folder, where a start of another environment meets it in
-    // the folders the two share. (Not beside a folder lock: each would be a file left
-    // in the shared temporary folder for every settings folder ever used.)
-    if (taken.isEmpty() && !m_runtimeName.isEmpty()) {
-        const QByteArray name = m_runtimeName + ".lock";
-        for (const QString &runtime : std::as_const(m_runtimes)) {
-            const int folder = openUsersAlone(QFile::encodeName(runtime));
-            const int fd = folder < 0 ? -1 : openLockFile(folder, name.constData());
-            if (folder >= 0)
-                ::close(folder);
-            if (!take(fd))
+    // Then the settings folder's own (where no one else may open it), which holds where
+    // nothing can be made in the folder (read-only, no room left), and its lock file. A
+    // lock in a folder that someone else may write in proves nothing; nor does a lock
+    // file of someone else's. All of it through the folder that was checked, whatever
+    // its path leads to meanwhile.
+    if (haveFolder && usersAlone(status)) {
+        int fd = -1;
+        if ((status.st_mode & (S_IRGRP | S_IROTH)) == 0) {
+            const Flock got = lockFolder(m_folderFd, &fd);
+            if (!keep(got, fd))
                 return held();
         }
+        fd = -1;
+        const Flock got = lockFileIn(m_folderFd, QFile::encodeName(m_real), kLockName, &fd);
+        if (!keep(got, fd))
+            return held();
     }
     if (taken.isEmpty())
         return Lock::None;

@@ -21,8 +21,12 @@ class QLocalServer;
 // ends, however it ends, so a program killed leaves nothing that keeps the next start
 // out: that start takes the lock and replaces the dead socket. Both ends check that the
 // other is the same user. Where the settings folder cannot hold a lock file (read-only,
-// full) its own lock serves; where there is no settings folder at all (a link to an
-// unmounted drive, a home that is not there) the lock is in the runtime folders too.
+// full) its own lock serves. Every start also takes a lock in each of the user's runtime
+// folders, so that two starts meet there whatever became of the settings folder between
+// them (a link to an unmounted drive mounted, a read-only folder made writable), and
+// where there is no settings folder at all (a home that is not there). A lock file that
+// others may open is replaced by one of the user's alone before it is trusted, or not
+// used where it cannot be.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -39,8 +43,9 @@ public:
 
     // The settings folder: a link to a folder is that folder. It is made owner-only when
     // it is missing and the folder it goes in is the user's (or one where everyone makes
-    // their own, as /tmp). The runtime folders, for a settings folder that cannot hold
-    // the socket: each is used while it is the user's alone.
+    // their own, as /tmp). The runtime folders, for the lock every start takes and for
+    // a settings folder that cannot hold the socket: each is used while it is the user's
+    // alone.
     explicit SingleInstance(const QString &folder, const QStringList &runtimes = runtimeFolders(),
                             QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -82,7 +87,8 @@ public:
     // The sockets the program listens on now.
     QStringList listening() const;
 
-    // The folders for sockets where the settings folder cannot hold one, in order:
+    // The folders for the lock every start takes there, and for sockets where the
+    // settings folder cannot hold one, in order:
     // $XDG_RUNTIME_DIR, /run/user/<uid> and one of the program's own in the temporary
     // folder, made owner-only when missing. Only those that are the user's alone (owner,
     // no group or other write, no symbolic link).

@@ -25,6 +25,7 @@
 
 #include "app/singleinstance.h"
 #include "common/otheruserslistener.h"
+#include "common/otheruserslock.h"
 
 namespace {
 
@@ -326,14 +327,20 @@ TEST(SingleInstance, AQuittingProgramIsWaitedForWhileItSaysSo)
 }
 
 // A settings folder where no lock file can be made or opened still holds one program:
-// read-only without its lock file (as the user makes it), the lock file's name taken by
-// a folder (also for two starts that share no runtime folder), a link to a folder that
-// is not there (an unmounted drive), a folder inside a file, a home that is not there.
+// read-only without its lock file (as the user makes it, also open to all), the lock
+// file's name taken by a folder (also for two starts that share no runtime folder, and
+// in a folder open to all), a link to a folder that is not there (an unmounted drive), a
+// folder inside a file, a home that is not there. Also when the folder can hold a lock
+// file by the later start: the link's folder made, the folder made writable, the folder
+// in the lock file's place gone.
 struct NoLockFileCase
 {
     const char *name;
-    enum State { ReadOnly, LockIsAFolder, LinkToMissing, InAFile, NoHome } state;
-    bool sharedRuntime = true;
+    enum State { ReadOnly, ReadOnlyForAll, LockIsAFolder, LockIsAFolderForAll, LinkToMissing, InAFile, NoHome } state;
+    // The runtime folders of the later start: the first's, one of the first's and one of
+    // its own, or only one of its own.
+    enum Runtimes { Same, OneShared, NoneShared } runtimes = Same;
+    enum Meanwhile { Stays, FolderMade, MadeWritable, LockFolderGoes } meanwhile = Stays;
 };
 
 void PrintTo(const NoLockFileCase &row, std::ostream *out)
@@ -352,13 +359,15 @@ TEST_P(NoLockFile, AStartFindsTheOneProgram)
     const QByteArray path = QFile::encodeName(home.folder);
     switch (row.state) {
     case NoLockFileCase::ReadOnly:
+    case NoLockFileCase::ReadOnlyForAll:
         ASSERT_TRUE(QDir().mkpath(home.folder));
-        ASSERT_EQ(::chmod(path.constData(), 0500), 0);
+        ASSERT_EQ(::chmod(path.constData(), row.state == NoLockFileCase::ReadOnly ? 0500 : 0555), 0);
         break;
     case NoLockFileCase::LockIsAFolder:
-        // The folder as the program makes it: the user's alone.
+    case NoLockFileCase::LockIsAFolderForAll:
+        // The folder as the program makes it: the user's alone; or open to all to read.
         ASSERT_TRUE(QDir().mkpath(home.folder + QStringLiteral("/.lock")));
-        ASSERT_EQ(::chmod(path.constData(), 0700), 0);
+        ASSERT_EQ(::chmod(path.constData(), row.state == NoLockFileCase::LockIsAFolder ? 0700 : 0755), 0);
         break;
     case NoLockFileCase::LinkToMissing:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(home.folder).path()));
@@ -380,14 +389,32 @@ TEST_P(NoLockFile, AStartFindsTheOneProgram)
     ASSERT_TRUE(running.claim());
     int cameForward = 0;
     ASSERT_TRUE(running.answer([&cameForward](const Request &) { ++cameForward; }));
+    switch (row.meanwhile) {
+    case NoLockFileCase::Stays:
+        break;
+    case NoLockFileCase::FolderMade:
+        ASSERT_EQ(::mkdir(QFile::encodeName(home.dir.filePath(QStringLiteral("unmounted"))).constData(), 0700), 0);
+        ASSERT_EQ(::mkdir(QFile::encodeName(home.dir.filePath(QStringLiteral("unmounted/Oculora"))).constData(), 0700),
+                  0);
+        break;
+    case NoLockFileCase::MadeWritable:
+        ASSERT_EQ(::chmod(path.constData(), 0755), 0);
+        break;
+    case NoLockFileCase::LockFolderGoes:
+        ASSERT_EQ(::rmdir(QFile::encodeName(home.folder + QStringLiteral("/.lock")).constData()), 0);
+        break;
+    }
     const QString otherRuntime = home.dir.filePath(QStringLiteral("run2"));
     ASSERT_EQ(::mkdir(QFile::encodeName(otherRuntime).constData(), 0700), 0);
-    SingleInstance later(folder, {row.sharedRuntime ? home.runtime : otherRuntime});
+    const QStringList laterRuntimes = row.runtimes == NoLockFileCase::Same        ? QStringList{home.runtime}
+                                      : row.runtimes == NoLockFileCase::OneShared ? QStringList{otherRuntime, home.runtime}
+                                                                                  : QStringList{otherRuntime};
+    SingleInstance later(folder, laterRuntimes);
     EXPECT_FALSE(later.claim());
     EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered);
     EXPECT_EQ(cameForward, 1);
     // Nothing was made where the folder is not.
-    if (row.state == NoLockFileCase::LinkToMissing)
+    if (row.state == NoLockFileCase::LinkToMissing && row.meanwhile == NoLockFileCase::Stays)
         EXPECT_FALSE(QFileInfo::exists(home.dir.filePath(QStringLiteral("unmounted"))));
 }
 
@@ -396,8 +423,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoLockFileCase{"ReadOnlyWithoutItsLockFile", NoLockFileCase::ReadOnly},
                       NoLockFileCase{"ItsLockFileIsAFolder", NoLockFileCase::LockIsAFolder},
                       NoLockFileCase{"ItsLockFileIsAFolderAndTheStartsShareNoRuntimeFolder",
-                                     NoLockFileCase::LockIsAFolder, false},
+                                     NoLockFileCase::LockIsAFolder, NoLockFileCase::NoneShared},
                       NoLockFileCase{"ALinkToAFolderThatIsNotThere", NoLockFileCase::LinkToMissing},
+                      NoLockFileCase{"ALinkToAFolderThatIsMadeMeanwhile", NoLockFileCase::LinkToMissing,
+                                     NoLockFileCase::Same, NoLockFileCase::FolderMade},
+                      NoLockFileCase{"ALinkToAFolderThatIsMadeMeanwhileAndTheStartsShareOneRuntimeFolder",
+                                     NoLockFileCase::LinkToMissing, NoLockFileCase::OneShared,
+                                     NoLockFileCase::FolderMade},
+                      NoLockFileCase{"ReadOnlyForAllMadeWritableMeanwhile", NoLockFileCase::ReadOnlyForAll,
+                                     NoLockFileCase::Same, NoLockFileCase::MadeWritable},
+                      NoLockFileCase{"ItsLockFileIsAFolderOpenToAllThatGoesMeanwhile",
+                                     NoLockFileCase::LockIsAFolderForAll, NoLockFileCase::OneShared,
+                                     NoLockFileCase::LockFolderGoes},
                       NoLockFileCase{"InAFile", NoLockFileCase::InAFile},
                       NoLockFileCase{"TheHomeIsNotThere", NoLockFileCase::NoHome}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -468,6 +505,80 @@ TEST(SingleInstance, AnotherUsersSocketIsNotBelieved)
     EXPECT_EQ(later.askRunning(here(), 300), Ask::NoAnswer);
     EXPECT_EQ(listener.told(false), "");
 }
+
+// A lock file of the user's that others may open (left so by the user or another
+// program), its lock held by another user: the start is the program all the same, its
+// lock file now the user's alone, and a later start finds it. In the settings folder and
+// in a runtime folder, which every start locks too.
+struct OthersLockCase
+{
+    const char *name;
+    enum Where { Settings, Runtime } where;
+    mode_t file;
+    mode_t folder;
+    // The file and its folder are in the other user's group.
+    bool theirGroup = false;
+};
+
+void PrintTo(const OthersLockCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class OthersLock : public ::testing::TestWithParam<OthersLockCase>
+{};
+
+TEST_P(OthersLock, IsNotTrusted)
+{
+    const OthersLockCase &row = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user is made by root";
+    Home home;
+    {
+        // As a run leaves them.
+        SingleInstance earlier(home.folder, {home.runtime});
+        ASSERT_TRUE(earlier.claim());
+    }
+    const QString folder = row.where == OthersLockCase::Settings ? home.folder : home.runtime;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1) << qPrintable(files.join(u' '));
+    const QByteArray file = QFile::encodeName(QDir(folder).filePath(files.constFirst()));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), row.folder), 0);
+    ASSERT_EQ(::chmod(file.constData(), row.file), 0);
+    if (row.theirGroup) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::geteuid(), kNobody), 0);
+        ASSERT_EQ(::chown(file.constData(), ::geteuid(), kNobody), 0);
+    }
+    struct stat before = {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+    OtherUsersLock theirs(QFile::decodeName(file), kNobody);
+    ASSERT_TRUE(theirs.held());
+
+    SingleInstance running(home.folder, {home.runtime});
+    ASSERT_TRUE(running.claim());
+    struct stat after = {};
+    ASSERT_EQ(::stat(file.constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_uid, ::geteuid());
+    // Nothing else is left beside it.
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.lock*")}, QDir::Files | QDir::Hidden), files);
+    int cameForward = 0;
+    ASSERT_TRUE(running.answer([&cameForward](const Request &) { ++cameForward; }));
+    SingleInstance later(home.folder, {home.runtime});
+    EXPECT_FALSE(later.claim());
+    EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered);
+    EXPECT_EQ(cameForward, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldByAnotherUser, OthersLock,
+    ::testing::Values(OthersLockCase{"TheSettingsFoldersReadableByAll", OthersLockCase::Settings, 0644, 0755},
+                      OthersLockCase{"TheSettingsFoldersReadableByTheirGroup", OthersLockCase::Settings, 0640, 0750,
+                                     true},
+                      OthersLockCase{"TheSettingsFoldersWritableByAll", OthersLockCase::Settings, 0602, 0711},
+                      OthersLockCase{"ARuntimeFoldersReadableByAll", OthersLockCase::Runtime, 0644, 0755}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The runtime folders, for a settings folder that cannot hold the socket: the desktop's
 // and the user's when each is the user's alone, and the program's own in the temporary

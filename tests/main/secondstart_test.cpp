@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include "common/otheruserslistener.h"
+#include "common/otheruserslock.h"
 #include "installed.h"
 #include "rowmenu.h"
 #include "underawindowmanager.h"
@@ -61,6 +63,14 @@ struct AnsweredCase
     // ~/.config is a file; the home is not there (below a folder of the system's).
     enum Settings { Usual, NoLockFile, LinkToMissing, ConfigIsAFile, NoHome };
     Settings settings = Usual;
+    // Another user holds the lock of the settings folder's lock file, which others may
+    // open (the folder 0755, the file 0644, as the user or another program left them).
+    bool othersLock = false;
+    // The read-only settings folder is open to all to read.
+    bool openToAll = false;
+    // Before the second start the settings folder can hold a lock file: the folder the
+    // link names is made, the read-only folder made writable.
+    bool madeMeanwhile = false;
 };
 
 // The row's settings folder, made so before the first start, and the environment of a
@@ -116,7 +126,7 @@ class SecondStart : public UnderAWindowManager, public ::testing::WithParamInter
 TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
 {
     const AnsweredCase &row = GetParam();
-    if (row.takenTmp && ::geteuid() != 0)
+    if ((row.takenTmp || row.othersLock) && ::geteuid() != 0)
         GTEST_SKIP() << "another user's folder is made by root";
     startDesktop(QStringLiteral("1280x1024"));
     // A home outside /tmp where each start has a /tmp of its own.
@@ -164,13 +174,29 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
             write(first, QStringLiteral(".config/Oculora/.lock"), {});
         // Root writes in any folder it may not write in: each of its starts sees it mounted
         // read-only.
+        if (::geteuid() == 0 && row.openToAll)
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                          | QFile::ExeOther));
         if (::geteuid() == 0)
             launcher = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
                                    QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
                                    QStringLiteral("mount --bind '%1' '%1' && mount -o remount,bind,ro '%1' && exec \"$0\"")
                                        .arg(folder)};
         else
-            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner
+                                                          | (row.openToAll ? QFile::ReadGroup | QFile::ExeGroup
+                                                                                 | QFile::ReadOther | QFile::ExeOther
+                                                                           : QFile::Permissions())));
+    }
+    std::optional<OtherUsersLock> theirs;
+    if (row.othersLock) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        write(first, QStringLiteral(".config/Oculora/.lock"), {});
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder + QStringLiteral("/.lock")).constData(), 0644), 0);
+        theirs.emplace(folder + QStringLiteral("/.lock"), 65534);
+        ASSERT_TRUE(theirs->held());
     }
     if (row.settings == AnsweredCase::LinkToMissing) {
         ASSERT_TRUE(QDir().mkpath(first.home(QStringLiteral(".config"))));
@@ -216,6 +242,14 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
             << first.output().constData();
     }
 
+    if (row.madeMeanwhile && row.settings == AnsweredCase::LinkToMissing)
+        ASSERT_TRUE(QDir().mkpath(first.home(QStringLiteral("unmounted/Oculora"))));
+    if (row.madeMeanwhile && row.readOnly) {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                      | QFile::ExeOther));
+        launcher.clear();
+    }
     m_x->watchStartupMessages();
     Program second(first.home());
     setRuntime(second, row.secondRuntime);
@@ -227,6 +261,12 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
         second.setEnvironment(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(row.startupId));
     second.start(QStringLiteral("xcb"), m_server.display(), launcher);
     EXPECT_TRUE(second.endedCleanly(20000)) << qPrintable(second.howItEnded()) << "; " << second.output().constData();
+    if (row.othersLock) {
+        // Made the user's alone where the folder lets it be; else left as it was, and unused.
+        struct stat lock = {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/.lock")).constData(), &lock), 0);
+        EXPECT_EQ(lock.st_mode & 07777, row.readOnly ? 0644u : 0600u);
+    }
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window(shown).id != 0; }, 30000));
     EXPECT_EQ(count("Oculora Browser"), row.notice ? 0 : 1);
     if (!row.startupId.isEmpty()) {
@@ -285,7 +325,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsweredCase{.name = "TheSettingsFolderIsALinkToAFolderThatIsNotThere",
                                    .settings = AnsweredCase::LinkToMissing},
                       AnsweredCase{.name = "TheConfigFolderIsAFile", .settings = AnsweredCase::ConfigIsAFile},
-                      AnsweredCase{.name = "TheHomeIsNotThere", .notice = true, .settings = AnsweredCase::NoHome}),
+                      AnsweredCase{.name = "TheHomeIsNotThere", .notice = true, .settings = AnsweredCase::NoHome},
+                      AnsweredCase{.name = "AnotherUserHoldsTheLockOfALockFileOpenToAll", .othersLock = true},
+                      AnsweredCase{.name = "AnotherUserHoldsTheLockOfALockFileOpenToAllInTheReadOnlySettingsFolder",
+                                   .readOnly = true,
+                                   .othersLock = true},
+                      AnsweredCase{.name = "TheFolderOfTheLinkIsMadeAndOnlyTheFirstHasARuntimeFolder",
+                                   .secondRuntime = AnsweredCase::Unset,
+                                   .settings = AnsweredCase::LinkToMissing,
+                                   .madeMeanwhile = true},
+                      AnsweredCase{.name = "TheReadOnlySettingsFolderOpenToAllIsMadeWritable",
+                                   .readOnly = true,
+                                   .settings = AnsweredCase::NoLockFile,
+                                   .openToAll = true,
+                                   .madeMeanwhile = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A start while the program quits, its alert that the preferences could not be saved
