@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/menuwindow.h"
 #include "app/utilidades.h"
+#include "controls/accessiblecontrols.h"
 
 namespace {
 
@@ -238,7 +239,11 @@ MenuBar::MenuBar(QObject *parent) : QObject(parent)
     states->setObjectName(QStringLiteral("WindowsRestoreStateMenu"));
     connect(this, &QObject::destroyed, states, [states] { delete states; });
     restore->setMenu(states);
-    addItem(states, QStringLiteral("StateMenu"), QString())->Index = 0;
+    MenuItem *stateTemplate = addItem(states, QStringLiteral("StateMenu"), QString());
+    stateTemplate->Index = 0;
+    // The placeholder of the saved states shows no text: a screen reader reads what it
+    // stands for.
+    AccessibleControls::setMenuItemName(stateTemplate, tr("Saved States"));
     addItem(windows, QStringLiteral("CamsMenu"), QStringLiteral("-"))->Index = 0;
     addItem(windows, QStringLiteral("FCamsMenu"), QStringLiteral("-"))->Index = 0;
 

@@ -4,10 +4,13 @@
 
 #include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCoreApplication>
 #include <QHash>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
@@ -26,6 +29,7 @@ namespace AccessibleControls {
 namespace {
 
 constexpr char kRoleProperty[] = "oculoraAccessibleRole";
+constexpr char kMenuItemNameProperty[] = "oculoraAccessibleName";
 
 QString withoutMnemonic(QString text)
 {
@@ -305,7 +309,10 @@ public:
     int childCount() const override { return 1; }
     QAccessibleInterface *child(int index) const override
     {
-        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+        if (index != 0)
+            return nullptr;
+        nameList(box());
+        return QAccessible::queryAccessibleInterface(box()->view());
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -360,6 +367,84 @@ private:
     QProgressBar *bar() const { return static_cast<QProgressBar *>(object()); }
 };
 
+// A menu item whose text is empty, read by the name given to it. Qt reads a menu item
+// by its text alone; the item is drawn as Qt draws any other.
+class NamedMenuItemAccessible final : public QAccessibleObject, public QAccessibleActionInterface
+{
+public:
+    explicit NamedMenuItemAccessible(QAction *item) : QAccessibleObject(item) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    bool isValid() const override { return QAccessibleObject::isValid() && menu(); }
+    QWindow *window() const override { return menu() ? menu()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(menu()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::Role role() const override
+    {
+        return item()->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            const QString shown = withoutMnemonic(item()->text());
+            return shown.isEmpty() ? item()->property(kMenuItemNameProperty).toString() : shown;
+        }
+        if (t == QAccessible::Accelerator)
+            return item()->shortcut().toString(QKeySequence::NativeText);
+        return {};
+    }
+    QRect rect() const override
+    {
+        QMenu *shown = menu();
+        if (!shown || !shown->isVisible())
+            return {};
+        const QRect place = shown->actionGeometry(item());
+        return QRect(shown->mapToGlobal(place.topLeft()), place.size());
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        QMenu *shown = menu();
+        s.invisible = !item()->isVisible() || !shown || !shown->isVisible();
+        s.disabled = !item()->isEnabled();
+        s.focusable = !s.disabled;
+        s.focused = shown && shown->activeAction() == item();
+        s.checkable = item()->isCheckable();
+        s.checked = item()->isChecked();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return item()->isEnabled() && !item()->isSeparator() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction() || !item()->isEnabled() || item()->isSeparator())
+            return;
+        if (QMenu *shown = menu(); shown && shown->isVisible())
+            shown->close();
+        item()->trigger();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QAction *item() const { return static_cast<QAction *>(object()); }
+    QMenu *menu() const
+    {
+        for (QObject *owner : item()->associatedObjects()) {
+            if (auto *found = qobject_cast<QMenu *>(owner))
+                return found;
+        }
+        return nullptr;
+    }
+};
+
 // Whether the description is what describe() makes for a widget given that role.
 bool describedHere(QAccessibleInterface &told, QAccessible::Role role)
 {
@@ -372,6 +457,8 @@ bool describedHere(QAccessibleInterface &told, QAccessible::Role role)
 QAccessibleInterface *describe(const QString &className, QObject *object)
 {
     Q_UNUSED(className)
+    if (auto *item = qobject_cast<QAction *>(object); item && item->property(kMenuItemNameProperty).isValid())
+        return new NamedMenuItemAccessible(item);
     if (!object || !object->isWidgetType())
         return nullptr;
     if (const QVariant role = object->property(kRoleProperty); role.isValid()) {
@@ -435,6 +522,21 @@ void setRole(QWidget *widget, QAccessible::Role role)
     // listens or not: a description of its own, not of this role's, is made anew.
     if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(widget); told && !describedHere(*told, role))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
+}
+
+void nameList(LabelledComboBox *box)
+{
+    QAbstractItemView *list = box->view();
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(box);
+    const QString name = told ? told->text(QAccessible::Name) : QString();
+    if (list->accessibleName() != name)
+        list->setAccessibleName(name);
+}
+
+void setMenuItemName(QAction *item, const QString &name)
+{
+    install();
+    item->setProperty(kMenuItemNameProperty, name);
 }
 
 void setReadOnlyProgress(QProgressBar *bar)

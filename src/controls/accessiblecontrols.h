@@ -3,6 +3,8 @@
 #include <QAccessible>
 
 class CustomTabPanelTabs;
+class LabelledComboBox;
+class QAction;
 class QObject;
 class QProgressBar;
 class QWidget;
@@ -30,6 +32,15 @@ void press(QWidget *widget);
 // radio button or a page tab (one choice of several) is named by its caption, and its
 // action is a click.
 void setRole(QWidget *widget, QAccessible::Role role);
+
+// The list that pops up from the menu is read by the menu's own name, which Qt leaves
+// it without; the menu names it whenever a screen reader reaches it and as it opens.
+void nameList(LabelledComboBox *box);
+
+// A menu item read by this name while its text is empty (a placeholder that shows no
+// text); one with a text is read by its text, as any other. Set it before the item is
+// first described.
+void setMenuItemName(QAction *item, const QString &name);
 
 // A progress bar told as one that only shows: its progress as its description, with
 // no value to set (Qt would offer Increase and Decrease that change nothing).

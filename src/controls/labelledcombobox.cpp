@@ -9,3 +9,9 @@ LabelledComboBox::LabelledComboBox(QWidget *parent)
 }
 
 LabelledComboBox::~LabelledComboBox() = default;
+
+void LabelledComboBox::showPopup()
+{
+    AccessibleControls::nameList(this);
+    QComboBox::showPopup();
+}

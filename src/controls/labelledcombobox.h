@@ -3,7 +3,7 @@
 #include <QComboBox>
 
 // A pop-up menu that a screen reader names by its label (the label whose buddy it is,
-// or its accessible name) and not by the row it shows.
+// or its accessible name) and not by the row it shows; so is the list it pops up.
 class LabelledComboBox final : public QComboBox
 {
     Q_OBJECT
@@ -12,4 +12,6 @@ class LabelledComboBox final : public QComboBox
 public:
     explicit LabelledComboBox(QWidget *parent = nullptr);
     ~LabelledComboBox() override;
+
+    void showPopup() override;
 };

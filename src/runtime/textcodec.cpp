@@ -177,18 +177,18 @@ bool macRomanHolds(QStringView text)
     return outsideMacRoman(text).isEmpty();
 }
 
-QString outsideMacRoman(QStringView text)
+QString outside(QStringView text, Encoding encoding)
 {
-    QString outside;
+    QString unheld;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QStringView character = text.sliced(i, length);
-        if (fromMacRoman(toMacRoman(character)) != character && !outside.contains(character))
-            outside += character;
+        if (decode(encode(character, encoding), encoding) != character && !unheld.contains(character))
+            unheld += character;
         i += length;
     }
-    return outside;
+    return unheld;
 }
 
 QByteArray toMacRomanOrUtf8(QStringView text)

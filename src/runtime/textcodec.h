@@ -23,8 +23,9 @@ inline QByteArray toMacRoman(QStringView text) { return encode(text, Encoding::M
 
 // Whether MacRoman keeps the text exactly: every character has a code there.
 bool macRomanHolds(QStringView text);
-// The characters of the text that MacRoman has no code for, each once, in order.
-QString outsideMacRoman(QStringView text);
+// The characters of the text that the set has no code for, each once, in order.
+QString outside(QStringView text, Encoding encoding);
+inline QString outsideMacRoman(QStringView text) { return outside(text, Encoding::MacRoman); }
 
 // The program's own files are MacRoman. One whose text MacRoman cannot hold (a name in
 // Cyrillic, say) is written as UTF-8 behind a byte-order mark instead, and read back by

@@ -47,12 +47,13 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect boun
 BriConDlog::BriConDlog(QWidget *window) : ToolSheet(window, Presentation::Sheet)
 {
     setObjectName(QStringLiteral("BriConDlog"));
-    // Spelled so in the program; a sheet shows no title.
-    setWindowTitle(QStringLiteral("Brigthness/Contrast"));
+    // A window manager here shows a sheet's title too: it reads as the header does.
+    const QString title = tr("Brightness/Contrast");
+    setWindowTitle(title);
     setFixedSize(432, 497);
     makeHeader(27,
                QIcon::fromTheme(QStringLiteral("preferences-color"), style()->standardIcon(QStyle::SP_DesktopIcon)),
-               {29, 17}, tr("Brightness/Contrast"));
+               {29, 17}, title);
 
     auto *pictureBox = new QGroupBox(tr("Current Webcam Picture"), this);
     pictureBox->setObjectName(QStringLiteral("GroupBox2"));

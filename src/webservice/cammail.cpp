@@ -1,8 +1,11 @@
 #include "webservice/cammail.h"
 
+#include <QObject>
 #include <QStringList>
 
 #include "runtime/credentials.h"
+#include "shared/utilidades.h"
+#include "webservice/mailsender.h"
 
 namespace CamMail {
 
@@ -18,10 +21,11 @@ QString oneLine(QString text)
     return text;
 }
 
-// A login written into a webcam's address is the user's own, not the list's.
+// A login written into a webcam's address is the user's own, not the list's. The
+// address goes in ASCII, as a link file keeps it, so that every mail carries it whole.
 QString publicAddress(const QString &url)
 {
-    return oneLine(Credentials::withoutUserInfo(url));
+    return Utilidades::asciiAddress(oneLine(Credentials::withoutUserInfo(url)));
 }
 
 QString noCommas(const QString &text)
@@ -41,12 +45,38 @@ QString versionLine(const QString &version)
     return QStringLiteral("Oculora MacX Version: ") + oneLine(version);
 }
 
+} // namespace
+
 Fields fieldsOf(const CWebCam &cam)
 {
     return {cam.wcName, cam.wcRate, cam.wcURL, cam.wcInfo, cam.wcEmail, cam.wcICQ};
 }
 
-} // namespace
+Field unsentField(const Fields &fields, QString *message)
+{
+    struct Checked {
+        Field field;
+        const QString &text;
+        QString name;
+    };
+    const Checked checked[] = {
+        {Field::Name, fields.name, QObject::tr("name")},
+        {Field::Info, fields.info, QObject::tr("info")},
+        {Field::Email, fields.email, QObject::tr("e-mail address")},
+        {Field::ICQ, fields.icq, QObject::tr("ICQ number")},
+    };
+    for (const Checked &c : checked) {
+        const QString unsent = MailSender::unsent(c.text);
+        if (unsent.isEmpty())
+            continue;
+        if (message)
+            *message = QObject::tr("The %1 holds characters that the mail cannot carry: %2\n"
+                                   "Please use other characters.")
+                           .arg(c.name, unsent);
+        return c.field;
+    }
+    return Field::None;
+}
 
 QString listRecord(const Fields &fields)
 {

@@ -6,7 +6,8 @@
 
 // The bodies of the submission and the vote mails, lines separated by CR. Each
 // field stays on its own line: line breaks inside a field become blanks. A login
-// written into the address is left out.
+// written into the address is left out, and the address goes in ASCII, every other
+// character as the %XX of its UTF-8 (Utilidades::asciiAddress), as link files keep it.
 namespace CamMail {
 
 struct Fields {
@@ -22,6 +23,13 @@ struct Fields {
 // byte 0xFC (the list's own escape), one in the address as "%2C", so that it still
 // names the same picture; commas in the other fields are dropped.
 QString listRecord(const Fields &fields);
+// The fields the mail may be unable to carry: the address always goes, the rate is a
+// number, the rest is text the mail's encoding may have no code for.
+enum class Field { None, Name, Info, Email, ICQ };
+// The first field that holds characters the mail cannot carry (MailSender::unsent),
+// or Field::None; *message then tells the user which and why. Such a mail is not sent.
+Field unsentField(const Fields &fields, QString *message = nullptr);
+Fields fieldsOf(const CWebCam &cam);
 QString submissionBody(const Fields &fields, const QString &version);
 QString voteBody(const CWebCam &cam, const QString &version);
 } // namespace CamMail

@@ -119,9 +119,7 @@ bool MailDialog::send(const QString &subject, const QString &body)
     const MailSender::Mail mail{server.host, server.port, link->submitmail, link->submitmail, subject, body};
     const QString reason = MailSender::refusal(mail);
     if (!reason.isEmpty()) {
-        QPointer<MailDialog> self(this);
-        stop(m_failureText + QLatin1String("\n\n") + reason);
-        if (self)
+        if (tellRefusal(reason))
             done(QDialog::Rejected);
         return false;
     }
@@ -129,6 +127,13 @@ bool MailDialog::send(const QString &subject, const QString &body)
     ProgressBar1->show();
     m_sender->start(mail);
     return true;
+}
+
+bool MailDialog::tellRefusal(const QString &reason)
+{
+    QPointer<MailDialog> self(this);
+    stop(m_failureText + QLatin1String("\n\n") + reason);
+    return self && !m_closed;
 }
 
 void MailDialog::stop(const QString &message, const QString &title)

@@ -56,6 +56,9 @@ protected:
     // The mail to the submission address with that subject and body; a stop alert
     // and false when the settings do not allow one.
     bool send(const QString &subject, const QString &body);
+    // Tells why the mail cannot go, under the failure text, in a stop alert; false
+    // when the dialog closed meanwhile.
+    bool tellRefusal(const QString &reason);
     // The server took the message.
     virtual void mailAccepted() {}
 

@@ -31,14 +31,14 @@ QString withoutControls(QString line)
     return line;
 }
 
-// One envelope address: a local part, one "@", a domain; nothing a command could
-// be bent with.
+// One envelope address: a local part, one "@", a domain, in ASCII as the commands
+// carry it; nothing a command could be bent with.
 bool validAddress(const QString &address)
 {
     if (address.count(u'@') != 1 || address.startsWith(u'@') || address.endsWith(u'@'))
         return false;
     for (const QChar c : address) {
-        if (c.isSpace() || isControl(c) || c == u'<' || c == u'>')
+        if (c.isSpace() || isControl(c) || c.unicode() > 0x7e || c == u'<' || c == u'>')
             return false;
     }
     return true;
@@ -55,9 +55,11 @@ bool validHost(const QString &host)
     return true;
 }
 
+const Runtime::Encoding kEncoding = Runtime::Encoding::Windows1252;
+
 QByteArray ascii(const QString &text)
 {
-    return Runtime::encode(text, Runtime::Encoding::Windows1252);
+    return Runtime::encode(text, kEncoding);
 }
 
 } // namespace
@@ -101,7 +103,14 @@ QString MailSender::refusal(const Mail &mail)
     }
     if (hasControl(mail.subject))
         return tr("The subject holds a line break or another control character.");
+    if (const QString unsent = MailSender::unsent(mail.subject + mail.body); !unsent.isEmpty())
+        return tr("The mail holds characters that it cannot carry: %1\nPlease use other characters.").arg(unsent);
     return {};
+}
+
+QString MailSender::unsent(const QString &text)
+{
+    return Runtime::outside(withoutControls(text), kEncoding);
 }
 
 QByteArray MailSender::message(const Mail &mail)
@@ -120,7 +129,7 @@ QByteArray MailSender::message(const Mail &mail)
     text += "To: " + ascii(mail.to) + kCrLf;
     text += "Subject: " + ascii(mail.subject) + kCrLf;
     text += kCrLf;
-    text += Runtime::encode(lines.join(QLatin1String("\r\n")), Runtime::Encoding::Windows1252);
+    text += Runtime::encode(lines.join(QLatin1String("\r\n")), kEncoding);
     text += kCrLf;
     text += "." + kCrLf;
     return text;

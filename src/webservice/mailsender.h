@@ -44,10 +44,14 @@ public:
     explicit MailSender(const QString &sendingText, QObject *parent = nullptr);
     ~MailSender() override;
 
-    // Why the mail cannot go (no host, an address without exactly one "@", a line
-    // break, NUL or other control character in a header or an address), or empty
-    // when it can.
+    // Why the mail cannot go (no host, an address without exactly one "@" or with
+    // more than printable ASCII, a line break, NUL or other control character in a
+    // header, a character in the subject or body that the mail cannot carry), or
+    // empty when it can.
     static QString refusal(const Mail &mail);
+    // The characters of the text that the mail cannot carry (Windows-1252 has no code
+    // for them), each once, in order. Control characters go as blanks: none counts.
+    static QString unsent(const QString &text);
     // The message as it goes after DATA: headers, the body with CR LF line ends and
     // dot-stuffed, every other control character of it a blank, in Windows-1252, and
     // the final ".".

@@ -12,7 +12,6 @@
 
 #include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
-#include "webservice/cammail.h"
 
 namespace {
 
@@ -139,11 +138,15 @@ int SubmitCam::rateRow() const
     return rateMenu->currentIndex();
 }
 
+CamMail::Fields SubmitCam::fields() const
+{
+    return {nameField->text(), rateRow(), urlField->toPlainText(), commentField->toPlainText(), emailField->text(),
+            icqField->text()};
+}
+
 QString SubmitCam::composeBody() const
 {
-    return CamMail::submissionBody({nameField->text(), rateRow(), urlField->toPlainText(),
-                                    commentField->toPlainText(), emailField->text(), icqField->text()},
-                                   QCoreApplication::applicationVersion());
+    return CamMail::submissionBody(fields(), QCoreApplication::applicationVersion());
 }
 
 bool SubmitCam::eventFilter(QObject *watched, QEvent *event)
@@ -177,6 +180,15 @@ void SubmitCam::subBut_Action()
 {
     if (m_sending || urlField->toPlainText().isEmpty())
         return;
+    // Nothing goes that would arrive changed; the fields stay open for another try.
+    QString unsent;
+    const CamMail::Field field = CamMail::unsentField(fields(), &unsent);
+    if (field != CamMail::Field::None) {
+        QWidget *const shown[] = {nullptr, nameField, commentField, emailField, icqField};
+        shown[int(field)]->setFocus();
+        tellRefusal(unsent);
+        return;
+    }
     m_sending = true;
     subBut->setEnabled(false);
     nameField->setReadOnly(true);

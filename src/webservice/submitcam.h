@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "shared/cwebcam.h"
+#include "webservice/cammail.h"
 #include "webservice/maildialog.h"
 
 class QComboBox;
@@ -12,7 +13,9 @@ class QPlainTextEdit;
 // "Submit WebCam": proposes the webcam on show in the browser for the service's
 // list of new webcams, by mail to the submission address of the remote settings.
 // Commas cannot enter the fields that the list record separates with them; the
-// info keeps its commas. Escape cancels; Return submits while Submit is enabled.
+// info keeps its commas. Escape cancels; Return submits while Submit is enabled. A
+// field the mail cannot carry is refused with a word before anything is sent, and
+// the dialog stays open with the field in focus.
 class SubmitCam final : public MailDialog
 {
     Q_OBJECT
@@ -51,6 +54,7 @@ private:
 
     void urlField_TextChange();
     int rateRow() const;
+    CamMail::Fields fields() const;
 
     bool m_sending = false;
 };

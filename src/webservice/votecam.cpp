@@ -12,7 +12,6 @@
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/voterecord.h"
-#include "webservice/cammail.h"
 
 namespace {
 
@@ -70,6 +69,7 @@ void VoteCam::fill(const CWebCamPtr &cam, const QImage &picture)
 {
     const CWebCam shown = cam ? *cam : CWebCam();
     titleText->setText(tr("Vote ") + App::GetQuoted(shown.wcName));
+    m_fields = CamMail::fieldsOf(shown);
     m_body = CamMail::voteBody(shown, QCoreApplication::applicationVersion());
     m_url = shown.wcURL;
     preview->SetPicture(picture);
@@ -81,6 +81,12 @@ void VoteCam::subBut_Action()
     if (!subBut->isEnabled())
         return;
     subBut->setEnabled(false);
+    // The webcam's fields cannot be changed here: a vote the mail cannot carry ends.
+    if (QString unsent; CamMail::unsentField(m_fields, &unsent) != CamMail::Field::None) {
+        if (tellRefusal(unsent))
+            done(QDialog::Rejected);
+        return;
+    }
     send(QStringLiteral("Vote Cam"), m_body);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "shared/cwebcam.h"
+#include "webservice/cammail.h"
 #include "webservice/maildialog.h"
 
 class CPictScroller;
@@ -12,7 +13,8 @@ class QGroupBox;
 // "Submit Vote": shows the webcam on show and its picture, and mails one vote for it
 // to the submission address. Once the server has taken the mail, the webcam's
 // address (as it was when the dialog opened) joins the vote record; a refused,
-// failed or cancelled vote records nothing.
+// failed or cancelled vote records nothing. A webcam whose fields the mail cannot
+// carry is refused with a word before anything is sent.
 class VoteCam final : public MailDialog
 {
     Q_OBJECT
@@ -41,6 +43,7 @@ protected:
 private:
     VoteCam();
 
+    CamMail::Fields m_fields;
     QString m_body;
     QString m_url;
 };

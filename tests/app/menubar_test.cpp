@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QAccessible>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -129,6 +132,40 @@ TEST(MenuBar, SpecialKindsArrayTemplatesAndTheStateSubmenu)
     EXPECT_EQ(separators, 8);
     EXPECT_EQ(Menu()->item(QStringLiteral("UntitledMenu10")), nullptr);
     EXPECT_EQ(Menu()->item(QStringLiteral("NoSuchItem")), nullptr);
+}
+
+// A screen reader reads every item of every menu by a name, the empty placeholder of
+// the saved states among them, which shows no text.
+TEST(MenuBar, AScreenReaderReadsEveryItemByAName)
+{
+    QStringList nameless;
+    const std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &path) {
+        QAccessibleInterface *described = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(described, nullptr) << qPrintable(path);
+        for (int i = 0; i < described->childCount(); ++i) {
+            QAccessibleInterface *item = described->child(i);
+            if (!item || item->role() == QAccessible::Separator)
+                continue;
+            const QString name = item->text(QAccessible::Name);
+            if (name.trimmed().isEmpty())
+                nameless << path + u'/' + QString::number(i);
+            if (auto *action = qobject_cast<QAction *>(item->object()); action && action->menu())
+                walk(action->menu(), path + u'/' + name);
+        }
+    };
+    for (QMenu *menu : Menu()->menus())
+        walk(menu, menu->title());
+    EXPECT_EQ(nameless, QStringList());
+
+    MenuItem *placeholder = Menu()->item(QStringLiteral("StateMenu"), 0);
+    QAccessibleInterface *states =
+        QAccessible::queryAccessibleInterface(Menu()->item(QStringLiteral("WindowsRestoreState"))->menu());
+    ASSERT_NE(states, nullptr);
+    ASSERT_GE(states->childCount(), 1);
+    EXPECT_EQ(states->child(0)->object(), placeholder);
+    EXPECT_EQ(states->child(0)->role(), QAccessible::MenuItem);
+    EXPECT_EQ(states->child(0)->text(QAccessible::Name), u"Saved States");
+    EXPECT_EQ(placeholder->Text(), QString());
 }
 
 TEST(MenuBar, NewElementsTakeTheNextIndexAfterTheArraysLastElement)

@@ -43,7 +43,9 @@ inline void collectNameless(QAccessibleInterface *node, const QString &path, QSt
         const QString where = path + u'/' + (object && !object->objectName().isEmpty()
                                                  ? object->objectName()
                                                  : QString::number(int(role), 16));
-        const bool read = !child->state().invisible || readWhenHidden(role);
+        // The list a pop-up menu opens is read with the menu, closed or open.
+        const bool read = !child->state().invisible || readWhenHidden(role)
+                          || (role == QAccessible::List && node->role() == QAccessible::ComboBox);
         const QString name = child->text(QAccessible::Name);
         if (read && needsName(role) && name.trimmed().isEmpty())
             found << where;

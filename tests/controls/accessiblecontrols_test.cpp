@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -163,6 +165,92 @@ TEST(AccessibleControls, APopUpMenuTellsItsRowAsItsValue)
     QAccessibleInterface *described = QAccessible::queryAccessibleInterface(&menu);
     EXPECT_EQ(described->text(QAccessible::Value), QStringLiteral("GMT"));
     EXPECT_EQ(described->text(QAccessible::Name), QStringLiteral("GMT")); // no label, no name of its own
+}
+
+// The list a pop-up menu opens is read by the menu's name, whether a screen reader
+// reaches it through the menu or meets it as it pops up.
+TEST(AccessibleControls, APopUpMenusListIsReadByTheMenusName)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(LabelledComboBox *, QWidget *)> label;
+        QString spoken;
+    } rows[] = {
+        {"by its label",
+         [](LabelledComboBox *menu, QWidget *window) {
+             (new QLabel(QStringLiteral("Find Cam in"), window))->setBuddy(menu);
+         },
+         QStringLiteral("Find Cam in")},
+        {"by a label with a colon and a mnemonic",
+         [](LabelledComboBox *menu, QWidget *window) {
+             (new QLabel(QStringLiteral("&Modification Date Format:"), window))->setBuddy(menu);
+         },
+         QStringLiteral("Modification Date Format")},
+        {"by its own name", [](LabelledComboBox *menu, QWidget *) { menu->setAccessibleName(QStringLiteral("Update")); },
+         QStringLiteral("Update")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool poppedUp : {false, true}) {
+            SCOPED_TRACE(poppedUp ? "popped up" : "reached");
+            QWidget window;
+            auto *menu = new LabelledComboBox(&window);
+            menu->addItems({QStringLiteral("Oculora Cams"), QStringLiteral("User Cams")});
+            row.label(menu, &window);
+            window.show();
+            QAccessibleInterface *list = nullptr;
+            if (poppedUp) {
+                menu->showPopup();
+                list = QAccessible::queryAccessibleInterface(menu->view());
+                menu->hidePopup();
+            } else {
+                QAccessibleInterface *described = QAccessible::queryAccessibleInterface(menu);
+                ASSERT_EQ(described->childCount(), 1);
+                list = described->child(0);
+            }
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->role(), QAccessible::List);
+            EXPECT_EQ(list->text(QAccessible::Name), row.spoken);
+        }
+    }
+}
+
+// A menu item that shows no text is read by the name given to it, as a menu item of its
+// menu; once it has a text, by that text, and a screen reader presses it as a click does.
+TEST(AccessibleControls, AMenuItemWithoutTextIsReadByItsName)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("Edit/Save States"));
+    QAction *placeholder = menu.addAction(QString());
+    AccessibleControls::setMenuItemName(placeholder, QStringLiteral("Saved States"));
+    QAction *plain = menu.addAction(QStringLiteral("Harbour"));
+    QSignalSpy triggered(placeholder, &QAction::triggered);
+
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_NE(described, nullptr);
+    ASSERT_EQ(described->childCount(), 3);
+    QAccessibleInterface *item = described->child(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->object(), placeholder);
+    EXPECT_EQ(item->role(), QAccessible::MenuItem);
+    EXPECT_EQ(item->text(QAccessible::Name), u"Saved States");
+    EXPECT_EQ(item->parent(), described);
+    EXPECT_EQ(described->child(2)->text(QAccessible::Name), u"Harbour");
+    EXPECT_EQ(described->child(2)->object(), plain);
+
+    placeholder->setVisible(false);
+    EXPECT_TRUE(item->state().invisible);
+    placeholder->setVisible(true);
+    placeholder->setEnabled(false);
+    EXPECT_TRUE(item->state().disabled);
+    EXPECT_EQ(item->actionInterface()->actionNames(), QStringList());
+    placeholder->setEnabled(true);
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(triggered.count(), 1);
+
+    placeholder->setText(QStringLiteral("Evening"));
+    EXPECT_EQ(item->text(QAccessible::Name), u"Evening");
 }
 
 // From the keyboard: Tab reaches the tool-bar buttons and the tab strip, a click does not

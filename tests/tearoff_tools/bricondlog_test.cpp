@@ -86,6 +86,14 @@ TEST_F(BriCon, OpensWithTheWindowValuesOverItsUnadjustedPicture)
     }
 }
 
+// A window manager here shows the sheet's title too: it reads as the header does.
+TEST_F(BriCon, TheTitleReadsAsTheHeader)
+{
+    BriConDlog dialog(&m_window);
+    EXPECT_EQ(dialog.windowTitle(), u"Brightness/Contrast");
+    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("titleText"))->text(), dialog.windowTitle());
+}
+
 // Each slider is read by what it sets, not by the title of the group that holds it.
 TEST_F(BriCon, AScreenReaderReadsEveryControlByName)
 {

@@ -54,6 +54,7 @@ TEST(ToolDialogsText, EveryTitleShowsWhole)
     const std::pair<const char *, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
         {"compression", [] { return std::make_unique<CompressionDlog>(MovieWriter::Settings{}); }},
         {"transparency", [&] { return std::make_unique<TrasparencyDlog>(&window); }},
+        {"brightness/contrast", [&] { return std::make_unique<BriConDlog>(&window); }},
     };
     for (const auto &[name, make] : dialogs) {
         SCOPED_TRACE(name);

@@ -3,9 +3,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalSpy>
 
+#include "common/accessibletree.h"
 #include "controls/customtabpaneltabs.h"
 #include "fixtures/scriptedserver.h"
 #include "tools/searchthread.h"
@@ -53,6 +55,20 @@ public:
                 user.add(QStringLiteral("Big %1/cam %2").arg(f).arg(i));
     }
 };
+
+// Every control is read by a name of its own; the library menu and the list it opens
+// by their label.
+TEST_F(SearchWinTest, AScreenReaderReadsEveryControlByName)
+{
+    SearchWin *window = newWindow();
+    EXPECT_EQ(AccessibleTree::namelessShown(window), QStringList());
+    EXPECT_EQ(AccessibleTree::misread({
+                  {"text", window->textField, QAccessible::EditableText, QStringLiteral("Name to Find")},
+                  {"library", window->folderMenu, QAccessible::ComboBox, QStringLiteral("Find Cam in")},
+                  {"library list", window->folderMenu->view(), QAccessible::List, QStringLiteral("Find Cam in")},
+              }),
+              QStringList());
+}
 
 TEST_F(SearchWinTest, OpensWithItsButtonsOffAndFindFollowsTheText)
 {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -22,10 +23,12 @@
 #include "fixtures/scriptedserver.h"
 #include "fixtures/scriptedsmtp.h"
 #include "privateprefs.h"
+#include "runtime/credentials.h"
 #include "shared/realeasyprefs.h"
 #include "shared/voterecord.h"
 #include "shared/webcamlistrecord.h"
 #include "webservice/cammail.h"
+#include "webservice/mailsender.h"
 #include "webservice/oculs.h"
 #include "webservice/submitcam.h"
 #include "webservice/votecam.h"
@@ -99,6 +102,88 @@ TEST(CamMail, TheVoteNamesTheWebcam)
     const QString body = CamMail::voteBody(withLogin, QStringLiteral("2.0"));
     EXPECT_FALSE(body.contains(u"s3cret"));
     EXPECT_TRUE(body.contains(u"VURL:http://cams.example.org/harbour.jpg"));
+}
+
+// The address goes in ASCII as a link file writes it, in both mails and in the list
+// record they carry, so that it arrives naming the same picture.
+TEST(CamMail, TheAddressGoesAsALinkFileKeepsIt)
+{
+    struct Case {
+        const char *name;
+        QString url;
+        QString sent;
+    };
+    const Case cases[] = {
+        {"Cyrillic path", QString::fromUtf8("http://cams.example/\u0436\u0443\u043a.jpg"),
+         "http://cams.example/%D0%B6%D1%83%D0%BA.jpg"},
+        {"CJK and emoji in the query", QString::fromUtf8("http://cams.example/c.cgi?n=\u65e5\U0001F600"),
+         "http://cams.example/c.cgi?n=%E6%97%A5%F0%9F%98%80"},
+        {"Windows-1252 letters too", QString::fromUtf8("http://cams.example/Z\u00fcrich.jpg"),
+         "http://cams.example/Z%C3%BCrich.jpg"},
+        {"escapes kept", "http://cams.example/a%20b.jpg?x=%D0%B6", "http://cams.example/a%20b.jpg?x=%D0%B6"},
+        {"login before a Cyrillic host", QString::fromUtf8("http://alice:s3cret@\u0436.example/cam.jpg"),
+         "http://%D0%B6.example/cam.jpg"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CWebCam::linkFileLines({Credentials::withoutUserInfo(c.url)}).first(), c.sent);
+        CWebCam cam = *harbour();
+        cam.wcURL = c.url;
+        const QString vote = CamMail::voteBody(cam, QStringLiteral("2.0"));
+        const QStringList voteLines = vote.split(kCr);
+        EXPECT_EQ(voteLines.at(2), u"VURL:" + c.sent);
+        EXPECT_EQ(voteLines.at(9).split(u',').at(2), c.sent);
+        const QString submission = CamMail::submissionBody(CamMail::fieldsOf(cam), QStringLiteral("2.0"));
+        const QStringList submissionLines = submission.split(kCr);
+        EXPECT_EQ(submissionLines.at(2), c.sent);
+        EXPECT_EQ(submissionLines.at(7).split(u',').at(2), c.sent);
+        EXPECT_EQ(MailSender::unsent(vote + submission), QString());
+    }
+}
+
+// Every field of the mails but the address, which always goes, is checked before
+// sending; the first one the mail cannot carry is named with what it cannot carry.
+TEST(CamMail, AFieldTheMailCannotCarryIsNamed)
+{
+    struct Case {
+        const char *name;
+        CamMail::Fields fields;
+        CamMail::Field unsent;
+        QString message;
+    };
+    const QString bug = QString::fromUtf8("\u0416\u0443\u043a");
+    const QString address = QString::fromUtf8("http://cams.example/\u0436\u0443\u043a.jpg");
+    const auto told = [](const char *field, const QString &characters) {
+        return QStringLiteral("The %1 holds characters that the mail cannot carry: %2\nPlease use other characters.")
+            .arg(QLatin1String(field), characters);
+    };
+    const Case cases[] = {
+        {"all Windows-1252",
+         {QString::fromUtf8("Z\u00fcrich \u20ac"), 2, address, QString::fromUtf8("\u0153uvre"),
+          QStringLiteral("ann@example.org"), QStringLiteral("123")},
+         CamMail::Field::None, {}},
+        {"name", {bug, 0, address, {}, {}, {}}, CamMail::Field::Name, told("name", bug)},
+        {"info", {{}, 0, address, QString::fromUtf8("sun \U0001F600 sea \U0001F600"), {}, {}},
+         CamMail::Field::Info, told("info", QString::fromUtf8("\U0001F600"))},
+        {"e-mail", {{}, 0, address, {}, QString::fromUtf8("\u65e5\u672c@example.org"), {}}, CamMail::Field::Email,
+         told("e-mail address", QString::fromUtf8("\u65e5\u672c"))},
+        {"ICQ", {{}, 0, address, {}, {}, QString::fromUtf8("\u0661\u0662")}, CamMail::Field::ICQ,
+         told("ICQ number", QString::fromUtf8("\u0661\u0662"))},
+        {"the first of two", {bug, 0, address, bug, {}, {}}, CamMail::Field::Name, told("name", bug)},
+        {"control characters go as blanks",
+         {{}, 0, address, QStringLiteral("a") + QChar(0x85) + QStringLiteral("\tb"), {}, {}}, CamMail::Field::None,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString message;
+        EXPECT_EQ(CamMail::unsentField(c.fields, &message), c.unsent);
+        EXPECT_EQ(message, c.message);
+        // What the check lets through, the mail carries.
+        if (c.unsent == CamMail::Field::None) {
+            EXPECT_EQ(MailSender::unsent(CamMail::submissionBody(c.fields, QStringLiteral("1.0"))), QString());
+        }
+    }
 }
 
 class MailDialogs : public ::testing::Test
@@ -226,6 +311,173 @@ TEST_F(MailDialogs, UnusableSettingsStopBeforeConnecting)
     Fixtures::settle(50);
     EXPECT_EQ(server.connections(), 0);
     EXPECT_EQ(record(), "<none>");
+}
+
+// A webcam whose address Windows-1252 cannot hold, voted for and submitted through a real
+// server: the address arrives as a link file keeps it, and the vote record keeps the
+// true address, so the webcam counts as voted for.
+TEST_F(MailDialogs, AnAddressBeyondWindows1252ArrivesWhole)
+{
+    QTemporaryDir maildir;
+    Fixtures::AioSmtpd smtpd;
+    QString error;
+    ASSERT_TRUE(smtpd.start(maildir.path(), &error)) << qPrintable(error);
+    REALEasyPrefs::SetPrefString(QStringLiteral("MailServer"), QStringLiteral("127.0.0.1:%1").arg(smtpd.port()));
+    const QString url = QString::fromUtf8("http://cams.example/\u0436\u0443\u043a.jpg");
+    const QByteArray sent = "http://cams.example/%D0%B6%D1%83%D0%BA.jpg";
+    CWebCamPtr cam = harbour();
+    cam->wcURL = url;
+    QFile::remove(VoteRecord::path());
+
+    ScriptedDialogs dialogs;
+    const auto submitted = [&](QDialog &dialog) {
+        auto *mail = qobject_cast<MailDialog *>(&dialog);
+        if (!mail) {
+            ADD_FAILURE() << "unexpected " << qPrintable(dialog.objectName());
+            dialog.reject();
+            return dialog.result();
+        }
+        bool closed = false;
+        QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
+        mail->subBut->click();
+        EXPECT_TRUE(waitUntil([&] { return closed; }, 15000));
+        return dialog.result();
+    };
+    dialogs.then(submitted);
+    dialogs.then(submitted);
+    VoteCam::instance()->ShowModalWithin(nullptr, cam, QImage());
+    SubmitCam::instance()->ShowModal(cam, url, 3);
+    EXPECT_EQ(dialogs.seen(), QStringList({"VoteCam", "SubmitCam"}));
+    ASSERT_TRUE(waitUntil([&] { return smtpd.mails().size() == 2; }, 5000));
+    const auto mailWith = [&](const QByteArray &subject) {
+        for (const QByteArray &mail : smtpd.mails()) {
+            if (mail.contains(QByteArray("Subject: " + subject)))
+                return mail;
+        }
+        return QByteArray();
+    };
+    const QByteArray vote = mailWith("Vote Cam");
+    EXPECT_TRUE(vote.contains(QByteArray("\nVURL:" + sent + "\n"))) << vote.constData();
+    EXPECT_TRUE(vote.contains(QByteArray("\nHarbour,8," + sent + ","))) << vote.constData();
+    const QByteArray submission = mailWith("Submited Cam");
+    EXPECT_TRUE(submission.contains(QByteArray("\nHarbour\n3\n" + sent + "\n"))) << submission.constData();
+    EXPECT_TRUE(submission.contains(QByteArray("\nHarbour,3," + sent + ","))) << submission.constData();
+    EXPECT_TRUE(VoteRecord::hasVoted(url));
+}
+
+// A field the mail cannot carry is refused before anything is sent, naming it; the
+// dialog stays open with that field in focus and nothing locked, and once mended the
+// webcam goes.
+TEST_F(MailDialogs, ASubmittedFieldTheMailCannotCarryIsRefusedWithTheDialogOpen)
+{
+    struct Case {
+        const char *name;
+        const char *field; // object name
+        QString told;
+    };
+    const QString bug = QString::fromUtf8("\u0416\u0443\u043a");
+    const QString unsent = QStringLiteral(" holds characters that the mail cannot carry: ") + bug
+                         + QStringLiteral("\nPlease use other characters.");
+    const Case cases[] = {
+        {"name", "nameField", u"The name" + unsent},
+        {"info", "commentField", u"The info" + unsent},
+        {"e-mail", "emailField", u"The e-mail address" + unsent},
+        {"ICQ", "icqField", u"The ICQ number" + unsent},
+    };
+    const auto setText = [](QWidget *field, const QString &text) {
+        if (auto *line = qobject_cast<QLineEdit *>(field))
+            line->setText(text);
+        else
+            static_cast<QPlainTextEdit *>(field)->setPlainText(text);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixtures::ScriptedSmtp server;
+        ASSERT_TRUE(server.listenLocal());
+        REALEasyPrefs::SetPrefString(QStringLiteral("MailServer"),
+                                     QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+        ScriptedDialogs dialogs;
+        QString told;
+        dialogs.then([&](QDialog &dialog) {
+            auto &submit = static_cast<SubmitCam &>(dialog);
+            QWidget *field = dialog.findChild<QWidget *>(QLatin1String(c.field));
+            bool closed = false;
+            QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
+            setText(field, bug);
+            submit.subBut->click(); // the alert is answered below
+            EXPECT_EQ(submit.focusWidget(), field);
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(submit.subBut->isEnabled());
+            for (QWidget *edited : {static_cast<QWidget *>(submit.nameField), static_cast<QWidget *>(submit.urlField),
+                                    static_cast<QWidget *>(submit.commentField)})
+                EXPECT_FALSE(edited->property("readOnly").toBool()) << qPrintable(edited->objectName());
+            EXPECT_TRUE(submit.rateMenu->isEnabled());
+            EXPECT_TRUE(submit.ProgressBar1->isHidden());
+            Fixtures::settle(50);
+            EXPECT_EQ(server.connections(), 0);
+
+            setText(field, QStringLiteral("Beetle"));
+            submit.subBut->click();
+            EXPECT_TRUE(waitUntil([&] { return closed && dialog.result() == QDialog::Accepted; }));
+            return dialog.result();
+        });
+        dialogs.then([&](QDialog &alert) {
+            told = alert.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+            alert.reject();
+            return alert.result();
+        });
+        SubmitCam::instance()->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
+        EXPECT_EQ(dialogs.seen(), QStringList({"SubmitCam", "Alerta"}));
+        EXPECT_EQ(told, u"The webcam could not be sent.\n\n" + c.told);
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_TRUE(server.message().contains("Beetle")) << server.message().constData();
+        Fixtures::settle(20);
+    }
+}
+
+// The vote's fields are the webcam's: one the mail cannot carry ends the vote before
+// anything is sent, with a word, and records nothing.
+TEST_F(MailDialogs, AVoteTheMailCannotCarryIsRefusedBeforeSending)
+{
+    struct Case {
+        const char *name;
+        QString CWebCam::*field;
+        QString told;
+    };
+    const QString bug = QString::fromUtf8("\u0416\u0443\u043a");
+    const QString unsent = QStringLiteral(" holds characters that the mail cannot carry: ") + bug
+                         + QStringLiteral("\nPlease use other characters.");
+    const Case cases[] = {
+        {"name", &CWebCam::wcName, u"The name" + unsent},
+        {"info", &CWebCam::wcInfo, u"The info" + unsent},
+        {"e-mail", &CWebCam::wcEmail, u"The e-mail address" + unsent},
+        {"ICQ", &CWebCam::wcICQ, u"The ICQ number" + unsent},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(VoteRecord::path());
+        CWebCamPtr cam = harbour();
+        (*cam).*c.field = bug;
+        ScriptedDialogs dialogs;
+        QString told;
+        dialogs.then([](QDialog &dialog) {
+            static_cast<VoteCam &>(dialog).subBut->click();
+            return dialog.result();
+        });
+        dialogs.then([&](QDialog &alert) {
+            told = alert.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+            alert.reject();
+            return alert.result();
+        });
+        QPointer<VoteCam> vote(VoteCam::instance());
+        vote->ShowModalWithin(nullptr, cam, QImage());
+        Fixtures::settle(50);
+        EXPECT_FALSE(vote);
+        EXPECT_EQ(dialogs.seen(), QStringList({"VoteCam", "Alerta"}));
+        EXPECT_EQ(told, u"The vote could not be sent.\n\n" + c.told);
+        EXPECT_EQ(server.connections(), 0);
+        EXPECT_EQ(record(), "<none>");
+    }
 }
 
 // Through the dialog against the scripted server: only a vote the server took joins

@@ -253,6 +253,10 @@ TEST(MailSender, RefusesSettingsThatCouldBendTheDialogue)
         {"line break in subject", "h", "a@b.org", "a@b.org", "Vote\r\nBcc: x@y", true},
         {"tab in subject", "h", "a@b.org", "a@b.org", "Vote\tCam", true},
         {"escape in sender", "h", "a\x1b@b.org", "a@b.org", "s", true},
+        {"accent in sender", "h", QString::fromUtf8("jos\u00e9@b.org"), "a@b.org", "s", true},
+        {"Cyrillic recipient", "h", "a@b.org", QString::fromUtf8("a@b.org,\u0436@b.org"), "s", true},
+        {"Windows-1252 subject", "h", "a@b.org", "a@b.org", QString::fromUtf8("Z\u00fcrich \u20ac"), false},
+        {"Cyrillic subject", "h", "a@b.org", "a@b.org", QString::fromUtf8("\u0436\u0443\u043a"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +275,44 @@ TEST(MailSender, RefusesSettingsThatCouldBendTheDialogue)
     MailSender::Mail bad = mailTo(server.serverPort());
     bad.from = QStringLiteral("a@b.org\r\nQUIT");
     EXPECT_FALSE(sender.start(bad));
+    Fixtures::settle(100);
+    EXPECT_EQ(server.connections(), 0);
+}
+
+// What Windows-1252 has no code for would arrive as "?": such a mail never goes, and
+// the refusal names the characters. Control characters go as blanks, so they pass.
+TEST(MailSender, RefusesABodyItCannotCarry)
+{
+    struct Case {
+        const char *name;
+        QString body;
+        QString unsent;
+    };
+    const Case cases[] = {
+        {"Windows-1252", QString::fromUtf8("Z\u00fcrich \u20ac \u0153uvre \u2122"), {}},
+        {"Cyrillic", QString::fromUtf8("VURL:http://cams.example/\u0436\u0443\u043a.jpg"),
+         QString::fromUtf8("\u0436\u0443\u043a")},
+        {"emoji, twice", QString::fromUtf8("sun \U0001F600 sea \U0001F600"), QString::fromUtf8("\U0001F600")},
+        {"CJK among held", QString::fromUtf8("caf\u00e9 \u65e5\u672c"), QString::fromUtf8("\u65e5\u672c")},
+        {"control characters", QStringLiteral("a") + QChar(0x85) + QChar(0x81) + QStringLiteral("\tb"), {}},
+    };
+    Fixtures::ScriptedSmtp server;
+    ASSERT_TRUE(server.listenLocal());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MailSender::Mail mail = mailTo(server.serverPort());
+        mail.body = c.body;
+        EXPECT_EQ(MailSender::unsent(c.body), c.unsent);
+        const QString refusal = MailSender::refusal(mail);
+        if (c.unsent.isEmpty()) {
+            EXPECT_EQ(refusal, QString());
+            continue;
+        }
+        EXPECT_EQ(refusal, QStringLiteral("The mail holds characters that it cannot carry: ") + c.unsent
+                               + QStringLiteral("\nPlease use other characters."));
+        MailSender sender(QStringLiteral("Sending…"));
+        EXPECT_FALSE(sender.start(mail));
+    }
     Fixtures::settle(100);
     EXPECT_EQ(server.connections(), 0);
 }

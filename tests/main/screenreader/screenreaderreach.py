@@ -3,7 +3,8 @@
 
 The program runs on an X server and a session bus of this test's own, with a torn-off
 webcam kept from a last run and a picture served on 127.0.0.1. Every control of the
-browser, the torn-off window, New WebCam, Preferences, the search window, the checker,
+browser (every item of its menus and submenus too), the torn-off window, New WebCam,
+Preferences, the search window (the list its library menu opens too), the checker,
 Desktop Cams Settings, the states editor, the torn-off window's Edit and Movie Settings
 dialogs, Submit WebCam, Set Desktop Webcam, an alert (named by its message) and the
 login prompt has a role and a name, with no spaces around it; a change of the info
@@ -181,6 +182,27 @@ def nameless(window):
             found.append("%s named %r" % (kind, node.name))
         elif kind == "table column header" and node.name.strip().isdigit():
             found.append("column named " + node.name)
+    return found
+
+
+def nameless_menu_items(window):
+    """The items of the window's menus, submenus included, that a screen reader could not
+    tell apart: the menus' own items, shown or not, each need a name."""
+    found = []
+
+    def walk(node, path):
+        for child in node:
+            if child is None:
+                continue
+            kind = role(child)
+            if kind == "menu item" and not child.name.strip():
+                found.append("a menu item without a name in " + (path or "the menu bar"))
+            if kind in ("menu item", "popup menu", "menu"):
+                walk(child, " > ".join(part for part in (path, child.name) if part))
+
+    for node in window:
+        if node is not None and role(node) == "menu bar":
+            walk(node, "")
     return found
 
 
@@ -397,6 +419,9 @@ def run(program):
             ("push button", "Go to WebCam Site Links"), ("image", "Picture"), ("tree", "Oculora Cams"),
             ("tree", "User Cams"), ("table column header", "Name"), ("page tab list", "Oculora Cams"),
             ("page tab", "User Cams"), ("push button", "New/Add Webcam")])
+        # Every item of the menu bar, the empty placeholder of Windows > Set State among them.
+        for problem in nameless_menu_items(browser):
+            check(False, "%r: %s" % (browser.name, problem))
         check_window(reader, torn, [
             ("push button", "Window Menu"), ("push button", "Update"), ("image", "Picture"),
             ("image", "Drag Picture")])
@@ -485,7 +510,8 @@ def run(program):
         # The search window and the checker.
         reader.choose(browser, "Edit", "New Search…")
         search = reader.window(None, "Search Webcam")
-        check_window(reader, search, [("text", "Name to Find"), ("tree", "Found Cams"), ("push button", "Find")])
+        check_window(reader, search, [("text", "Name to Find"), ("tree", "Found Cams"), ("push button", "Find"),
+                                      ("combo box", "Find Cam in"), ("list", "Find Cam in")])
         reader.choose(browser, "Edit", "Check Cams…")
         checker = reader.window(None, "Check Cams")
         check_window(reader, checker, [("progress bar", "Checking Progress"), ("tree", "Failed Cams"),
