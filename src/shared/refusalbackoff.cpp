@@ -44,20 +44,21 @@ void RefusalBackOff::refused(const QString &address, const QByteArray &answer)
 
 void RefusalBackOff::notStored(const QString &address, int systemError)
 {
-    // Not for want of descriptors, which other windows give back in a moment.
-    if (systemError == EMFILE || systemError == ENFILE)
-        return;
-    refused(address, "store:" + QByteArray::number(systemError));
-    m_notStored = true;
-    // Only a full disk tells by its room when it can take the picture again.
-    m_roomLeft = systemError == ENOSPC ? m_room() : Utilidades::FolderRoom{};
-    // The window's own period may be half an hour.
+    // Not refused for want of descriptors, which other windows give back in a moment.
+    if (systemError != EMFILE && systemError != ENFILE) {
+        refused(address, "store:" + QByteArray::number(systemError));
+        m_notStored = true;
+        // Only a full disk tells by its room when it can take the picture again.
+        m_roomLeft = systemError == ENOSPC ? m_room() : Utilidades::FolderRoom{};
+    }
+    // Either way within the minute: the window's own period may be half an hour.
+    m_lookFrom = now();
     m_watch.start();
 }
 
 void RefusalBackOff::look()
 {
-    if (!m_notStored || (!roomAgain() && now() - m_refusedAt < kLongestStoreWaitMs))
+    if (!(m_notStored && roomAgain()) && now() - m_lookFrom < kLongestStoreWaitMs)
         return;
     m_watch.stop();
     if (m_refreshTimer && m_refreshTimer->isActive()) {
@@ -81,8 +82,11 @@ bool RefusalBackOff::roomAgain() const
 
 bool RefusalBackOff::refusedAgain(const QString &address)
 {
-    if (!isRefused(address))
+    // An answer came: whatever could not be stored waits no more.
+    if (!isRefused(address)) {
+        m_watch.stop();
         return false;
+    }
     // Nothing to store this time: the picture on show is the one there is.
     if (m_notStored) {
         reset();

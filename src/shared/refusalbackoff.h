@@ -58,7 +58,8 @@ public:
     // now: the rate holds again).
     bool refusedAgain(const QString &address);
     // A picture from the address could not be stored for the system error, its file
-    // deleted already: refused, unless the error passes of itself.
+    // deleted already: refused, unless the error passes of itself (no descriptor left);
+    // fetched again within the minute either way.
     void notStored(const QString &address, int systemError);
     // A picture from the address was taken: the refresh goes at its rate again.
     void reset();
@@ -91,6 +92,7 @@ private:
     qint64 m_refusedAt = 0;
     bool m_notStored = false; // the refusal is a picture that could not be stored
     Utilidades::FolderRoom m_roomLeft; // by the last of those, on a full disk
+    qint64 m_lookFrom = 0; // when a picture could not be stored last
     QTimer m_watch;
     QTimer *m_refreshTimer = nullptr;
     std::function<void()> m_refresh;

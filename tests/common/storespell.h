@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "common/downloadtrouble.h"
 #include "common/smalldisk.h"
 #include "fixtures/scriptedserver.h"
 #include "shared/refreshrate.h"
@@ -35,6 +36,8 @@ struct Rate
     // The disk has room enough for a picture when the partial file of the one that
     // could not be stored has gone, but not for this one.
     bool partialFileGivesRoom = false;
+    // No descriptor left for the picture's file, in place of a full disk.
+    bool noDescriptors = false;
 };
 
 inline void PrintTo(const Rate &rate, std::ostream *out)
@@ -54,6 +57,7 @@ inline const Rate kRates[] = {
     {"ThirtyMinutes", 6, 1800000},
     {"Stopped", 4, 300000, true},
     {"FiveMinutesTheRoomOfThePartialFile", 4, 300000, false, true},
+    {"ThirtyMinutesNoDescriptorLeft", 6, 1800000, false, false, true},
 };
 
 // What a test tells of its loop.
@@ -107,10 +111,14 @@ inline void run(const Rate &rate, Loop &loop, Fixtures::ScriptedServer &server, 
     const QString filler = disk->folder() + QStringLiteral("/filler");
     QTimer &watch = loop.backOff->roomWatch();
     QList<QMetaObject::Connection> ticks;
+    std::unique_ptr<DownloadTrouble> trouble;
     const QByteArray oldTmpdir = qgetenv("TMPDIR");
     const std::shared_ptr<void> undo(nullptr, [&](void *) {
+        trouble.reset();
         for (const QMetaObject::Connection &tick : ticks)
             QObject::disconnect(tick);
+        // Not the clock of this run, which ends here.
+        loop.backOff->setClock([] { return qint64(0); });
         watch.stop();
         watch.setInterval(RefusalBackOff::kLookMs);
         QFile::remove(filler);
@@ -119,7 +127,9 @@ inline void run(const Rate &rate, Loop &loop, Fixtures::ScriptedServer &server, 
     qputenv("TMPDIR", QFile::encodeName(disk->folder()));
     const qint64 room = rate.partialFileGivesRoom ? 9 * kMiB : kMiB;
     const qint64 size = rate.partialFileGivesRoom ? 12 * kMiB : 2 * kMiB;
-    ASSERT_TRUE(fill(filler, room));
+    if (!rate.noDescriptors) {
+        ASSERT_TRUE(fill(filler, room));
+    }
     server.setDefaultReply(Fixtures::Reply::ok(picture + QByteArray(int(size - picture.size()), '\0')));
 
     // The stopped loop has room again 20 s after it could not store its picture, well
@@ -141,8 +151,10 @@ inline void run(const Rate &rate, Loop &loop, Fixtures::ScriptedServer &server, 
         now += ms;
         seconds = int(now / 1000);
         follow();
-        if (seconds >= roomAt)
+        if (seconds >= roomAt) {
             QFile::remove(filler);
+            trouble.reset();
+        }
     };
     loop.backOff->setClock([&now] { return now; });
     watch.setInterval(1);
@@ -153,6 +165,8 @@ inline void run(const Rate &rate, Loop &loop, Fixtures::ScriptedServer &server, 
     });
     ticks << QObject::connect(loop.refreshTimer, &QTimer::timeout, [&] { pass(loop.refreshTimer->interval()); });
 
+    if (rate.noDescriptors)
+        trouble = DownloadTrouble::noDescriptorLeft();
     loop.start(rate.row);
     EXPECT_EQ(loop.refreshTimer->interval(), rate.periodMs);
     if (rate.stopped) {
@@ -192,10 +206,12 @@ inline void run(const Rate &rate, Loop &loop, Fixtures::ScriptedServer &server, 
     }
     EXPECT_LE(whileFull, roomAt / kSecondsInAMinute + 8) << fetches;
     // Then at the next look; where the disk was not short of room when the picture could
-    // not be stored (its partial file gone), within the minute.
+    // not be stored (its partial file gone), or no room tells, within the minute.
+    const bool byTheMinute = rate.partialFileGivesRoom || rate.noDescriptors;
     EXPECT_GE(pictureAt, roomAt) << fetches;
-    EXPECT_LE(pictureAt, roomAt + (rate.partialFileGivesRoom ? kSecondsInAMinute + 1 : 1)) << fetches;
-    EXPECT_GE(server.requestCount() - before, 2) << fetches;
+    EXPECT_LE(pictureAt, roomAt + (byTheMinute ? kSecondsInAMinute + 1 : 1)) << fetches;
+    // Without a file, nothing is asked of the server.
+    EXPECT_GE(server.requestCount() - before, rate.noDescriptors ? 1 : 2) << fetches;
 }
 
 } // namespace StoreSpell
