@@ -48,6 +48,7 @@ PictureDownloadCycle::PictureDownloadCycle(QObject *parent)
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(RefreshRate::kPeriods[0]);
     connect(&m_updateTimer, &QTimer::timeout, this, &PictureDownloadCycle::updateTimer_Action);
+    m_backOff.setRefresh(&m_updateTimer, [this] { updateTimer_Action(); });
     connect(&m_timeout, &QTimer::timeout, this, &PictureDownloadCycle::timeout_Action);
     connect(&m_decodes, &DecodePool::waitingForTurn, this,
             [this](bool waiting) { Q_EMIT statusChanged(waiting ? DecodePool::waitingText() : QString()); });

@@ -49,6 +49,7 @@ deskWindow::deskWindow()
     updateTimer->setSingleShot(true);
     updateTimer->setInterval(DeskCamRules::kFirstPeriodMs);
     connect(updateTimer, &QTimer::timeout, this, &deskWindow::updateTimer_Action);
+    m_backOff.setRefresh(updateTimer, [this] { updateTimer_Action(); });
 
     if (App *app = App::instance())
         app->DeskCams.append(this);

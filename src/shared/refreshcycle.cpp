@@ -23,6 +23,7 @@ RefreshCycle::RefreshCycle(const Behaviour &behaviour, QObject *parent)
     m_updateTimer.setTimerType(Qt::PreciseTimer);
     m_updateTimer.setInterval(m_periods[0]);
     connect(&m_updateTimer, &QTimer::timeout, this, &RefreshCycle::refreshDue);
+    m_backOff.setRefresh(&m_updateTimer, [this] { refreshDue(); });
     connect(&m_timeout, &QTimer::timeout, this, &RefreshCycle::timer_Action);
     // A picture that waits for its turn to be decoded is not downloaded again meanwhile:
     // the refresh is armed once it has been read.

@@ -18,6 +18,14 @@ RefusalBackOff::RefusalBackOff()
           return started.elapsed();
       })
 {
+    m_watch.setInterval(kLookMs);
+    QObject::connect(&m_watch, &QTimer::timeout, [this] { look(); });
+}
+
+void RefusalBackOff::setRefresh(QTimer *timer, std::function<void()> refresh)
+{
+    m_refreshTimer = timer;
+    m_refresh = std::move(refresh);
 }
 
 void RefusalBackOff::refused(const QString &address, const QByteArray &answer)
@@ -31,17 +39,32 @@ void RefusalBackOff::refused(const QString &address, const QByteArray &answer)
     }
     m_refusedAt = now();
     m_notStored = false;
+    m_watch.stop();
 }
 
 void RefusalBackOff::notStored(const QString &address, int systemError)
 {
-    // Not for want of descriptors, which other windows give back in a moment.
-    if (systemError == EMFILE || systemError == ENFILE)
+    // Not refused for want of descriptors, which other windows give back in a moment.
+    if (systemError != EMFILE && systemError != ENFILE) {
+        refused(address, "store:" + QByteArray::number(systemError));
+        m_notStored = true;
+        // Only a full disk tells by its room when it can take the picture again.
+        m_roomLeft = systemError == ENOSPC ? m_room() : Utilidades::FolderRoom{};
+    }
+    // Either way within the minute: the window's own period may be half an hour.
+    m_lookFrom = now();
+    m_watch.start();
+}
+
+void RefusalBackOff::look()
+{
+    if (!(m_notStored && roomAgain()) && now() - m_lookFrom < kLongestStoreWaitMs)
         return;
-    refused(address, "store:" + QByteArray::number(systemError));
-    m_notStored = true;
-    // Only a full disk tells by its room when it can take the picture again.
-    m_roomLeft = systemError == ENOSPC ? m_room() : Utilidades::FolderRoom{};
+    m_watch.stop();
+    if (m_refreshTimer && m_refreshTimer->isActive()) {
+        m_refreshTimer->stop();
+        m_refresh();
+    }
 }
 
 bool RefusalBackOff::roomAgain() const
@@ -59,8 +82,11 @@ bool RefusalBackOff::roomAgain() const
 
 bool RefusalBackOff::refusedAgain(const QString &address)
 {
-    if (!isRefused(address))
+    // An answer came: whatever could not be stored waits no more.
+    if (!isRefused(address)) {
+        m_watch.stop();
         return false;
+    }
     // Nothing to store this time: the picture on show is the one there is.
     if (m_notStored) {
         reset();
@@ -77,6 +103,7 @@ void RefusalBackOff::reset()
     m_answer.clear();
     m_repeats = 0;
     m_notStored = false;
+    m_watch.stop();
 }
 
 bool RefusalBackOff::mayRefresh(const QString &address, qint64 periodMs) const
@@ -88,12 +115,13 @@ bool RefusalBackOff::mayRefresh(const QString &address, qint64 periodMs) const
     if (m_notStored && roomAgain())
         return true;
     const qint64 period = std::max<qint64>(periodMs, 1);
-    const qint64 longest = std::max(period, m_notStored ? kLongestStoreWaitMs : kLongestWaitMs);
+    // A picture not stored waits no longer than a minute, however slow the window.
+    const qint64 longest = m_notStored ? kLongestStoreWaitMs : std::max(period, kLongestWaitMs);
     const int doublings = std::min(m_repeats - 1, 30);
     const qint64 wait = std::min(longest, period << doublings);
     // Due within half a period is due: the refresh that asks may come a little early,
     // and the next one a whole period late.
-    return now() - m_refusedAt + period / 2 >= wait;
+    return now() - m_refusedAt + std::min(period, wait) / 2 >= wait;
 }
 
 QByteArray RefusalBackOff::bytesAnswer(const QByteArray &bytes)

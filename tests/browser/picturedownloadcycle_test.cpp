@@ -18,6 +18,7 @@
 
 #include "browser/picturedownloadcycle.h"
 #include "common/downloadtrouble.h"
+#include "common/storespell.h"
 #include "decodebudget.h"
 #include "shared/decodepool.h"
 #include "fixtures/hostilepictures.h"
@@ -777,5 +778,30 @@ TEST_F(CycleTest, ACycleDeletedWhileItsPictureDecodesIsNeverReached)
         EXPECT_FALSE(shown);
     }
 }
+
+// The browser at every rate on a disk that fills and frees: see StoreSpell. Its
+// refreshing stops with the webcam on show.
+class CycleOnAFullDisk : public CycleTest, public ::testing::WithParamInterface<StoreSpell::Rate>
+{};
+
+TEST_P(CycleOnAFullDisk, FetchesAPictureNotStoredWithinAMinuteAndAtOnceWithRoom)
+{
+    StoreSpell::Loop loop;
+    loop.start = [this](int row) {
+        cycle.setRate(row);
+        start(camAt(QStringLiteral("/cam.jpg")));
+    };
+    loop.stopRefreshing = [this] { cycle.Stop(); };
+    loop.refreshTimer = &cycle.updateTimer();
+    loop.backOff = &cycle.backOff();
+    loop.pictures = [this] { return int(log.count(QStringLiteral("picture"))); };
+    loop.fetching = [this] { return cycle.Conexion().isBusy(); };
+    StoreSpell::run(GetParam(), loop, server, jpegOf(Qt::red));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CycleOnAFullDisk, ::testing::ValuesIn(StoreSpell::kRates),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Immediately, CycleOnAFullDisk, ::testing::Values(StoreSpell::kImmediately),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

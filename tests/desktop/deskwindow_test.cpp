@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/downloadtrouble.h"
+#include "common/storespell.h"
 #include "deskfixture.h"
 #include "fixtures/decodegate.h"
 #include "fixtures/hostilepictures.h"
@@ -376,3 +377,27 @@ TEST_F(DeskWindowTest, APictureSlowToDecodeLeavesTheEventLoopFree)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(readFile(jpg(0)), red);
 }
+
+// A desktop window at every rate of its menu (it has no second) on a disk that fills and
+// frees: see StoreSpell.
+class DeskWindowOnAFullDisk : public DeskFixture, public ::testing::WithParamInterface<StoreSpell::Rate>
+{};
+
+TEST_P(DeskWindowOnAFullDisk, FetchesAPictureNotStoredWithinAMinuteAndAtOnceWithRoom)
+{
+    // Without an address it fetches nothing until it is given one.
+    deskWindow *window = DeskCams::SetupNewDeskCam(0, 3, QImage(), QString(), DeskCamRules::kStoppedRate);
+    ASSERT_TRUE(window);
+    StoreSpell::Loop loop;
+    loop.start = [&](int row) { window->UpdateInfo(3, QImage(), server.url("/cam.jpg"), row); };
+    loop.stopRefreshing = [window] { window->SetRate(DeskCamRules::kStoppedRate); };
+    loop.refreshTimer = window->updateTimer;
+    loop.backOff = &window->backOff();
+    loop.pictures = [window] { return window->monitorPic.isNull() ? 0 : 1; };
+    loop.fetching = [window] { return window->conexion->isBusy(); };
+    StoreSpell::run(GetParam(), loop, server, jpegOf(Qt::blue));
+    EXPECT_TRUE(settled(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DeskWindowOnAFullDisk, ::testing::ValuesIn(StoreSpell::kRates),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "common/downloadtrouble.h"
+#include "common/storespell.h"
 #include "decodebudget.h"
 #include "fixtures/decodegate.h"
 #include "fixtures/hostilepictures.h"
@@ -780,6 +781,13 @@ TEST(RefusalBackOff, WaitsTwiceAsLongEachTimeUpToItsLimit)
          kMinute},
         {"DiskFullThenRoom", [&](RefusalBackOff &b, const QString &a) { times(30, [&] { b.notStored(a, ENOSPC); }); },
          0, {RefusalBackOff::kRoomAgainBytes, kFiles}},
+        // However slow the window, a minute at most, and at once with room again.
+        {"DiskFullInAWindowOfFiveMinutes",
+         [&](RefusalBackOff &b, const QString &a) { times(3, [&] { b.notStored(a, ENOSPC); }); }, kMinute, {},
+         5 * kMinute},
+        {"DiskFullInAWindowOfThirtyMinutesThenRoom",
+         [&](RefusalBackOff &b, const QString &a) { times(3, [&] { b.notStored(a, ENOSPC); }); }, 0,
+         {RefusalBackOff::kRoomAgainBytes, kFiles}, 30 * kMinute},
         {"DiskFullAndAFewBytesBack",
          [&](RefusalBackOff &b, const QString &a) { times(30, [&] { b.notStored(a, ENOSPC); }); }, kMinute,
          {64 * 1024, kFiles}},
@@ -1025,3 +1033,25 @@ INSTANTIATE_TEST_SUITE_P(RefreshCycle, LargePicturesTakeTurns, ::testing::Values
                          SharedTests::CaseName());
 
 } // namespace
+
+// A torn-off window at every rate on a disk that fills and frees: see StoreSpell.
+class RefreshCycleOnAFullDisk : public RefreshCycleTest, public ::testing::WithParamInterface<StoreSpell::Rate>
+{};
+
+TEST_P(RefreshCycleOnAFullDisk, FetchesAPictureNotStoredWithinAMinuteAndAtOnceWithRoom)
+{
+    cycle.setRatePeriods(RefreshRate::kPeriods);
+    StoreSpell::Loop loop;
+    loop.start = [this](int row) { start(QStringLiteral("/cam.jpg"), row); };
+    loop.stopRefreshing = [this] { cycle.ChangeRate(RefreshRate::kStopped); };
+    loop.refreshTimer = &cycle.updateTimer();
+    loop.backOff = &cycle.backOff();
+    loop.pictures = [this] { return int(pictures.size()); };
+    loop.fetching = [this] { return cycle.conexion().isBusy(); };
+    StoreSpell::run(GetParam(), loop, server, jpegOf(Qt::red));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RefreshCycleOnAFullDisk, ::testing::ValuesIn(StoreSpell::kRates),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Immediately, RefreshCycleOnAFullDisk, ::testing::Values(StoreSpell::kImmediately),
+                         [](const auto &info) { return std::string(info.param.name); });
