@@ -395,7 +395,7 @@ void ProgramParts::makeTrayIcon()
         // busy the program was meanwhile.
         QGuiApplication::sync();
         m_trayTaking = false;
-        if (!trayIconShown(m_trayOnBus))
+        if (!trayIconShown(m_trayOnBus) && QSystemTrayIcon::isSystemTrayAvailable())
             qWarning("Oculora: the system tray shows no icon of Oculora; its windows are the way back to it.");
         keepAWayBack();
     });
