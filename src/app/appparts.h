@@ -57,9 +57,9 @@ public:
     virtual TornOffWindow *newTornOffWindow(bool floating) { Q_UNUSED(floating) return nullptr; }
     // Whether any window of the program other than dialogs is on screen.
     virtual bool anyWindowVisible() const = 0;
-    // Whether the program has an icon that a tray of the desktop really shows, a way
-    // back to its menus while no window is on screen. The icon may be made at this first
-    // question.
+    // Whether the program has an icon that a tray of the desktop really shows (or may
+    // still take, in the few seconds a tray has after the start), a way back to its menus
+    // while no window is on screen. The icon may be made at this first question.
     virtual bool hasTrayIcon() { return false; }
 
     // The window group of the desktop webcams, below every other window.

@@ -218,7 +218,7 @@ void ProgramParts::hideBrowser()
         return;
     // Hidden with nothing else on screen and no tray icon, the program could not be
     // reached again: it stays.
-    if (!hasTrayIcon() && !wayBackOnScreen(ExplorerWin::instance())) {
+    if (!trayIconLeadsBack(true) && !wayBackOnScreen(ExplorerWin::instance())) {
         showBrowser();
         QMessageBox note(QMessageBox::Information, QObject::tr("Hide Oculora Browser"),
                          QObject::tr("Oculora Browser stays on screen."), QMessageBox::Ok, ExplorerWin::instance());
@@ -244,7 +244,7 @@ void ProgramParts::keepAWayBack()
     if (!app || !app->isOpened() || app->isQuitting())
         return;
     // Through the application, so that the Windows menu offers to hide it again.
-    if (!browserOpen() && !hasTrayIcon() && !anyWindowVisible())
+    if (!browserOpen() && !trayIconLeadsBack(true) && !anyWindowVisible())
         app->ShowBrowser();
     // A modal that left the screen (the window manager minimizes it with the window it
     // belongs to) would leave every window on screen refusing the user: it comes back.
@@ -267,8 +267,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Hide || type == QEvent::WindowStateChange) && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow() && !m_queued) {
+        // The tray icon's window is exposed as a tray docks it, and no longer as the tray
+        // goes or lets it go: then it is, or is no longer, a way back.
+        const bool left = (type == QEvent::Hide || type == QEvent::WindowStateChange) && watched->isWidgetType()
+                          && static_cast<QWidget *>(watched)->isWindow();
+        if ((left || (type == QEvent::Expose && watched->isWindowType())) && !m_queued) {
             // After the change is over: a window hidden to be shown again, or closed
             // while another opens, is not a way lost.
             m_queued = true;
@@ -306,42 +309,73 @@ void ProgramParts::browserHidden()
     // With nothing of the program on screen and no tray icon there would be no way
     // back to it: that is a quit.
     App *app = App::instance();
-    if (app && !hasTrayIcon() && !anyWindowVisible() && !app->quit())
+    if (app && !trayIconLeadsBack(true) && !anyWindowVisible() && !app->quit())
         showBrowser();
 }
 
 namespace {
 
-// Whether the tray icon is really on screen. Qt shows it on X11 in a window of its own
-// that the tray embeds and maps: the window shows once a tray has taken it, and not
-// when the tray that answered takes nothing. A tray reached through the session bus
-// (StatusNotifierItem) has no window of ours to look at: its host shows the icon.
-bool trayIconShown()
+// The window Qt shows the icon in on X11, once a tray is there to dock it.
+QWidget *trayIconWindow()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->objectName() == u"QSystemTrayIconSys")
-            return window->windowHandle() && window->windowHandle()->isExposed();
+            return window;
     }
-    return true;
+    return nullptr;
 }
 
-// How long a tray has to take the icon once it is shown: a tray that answered may still
-// dock nothing, and says nothing of it.
+// Whether the tray icon is really on screen. Qt shows it on X11 in a window of its own
+// that the tray embeds and maps: the window shows once a tray has taken it, not when the
+// tray that answered takes nothing, and it goes with the tray. A tray reached through the
+// session bus (StatusNotifierItem) has no window of ours to look at: its host shows the icon.
+bool trayIconShown(bool onBus)
+{
+    if (onBus)
+        return true;
+    const QWidget *window = trayIconWindow();
+    return window && window->windowHandle() && window->windowHandle()->isExposed();
+}
+
+// How long a tray has to take the icon once it is made (by the launch, which the event
+// loop runs, at the latest): a tray that answered may still dock nothing, and says nothing
+// of it, and a panel started with the session may bring its tray a moment after the program.
 constexpr int kTrayTakesIconMs = 5000;
 
 } // namespace
 
 bool ProgramParts::hasTrayIcon()
 {
+    return trayIconLeadsBack(false);
+}
+
+bool ProgramParts::trayIconLeadsBack(bool trayNeededNow)
+{
     makeTrayIcon();
-    // Until the tray has had its chance the icon counts as shown: no tray can take it
-    // before the event loop runs, and the browser hidden at the last quit stays so.
-    return m_tray && m_tray->isVisible() && (m_trayTaking || trayIconShown());
+    if (!m_tray || !m_tray->isVisible())
+        return false;
+    // Once a tray has shown it, the icon counts only while one does: a tray that goes
+    // takes the way back with it.
+    if (trayIconShown(m_trayOnBus)) {
+        m_trayTaking = false;
+        return true;
+    }
+    // Until the tray has had its chance the icon counts as shown for the launch: no tray
+    // can take it before the event loop runs, a panel may bring its tray a moment after
+    // the program, and the browser hidden at the last quit stays so meanwhile. A window
+    // that leaves the screen later takes a tray there now, that may still take the icon.
+    return m_trayTaking && (!trayNeededNow || QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void ProgramParts::makeTrayIcon()
 {
-    if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable())
+    // On X11 the icon is made whatever the tray's state: Qt follows the screen's
+    // system-tray selection and docks a shown icon whenever a tray comes. Elsewhere
+    // only a tray there now takes it.
+    if (m_tray)
+        return;
+    const bool trayNow = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayNow && QGuiApplication::platformName() != u"xcb")
         return;
     m_tray = std::make_unique<QSystemTrayIcon>(QIcon(Pictures::mincam()));
     m_tray->setToolTip(QStringLiteral("Oculora"));
@@ -353,13 +387,15 @@ void ProgramParts::makeTrayIcon()
                              app->ShowBrowser();
                      });
     m_tray->show();
+    // A tray there now that gave the icon no window of ours is one of the session bus.
+    m_trayOnBus = trayNow && !trayIconWindow();
     m_trayTaking = true;
     QTimer::singleShot(kTrayTakesIconMs, m_tray.get(), [this] {
         // What the window system has said of the icon by now is heard first, however
         // busy the program was meanwhile.
         QGuiApplication::sync();
         m_trayTaking = false;
-        if (!trayIconShown())
+        if (!trayIconShown(m_trayOnBus) && QSystemTrayIcon::isSystemTrayAvailable())
             qWarning("Oculora: the system tray shows no icon of Oculora; its windows are the way back to it.");
         keepAWayBack();
     });

@@ -53,11 +53,12 @@ public:
     void showStatesEditor() override;
     void sendICQMessage(const QString &number) override;
 
-    // A tray icon whose menu is the program's menus, where the desktop has a tray:
-    // the way back to the menus while no window with a menu bar is on screen. Made
-    // after the launch has shown the browser, or when asked for before. The tray has a
-    // few seconds to take it; where it has not by then, the browser comes back if
-    // nothing else leads to the program.
+    // A tray icon whose menu is the program's menus: the way back to the menus while no
+    // window with a menu bar is on screen. Made after the launch has shown the browser,
+    // or when asked for before, whether or not the desktop has a tray yet (on X11): it
+    // docks whenever a tray comes. A tray has a few seconds from the launch to take it;
+    // where none has by then, or where the tray that showed it goes, the browser comes
+    // back if nothing else leads to the program.
     void makeTrayIcon();
     // The browser was hidden; with no way back to the program, it quits.
     void browserHidden();
@@ -74,9 +75,15 @@ public:
     void applyBrowserLiveResize(bool live) override;
 
 private:
+    // Whether the tray icon is a way back to the program: a tray shows it, or it is still
+    // in its time to be taken (by a tray there now, where that is needed).
+    bool trayIconLeadsBack(bool trayNeededNow);
+
     std::unique_ptr<QSystemTrayIcon> m_tray;
-    // The icon is shown and a tray may still take it.
+    // The icon is shown, no tray has shown it yet, and one may still take it in time.
     bool m_trayTaking = false;
+    // A tray of the session bus shows the icon, not one that embeds a window of ours.
+    bool m_trayOnBus = false;
     // Ends with the parts, which its checks use; the application outlives them.
     std::unique_ptr<QObject> m_watch;
 };

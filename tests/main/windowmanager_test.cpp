@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "underawindowmanager.h"
 
@@ -152,8 +156,9 @@ struct WayBackCase
     bool browserHidden = false;
     // The torn-off window's webcam asks for a login: its prompt is up, modal.
     bool login = false;
-    // The desktop's system tray: none, icewm's, or one that docks no icon (the test's).
-    enum Tray { NoTray, Icewm, DocksNothing } tray = NoTray;
+    // The desktop's system tray: none, icewm's, one that docks no icon (the test's), or a
+    // stand-in of the test's that docks every icon, started and ended by the test itself.
+    enum Tray { NoTray, Icewm, DocksNothing, StandIn } tray = NoTray;
 };
 
 void PrintTo(const WayBackCase &row, std::ostream *out)
@@ -174,6 +179,42 @@ protected:
         if (tray == WayBackCase::DocksNothing)
             ASSERT_TRUE(m_x->ownSystemTray());
     }
+
+    // The stand-in tray comes, as a panel starting at a login would: once it holds the
+    // system-tray selection.
+    void startStandInTray()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_server.display());
+        environment.remove(QStringLiteral("XAUTHORITY"));
+        m_standIn.setProcessEnvironment(environment);
+        m_standIn.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_standIn.start(QStringLiteral(OCULORA_STANDIN_TRAY), QStringList());
+        ASSERT_TRUE(m_standIn.waitForStarted(30000)) << qPrintable(m_standIn.errorString());
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->hasSystemTray(); }, 30000)) << "the stand-in tray has not come";
+    }
+    // It gives back the icons it holds and runs on, as a tray that hides them.
+    void standInTrayLetsGo()
+    {
+        m_standIn.write("let go\n");
+        ASSERT_TRUE(m_standIn.waitForBytesWritten(30000));
+    }
+    // It goes, as a panel that ends: its windows go with it.
+    void endStandInTray()
+    {
+        m_standIn.terminate();
+        ASSERT_TRUE(m_standIn.waitForFinished(30000));
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !m_x->hasSystemTray(); }, 30000));
+    }
+    void TearDown() override
+    {
+        if (m_standIn.state() != QProcess::NotRunning) {
+            m_standIn.kill();
+            m_standIn.waitForFinished(30000);
+        }
+    }
+
+    QProcess m_standIn;
 };
 
 class NoWayLost : public UnderATray, public ::testing::WithParamInterface<WayBackCase>
@@ -344,13 +385,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A browser hidden at the last quit, with nothing else of the program to show: it stays
 // hidden where the desktop's tray shows the program's icon, the way back to it (a tray
-// takes the icon only once the program's event loop runs), and the quit keeps it so;
-// with no tray, or one that docks nothing, it shows.
+// takes the icon only once the program's event loop runs, or comes a little after the
+// program, as a panel at a login), and the quit keeps it so; with no tray, or one that
+// docks nothing, it shows. A tray that comes later still takes the icon, and one that
+// goes while its icon is the only way back leaves the browser on screen.
 struct HiddenAtLaunchCase
 {
     const char *name;
     WayBackCase::Tray tray;
+    // The browser shows at the launch, or once the tray's time to take the icon is over.
     bool shown;
+    // When the stand-in tray comes: before the program, the given time after it started,
+    // or once the browser has shown (long after the tray's time to take the icon).
+    enum Comes { BeforeTheProgram, AfterStart, AfterTheBrowserShows } comes = BeforeTheProgram;
+    std::chrono::milliseconds after {0};
+    // What the stand-in tray does once its icon is the only way back: nothing (where the
+    // browser was shown, the user clicks the icon), end (then come again), or let the icon go.
+    enum Then { Stays, Ends, LetsTheIconGo } then = Stays;
 };
 
 void PrintTo(const HiddenAtLaunchCase &row, std::ostream *out)
@@ -367,17 +418,66 @@ TEST_P(HiddenAtLaunch, TheBrowserStaysHiddenWhereTheTrayHoldsTheIcon)
     startDesktopWith(row.tray);
     if (HasFatalFailure() || IsSkipped())
         return;
+    const bool standIn = row.tray == WayBackCase::StandIn;
+    const auto iconDocked = [&] { return !m_x->trayIcons().isEmpty(); };
     Program program;
     writeSettings(program, "OculWin\nfalse\n");
+    if (standIn && row.comes == HiddenAtLaunchCase::BeforeTheProgram) {
+        ASSERT_NO_FATAL_FAILURE(startStandInTray());
+    }
     start(program);
+    if (standIn && row.comes == HiddenAtLaunchCase::AfterStart) {
+        // The panel's own delay at the login, not a wait for the program: however far the
+        // program has got by then, the tray comes within the time it has to take the icon.
+        std::this_thread::sleep_for(row.after);
+        ASSERT_NO_FATAL_FAILURE(startStandInTray());
+    }
+    // The icon is the only way back to the hidden browser: a click on it brings the
+    // browser, and so does the icon's leaving the screen, with its tray or without.
+    const auto theIconIsTheWayBack = [&] {
+        ASSERT_EQ(browser().id, 0u);
+        switch (row.then) {
+        case HiddenAtLaunchCase::Stays:
+            m_x->click(m_x->trayIcons().constFirst().center());
+            break;
+        case HiddenAtLaunchCase::Ends:
+            ASSERT_NO_FATAL_FAILURE(endStandInTray());
+            break;
+        case HiddenAtLaunchCase::LetsTheIconGo:
+            ASSERT_NO_FATAL_FAILURE(standInTrayLetsGo());
+            break;
+        }
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed(); }, 30000))
+            << "no window of the program is on screen; " << program.output().constData();
+        if (row.then == HiddenAtLaunchCase::Ends) {
+            // A tray that comes again takes the icon again, and nothing else changes.
+            ASSERT_NO_FATAL_FAILURE(startStandInTray());
+            ASSERT_TRUE(Fixtures::waitUntil(iconDocked, 30000)) << "no icon docks in the tray that came again";
+            EXPECT_TRUE(browserFramed()) << "the browser left as the icon docked again";
+        }
+    };
     if (row.shown) {
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && program.launched(); }, 60000))
             << program.output().constData();
+        if (standIn && row.comes == HiddenAtLaunchCase::AfterTheBrowserShows) {
+            ASSERT_NO_FATAL_FAILURE(startStandInTray());
+            ASSERT_TRUE(Fixtures::waitUntil(iconDocked, 30000)) << "no icon docks in the tray that came late";
+            EXPECT_TRUE(browserFramed()) << "the browser left as the icon docked";
+            // From now on the icon is a way back: the browser hides.
+            m_x->key(kI, kControl);
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000)) << "the browser stays";
+            ASSERT_NO_FATAL_FAILURE(theIconIsTheWayBack());
+        }
         quitWithTheBrowserShown(program);
         return;
     }
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return !m_x->trayIcons().isEmpty() && program.launched(); }, 60000))
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return iconDocked() && program.launched(); }, 60000))
         << program.output().constData();
+    if (row.then != HiddenAtLaunchCase::Stays) {
+        ASSERT_NO_FATAL_FAILURE(theIconIsTheWayBack());
+        quitWithTheBrowserShown(program);
+        return;
+    }
     // Still hidden once the tray's time to take the icon is long over.
     EXPECT_FALSE(Fixtures::waitUntil([&] { return browser().id != 0; }, 8000));
     program.signal(SIGTERM);
@@ -387,11 +487,25 @@ TEST_P(HiddenAtLaunch, TheBrowserStaysHiddenWhereTheTrayHoldsTheIcon)
     EXPECT_TRUE(prefs.readAll().contains("OculWin\nfalse"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Trays, HiddenAtLaunch,
-                         ::testing::Values(HiddenAtLaunchCase{"IcewmsTray", WayBackCase::Icewm, false},
-                                           HiddenAtLaunchCase{"NoTray", WayBackCase::NoTray, true},
-                                           HiddenAtLaunchCase{"ATrayThatDocksNothing", WayBackCase::DocksNothing, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+using namespace std::chrono_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Trays, HiddenAtLaunch,
+    ::testing::Values(
+        HiddenAtLaunchCase{"IcewmsTray", WayBackCase::Icewm, false},
+        HiddenAtLaunchCase{"NoTray", WayBackCase::NoTray, true},
+        HiddenAtLaunchCase{"ATrayThatDocksNothing", WayBackCase::DocksNothing, true},
+        HiddenAtLaunchCase{"ATrayPresentAtStart", WayBackCase::StandIn, false},
+        HiddenAtLaunchCase{"ATrayOneAndAHalfSecondsLate", WayBackCase::StandIn, false,
+                           HiddenAtLaunchCase::AfterStart, 1500ms},
+        // As one that comes 30 s late: the browser has shown by then.
+        HiddenAtLaunchCase{"ATrayThatComesAfterTheBrowserShows", WayBackCase::StandIn, true,
+                           HiddenAtLaunchCase::AfterTheBrowserShows},
+        HiddenAtLaunchCase{"ATrayThatEndsWhileTheBrowserIsHidden", WayBackCase::StandIn, false,
+                           HiddenAtLaunchCase::BeforeTheProgram, 0ms, HiddenAtLaunchCase::Ends},
+        HiddenAtLaunchCase{"ATrayThatComesAfterTheBrowserShowsThenLetsTheIconGo", WayBackCase::StandIn, true,
+                           HiddenAtLaunchCase::AfterTheBrowserShows, 0ms, HiddenAtLaunchCase::LetsTheIconGo}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // On a small screen the browser's frame, title bar and all, opens wholly on it.
 TEST_F(UnderAWindowManager, TheBrowserOpensWithItsFrameWhollyOnASmallScreen)
