@@ -226,10 +226,8 @@ int replaceLockFile(int folder, const QByteArray &folderPath, const char *name)
     return -1;
 }
 
-// The lock of a lock file of the user's alone in the folder, made when missing (opened
-// for reading where the folder is read-only and the file is there), without waiting:
-// Taken, with its descriptor in *locked; Held by another; or None to be had.
-Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int *locked)
+// One try at lockFileIn(), whatever became of the name meanwhile.
+Flock lockFileOnce(int folder, const QByteArray &folderPath, const char *name, int *locked)
 {
     int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // A settings folder made read-only after a run keeps its lock file, which locks as well
@@ -255,6 +253,37 @@ Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int
     else
         ::close(fd);
     return got;
+}
+
+// Whether the name in the folder is still the file open on fd: a lock file removed by
+// the program that held it as it ended, or replaced, locks nothing any more.
+bool stillNamed(int folder, const char *name, int fd)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0
+           && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// The lock of a lock file of the user's alone in the folder, made when missing (opened
+// for reading where the folder is read-only and the file is there), without waiting:
+// Taken, with its descriptor in *locked; Held by another; or None to be had.
+Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int *locked)
+{
+    // A file opened just before its holder removed or replaced it is opened again by its
+    // name; one that keeps changing is another start's at work.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = -1;
+        const Flock got = lockFileOnce(folder, folderPath, name, &fd);
+        if (got != Flock::Taken)
+            return got;
+        if (stillNamed(folder, name, fd)) {
+            *locked = fd;
+            return got;
+        }
+        ::close(fd);
+    }
+    return Flock::Held;
 }
 
 // The lock of the open folder itself, without waiting, as lockFileIn().
@@ -313,6 +342,22 @@ SingleInstance::SingleInstance(const QString &folder, const QStringList &runtime
 SingleInstance::~SingleInstance()
 {
     stopListening();
+    // The runtime folders' lock files go with the program that held them, removed while
+    // still locked: a start waiting for it opens the name again and makes a new one. The
+    // settings folder's stays, as the user may have it read-only by then.
+    if (!m_runtimeName.isEmpty() && !m_locks.isEmpty()) {
+        const QByteArray name = m_runtimeName + ".lock";
+        for (const QString &runtime : std::as_const(m_runtimes)) {
+            const int folder = openUsersAlone(QFile::encodeName(runtime));
+            if (folder < 0)
+                continue;
+            for (int lock : std::as_const(m_locks)) {
+                if (stillNamed(folder, name.constData(), lock))
+                    ::unlinkat(folder, name.constData(), 0);
+            }
+            ::close(folder);
+        }
+    }
     for (int lock : std::as_const(m_locks))
         ::close(lock);
     if (m_folderFd >= 0)

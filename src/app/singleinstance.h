@@ -24,7 +24,9 @@ class QLocalServer;
 // full) its own lock serves. Every start also takes a lock in each of the user's runtime
 // folders, so that two starts meet there whatever became of the settings folder between
 // them (a link to an unmounted drive mounted, a read-only folder made writable), and
-// where there is no settings folder at all (a home that is not there). A lock file that
+// where there is no settings folder at all (a home that is not there); a program that
+// ends removes those lock files, and a start whose lock file lost its name meanwhile
+// takes the lock of the one named so now. A lock file that
 // others may open is replaced by one of the user's alone before it is trusted, or not
 // used where it cannot be.
 class SingleInstance final : public QObject

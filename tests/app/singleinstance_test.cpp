@@ -141,6 +141,26 @@ TEST(SingleInstance, TwoSettingsFoldersAreTwoPrograms)
     EXPECT_NE(one.socketPath(), two.socketPath());
 }
 
+// A program leaves no lock file in the runtime folders when it ends, as it would for
+// every settings folder ever used; a start after it is the program, and excludes the next.
+TEST(SingleInstance, AProgramThatEndsLeavesNoLockInTheRuntimeFolders)
+{
+    Home home;
+    const auto lockFiles = [&home] {
+        return QDir(home.runtime).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
+    };
+    {
+        SingleInstance one(home.folder, {home.runtime});
+        ASSERT_TRUE(one.claim());
+        ASSERT_EQ(lockFiles().size(), 1);
+    }
+    EXPECT_TRUE(lockFiles().isEmpty());
+    SingleInstance later(home.folder, {home.runtime});
+    EXPECT_TRUE(later.claim());
+    SingleInstance third(home.folder, {home.runtime});
+    EXPECT_FALSE(third.claim());
+}
+
 // A request is heard from the moment the lock is taken, before the program answers:
 // it waits in the kernel for the answer, not refused for want of a socket.
 TEST(SingleInstance, ALaterStartIsHeardBeforeTheProgramAnswers)
@@ -534,15 +554,20 @@ TEST_P(OthersLock, IsNotTrusted)
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user is made by root";
     Home home;
+    const QString folder = row.where == OthersLockCase::Settings ? home.folder : home.runtime;
+    QStringList files;
     {
-        // As a run leaves them.
         SingleInstance earlier(home.folder, {home.runtime});
         ASSERT_TRUE(earlier.claim());
+        files = QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
     }
-    const QString folder = row.where == OthersLockCase::Settings ? home.folder : home.runtime;
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), 1) << qPrintable(files.join(u' '));
     const QByteArray file = QFile::encodeName(QDir(folder).filePath(files.constFirst()));
+    // As a run leaves it: a program that ends removes its runtime folders' lock file, one
+    // killed leaves it.
+    const int left = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(left, 0);
+    ::close(left);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), row.folder), 0);
     ASSERT_EQ(::chmod(file.constData(), row.file), 0);
     if (row.theirGroup) {
