@@ -86,4 +86,25 @@ TEST(TextCodec, MacRomanOrUtf8)
     }
 }
 
+// Each set asked about, not another: π is MacRoman's alone, Š Windows-1252's alone.
+TEST(TextCodec, OutsideTellsForTheSetAskedAbout)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        Encoding encoding;
+        QString outside;
+    } rows[] = {
+        {"pi in MacRoman", QString::fromUtf8("2πr"), Encoding::MacRoman, QString()},
+        {"pi in Windows-1252", QString::fromUtf8("2πr"), Encoding::Windows1252, QString::fromUtf8("π")},
+        {"S caron in MacRoman", QString::fromUtf8("Škoda"), Encoding::MacRoman, QString::fromUtf8("Š")},
+        {"S caron in Windows-1252", QString::fromUtf8("Škoda"), Encoding::Windows1252, QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Runtime::outside(row.text, row.encoding), row.outside);
+    }
+}
+
 } // namespace

@@ -290,6 +290,9 @@ TEST(MailSender, RefusesABodyItCannotCarry)
     };
     const Case cases[] = {
         {"Windows-1252", QString::fromUtf8("Z\u00fcrich \u20ac \u0153uvre \u2122"), {}},
+        // Windows-1252 is the measure, not MacRoman: each holds one of these alone.
+        {"S caron, Windows-1252's alone", QString::fromUtf8("\u0160koda"), {}},
+        {"pi, MacRoman's alone", QString::fromUtf8("2\u03c0r"), QString::fromUtf8("\u03c0")},
         {"Cyrillic", QString::fromUtf8("VURL:http://cams.example/\u0436\u0443\u043a.jpg"),
          QString::fromUtf8("\u0436\u0443\u043a")},
         {"emoji, twice", QString::fromUtf8("sun \U0001F600 sea \U0001F600"), QString::fromUtf8("\U0001F600")},
