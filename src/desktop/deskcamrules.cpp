@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "runtime/credentials.h"
+#include "runtime/httpsocket.h"
 #include "shared/utilidades.h"
 
 namespace DeskCamRules {
@@ -84,7 +85,8 @@ QString requestAddress(const QString &url)
         return {};
     const bool hasScheme = address.contains(QLatin1String("://")) || !Utilidades::schemeOf(address).isEmpty();
     const QString full = hasScheme ? address : QStringLiteral("http://") + address;
-    const QUrl parsed(full, QUrl::StrictMode);
+    // Read as the socket reads it, so that what the browser shows a desktop webcam shows.
+    const QUrl parsed = Runtime::HTTPSocket::addressOf(full);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         return {};

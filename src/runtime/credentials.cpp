@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include "runtime/addresstext.h"
 #include "runtime/httpsocket.h"
 
 namespace Credentials {
@@ -21,9 +22,32 @@ bool isSchemeName(QStringView text)
     return true;
 }
 
-// Where the host part of the address begins and ends: after "scheme://" (or a bare "//"),
-// up to the first "/", "?" or "#". Blanks typed in front of the address are not part of
-// it. A mail address has none: what stands before its "@" is the mailbox.
+// Where the login ends (its "@"), or -1 when the address has none.
+qsizetype loginEnd(const QString &address, qsizetype start, qsizetype end)
+{
+    if (end <= start)
+        return -1;
+    const qsizetype at = address.lastIndexOf(u'@', end - 1);
+    return at < start ? -1 : at;
+}
+
+// A name or a password of a login as the socket reads it: its escapes decoded, or, with
+// a "%" in it that begins none, as it stands.
+QString decodedPart(QStringView part)
+{
+    return AddressText::hasLonePercent(part) ? part.toString() : QUrl::fromPercentEncoding(part.toUtf8());
+}
+
+// The login with its name and its password, each a part of its own, put through the call.
+template <class Call>
+QString byParts(QStringView login, Call call)
+{
+    const qsizetype colon = login.indexOf(u':');
+    return colon < 0 ? call(login) : call(login.first(colon)) + u':' + call(login.sliced(colon + 1));
+}
+
+} // namespace
+
 std::pair<qsizetype, qsizetype> authorityOf(const QString &address)
 {
     qsizetype start = 0;
@@ -45,17 +69,6 @@ std::pair<qsizetype, qsizetype> authorityOf(const QString &address)
     }
     return {start, end};
 }
-
-// Where the login ends (its "@"), or -1 when the address has none.
-qsizetype loginEnd(const QString &address, qsizetype start, qsizetype end)
-{
-    if (end <= start)
-        return -1;
-    const qsizetype at = address.lastIndexOf(u'@', end - 1);
-    return at < start ? -1 : at;
-}
-
-} // namespace
 
 QString user(const QString &credentials)
 {
@@ -108,7 +121,9 @@ QString userInfoOf(const QString &address)
 {
     const auto [start, end] = authorityOf(address);
     const qsizetype at = loginEnd(address, start, end);
-    return at < 0 ? QString() : QUrl::fromPercentEncoding(address.mid(start, at - start).toUtf8());
+    if (at < 0)
+        return {};
+    return byParts(QStringView(address).sliced(start, at - start), decodedPart);
 }
 
 QString userNameOf(const QString &address)
@@ -117,8 +132,8 @@ QString userNameOf(const QString &address)
     const qsizetype at = loginEnd(address, start, end);
     if (at < 0)
         return {};
-    const QString login = address.mid(start, at - start);
-    return QUrl::fromPercentEncoding(login.left(login.indexOf(u':')).toUtf8());
+    const QStringView login = QStringView(address).sliced(start, at - start);
+    return decodedPart(login.left(login.indexOf(u':')));
 }
 
 QString withLoginEncoded(const QString &address)
@@ -127,9 +142,13 @@ QString withLoginEncoded(const QString &address)
     const qsizetype at = loginEnd(address, start, end);
     if (at < 0)
         return address;
-    QString login = address.mid(start, at - start);
-    login.replace(u'@', QStringLiteral("%40"));
-    return address.left(start) + login + address.mid(at);
+    // The name and the password are read each on its own: in one with a "%" that begins
+    // no escape, every "%" stands for itself, a "%40" written for an "@" too, unless
+    // each "%" of it is spelled out first.
+    const auto encoded = [](QStringView part) {
+        return AddressText::percentsSpelled(part).replace(u'@', QLatin1String("%40"));
+    };
+    return address.left(start) + byParts(QStringView(address).sliced(start, at - start), encoded) + address.mid(at);
 }
 
 QString withLogin(const QString &address, const QString &credentials)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QString>
 #include <QUrl>
 
@@ -27,6 +29,11 @@ QString userNameProblem(const QString &user);
 // sends a stored or typed login sends it through here.
 void answer(const QString &credentials, Runtime::HTTPCredentials *login);
 
+// Where the host part of the address, its login included, begins and ends: after
+// "scheme://" (or a bare "//"; at the start of an address without a scheme), up to the
+// first "/", "?" or "#". Blanks typed in front of the address are not part of it. A mail
+// address has none: what stands before its "@" is the mailbox.
+std::pair<qsizetype, qsizetype> authorityOf(const QString &address);
 // The address without the "name:password@" in front of its host, as it is shown, named,
 // logged, handed to other programs and sent as a referer: the one place the program
 // takes a login out of an address. Everything else stays as it was; an address without
@@ -40,6 +47,7 @@ QString userInfoOf(const QString &address);
 QString userNameOf(const QString &address);
 // The address with every "@" of its login written as "%40": a password typed with an "@"
 // in it ("bob:p@ss@host") logs in as typed, the host being what follows the last "@".
+// A name or password with a "%" that begins no escape keeps every "%" of it as typed.
 QString withLoginEncoded(const QString &address);
 // The address with the credentials string written in front of its host as its login,
 // name and password percent-encoded, in place of a login it had: for a file that keeps

@@ -84,7 +84,7 @@ QByteArray refererValue(const QString &text)
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     if (!scheme.match(address).hasMatch())
         address.prepend(QLatin1String("http://"));
-    const QUrl url(Credentials::withLoginEncoded(address), QUrl::TolerantMode);
+    const QUrl url = HTTPSocket::addressOf(address);
     if (!url.isValid() || url.host().isEmpty())
         return {};
     const QByteArray value = wholeAddress(url);
@@ -344,7 +344,7 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
         failLater(UnsupportedAddress, tr("The address holds a line break or a NUL character."));
         return;
     }
-    m_url = QUrl(Credentials::withLoginEncoded(url.trimmed()), QUrl::TolerantMode);
+    m_url = addressOf(url);
     const QString scheme = m_url.scheme().toLower();
     if (!m_url.isValid() || (scheme != u"http" && scheme != u"https")) {
         failLater(UnsupportedAddress, tr("Only http and https addresses can be fetched: %1").arg(m_shownUrl));
@@ -360,6 +360,11 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
         return;
     }
     connectToServer();
+}
+
+QUrl HTTPSocket::addressOf(const QString &url)
+{
+    return QUrl(Credentials::withLoginEncoded(url.trimmed()), QUrl::TolerantMode);
 }
 
 QByteArray HTTPSocket::requestTarget() const

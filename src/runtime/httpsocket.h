@@ -118,6 +118,11 @@ public:
     QString httpProxyAddress;
     int httpProxyPort = 0;
 
+    // The address as every request reads the text: without the blanks around it, the
+    // "@" of its login as typed (Credentials::withLoginEncoded), and leniently, so that
+    // a blank, a non-ASCII character or a "%" that begins no escape goes as its %XX.
+    static QUrl addressOf(const QString &url);
+
     // The host this socket connects to for the current request.
     QString Address() const;
 

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "runtime/addresstext.h"
+#include "runtime/credentials.h"
 #include "shared/leadingnumber.h"
 
 namespace Utilidades {
@@ -258,11 +260,26 @@ QString AddressRefusal(const QString &address)
 
 QString asciiAddress(const QString &address)
 {
+    // Read as the socket reads it: without the blanks around it, each "@" of its login
+    // as "%40", and each of its path, query and fragment on its own.
+    QString text = Credentials::withLoginEncoded(address.trimmed());
+    const qsizetype pathAt = Credentials::authorityOf(text).second;
+    qsizetype fragmentAt = text.indexOf(u'#', pathAt);
+    if (fragmentAt < 0)
+        fragmentAt = text.size();
+    qsizetype queryAt = text.indexOf(u'?', pathAt);
+    if (queryAt < 0 || queryAt > fragmentAt)
+        queryAt = fragmentAt;
+    const QStringView all(text);
+    const QString spelled = all.first(pathAt) + AddressText::percentsSpelled(all.sliced(pathAt, queryAt - pathAt))
+        + AddressText::percentsSpelled(all.sliced(queryAt, fragmentAt - queryAt))
+        + AddressText::percentsSpelled(all.sliced(fragmentAt));
+
     QString out;
-    const QByteArray bytes = address.toUtf8();
+    const QByteArray bytes = spelled.toUtf8();
     for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x20 || c >= 0x7f)
+        if (c <= 0x20 || c >= 0x7f)
             out += u'%' + QString::number(c, 16).toUpper().rightJustified(2, u'0');
         else
             out += QLatin1Char(byte);

@@ -51,8 +51,12 @@ QString schemeOf(QStringView address);
 // "host:8080/…" names a port, not a scheme), and none with a line break or NUL in it.
 QString AddressRefusal(const QString &address);
 
-// The address with every character outside printable ASCII written as the %XX of its
-// UTF-8, as every server reads it: so it survives a MacRoman line unchanged in meaning.
+// The address as a file or a mail keeps it: the same address to the socket that reads it
+// back, written in printable ASCII. The blanks around it go, a blank and every character
+// outside printable ASCII become the %XX of their UTF-8, an "@" of its login "%40", and
+// in each part where a "%" begins no escape ("100%") every "%" is "%25", as the socket
+// takes such a "%"; escapes of a part without one stay as they are.
+// Text written so is left unchanged.
 QString asciiAddress(const QString &address);
 
 } // namespace Utilidades

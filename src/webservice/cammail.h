@@ -6,8 +6,8 @@
 
 // The bodies of the submission and the vote mails, lines separated by CR. Each
 // field stays on its own line: line breaks inside a field become blanks. A login
-// written into the address is left out, and the address goes in ASCII, every other
-// character as the %XX of its UTF-8 (Utilidades::asciiAddress), as link files keep it.
+// written into the address is left out, and the address goes in ASCII as link files
+// keep it (Utilidades::asciiAddress), asking for the same picture.
 namespace CamMail {
 
 struct Fields {

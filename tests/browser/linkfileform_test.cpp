@@ -242,6 +242,9 @@ TEST(LinkFileForm, EveryFieldIsKeptExactlyOrRefused)
          "http://127.0.0.1/cam.jpg?v=%E6%97%A5%E6%9C%AC", 0},
         {"cyrillic login in the address", &LinkFileForm::url, QString::fromUtf8("http://bob:пароль@127.0.0.1/c.jpg"),
          Field::None, "", "http://bob:%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C@127.0.0.1/c.jpg", 0},
+        {"blank and lone percent beside escapes", &LinkFileForm::url,
+         QString::fromUtf8("http://127.0.0.1/камера/%D0%BA/a b/100%.jpg"), Field::None, "",
+         "http://127.0.0.1/%D0%BA%D0%B0%D0%BC%D0%B5%D1%80%D0%B0/%25D0%25BA/a%20b/100%25.jpg", 0},
         {"emoji referer", &LinkFileForm::referer, QString::fromUtf8("http://127.0.0.1/😀"), Field::None, "",
          "http://127.0.0.1/%F0%9F%98%80", 7},
     };

@@ -123,6 +123,9 @@ TEST(DeskCamRules, OnlyWebAddressesAreRequested)
         {"cam.example.org/a.jpg", "http://cam.example.org/a.jpg"},
         {"cam.example.org:8080/a.jpg", "http://cam.example.org:8080/a.jpg"},
         {"localhost:8080/a.jpg", "http://localhost:8080/a.jpg"},
+        // Read as the browser's request reads it: a blank, a lone "%", escapes beside one.
+        {"http://cam.example.org/a b/100%.jpg", "http://cam.example.org/a b/100%.jpg"},
+        {"cam.example.org/%D0%BA/100%.jpg", "http://cam.example.org/%D0%BA/100%.jpg"},
         {"", ""},
         {"   ", ""},
         {"ftp://cam.example.org/a.jpg", ""},

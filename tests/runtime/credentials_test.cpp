@@ -18,6 +18,10 @@ TEST(Credentials, LoginInTheAddress)
         {"ann@cam.example.org/live.jpg", "cam.example.org/live.jpg", "ann"},
         {"ann:pw@cam.example.org:8080/live.jpg", "cam.example.org:8080/live.jpg", "ann:pw"},
         {"http://ann:p@w@cam.example.org/", "http://cam.example.org/", "ann:p@w"},
+        // Name and password read each as the socket reads it: a "%" that begins no escape
+        // leaves every "%" of its part as it stands.
+        {"http://b%41b:5%41%@cam.example.org/", "http://cam.example.org/", "bAb:5%41%"},
+        {"http://b%41b%:p%41@cam.example.org/", "http://cam.example.org/", "b%41b%:pA"},
         {"http://cam.example.org/live.jpg?u=a@b", "http://cam.example.org/live.jpg?u=a@b", ""},
         {"http://cam.example.org#a@b", "http://cam.example.org#a@b", ""},
         {"http://ann@cam.example.org/", "http://cam.example.org/", "ann"},

@@ -835,6 +835,8 @@ TEST(HTTPSocket, LoginInTheAddressAnswersTheRefusal)
         {"EncodedLogin", "http://al%40ice:s3%3Acret@127.0.0.1:PORT/cam.jpg", nullptr, "al@ice:s3:cret"},
         {"UnencodedAtInPassword", "http://bob:p@ss@127.0.0.1:PORT/cam.jpg", nullptr, "bob:p@ss"},
         {"UnencodedAtsInNameAndPassword", "http://b@b:p@s@s@127.0.0.1:PORT/cam.jpg", nullptr, "b@b:p@s@s"},
+        {"UnencodedAtBesideALonePercent", "http://bob:p@ss%@127.0.0.1:PORT/cam.jpg", nullptr, "bob:p@ss%"},
+        {"UnencodedAtBesideEscapes", "http://b%41b@x%:p%41@ss@127.0.0.1:PORT/cam.jpg", nullptr, "b%41b@x%:pA@ss"},
         {"NameAlone", "http://alice@127.0.0.1:PORT/cam.jpg", nullptr, "alice:"},
         {"HolderWithItsOwnLogin", "http://alice:s3cret@127.0.0.1:PORT/cam.jpg",
          [](Runtime::HTTPCredentials *credentials) {

@@ -226,7 +226,7 @@ TEST(TearFile, OddAddressesAndLineBreaksStayOnTheirLines)
     r.camInfo = QStringLiteral("a\nb");
     const QStringList lines = TearFile::toLines(r);
     ASSERT_EQ(lines.size(), TearFile::kLineCount);
-    EXPECT_EQ(lines.at(1), u"http://127.0.0.1/k%C3%B6ln cam.jpg");
+    EXPECT_EQ(lines.at(1), u"http://127.0.0.1/k%C3%B6ln%20cam.jpg");
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x"));

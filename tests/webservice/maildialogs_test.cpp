@@ -24,6 +24,7 @@
 #include "fixtures/scriptedsmtp.h"
 #include "privateprefs.h"
 #include "runtime/credentials.h"
+#include "runtime/httpsocket.h"
 #include "shared/realeasyprefs.h"
 #include "shared/voterecord.h"
 #include "shared/webcamlistrecord.h"
@@ -121,12 +122,18 @@ TEST(CamMail, TheAddressGoesAsALinkFileKeepsIt)
         {"Windows-1252 letters too", QString::fromUtf8("http://cams.example/Z\u00fcrich.jpg"),
          "http://cams.example/Z%C3%BCrich.jpg"},
         {"escapes kept", "http://cams.example/a%20b.jpg?x=%D0%B6", "http://cams.example/a%20b.jpg?x=%D0%B6"},
+        {"blank and lone percent", "http://cams.example/a b/100%.jpg", "http://cams.example/a%20b/100%25.jpg"},
+        {"escapes beside a lone percent", QString::fromUtf8("http://cams.example/\u043a/%D0%BA/100%.jpg?n=%41"),
+         "http://cams.example/%D0%BA/%25D0%25BA/100%25.jpg?n=%41"},
         {"login before a Cyrillic host", QString::fromUtf8("http://alice:s3cret@\u0436.example/cam.jpg"),
          "http://%D0%B6.example/cam.jpg"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CWebCam::linkFileLines({Credentials::withoutUserInfo(c.url)}).first(), c.sent);
+        // The very picture the webcam's own request asks for.
+        EXPECT_EQ(Runtime::HTTPSocket::addressOf(c.sent).toEncoded(),
+                  Runtime::HTTPSocket::addressOf(Credentials::withoutUserInfo(c.url)).toEncoded());
         CWebCam cam = *harbour();
         cam.wcURL = c.url;
         const QString vote = CamMail::voteBody(cam, QStringLiteral("2.0"));
@@ -170,6 +177,10 @@ TEST(CamMail, AFieldTheMailCannotCarryIsNamed)
         {"ICQ", {{}, 0, address, {}, {}, QString::fromUtf8("\u0661\u0662")}, CamMail::Field::ICQ,
          told("ICQ number", QString::fromUtf8("\u0661\u0662"))},
         {"the first of two", {bug, 0, address, bug, {}, {}}, CamMail::Field::Name, told("name", bug)},
+        {"S caron, Windows-1252's alone", {QString::fromUtf8("\u0160koda"), 0, address, {}, {}, {}},
+         CamMail::Field::None, {}},
+        {"pi, MacRoman's alone", {{}, 0, address, QString::fromUtf8("2\u03c0r"), {}, {}}, CamMail::Field::Info,
+         told("info", QString::fromUtf8("\u03c0"))},
         {"control characters go as blanks",
          {{}, 0, address, QStringLiteral("a") + QChar(0x85) + QStringLiteral("\tb"), {}, {}}, CamMail::Field::None,
          {}},
