@@ -211,6 +211,43 @@ TEST_F(BrowserTest, TheKeyboardReachesAndTurnsTheLibraryTabs)
     EXPECT_EQ(browser->Tabs->value(), 1);
 }
 
+// Return on a library row does what a double-click on it does: a webcam's row shows
+// the webcam, a folder's row opens or closes the folder.
+TEST_F(BrowserTest, ReturnOnALibraryRowDoesWhatADoubleClickDoes)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    const QString link = linkFile(QStringLiteral("Harbour"), camLines());
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    browser->Tabs->setValue(1);
+    CFileList *list = browser->userCamsList;
+    list->Explore(user.root());
+
+    list->SelectFolderItem(link);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(browser->currCam());
+    EXPECT_EQ(browser->currCam()->wcLinkFile, link);
+    ASSERT_TRUE(pictureShown(browser));
+
+    browser->Tabs->setValue(0);
+    list = browser->camsList;
+    list->Explore(standard.root());
+    const QString folder = standard.path(QStringLiteral("Oceans/"));
+    list->SelectFolderItem(folder);
+    list->setFocus(Qt::TabFocusReason);
+    const int row = list->GetSelection();
+    ASSERT_GE(row, 0);
+    for (const bool open : {true, false}) {
+        QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(list->isRowExpanded(row), open);
+    }
+    EXPECT_EQ(browser->currCam()->wcLinkFile, link) << "a folder's row shows no webcam";
+    browser->Stop();
+}
+
 TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)
 {
     ExplorerWin *browser = ExplorerWin::instance();
