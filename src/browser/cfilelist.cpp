@@ -392,8 +392,12 @@ void CFileList::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     QTreeView::mouseDoubleClickEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() == Qt::LeftButton)
+        openSelected();
+}
+
+void CFileList::openSelected()
+{
     const QString item = GetSelectedItem();
     if (item.isEmpty())
         return;
@@ -411,7 +415,13 @@ void CFileList::keyPressEvent(QKeyEvent *event)
             event->ignore();
             return;
         }
-        setRowExpanded(row, !isRowExpanded(row));
+        // A folder row opens or closes; any other row is opened as a double-click opens
+        // it, so the keyboard reaches what the mouse does.
+        const FileListRow &r = m_model->row(row);
+        if (r.folder && !r.plain)
+            setRowExpanded(row, !isRowExpanded(row));
+        else
+            openSelected();
         event->accept();
         return;
     }

@@ -118,6 +118,8 @@ private:
     QIcon rowIcon(const QString &name, bool folder, bool link, const QString &typeName) const;
     QIcon ownIcon(const QString &name, bool folder, bool link) const;
     bool onDisclosure(const QPoint &pos) const;
+    // Raises the double-click event of the selected row.
+    void openSelected();
     void onSelectionChanged();
 
     FileListModel *m_model;

@@ -1,6 +1,7 @@
 #include "browser/explorerwin.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include <QAction>
@@ -85,6 +86,9 @@ public:
     using QWidget::QWidget;
 
     void setText(QWidget *text) { m_text = text; }
+    // Keys and shortcut checks that reach the bar; it has the focus only while it holds
+    // the address field's.
+    void setKeys(std::function<bool(QKeyEvent *)> keys) { m_keys = std::move(keys); }
 
 protected:
     void resizeEvent(QResizeEvent *) override
@@ -92,9 +96,16 @@ protected:
         if (m_text)
             m_text->resize(std::max(0, width() - m_text->x()), m_text->height());
     }
+    bool event(QEvent *event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && m_keys)
+            return m_keys(static_cast<QKeyEvent *>(event));
+        return QWidget::event(event);
+    }
 
 private:
     QWidget *m_text = nullptr;
+    std::function<bool(QKeyEvent *)> m_keys;
 };
 
 // The white ground of the picture view in its grey frame. It paints all of itself, so
@@ -242,6 +253,7 @@ void ExplorerWin::makeControls()
     fetchBar = bar;
     place(fetchBar, 213, 10, 679, 15, kLeftTopRight);
     fetchBar->hide();
+    bar->setKeys([this](QKeyEvent *event) { return fetchBar_Key(event); });
 
     progBar = new QProgressBar(fetchBar);
     progBar->setTextVisible(false);
@@ -606,10 +618,59 @@ void ExplorerWin::setIdleLook()
     statusPace->reset();
     progressPace->reset();
     getBut->setText(tr("View"));
-    fetchBar->hide();
     urlText->show();
+    giveBackAddressFocus();
+    fetchBar->hide();
     progBar->setValue(0);
     releaseHeldPaint();
+}
+
+void ExplorerWin::holdAddressFocus()
+{
+    // The bar standing in for the field keeps its focus, so that hiding the field hands
+    // the focus to no other control, and the window's activation finds it again.
+    m_heldAddress = HeldAddress{urlText->text(), urlText->cursorPosition(), urlText->selectionStart(),
+                                urlText->selectionLength()};
+    fetchBar->show();
+    fetchBar->setFocus(Qt::OtherFocusReason);
+}
+
+void ExplorerWin::giveBackAddressFocus()
+{
+    const std::optional<HeldAddress> held = std::exchange(m_heldAddress, std::nullopt);
+    // The user may have put the focus elsewhere meanwhile; there it stays.
+    if (!held || focusWidget() != fetchBar)
+        return;
+    urlText->setFocus(Qt::OtherFocusReason);
+    if (urlText->text() != held->text)
+        return;
+    if (held->selectionLength <= 0)
+        urlText->setCursorPosition(held->cursor);
+    else if (held->cursor == held->selectionStart)
+        urlText->setSelection(held->selectionStart + held->selectionLength, -held->selectionLength);
+    else
+        urlText->setSelection(held->selectionStart, held->selectionLength);
+}
+
+bool ExplorerWin::fetchBar_Key(QKeyEvent *event)
+{
+    // View is not on offer while fetching.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A shortcut the field would not take stays the menu's, and the webcam stays.
+        QCoreApplication::sendEvent(urlText, event);
+        if (!event->isAccepted())
+            return false;
+    }
+    // The user types into the address: the field is back at once with what was typed,
+    // and the download of the webcam it forgets is dropped.
+    Stop();
+    if (event->type() == QEvent::ShortcutOverride)
+        return true; // the key itself follows to the field, which has the focus again
+    return QCoreApplication::sendEvent(urlText, event);
 }
 
 void ExplorerWin::setFetchingLook(const QString &url)
@@ -625,6 +686,8 @@ void ExplorerWin::setFetchingLook(const QString &url)
     progBar->setRange(0, 0);
     progBar->setValue(0);
     statusText->setText(QString());
+    if (focusWidget() == urlText)
+        holdAddressFocus();
     fetchBar->show();
     urlText->hide();
     // Set without a key press, so the webcam on show is kept.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QMainWindow>
 #include <QString>
 
@@ -20,6 +22,7 @@ class MSXButton;
 class PictureDownloadCycle;
 class RateMenuButton;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -157,6 +160,11 @@ private:
     void Close();
     void setIdleLook();
     void setFetchingLook(const QString &url);
+    // The address field's focus, cursor and selection across the fetching look, which
+    // hides the field.
+    void holdAddressFocus();
+    void giveBackAddressFocus();
+    bool fetchBar_Key(QKeyEvent *event);
     // Paints the window as it is now, when a paint was held for a starting download.
     void releaseHeldPaint();
     void showInfo(const QString &text, bool italic);
@@ -230,6 +238,14 @@ private:
     bool _FileRevealinFinder_Action();
     bool _FileMoveToMyCams_Action();
 
+    struct HeldAddress
+    {
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+    std::optional<HeldAddress> m_heldAddress;
     LibraryCommands *m_library = nullptr;
     bool m_closed = false;
     bool m_liveResize = true;

@@ -1,7 +1,10 @@
 #include "controls/ccolorselector.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "runtime/dialogseam.h"
 
@@ -20,6 +23,8 @@ CColorSelector::ColorPicker &defaultPicker()
 CColorSelector::CColorSelector(QWidget *parent)
     : QWidget(parent)
 {
+    // In the Tab order; a click leaves the focus where it was, as the runtime's did.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CColorSelector::setDefaultColorPicker(ColorPicker picker)
@@ -50,6 +55,12 @@ void CColorSelector::paintEvent(QPaintEvent *)
     p.setPen(QPen(Qt::black, 0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(0, 0, width() - 1, height() - 1);
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    }
 }
 
 void CColorSelector::mousePressEvent(QMouseEvent *event)
@@ -63,6 +74,36 @@ void CColorSelector::mouseReleaseEvent(QMouseEvent *event)
     // The first row and column and the last two of each do not count as a click.
     if (!(pos.x() > 0 && pos.x() < width() - 2 && pos.y() > 0 && pos.y() < height() - 2))
         return;
+    pick();
+}
+
+void CColorSelector::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool press = (key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier) && !event->isAutoRepeat();
+    if (!press) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    pick();
+}
+
+void CColorSelector::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CColorSelector::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void CColorSelector::pick()
+{
     QColor chosen = itsColor;
     bool accepted = false;
     if (m_picker) {

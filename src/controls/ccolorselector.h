@@ -6,8 +6,9 @@
 #include <QString>
 #include <QWidget>
 
-// A small swatch that shows one colour in a black frame; a click opens the
-// colour picker, and the colour accepted there becomes the swatch's colour.
+// A small swatch that shows one colour in a black frame; a click, or Space or Return
+// while it has the focus, opens the colour picker, and the colour accepted there
+// becomes the swatch's colour.
 class CColorSelector final : public QWidget
 {
     Q_OBJECT
@@ -31,8 +32,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Space or Return opens the picker, as a click does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Opens the picker; the colour accepted there becomes the swatch's.
+    void pick();
+
     QColor itsColor = Qt::black;
     ColorPicker m_picker;
 };

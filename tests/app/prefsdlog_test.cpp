@@ -285,6 +285,24 @@ TEST_F(PrefsDlogTest, ShowModalGoesThroughTheSeam)
     EXPECT_EQ(readPrefsFile().value(QStringLiteral("NotifyMe")), u"false");
 }
 
+// A keyboard user reaches the back colour swatch with Tab from its check box and opens
+// the picker, through the seam, with Space.
+TEST_F(PrefsDlogTest, TabReachesTheBackColourAndSpacePicksIt)
+{
+    m_dialogs.answerColorsWith(QColor(0, 128, 255));
+    PrefsDlog *dialog = openDialog();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->SelectTab(1);
+    control<QCheckBox>(dialog, "BackColCheck")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *swatch = control<CColorSelector>(dialog, "BackCol");
+    EXPECT_EQ(QApplication::focusWidget(), swatch);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(m_dialogs.colorPicks(), 1);
+    EXPECT_EQ(swatch->GetItsColor(), QColor(0, 128, 255));
+}
+
 TEST_F(PrefsDlogTest, AChangedBackColourReachesEveryTornOffWindow)
 {
     FakeTornOffWindow first(QStringLiteral("first"));

@@ -453,16 +453,49 @@ protected:
 
 TEST_F(FileListInputTest, ReturnOpensAndClosesTheSelectedFolder)
 {
+    QSignalSpy files(&list, &CFileList::FileDoubleClicked);
+    QSignalSpy folders(&list, &CFileList::FolderDoubleClicked);
     EXPECT_FALSE(pressReturn()) << "with no selection the key is left to others";
     list.SelectFolderItem(tree.path("Europe/"));
     EXPECT_TRUE(pressReturn());
     EXPECT_TRUE(list.isRowExpanded(rowOf("Europe/")));
     EXPECT_TRUE(pressReturn());
     EXPECT_FALSE(list.isRowExpanded(rowOf("Europe/")));
-    list.SelectFolderItem(tree.path("aquarium"));
-    const int rows = list.rowCount();
-    EXPECT_TRUE(pressReturn()) << "taken on a file row too";
-    EXPECT_EQ(list.rowCount(), rows);
+    EXPECT_EQ(files.size() + folders.size(), 0) << "a folder row opens and closes, and is not opened twice";
+}
+
+// On a row that does not open, Return raises what a double-click on it raises, so the
+// keyboard opens what the mouse does: a webcam, or a found folder of a flat list.
+TEST_F(FileListInputTest, ReturnOnARowThatDoesNotOpenIsADoubleClick)
+{
+    FileListRow found;
+    found.name = QStringLiteral("asia");
+    found.path = tree.path("asia/");
+    found.folder = true;
+    found.plain = true;
+    list.fileListModel()->appendRows({found});
+    const struct
+    {
+        const char *name;
+        int row;
+        bool file;
+        QString item;
+    } rows[] = {
+        {"File", rowOf("aquarium"), true, tree.path("aquarium")},
+        {"PlainFolder", list.rowCount() - 1, false, tree.path("asia/")},
+    };
+    for (const auto &row : rows) {
+        QSignalSpy files(&list, &CFileList::FileDoubleClicked);
+        QSignalSpy folders(&list, &CFileList::FolderDoubleClicked);
+        list.selectRow(row.row);
+        const int count = list.rowCount();
+        EXPECT_TRUE(pressReturn()) << row.name;
+        QSignalSpy &raised = row.file ? files : folders;
+        ASSERT_EQ(raised.size(), 1) << row.name;
+        EXPECT_EQ(raised[0][0].toString(), row.item) << row.name;
+        EXPECT_EQ(files.size() + folders.size(), 1) << row.name;
+        EXPECT_EQ(list.rowCount(), count) << row.name;
+    }
 }
 
 TEST_F(FileListInputTest, ArrowsOpenAndCloseFolders)

@@ -211,6 +211,106 @@ TEST_F(BrowserTest, TheKeyboardReachesAndTurnsTheLibraryTabs)
     EXPECT_EQ(browser->Tabs->value(), 1);
 }
 
+// The address field keeps the focus, cursor and selection the user gave it across a
+// refresh, which hides it while fetching: a key typed while the field is hidden brings
+// it back with the key in it, and one typed after the fetch finds it as it was; either
+// way the webcam is forgotten, and Return views the address typed.
+struct AddressAcrossFetchCase
+{
+    friend void PrintTo(const AddressAcrossFetchCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    bool typedWhileFetching;
+};
+
+class BrowserAddressAcrossFetch : public BrowserTest, public ::testing::WithParamInterface<AddressAcrossFetchCase>
+{
+};
+
+TEST_P(BrowserAddressAcrossFetch, TheTypedKeyAndReturnReachTheField)
+{
+    server.enqueue(Reply::ok(jpegOf(Qt::red)));
+    server.setDefaultReply(GetParam().typedWhileFetching ? Reply::hanging() : Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    browser->GetNewWebCam(std::make_shared<CWebCam>(address));
+    ASSERT_TRUE(pictureShown(browser));
+    ASSERT_TRUE(browser->urlText->isVisible());
+
+    // The user clicks into the field and selects "cam" from its end back.
+    QLineEdit *field = browser->urlText;
+    field->setFocus(Qt::MouseFocusReason);
+    const int cam = int(address.indexOf(QStringLiteral("cam.jpg")));
+    field->setSelection(cam + 3, -3);
+    browser->UpdateCurrentWebCam(); // the refresh
+    EXPECT_FALSE(field->isVisible()) << "the fetching look";
+    if (!GetParam().typedWhileFetching) {
+        ASSERT_TRUE(Fixtures::waitUntil([field] { return field->isVisible(); }));
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->selectedText(), u"cam");
+        EXPECT_EQ(field->cursorPosition(), cam);
+        ASSERT_TRUE(browser->currCam()) << "no key was typed yet";
+    }
+
+    QTest::keyClick(browser->windowHandle(), 'b');
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), server.url(QStringLiteral("/b.jpg")));
+    EXPECT_EQ(field->cursorPosition(), cam + 1);
+    EXPECT_FALSE(browser->currCam()) << "typing forgets the webcam";
+    EXPECT_EQ(browser->getBut->text(), u"View");
+
+    const int requests = server.requestCount();
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }));
+    EXPECT_TRUE(server.requests().constLast().startsWith("GET /b.jpg HTTP/1.0\r\n"));
+    browser->Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrowserAddressAcrossFetch,
+                         ::testing::Values(AddressAcrossFetchCase{"TypedWhileFetching", true},
+                                           AddressAcrossFetchCase{"TypedAfterTheFetch", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Return on a library row does what a double-click on it does: a webcam's row shows
+// the webcam, a folder's row opens or closes the folder.
+TEST_F(BrowserTest, ReturnOnALibraryRowDoesWhatADoubleClickDoes)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    const QString link = linkFile(QStringLiteral("Harbour"), camLines());
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    browser->Tabs->setValue(1);
+    CFileList *list = browser->userCamsList;
+    list->Explore(user.root());
+
+    list->SelectFolderItem(link);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(browser->currCam());
+    EXPECT_EQ(browser->currCam()->wcLinkFile, link);
+    ASSERT_TRUE(pictureShown(browser));
+
+    browser->Tabs->setValue(0);
+    list = browser->camsList;
+    list->Explore(standard.root());
+    const QString folder = standard.path(QStringLiteral("Oceans/"));
+    list->SelectFolderItem(folder);
+    list->setFocus(Qt::TabFocusReason);
+    const int row = list->GetSelection();
+    ASSERT_GE(row, 0);
+    for (const bool open : {true, false}) {
+        QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(list->isRowExpanded(row), open);
+    }
+    EXPECT_EQ(browser->currCam()->wcLinkFile, link) << "a folder's row shows no webcam";
+    browser->Stop();
+}
+
 TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)
 {
     ExplorerWin *browser = ExplorerWin::instance();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "controls/ccolorselector.h"
 #include "testhelpers.h"
@@ -77,6 +79,57 @@ INSTANTIATE_TEST_SUITE_P(Table, ColorSelectorRelease,
                                            ReleaseCase{"ThirdRowFromBottom", {20, 17}, true},
                                            ReleaseCase{"SecondRowFromBottom", {20, 18}, false}),
                          [](const ::testing::TestParamInfo<ReleaseCase> &info) { return std::string(info.param.name); });
+
+struct KeyCase
+{
+    friend void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opensPicker;
+};
+
+class ColorSelectorKey : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+// The swatch takes the focus in the Tab order, shows it with a focus frame, and Space
+// or Return opens the picker as a click does.
+TEST_P(ColorSelectorKey, SpaceOrReturnOpensThePicker)
+{
+    QWidget window;
+    auto *before = new QCheckBox(QStringLiteral("Back Color"), &window);
+    auto *swatch = new CColorSelector(&window);
+    swatch->setGeometry(120, 0, 40, 20);
+    swatch->SetItsColor(QColor(200, 100, 50));
+    int pickerCalls = 0;
+    swatch->setColorPicker([&pickerCalls](QColor &c, const QString &) {
+        ++pickerCalls;
+        c = QColor(10, 20, 30);
+        return true;
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = swatch->grab().toImage();
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(swatch->hasFocus());
+    EXPECT_NE(swatch->grab().toImage(), unfocused) << "no focus frame";
+
+    QTest::keyClick(swatch, GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(pickerCalls, GetParam().opensPicker ? 1 : 0);
+    EXPECT_EQ(swatch->GetItsColor(), GetParam().opensPicker ? QColor(10, 20, 30) : QColor(200, 100, 50));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ColorSelectorKey,
+                         ::testing::Values(KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, true},
+                                           KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, true},
+                                           KeyCase{"Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                                           KeyCase{"Letter", Qt::Key_A, Qt::NoModifier, false},
+                                           KeyCase{"ControlReturn", Qt::Key_Return, Qt::ControlModifier, false}),
+                         [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ColorSelectorTest, AcceptedColourIsShownAndKept)
 {
