@@ -227,7 +227,8 @@ int replaceLockFile(int folder, const QByteArray &folderPath, const char *name)
 }
 
 // One try at lockFileIn(), whatever became of the name meanwhile.
-Flock lockFileOnce(int folder, const QByteArray &folderPath, const char *name, int *locked)
+Flock lockFileOnce(int folder, const QByteArray &folderPath, const char *name, int *locked,
+                   const std::function<void()> &beforeLocking)
 {
     int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // A settings folder made read-only after a run keeps its lock file, which locks as well
@@ -247,6 +248,8 @@ Flock lockFileOnce(int folder, const QByteArray &folderPath, const char *name, i
     }
     if (fd < 0)
         return Flock::None;
+    if (beforeLocking)
+        beforeLocking();
     const Flock got = lockOpen(fd);
     if (got == Flock::Taken)
         *locked = fd;
@@ -268,13 +271,14 @@ bool stillNamed(int folder, const char *name, int fd)
 // The lock of a lock file of the user's alone in the folder, made when missing (opened
 // for reading where the folder is read-only and the file is there), without waiting:
 // Taken, with its descriptor in *locked; Held by another; or None to be had.
-Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int *locked)
+Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int *locked,
+                 const std::function<void()> &beforeLocking)
 {
     // A file opened just before its holder removed or replaced it is opened again by its
     // name; one that keeps changing is another start's at work.
     for (int attempt = 0; attempt < 8; ++attempt) {
         int fd = -1;
-        const Flock got = lockFileOnce(folder, folderPath, name, &fd);
+        const Flock got = lockFileOnce(folder, folderPath, name, &fd, beforeLocking);
         if (got != Flock::Taken)
             return got;
         if (stillNamed(folder, name, fd)) {
@@ -443,7 +447,8 @@ SingleInstance::Lock SingleInstance::tryLock()
             const QByteArray path = QFile::encodeName(runtime);
             const int folder = openUsersAlone(path);
             int fd = -1;
-            const Flock got = folder < 0 ? Flock::None : lockFileIn(folder, path, name.constData(), &fd);
+            const Flock got =
+                folder < 0 ? Flock::None : lockFileIn(folder, path, name.constData(), &fd, m_beforeLocking);
             if (folder >= 0)
                 ::close(folder);
             if (!keep(got, fd))
@@ -463,7 +468,7 @@ SingleInstance::Lock SingleInstance::tryLock()
                 return held();
         }
         fd = -1;
-        const Flock got = lockFileIn(m_folderFd, QFile::encodeName(m_real), kLockName, &fd);
+        const Flock got = lockFileIn(m_folderFd, QFile::encodeName(m_real), kLockName, &fd, m_beforeLocking);
         if (!keep(got, fd))
             return held();
     }

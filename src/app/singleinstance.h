@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -102,6 +103,10 @@ public:
     // How displays compare: ":0" and ":0.0" are one.
     static bool sameDisplay(const QByteArray &a, const QByteArray &b);
 
+    // For tests: runs between the opening of each lock file and its locking, where
+    // another process may act on it.
+    void setBeforeLocking(std::function<void()> hook) { m_beforeLocking = std::move(hook); }
+
 private:
     // A socket's place: a folder opened and checked, and the name in it.
     struct Place
@@ -136,4 +141,5 @@ private:
     QList<Listener> m_listeners;
     bool m_answering = false;
     bool m_quitting = false;
+    std::function<void()> m_beforeLocking;
 };

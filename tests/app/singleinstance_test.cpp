@@ -5,6 +5,7 @@
 #include <vector>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -604,6 +605,55 @@ INSTANTIATE_TEST_SUITE_P(
                       OthersLockCase{"TheSettingsFoldersWritableByAll", OthersLockCase::Settings, 0602, 0711},
                       OthersLockCase{"ARuntimeFoldersReadableByAll", OthersLockCase::Runtime, 0644, 0755}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A runtime folder's lock file that loses its name between a start's opening it and
+// locking it (its program ended and removed it, another start may have made a new one)
+// locks nothing: the start locks the one named so now. Only the runtime folders' locks
+// count here: the settings folder is a link to a folder that is not there.
+struct LosesItsNameCase
+{
+    const char *name;
+    bool anotherStarts;
+};
+
+void PrintTo(const LosesItsNameCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ALockFileThatLosesItsName : public ::testing::TestWithParam<LosesItsNameCase>
+{};
+
+TEST_P(ALockFileThatLosesItsName, LocksNothing)
+{
+    const LosesItsNameCase &row = GetParam();
+    Home home;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(home.folder).path()));
+    ASSERT_TRUE(QFile::link(home.dir.filePath(QStringLiteral("unmounted/Oculora")), home.folder));
+    auto running = std::make_unique<SingleInstance>(home.folder, QStringList{home.runtime});
+    ASSERT_TRUE(running->claim());
+    std::unique_ptr<SingleInstance> another;
+    SingleInstance start(home.folder, {home.runtime});
+    bool ended = false;
+    start.setBeforeLocking([&] {
+        if (std::exchange(ended, true))
+            return;
+        running.reset();
+        if (row.anotherStarts) {
+            another = std::make_unique<SingleInstance>(home.folder, QStringList{home.runtime});
+            EXPECT_TRUE(another->claim());
+        }
+    });
+    EXPECT_EQ(start.claim(), !row.anotherStarts);
+    EXPECT_TRUE(ended);
+    SingleInstance later(home.folder, {home.runtime});
+    EXPECT_FALSE(later.claim());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, ALockFileThatLosesItsName,
+                         ::testing::Values(LosesItsNameCase{"ItsProgramEnds", false},
+                                           LosesItsNameCase{"ItsProgramEndsAndAnotherStarts", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The runtime folders, for a settings folder that cannot hold the socket: the desktop's
 // and the user's when each is the user's alone, and the program's own in the temporary
