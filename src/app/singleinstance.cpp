@@ -290,6 +290,23 @@ Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int
     return Flock::Held;
 }
 
+// Removes the runtime folders' lock files whose locks are among these, while still
+// locked: a start that opened one meanwhile finds, once it has the lock, that the name is
+// no longer that file, and opens the name again. A lock file of another's stays.
+void removeRuntimeLocks(const QStringList &runtimes, const QByteArray &name, const QList<int> &locks)
+{
+    for (const QString &runtime : runtimes) {
+        const int folder = openUsersAlone(QFile::encodeName(runtime));
+        if (folder < 0)
+            continue;
+        for (int lock : locks) {
+            if (stillNamed(folder, name.constData(), lock))
+                ::unlinkat(folder, name.constData(), 0);
+        }
+        ::close(folder);
+    }
+}
+
 // The lock of the open folder itself, without waiting, as lockFileIn().
 Flock lockFolder(int folder, int *locked)
 {
@@ -346,22 +363,11 @@ SingleInstance::SingleInstance(const QString &folder, const QStringList &runtime
 SingleInstance::~SingleInstance()
 {
     stopListening();
-    // The runtime folders' lock files go with the program that held them, removed while
-    // still locked: a start waiting for it opens the name again and makes a new one. The
-    // settings folder's stays, as the user may have it read-only by then.
-    if (!m_runtimeName.isEmpty() && !m_locks.isEmpty()) {
-        const QByteArray name = m_runtimeName + ".lock";
-        for (const QString &runtime : std::as_const(m_runtimes)) {
-            const int folder = openUsersAlone(QFile::encodeName(runtime));
-            if (folder < 0)
-                continue;
-            for (int lock : std::as_const(m_locks)) {
-                if (stillNamed(folder, name.constData(), lock))
-                    ::unlinkat(folder, name.constData(), 0);
-            }
-            ::close(folder);
-        }
-    }
+    // The runtime folders' lock files go with the program that held them: a start
+    // waiting for it makes a new one. The settings folder's stays, as the user may have
+    // it read-only by then.
+    if (!m_runtimeName.isEmpty())
+        removeRuntimeLocks(m_runtimes, m_runtimeName + ".lock", m_locks);
     for (int lock : std::as_const(m_locks))
         ::close(lock);
     if (m_folderFd >= 0)
@@ -421,7 +427,10 @@ SingleInstance::Lock SingleInstance::tryLock()
             taken.append(fd);
         return got != Flock::Held;
     };
-    const auto held = [&taken] {
+    // A start that does not run leaves no lock file of its own behind either.
+    const auto held = [this, &taken] {
+        if (!m_runtimeName.isEmpty())
+            removeRuntimeLocks(m_runtimes, m_runtimeName + ".lock", taken);
         for (int lock : std::as_const(taken))
             ::close(lock);
         return Lock::Held;

@@ -26,10 +26,10 @@ class QLocalServer;
 // folders, so that two starts meet there whatever became of the settings folder between
 // them (a link to an unmounted drive mounted, a read-only folder made writable), and
 // where there is no settings folder at all (a home that is not there); a program that
-// ends removes those lock files, and a start whose lock file lost its name meanwhile
-// takes the lock of the one named so now. A lock file that
-// others may open is replaced by one of the user's alone before it is trusted, or not
-// used where it cannot be.
+// ends, and a start that does not run, removes the lock files it holds there, and a
+// start whose lock file lost its name meanwhile takes the lock of the one named so now.
+// A lock file that others may open is replaced by one of the user's alone before it is
+// trusted, or not used where it cannot be.
 class SingleInstance final : public QObject
 {
     Q_OBJECT

@@ -606,6 +606,66 @@ INSTANTIATE_TEST_SUITE_P(
                       OthersLockCase{"ARuntimeFoldersReadableByAll", OthersLockCase::Runtime, 0644, 0755}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A start that does not run leaves no lock file in the runtime folders, and takes
+// none of the running program's away: in one of its own that the program does not use
+// (taken before the one they share), and when they share none.
+struct NotRunningCase
+{
+    const char *name;
+    enum Runtimes { OwnAndShared, OwnOnly } runtimes;
+    // The running program answers; else it is silent.
+    bool answers;
+};
+
+void PrintTo(const NotRunningCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class AStartThatDoesNotRun : public ::testing::TestWithParam<NotRunningCase>
+{};
+
+TEST_P(AStartThatDoesNotRun, LeavesNoLockFile)
+{
+    const NotRunningCase &row = GetParam();
+    Home home;
+    const QString own = home.dir.filePath(QStringLiteral("own"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
+    const auto lockFiles = [](const QString &folder) {
+        return QDir(folder).entryList({QStringLiteral("*.lock*")}, QDir::Files | QDir::Hidden);
+    };
+    SingleInstance running(home.folder, {home.runtime});
+    ASSERT_TRUE(running.claim());
+    const QStringList runnings = lockFiles(home.runtime);
+    ASSERT_EQ(runnings.size(), 1);
+    if (row.answers) {
+        ASSERT_TRUE(running.answer([](const Request &) {}));
+    }
+    {
+        SingleInstance later(home.folder, row.runtimes == NotRunningCase::OwnAndShared
+                                              ? QStringList{own, home.runtime}
+                                              : QStringList{own});
+        EXPECT_FALSE(later.claim());
+        EXPECT_EQ(lockFiles(own), QStringList());
+        if (row.answers)
+            EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered);
+        else
+            EXPECT_EQ(later.askRunning(here(), 100), Ask::NoAnswer);
+        EXPECT_EQ(lockFiles(own), QStringList());
+    }
+    EXPECT_EQ(lockFiles(own), QStringList());
+    EXPECT_EQ(lockFiles(home.runtime), runnings);
+    SingleInstance third(home.folder, {home.runtime});
+    EXPECT_FALSE(third.claim());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AStartThatDoesNotRun,
+    ::testing::Values(NotRunningCase{"BringsTheProgramForward", NotRunningCase::OwnAndShared, true},
+                      NotRunningCase{"FindsItSilent", NotRunningCase::OwnAndShared, false},
+                      NotRunningCase{"SharesNoRuntimeFolderWithIt", NotRunningCase::OwnOnly, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A runtime folder's lock file that loses its name between a start's opening it and
 // locking it (its program ended and removed it, another start may have made a new one)
 // locks nothing: the start locks the one named so now. Only the runtime folders' locks
