@@ -464,22 +464,28 @@ SingleInstance::Lock SingleInstance::tryLock()
                 return held();
         }
     }
-    // Then the settings folder's own (where no one else may open it), which holds where
-    // nothing can be made in the folder (read-only, no room left), and its lock file. A
-    // lock in a folder that someone else may write in proves nothing; nor does a lock
-    // file of someone else's. All of it through the folder that was checked, whatever
-    // its path leads to meanwhile.
+    const bool inRuntimes = !taken.isEmpty();
+    // Then the settings folder's lock file, and the folder's own lock (where no one else
+    // may open it now), which holds where nothing can be made in the folder (read-only, no
+    // room left). A lock in a folder that someone else may write in proves nothing; nor
+    // does a lock file of someone else's. All of it through the folder that was checked,
+    // whatever its path leads to meanwhile.
     if (haveFolder && usersAlone(status)) {
         int fd = -1;
+        const Flock file = lockFileIn(m_folderFd, QFile::encodeName(m_real), kLockName, &fd, m_beforeLocking);
+        if (!keep(file, fd))
+            return held();
         if ((status.st_mode & (S_IRGRP | S_IROTH)) == 0) {
-            const Flock got = lockFolder(m_folderFd, &fd);
-            if (!keep(got, fd))
+            fd = -1;
+            const Flock folder = lockFolder(m_folderFd, &fd);
+            // Another user may have opened the folder while it was open to them and hold
+            // its lock (a descriptor outlives a change of mode): where this start holds
+            // the lock file, the user's alone, and a runtime folder's lock, no program of
+            // the user's holds the folder's, and that lock proves nothing.
+            const bool believed = !(file == Flock::Taken && inRuntimes);
+            if (!keep(folder, fd) && believed)
                 return held();
         }
-        fd = -1;
-        const Flock got = lockFileIn(m_folderFd, QFile::encodeName(m_real), kLockName, &fd, m_beforeLocking);
-        if (!keep(got, fd))
-            return held();
     }
     if (taken.isEmpty())
         return Lock::None;

@@ -28,7 +28,9 @@ class QLocalServer;
 // where there is no settings folder at all (a home that is not there); a program that
 // ends, and a start that does not run, removes the lock files it holds there, and a
 // start whose lock file lost its name meanwhile takes the lock of the one named so now.
-// A lock file that others may open is replaced by one of the user's alone before it is
+// The folder's own lock is not believed where this start holds the lock files: another
+// user may hold it, having opened the folder before it was the user's alone. A lock
+// file that others may open is replaced by one of the user's alone before it is
 // trusted, or not used where it cannot be.
 class SingleInstance final : public QObject
 {

@@ -530,15 +530,18 @@ TEST(SingleInstance, AnotherUsersSocketIsNotBelieved)
 // A lock file of the user's that others may open (left so by the user or another
 // program), its lock held by another user: the start is the program all the same, its
 // lock file now the user's alone, and a later start finds it. In the settings folder and
-// in a runtime folder, which every start locks too.
+// in a runtime folder, which every start locks too. Also the settings folder's own lock,
+// taken by another user who opened the folder before it was made the user's alone.
 struct OthersLockCase
 {
     const char *name;
-    enum Where { Settings, Runtime } where;
+    enum Where { Settings, Runtime, TheSettingsFolder } where;
     mode_t file;
     mode_t folder;
     // The file and its folder are in the other user's group.
     bool theirGroup = false;
+    // The folder's mode once they hold the lock; 0: as it was.
+    mode_t folderThen = 0;
 };
 
 void PrintTo(const OthersLockCase &row, std::ostream *out)
@@ -555,7 +558,7 @@ TEST_P(OthersLock, IsNotTrusted)
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user is made by root";
     Home home;
-    const QString folder = row.where == OthersLockCase::Settings ? home.folder : home.runtime;
+    const QString folder = row.where == OthersLockCase::Runtime ? home.runtime : home.folder;
     QStringList files;
     {
         SingleInstance earlier(home.folder, {home.runtime});
@@ -564,6 +567,7 @@ TEST_P(OthersLock, IsNotTrusted)
     }
     ASSERT_EQ(files.size(), 1) << qPrintable(files.join(u' '));
     const QByteArray file = QFile::encodeName(QDir(folder).filePath(files.constFirst()));
+    const bool itself = row.where == OthersLockCase::TheSettingsFolder;
     // As a run leaves it: a program that ends removes its runtime folders' lock file, one
     // killed leaves it.
     const int left = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -577,14 +581,23 @@ TEST_P(OthersLock, IsNotTrusted)
     }
     struct stat before = {};
     ASSERT_EQ(::stat(file.constData(), &before), 0);
-    OtherUsersLock theirs(QFile::decodeName(file), kNobody);
+    // They open the folder from the one above it.
+    if (itself) {
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(folder).path()).constData(), 0755), 0);
+    }
+    OtherUsersLock theirs(itself ? folder : QFile::decodeName(file), kNobody);
     ASSERT_TRUE(theirs.held());
+    if (row.folderThen != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), row.folderThen), 0);
+    }
 
     SingleInstance running(home.folder, {home.runtime});
     ASSERT_TRUE(running.claim());
     struct stat after = {};
     ASSERT_EQ(::stat(file.constData(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino);
+    if (!itself) {
+        EXPECT_NE(after.st_ino, before.st_ino);
+    }
     EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_EQ(after.st_uid, ::geteuid());
     // Nothing else is left beside it.
@@ -603,7 +616,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OthersLockCase{"TheSettingsFoldersReadableByTheirGroup", OthersLockCase::Settings, 0640, 0750,
                                      true},
                       OthersLockCase{"TheSettingsFoldersWritableByAll", OthersLockCase::Settings, 0602, 0711},
-                      OthersLockCase{"ARuntimeFoldersReadableByAll", OthersLockCase::Runtime, 0644, 0755}),
+                      OthersLockCase{"ARuntimeFoldersReadableByAll", OthersLockCase::Runtime, 0644, 0755},
+                      OthersLockCase{"TheSettingsFolderItselfOpenedWhileReadableByAll",
+                                     OthersLockCase::TheSettingsFolder, 0600, 0755, false, 0700}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A start that does not run leaves no lock file in the runtime folders, and takes
