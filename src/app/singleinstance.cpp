@@ -227,7 +227,8 @@ int replaceLockFile(int folder, const QByteArray &folderPath, const char *name)
 }
 
 // One try at lockFileIn(), whatever became of the name meanwhile.
-Flock lockFileOnce(int folder, const QByteArray &folderPath, const char *name, int *locked)
+Flock lockFileOnce(int folder, const QByteArray &folderPath, const char *name, int *locked,
+                   const std::function<void()> &beforeLocking)
 {
     int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // A settings folder made read-only after a run keeps its lock file, which locks as well
@@ -247,6 +248,8 @@ Flock lockFileOnce(int folder, const QByteArray &folderPath, const char *name, i
     }
     if (fd < 0)
         return Flock::None;
+    if (beforeLocking)
+        beforeLocking();
     const Flock got = lockOpen(fd);
     if (got == Flock::Taken)
         *locked = fd;
@@ -268,13 +271,14 @@ bool stillNamed(int folder, const char *name, int fd)
 // The lock of a lock file of the user's alone in the folder, made when missing (opened
 // for reading where the folder is read-only and the file is there), without waiting:
 // Taken, with its descriptor in *locked; Held by another; or None to be had.
-Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int *locked)
+Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int *locked,
+                 const std::function<void()> &beforeLocking)
 {
     // A file opened just before its holder removed or replaced it is opened again by its
     // name; one that keeps changing is another start's at work.
     for (int attempt = 0; attempt < 8; ++attempt) {
         int fd = -1;
-        const Flock got = lockFileOnce(folder, folderPath, name, &fd);
+        const Flock got = lockFileOnce(folder, folderPath, name, &fd, beforeLocking);
         if (got != Flock::Taken)
             return got;
         if (stillNamed(folder, name, fd)) {
@@ -284,6 +288,23 @@ Flock lockFileIn(int folder, const QByteArray &folderPath, const char *name, int
         ::close(fd);
     }
     return Flock::Held;
+}
+
+// Removes the runtime folders' lock files whose locks are among these, while still
+// locked: a start that opened one meanwhile finds, once it has the lock, that the name is
+// no longer that file, and opens the name again. A lock file of another's stays.
+void removeRuntimeLocks(const QStringList &runtimes, const QByteArray &name, const QList<int> &locks)
+{
+    for (const QString &runtime : runtimes) {
+        const int folder = openUsersAlone(QFile::encodeName(runtime));
+        if (folder < 0)
+            continue;
+        for (int lock : locks) {
+            if (stillNamed(folder, name.constData(), lock))
+                ::unlinkat(folder, name.constData(), 0);
+        }
+        ::close(folder);
+    }
 }
 
 // The lock of the open folder itself, without waiting, as lockFileIn().
@@ -342,22 +363,11 @@ SingleInstance::SingleInstance(const QString &folder, const QStringList &runtime
 SingleInstance::~SingleInstance()
 {
     stopListening();
-    // The runtime folders' lock files go with the program that held them, removed while
-    // still locked: a start waiting for it opens the name again and makes a new one. The
-    // settings folder's stays, as the user may have it read-only by then.
-    if (!m_runtimeName.isEmpty() && !m_locks.isEmpty()) {
-        const QByteArray name = m_runtimeName + ".lock";
-        for (const QString &runtime : std::as_const(m_runtimes)) {
-            const int folder = openUsersAlone(QFile::encodeName(runtime));
-            if (folder < 0)
-                continue;
-            for (int lock : std::as_const(m_locks)) {
-                if (stillNamed(folder, name.constData(), lock))
-                    ::unlinkat(folder, name.constData(), 0);
-            }
-            ::close(folder);
-        }
-    }
+    // The runtime folders' lock files go with the program that held them: a start
+    // waiting for it makes a new one. The settings folder's stays, as the user may have
+    // it read-only by then.
+    if (!m_runtimeName.isEmpty())
+        removeRuntimeLocks(m_runtimes, m_runtimeName + ".lock", m_locks);
     for (int lock : std::as_const(m_locks))
         ::close(lock);
     if (m_folderFd >= 0)
@@ -417,7 +427,10 @@ SingleInstance::Lock SingleInstance::tryLock()
             taken.append(fd);
         return got != Flock::Held;
     };
-    const auto held = [&taken] {
+    // A start that does not run leaves no lock file of its own behind either.
+    const auto held = [this, &taken] {
+        if (!m_runtimeName.isEmpty())
+            removeRuntimeLocks(m_runtimes, m_runtimeName + ".lock", taken);
         for (int lock : std::as_const(taken))
             ::close(lock);
         return Lock::Held;
@@ -443,29 +456,36 @@ SingleInstance::Lock SingleInstance::tryLock()
             const QByteArray path = QFile::encodeName(runtime);
             const int folder = openUsersAlone(path);
             int fd = -1;
-            const Flock got = folder < 0 ? Flock::None : lockFileIn(folder, path, name.constData(), &fd);
+            const Flock got =
+                folder < 0 ? Flock::None : lockFileIn(folder, path, name.constData(), &fd, m_beforeLocking);
             if (folder >= 0)
                 ::close(folder);
             if (!keep(got, fd))
                 return held();
         }
     }
-    // Then the settings folder's own (where no one else may open it), which holds where
-    // nothing can be made in the folder (read-only, no room left), and its lock file. A
-    // lock in a folder that someone else may write in proves nothing; nor does a lock
-    // file of someone else's. All of it through the folder that was checked, whatever
-    // its path leads to meanwhile.
+    const bool inRuntimes = !taken.isEmpty();
+    // Then the settings folder's lock file, and the folder's own lock (where no one else
+    // may open it now), which holds where nothing can be made in the folder (read-only, no
+    // room left). A lock in a folder that someone else may write in proves nothing; nor
+    // does a lock file of someone else's. All of it through the folder that was checked,
+    // whatever its path leads to meanwhile.
     if (haveFolder && usersAlone(status)) {
         int fd = -1;
+        const Flock file = lockFileIn(m_folderFd, QFile::encodeName(m_real), kLockName, &fd, m_beforeLocking);
+        if (!keep(file, fd))
+            return held();
         if ((status.st_mode & (S_IRGRP | S_IROTH)) == 0) {
-            const Flock got = lockFolder(m_folderFd, &fd);
-            if (!keep(got, fd))
+            fd = -1;
+            const Flock folder = lockFolder(m_folderFd, &fd);
+            // Another user may have opened the folder while it was open to them and hold
+            // its lock (a descriptor outlives a change of mode): where this start holds
+            // the lock file, the user's alone, and a runtime folder's lock, no program of
+            // the user's holds the folder's, and that lock proves nothing.
+            const bool believed = !(file == Flock::Taken && inRuntimes);
+            if (!keep(folder, fd) && believed)
                 return held();
         }
-        fd = -1;
-        const Flock got = lockFileIn(m_folderFd, QFile::encodeName(m_real), kLockName, &fd);
-        if (!keep(got, fd))
-            return held();
     }
     if (taken.isEmpty())
         return Lock::None;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -25,10 +26,12 @@ class QLocalServer;
 // folders, so that two starts meet there whatever became of the settings folder between
 // them (a link to an unmounted drive mounted, a read-only folder made writable), and
 // where there is no settings folder at all (a home that is not there); a program that
-// ends removes those lock files, and a start whose lock file lost its name meanwhile
-// takes the lock of the one named so now. A lock file that
-// others may open is replaced by one of the user's alone before it is trusted, or not
-// used where it cannot be.
+// ends, and a start that does not run, removes the lock files it holds there, and a
+// start whose lock file lost its name meanwhile takes the lock of the one named so now.
+// The folder's own lock is not believed where this start holds the lock files: another
+// user may hold it, having opened the folder before it was the user's alone. A lock
+// file that others may open is replaced by one of the user's alone before it is
+// trusted, or not used where it cannot be.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -102,6 +105,10 @@ public:
     // How displays compare: ":0" and ":0.0" are one.
     static bool sameDisplay(const QByteArray &a, const QByteArray &b);
 
+    // For tests: runs between the opening of each lock file and its locking, where
+    // another process may act on it.
+    void setBeforeLocking(std::function<void()> hook) { m_beforeLocking = std::move(hook); }
+
 private:
     // A socket's place: a folder opened and checked, and the name in it.
     struct Place
@@ -136,4 +143,5 @@ private:
     QList<Listener> m_listeners;
     bool m_answering = false;
     bool m_quitting = false;
+    std::function<void()> m_beforeLocking;
 };

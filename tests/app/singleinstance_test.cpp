@@ -5,6 +5,7 @@
 #include <vector>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -529,15 +530,18 @@ TEST(SingleInstance, AnotherUsersSocketIsNotBelieved)
 // A lock file of the user's that others may open (left so by the user or another
 // program), its lock held by another user: the start is the program all the same, its
 // lock file now the user's alone, and a later start finds it. In the settings folder and
-// in a runtime folder, which every start locks too.
+// in a runtime folder, which every start locks too. Also the settings folder's own lock,
+// taken by another user who opened the folder before it was made the user's alone.
 struct OthersLockCase
 {
     const char *name;
-    enum Where { Settings, Runtime } where;
+    enum Where { Settings, Runtime, TheSettingsFolder } where;
     mode_t file;
     mode_t folder;
     // The file and its folder are in the other user's group.
     bool theirGroup = false;
+    // The folder's mode once they hold the lock; 0: as it was.
+    mode_t folderThen = 0;
 };
 
 void PrintTo(const OthersLockCase &row, std::ostream *out)
@@ -554,7 +558,7 @@ TEST_P(OthersLock, IsNotTrusted)
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user is made by root";
     Home home;
-    const QString folder = row.where == OthersLockCase::Settings ? home.folder : home.runtime;
+    const QString folder = row.where == OthersLockCase::Runtime ? home.runtime : home.folder;
     QStringList files;
     {
         SingleInstance earlier(home.folder, {home.runtime});
@@ -563,6 +567,7 @@ TEST_P(OthersLock, IsNotTrusted)
     }
     ASSERT_EQ(files.size(), 1) << qPrintable(files.join(u' '));
     const QByteArray file = QFile::encodeName(QDir(folder).filePath(files.constFirst()));
+    const bool itself = row.where == OthersLockCase::TheSettingsFolder;
     // As a run leaves it: a program that ends removes its runtime folders' lock file, one
     // killed leaves it.
     const int left = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -576,14 +581,23 @@ TEST_P(OthersLock, IsNotTrusted)
     }
     struct stat before = {};
     ASSERT_EQ(::stat(file.constData(), &before), 0);
-    OtherUsersLock theirs(QFile::decodeName(file), kNobody);
+    // They open the folder from the one above it.
+    if (itself) {
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(folder).path()).constData(), 0755), 0);
+    }
+    OtherUsersLock theirs(itself ? folder : QFile::decodeName(file), kNobody);
     ASSERT_TRUE(theirs.held());
+    if (row.folderThen != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), row.folderThen), 0);
+    }
 
     SingleInstance running(home.folder, {home.runtime});
     ASSERT_TRUE(running.claim());
     struct stat after = {};
     ASSERT_EQ(::stat(file.constData(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino);
+    if (!itself) {
+        EXPECT_NE(after.st_ino, before.st_ino);
+    }
     EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_EQ(after.st_uid, ::geteuid());
     // Nothing else is left beside it.
@@ -602,8 +616,119 @@ INSTANTIATE_TEST_SUITE_P(
                       OthersLockCase{"TheSettingsFoldersReadableByTheirGroup", OthersLockCase::Settings, 0640, 0750,
                                      true},
                       OthersLockCase{"TheSettingsFoldersWritableByAll", OthersLockCase::Settings, 0602, 0711},
-                      OthersLockCase{"ARuntimeFoldersReadableByAll", OthersLockCase::Runtime, 0644, 0755}),
+                      OthersLockCase{"ARuntimeFoldersReadableByAll", OthersLockCase::Runtime, 0644, 0755},
+                      OthersLockCase{"TheSettingsFolderItselfOpenedWhileReadableByAll",
+                                     OthersLockCase::TheSettingsFolder, 0600, 0755, false, 0700}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A start that does not run leaves no lock file in the runtime folders, and takes
+// none of the running program's away: in one of its own that the program does not use
+// (taken before the one they share), and when they share none.
+struct NotRunningCase
+{
+    const char *name;
+    enum Runtimes { OwnAndShared, OwnOnly } runtimes;
+    // The running program answers; else it is silent.
+    bool answers;
+};
+
+void PrintTo(const NotRunningCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class AStartThatDoesNotRun : public ::testing::TestWithParam<NotRunningCase>
+{};
+
+TEST_P(AStartThatDoesNotRun, LeavesNoLockFile)
+{
+    const NotRunningCase &row = GetParam();
+    Home home;
+    const QString own = home.dir.filePath(QStringLiteral("own"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
+    const auto lockFiles = [](const QString &folder) {
+        return QDir(folder).entryList({QStringLiteral("*.lock*")}, QDir::Files | QDir::Hidden);
+    };
+    SingleInstance running(home.folder, {home.runtime});
+    ASSERT_TRUE(running.claim());
+    const QStringList runnings = lockFiles(home.runtime);
+    ASSERT_EQ(runnings.size(), 1);
+    if (row.answers) {
+        ASSERT_TRUE(running.answer([](const Request &) {}));
+    }
+    {
+        SingleInstance later(home.folder, row.runtimes == NotRunningCase::OwnAndShared
+                                              ? QStringList{own, home.runtime}
+                                              : QStringList{own});
+        EXPECT_FALSE(later.claim());
+        EXPECT_EQ(lockFiles(own), QStringList());
+        if (row.answers)
+            EXPECT_EQ(askWhileListening(later, here(), 30000), Ask::Answered);
+        else
+            EXPECT_EQ(later.askRunning(here(), 100), Ask::NoAnswer);
+        EXPECT_EQ(lockFiles(own), QStringList());
+    }
+    EXPECT_EQ(lockFiles(own), QStringList());
+    EXPECT_EQ(lockFiles(home.runtime), runnings);
+    SingleInstance third(home.folder, {home.runtime});
+    EXPECT_FALSE(third.claim());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AStartThatDoesNotRun,
+    ::testing::Values(NotRunningCase{"BringsTheProgramForward", NotRunningCase::OwnAndShared, true},
+                      NotRunningCase{"FindsItSilent", NotRunningCase::OwnAndShared, false},
+                      NotRunningCase{"SharesNoRuntimeFolderWithIt", NotRunningCase::OwnOnly, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A runtime folder's lock file that loses its name between a start's opening it and
+// locking it (its program ended and removed it, another start may have made a new one)
+// locks nothing: the start locks the one named so now. Only the runtime folders' locks
+// count here: the settings folder is a link to a folder that is not there.
+struct LosesItsNameCase
+{
+    const char *name;
+    bool anotherStarts;
+};
+
+void PrintTo(const LosesItsNameCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ALockFileThatLosesItsName : public ::testing::TestWithParam<LosesItsNameCase>
+{};
+
+TEST_P(ALockFileThatLosesItsName, LocksNothing)
+{
+    const LosesItsNameCase &row = GetParam();
+    Home home;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(home.folder).path()));
+    ASSERT_TRUE(QFile::link(home.dir.filePath(QStringLiteral("unmounted/Oculora")), home.folder));
+    auto running = std::make_unique<SingleInstance>(home.folder, QStringList{home.runtime});
+    ASSERT_TRUE(running->claim());
+    std::unique_ptr<SingleInstance> another;
+    SingleInstance start(home.folder, {home.runtime});
+    bool ended = false;
+    start.setBeforeLocking([&] {
+        if (std::exchange(ended, true))
+            return;
+        running.reset();
+        if (row.anotherStarts) {
+            another = std::make_unique<SingleInstance>(home.folder, QStringList{home.runtime});
+            EXPECT_TRUE(another->claim());
+        }
+    });
+    EXPECT_EQ(start.claim(), !row.anotherStarts);
+    EXPECT_TRUE(ended);
+    SingleInstance later(home.folder, {home.runtime});
+    EXPECT_FALSE(later.claim());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, ALockFileThatLosesItsName,
+                         ::testing::Values(LosesItsNameCase{"ItsProgramEnds", false},
+                                           LosesItsNameCase{"ItsProgramEndsAndAnotherStarts", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The runtime folders, for a settings folder that cannot hold the socket: the desktop's
 // and the user's when each is the user's alone, and the program's own in the temporary
