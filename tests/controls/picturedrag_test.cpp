@@ -13,7 +13,7 @@ namespace {
 TEST(PictureDrag, TheLookOfA16BitPictureKeepsItsHalfTransparentColour)
 {
     const QRgb half = qRgba(240, 140, 30, 128);
-    QImage picture(640, 480, QImage::Format_RGBA64);
+    QImage picture(800, 600, QImage::Format_RGBA64);
     picture.fill(QColor::fromRgba(half));
     QImage look;
     PictureDrag::setRunnerForTests([&look](QDrag &drag) { look = drag.pixmap().toImage(); });

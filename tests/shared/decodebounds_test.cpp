@@ -305,7 +305,7 @@ TEST(DecodeBounds, A16BitPngShowsAsIts8BitForm)
         std::function<QByteArray(int depth)> make;
     } untaken[] = {
         {"TrnsOfBadLength",
-         [size](int depth) { return rgbPng(size, false, depth, {0, 0, 0}, pngChunk("tRNS", QByteArray(4, '\0'))); }},
+         [size](int depth) { return rgbPng(size, false, depth, {0, 0, 0}, pngChunk("tRNS", QByteArray(8, '\0'))); }},
         {"TrnsWithBadCrc",
          [size](int depth) {
              QByteArray chunk = rgbKey({0, 0, 0});
