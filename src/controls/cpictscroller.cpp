@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "boundedreader.h"
 #include "controls/accessiblecontrols.h"
 #include "controls/cpictscrollerbar.h"
 #include "controls/edgelocks.h"
@@ -36,7 +37,7 @@ QImage smoothScaled(const QImage &picture, const QSize &size)
 {
     if (picture.size() == size)
         return fastFormat(picture);
-    return fastFormat(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return fastFormat(PictureBytes::smoothlyScaled(picture, size));
 }
 
 // A fit scale from a picture of at most this many pixels (a little over 2560 x 1600) is

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "boundedreader.h"
 #include "runtime/dialogseam.h"
 
 namespace PictureDrag {
@@ -36,7 +37,8 @@ bool DragPicture(QWidget *source, const QImage &picture)
     data->setImageData(picture);
     drag->setMimeData(data);
     const QImage look = picture.width() > kLookSide || picture.height() > kLookSide
-                            ? picture.scaled(kLookSide, kLookSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                            ? PictureBytes::smoothlyScaled(picture, picture.size().scaled(kLookSide, kLookSide,
+                                                                                          Qt::KeepAspectRatio))
                             : picture;
     drag->setPixmap(QPixmap::fromImage(look));
     drag->setHotSpot(QPoint(look.width() / 2, look.height() / 2));

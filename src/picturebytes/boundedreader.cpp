@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QImageIOHandler>
+#include <QRgba64>
 
 namespace PictureBytes {
 
@@ -63,6 +64,19 @@ bool smallerAfterRead(const Decodable &decodable, const QSize &scaledTo, bool tr
     return !scaledTo.isEmpty() && !asItReads && !transformed && format != QImage::Format_Invalid;
 }
 
+// 16-bit colour with alpha premultiplied in place, as Qt scales it: Qt 6.4's own
+// conversion to RGBA64_Premultiplied multiplies the alpha by itself as well, so a half
+// transparent part came out a quarter opaque and of another colour.
+void premultiplyDeep(QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *row = reinterpret_cast<QRgba64 *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = row[x].premultiplied();
+    }
+    picture.reinterpretAsFormat(QImage::Format_RGBA64_Premultiplied);
+}
+
 // The picture smoothly at the size, as Qt's reader makes it smaller, from a format Qt
 // scales as it is: converted to it first in place where it can be, where Qt's reader
 // would convert a copy of it whole.
@@ -74,11 +88,34 @@ QImage madeSmaller(QImage picture, const QSize &size)
     // a screen shows no more.
     if (picture.format() == QImage::Format_Grayscale16)
         picture.convertTo(QImage::Format_Grayscale8);
-    picture.convertTo(scalingFormat(picture.format(), picture.hasAlphaChannel()));
-    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (picture.format() != QImage::Format_RGBA64)
+        picture.convertTo(scalingFormat(picture.format(), picture.hasAlphaChannel()));
+    return smoothlyScaled(std::move(picture), size);
+}
+
+// A 16-bit RGB picture read without its tRNS made one with alpha in place, its pixels
+// of the colour transparent: the same eight bytes a pixel, the fourth sample now alpha.
+void keyedOut(QImage &picture, const std::array<quint16, 3> &colour)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *row = reinterpret_cast<QRgba64 *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgba64 pixel = row[x];
+            const bool keyed = pixel.red() == colour[0] && pixel.green() == colour[1] && pixel.blue() == colour[2];
+            row[x].setAlpha(keyed ? 0 : 0xffff);
+        }
+    }
+    picture.reinterpretAsFormat(QImage::Format_RGBA64);
 }
 
 } // namespace
+
+QImage smoothlyScaled(QImage picture, const QSize &size)
+{
+    if (picture.format() == QImage::Format_RGBA64)
+        premultiplyDeep(picture);
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 QSize jpegReducedSize(const QSize &full, const QSize &wanted)
 {
@@ -230,7 +267,11 @@ QImage BoundedReader::read(const QSize &scaledTo)
         return {};
     // A picture mirrored after it is read costs a copy of it as one turned does.
     const bool transformed = m_autoTransform && m_reader.transformation() != QImageIOHandler::TransformationNone;
-    const QImage::Format format = m_reader.imageFormat();
+    const QImage::Format readFormat = m_reader.imageFormat();
+    // Read as it is stored, it becomes the picture with alpha that it is, in the same
+    // bytes, before it is made smaller: it is priced as that.
+    const bool keyed = m_decodable.transparentColour && readFormat == QImage::Format_RGBX64;
+    const QImage::Format format = keyed ? QImage::Format_RGBA64 : readFormat;
     const std::optional<DecodeBudget::Reservation> reserved
         = priceAndReserve(m_budget, m_decodable, stored, scaledTo, transformed, format, &m_refusal);
     if (!reserved)
@@ -247,8 +288,9 @@ QImage BoundedReader::read(const QSize &scaledTo)
     // early) as its allocation found them: whatever that memory last held would be shown,
     // so a BMP is always read into one made blank here.
     QImage picture;
-    if ((scaledTo.isEmpty() || smallerAfter || m_decodable.format == "bmp") && format != QImage::Format_Invalid) {
-        picture = QImage(stored, format);
+    if ((scaledTo.isEmpty() || smallerAfter || m_decodable.format == "bmp")
+        && readFormat != QImage::Format_Invalid) {
+        picture = QImage(stored, readFormat);
         if (picture.isNull())
             return {};
         picture.fill(0);
@@ -257,6 +299,10 @@ QImage BoundedReader::read(const QSize &scaledTo)
     } else {
         picture = m_reader.read();
     }
+    // Before it is made smaller, while its pixels are the samples as stored (a 16-bit
+    // PNG is always read whole first).
+    if (keyed && picture.format() == QImage::Format_RGBX64)
+        keyedOut(picture, *m_decodable.transparentColour);
     return smallerAfter ? madeSmaller(std::move(picture), scaledTo) : picture;
 }
 

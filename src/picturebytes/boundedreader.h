@@ -40,6 +40,11 @@ bool justifies(const Decodable &decodable, const QSize &stored, qint64 cost);
 std::optional<DecodeBudget::Reservation> reserveRead(DecodeBudget &budget, const Decodable &decodable,
                                                      const QSize &stored, qint64 cost, QString *refusal);
 
+// The picture smoothly at the size, as QImage::scaled makes it, from a 16-bit one with
+// alpha too: Qt 6.4 converts that to its premultiplied form wrong on the way. One that
+// nothing else holds is premultiplied in place.
+QImage smoothlyScaled(QImage picture, const QSize &size);
+
 // The size a JPEG decoder makes of a picture of this size when asked for one at least
 // wanted both ways (empty: whole): the smallest of its halvings, to an eighth.
 QSize jpegReducedSize(const QSize &full, const QSize &wanted);

@@ -7,6 +7,8 @@
 
 #include <QIODevice>
 
+#include <zlib.h>
+
 namespace PictureBytes {
 
 namespace {
@@ -72,6 +74,11 @@ std::optional<Decodable> png(const QByteArray &encoded)
     qsizetype keptUpTo = 0; // end of the bytes already copied, or to copy as they are
     bool header = false;
     bool transparency = false;
+    constexpr int kTrueColour = 2;
+    constexpr int kTrueColourAlpha = 6;
+    bool deepColour = false; // 16-bit RGB, whose tRNS Qt's reader gets wrong
+    bool pixelData = false;
+    std::optional<std::array<quint16, 3>> transparentColour;
     while (true) {
         // A file cut short in its pixel data, or between chunks, is its decoder's to
         // judge: libpng reads pixel data in small pieces, whatever length it declares.
@@ -95,10 +102,19 @@ std::optional<Decodable> png(const QByteArray &encoded)
                 || !mayDeclare(bigEndian32(data + at + 8), bigEndian32(data + at + 12), size, kPngPixelsPerByte))
                 return std::nullopt;
             header = true;
+            deepColour = uchar(data[at + 16]) == 16 && uchar(data[at + 17]) == kTrueColour;
         }
         transparency = transparency || type == "tRNS";
+        // Its colour is keyed out here, as libpng would take it: the first tRNS of the
+        // right length, whole, before the pixel data.
+        const bool keyedOut = deepColour && type == "tRNS";
+        if (keyedOut && !pixelData && !transparentColour && length == 6
+            && quint32(crc32(0, reinterpret_cast<const Bytef *>(data + at + 4), 4 + length))
+                   == bigEndian32(data + end - 4))
+            transparentColour = {bigEndian16(data + at + 8), bigEndian16(data + at + 10), bigEndian16(data + at + 12)};
+        pixelData = pixelData || type == "IDAT";
         const bool critical = type[0] >= 'A' && type[0] <= 'Z';
-        if (!critical && !keptAncillary(type)) {
+        if (keyedOut || (!critical && !keptAncillary(type))) {
             kept.append(data + keptUpTo, at - keptUpTo);
             keptUpTo = end;
             dropped = true;
@@ -111,11 +127,10 @@ std::optional<Decodable> png(const QByteArray &encoded)
     const int depth = uchar(data[kSignature + 8 + 8]);
     const int colour = uchar(data[kSignature + 8 + 9]);
     const bool interlaced = uchar(data[kSignature + 8 + 12]) != 0;
-    constexpr int kTrueColour = 2;
-    constexpr int kTrueColourAlpha = 6;
     const bool wholeFirst = interlaced || depth != 8 || (colour != kTrueColour && colour != kTrueColourAlpha);
     Decodable decodable{encoded, "png", 0, wholeFirst, depth == 16};
     decodable.transparency = transparency;
+    decodable.transparentColour = transparentColour;
     if (dropped || at != size) {
         kept.append(data + keptUpTo, at - keptUpTo);
         decodable.bytes = kept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include <QByteArray>
@@ -47,6 +48,10 @@ struct Decodable
     // tells: a GIF's logical screen, which Qt's reader allocates whole while it tells
     // the first frame's size. Invalid otherwise.
     QSize canvas;
+    // The colour of a 16-bit RGB PNG that its tRNS chunk makes transparent, in its
+    // samples as stored. Qt's reader gets this kind wrong, so its tRNS is left out of
+    // the bytes and the colour is keyed out of the picture once it is read.
+    std::optional<std::array<quint16, 3>> transparentColour;
 };
 
 // Bytes libwebp's demuxer keeps for each frame of an animation, whatever its size.

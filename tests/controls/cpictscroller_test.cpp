@@ -501,11 +501,32 @@ TEST_P(TransparentPictureReadSmaller, ShowsTheBackColourThroughIt)
     // Away from the frame on its last row and column, and from where the thirds meet.
     for (const int x : {r.x() + 4, r.center().x(), r.right() - 5}) {
         const QRgb shown = shot.pixel(x, r.center().y());
-        const QRgb wanted = TransparentPictures::opaqueAt(r.size(), x - r.x()) ? kind.opaque : back;
+        const QRgb wanted = kind.shownAt(r.size(), x - r.x(), back);
         EXPECT_NEAR(qRed(shown), qRed(wanted), 4) << x;
         EXPECT_NEAR(qGreen(shown), qGreen(wanted), 4) << x;
         EXPECT_NEAR(qBlue(shown), qBlue(wanted), 4) << x;
     }
+}
+
+// A 16-bit picture with half transparent parts, too large to be scaled in the paint,
+// shows its colour over the back colour once it is scaled off the GUI thread.
+TEST(CPictScroller, A16BitPictureScaledAsideShowsItsHalfTransparentColour)
+{
+    const QRgb half = qRgba(240, 140, 30, 128);
+    QImage picture(2100, 2100, QImage::Format_RGBA64);
+    picture.fill(QColor::fromRgba(half));
+    const QRgb back = qRgb(0x10, 0x80, 0x10);
+    CPictScroller view;
+    view.resize(210, 210);
+    view.SetBackColor(true, QColor(back));
+    view.SetFitPicture(true);
+    view.SetPicture(picture);
+    const QImage shot = renderSettled(view);
+    const QRgb shown = shot.pixel(view.pictureRect().center());
+    const QRgb wanted = TransparentPictures::shownOver(half, back);
+    EXPECT_NEAR(qRed(shown), qRed(wanted), 2);
+    EXPECT_NEAR(qGreen(shown), qGreen(wanted), 2);
+    EXPECT_NEAR(qBlue(shown), qBlue(wanted), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(CPictScroller, TransparentPictureReadSmaller,

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -118,6 +121,15 @@ const HostileCase kHostileCases[] = {
      nullptr, 40 * kMiB},
     {"Png16BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale16, "PNG"); }, kSmallView, {400, 300},
      nullptr, 24 * kMiB},
+    // Read whole as stored, its transparent colour then keyed out in the same bytes.
+    {"Png16BitRgbTransparentColourShownSmall", [] { return TransparentPictures::rgbPng(kSmooth, false, 16); },
+     kSmallView, {400, 300}, nullptr, 40 * kMiB, 2400 * 1800 * 8},
+    {"Png16BitRgbTransparentColourCutShort",
+     [] {
+         const QByteArray png = TransparentPictures::rgbPng(kSmooth, false, 16);
+         return png.left(png.size() / 2);
+     },
+     kSmallView, {}, nullptr, 40 * kMiB},
     {"PngPaletteShownSmall", [] { return smoothOf(QImage::Format_Indexed8, "PNG"); }, kSmallView, {400, 300}, nullptr,
      24 * kMiB},
     {"Png8BitGreyShownSmall", [] { return smoothOf(QImage::Format_Grayscale8, "PNG"); }, kSmallView, {400, 300},
@@ -186,10 +198,7 @@ QImage drawnOverBack(const QImage &picture)
 // The colour a pixel shows drawn over the background.
 QRgb overBack(QRgb pixel)
 {
-    const int alpha = qAlpha(pixel);
-    const auto mixed = [alpha](int over, int under) { return (over * alpha + under * (255 - alpha) + 127) / 255; };
-    return qRgb(mixed(qRed(pixel), qRed(kWindowBack)), mixed(qGreen(pixel), qGreen(kWindowBack)),
-                mixed(qBlue(pixel), qBlue(kWindowBack)));
+    return TransparentPictures::shownOver(pixel, kWindowBack);
 }
 
 // A picture read whole and made smaller after shows what it holds, whatever its kind,
@@ -222,7 +231,8 @@ TEST(DecodeBounds, APictureMadeSmallerAfterItsReadShowsWhatItHolds)
     const QSize transparentSize(240, 180);
     for (const TransparentPictures::Kind &kind : TransparentPictures::kKinds)
         kinds.push_back({std::string("Transparent") + kind.name, kind.make(transparentSize),
-                         TransparentPictures::heldPicture(transparentSize, kind.opaque), QSize(44, 30)});
+                         TransparentPictures::heldPicture(transparentSize, kind.opaque, kind.partAlpha),
+                         QSize(44, 30)});
     for (const Kind &kind : kinds) {
         SCOPED_TRACE(kind.name);
         const Utilidades::PictureRead read = Utilidades::ReadPicture(kind.bytes, kind.bound);
@@ -240,6 +250,104 @@ TEST(DecodeBounds, APictureMadeSmallerAfterItsReadShowsWhatItHolds)
             EXPECT_NEAR(qRed(shown), qRed(behind), 4) << at.x();
             EXPECT_NEAR(qGreen(shown), qGreen(behind), 4) << at.x();
             EXPECT_NEAR(qBlue(shown), qBlue(behind), 4) << at.x();
+        }
+    }
+}
+
+// The first pixel where the two pictures, premultiplied, differ by more than the
+// tolerance in any channel, in the columns compared; none when they do nowhere.
+std::optional<QPoint> firstDifference(const QImage &a, const QImage &b, int tolerance,
+                                      const std::function<bool(int x)> &compared)
+{
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            if (!compared(x))
+                continue;
+            const QRgb l = left.pixel(x, y);
+            const QRgb r = right.pixel(x, y);
+            if (std::abs(qRed(l) - qRed(r)) > tolerance || std::abs(qGreen(l) - qGreen(r)) > tolerance
+                || std::abs(qBlue(l) - qBlue(r)) > tolerance || std::abs(qAlpha(l) - qAlpha(r)) > tolerance)
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+// A 16-bit PNG shows as its 8-bit form does, read whole and read smaller: within 2 of it
+// in colour and alpha at every pixel. The forms of the transparent pictures, and tRNS
+// chunks that are not taken, as libpng takes none of them in the 8-bit form.
+TEST(DecodeBounds, A16BitPngShowsAsIts8BitForm)
+{
+    using TransparentPictures::rgbPng;
+    const QSize size(240, 180);
+    struct Forms
+    {
+        std::string name;
+        QByteArray deep;
+        QByteArray eightBit;
+    };
+    std::vector<Forms> rows;
+    for (const TransparentPictures::Kind &kind : TransparentPictures::kKinds) {
+        if (!kind.eightBitForm)
+            continue;
+        const auto eightBit = std::find_if(std::begin(TransparentPictures::kKinds), std::end(TransparentPictures::kKinds),
+                                           [&kind](const auto &other) { return qstrcmp(other.name, kind.eightBitForm) == 0; });
+        ASSERT_NE(eightBit, std::end(TransparentPictures::kKinds)) << kind.name;
+        rows.push_back({kind.name, kind.make(size), eightBit->make(size)});
+    }
+    // Each of these in both depths.
+    using TransparentPictures::rgbKey;
+    const struct
+    {
+        const char *name;
+        std::function<QByteArray(int depth)> make;
+    } untaken[] = {
+        {"TrnsOfBadLength",
+         [size](int depth) { return rgbPng(size, false, depth, {0, 0, 0}, pngChunk("tRNS", QByteArray(8, '\0'))); }},
+        {"TrnsWithBadCrc",
+         [size](int depth) {
+             QByteArray chunk = rgbKey({0, 0, 0});
+             chunk[chunk.size() - 1] = char(chunk.back() ^ 1);
+             return rgbPng(size, false, depth, {0, 0, 0}, chunk);
+         }},
+        {"TrnsAfterPixelData",
+         [size](int depth) {
+             QByteArray png = rgbPng(size, false, depth, {0, 0, 0}, pngChunk("gAMA", bigEndian32(45455)));
+             png.insert(png.size() - 12, rgbKey({0, 0, 0}));
+             return png;
+         }},
+        // The second would make the opaque third transparent.
+        {"SecondTrnsOfTheOpaqueColour",
+         [size](int depth) {
+             const QRgb opaque = TransparentPictures::kOpaque;
+             const int scale = depth == 16 ? 257 : 1;
+             return rgbPng(size, false, depth, {0, 0, 0},
+                           rgbKey({0, 0, 0}) + rgbKey({qRed(opaque) * scale, qGreen(opaque) * scale, qBlue(opaque) * scale}));
+         }},
+    };
+    for (const auto &[name, make] : untaken)
+        rows.push_back({name, make(16), make(8)});
+    for (const Forms &row : rows) {
+        for (const QSize bound : {QSize(), QSize(80, 60)}) {
+            SCOPED_TRACE(row.name + (bound.isEmpty() ? " read whole" : " read smaller"));
+            const QImage deep = Utilidades::ReadPicture(row.deep, bound).picture;
+            const QImage eightBit = Utilidades::ReadPicture(row.eightBit, bound).picture;
+            ASSERT_FALSE(eightBit.isNull());
+            ASSERT_EQ(deep.size(), eightBit.size());
+            // Where the thirds meet in a picture made smaller, Qt's reader makes the 8-bit
+            // form smaller as it reads it without premultiplying, so its transparent black
+            // runs into the edge there.
+            const int scale = size.width() / deep.width();
+            const auto compared = [scale, size](int x) {
+                return TransparentPictures::opaqueAt(size, x * scale)
+                       == TransparentPictures::opaqueAt(size, x * scale + scale - 1);
+            };
+            const std::optional<QPoint> differs = firstDifference(deep, eightBit, 2, compared);
+            EXPECT_FALSE(differs) << differs->x() << "," << differs->y() << ": " << std::hex
+                                  << deep.convertToFormat(QImage::Format_ARGB32).pixel(*differs) << " for "
+                                  << eightBit.convertToFormat(QImage::Format_ARGB32).pixel(*differs);
         }
     }
 }

@@ -231,7 +231,7 @@ TEST_F(TornOff, APictureReadSmallerShowsTheBackColourThroughItsTransparentParts)
         // Away from the frame on its last row and column, and from where the thirds meet.
         for (const int x : {r.x() + r.width() / 6, r.center().x(), r.right() - r.width() / 6}) {
             const QRgb shown = shot.pixel(x, r.center().y());
-            const QRgb wanted = TransparentPictures::opaqueAt(r.size(), x - r.x()) ? kind.opaque : back;
+        const QRgb wanted = kind.shownAt(r.size(), x - r.x(), back);
             EXPECT_NEAR(qRed(shown), qRed(wanted), 4) << x;
             EXPECT_NEAR(qGreen(shown), qGreen(wanted), 4) << x;
             EXPECT_NEAR(qBlue(shown), qBlue(wanted), 4) << x;
