@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -77,6 +78,47 @@ struct FileIdentity
         return fd >= 0 && inode != 0 && now.device == device && now.inode == inode;
     }
 };
+
+// Whether fd is a pidfd of process pid, as the kernel tells in the descriptor's fdinfo:
+// the last of its "NSpid:" line (the PID in the process's own namespace, which is this
+// one's, wherever /proc was mounted), or its "Pid:" line on a kernel without the other.
+// False where that cannot be read. Only system calls.
+bool isPidfdOf(int fd, pid_t pid)
+{
+    if (fd < 0 || pid <= 0)
+        return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    const int info = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (info < 0)
+        return false;
+    char text[1024];
+    const ssize_t length = ::read(info, text, sizeof text - 1);
+    ::close(info);
+    if (length <= 0)
+        return false;
+    text[length] = '\0';
+    long found = 0;
+    for (char *line = text; line && *line;) {
+        char *next = std::strchr(line, '\n');
+        if (next)
+            *next++ = '\0';
+        const bool nsPid = std::strncmp(line, "NSpid:", 6) == 0;
+        if (nsPid || (found == 0 && std::strncmp(line, "Pid:", 4) == 0)) {
+            char *at = line + (nsPid ? 6 : 4);
+            for (char *end = at;; at = end) {
+                const long number = std::strtol(at, &end, 10);
+                if (end == at)
+                    break;
+                found = number;
+            }
+            if (nsPid)
+                break;
+        }
+        line = next;
+    }
+    return found == pid;
+}
 
 // The folder of the library's own file, found from where this code was loaded (not
 // from anything the host or the user says) when it was loaded: a host may change its
@@ -177,21 +219,29 @@ class Child
 {
 public:
     Child() = default;
-    // The process a clone just made, by the pidfd the kernel wrote, while that is still a
-    // pidfd: a host thread may have closed it and opened a file of its own under its
-    // number meanwhile, which is then the host's, and the process too.
-    static Child ofClone(int pidfd)
+    // The process a clone just made (pid), by the pidfd the kernel wrote, while that is
+    // still a pidfd: a host thread may have closed it and opened a file of its own under
+    // its number meanwhile, which is then the host's, and the process too. A pidfd of the
+    // clone's that refuses the wait (a filter put in front of the thread since the library
+    // asked) can never reap its process: the process is killed through it, and the pidfd
+    // closed. Its exit signal is SIGCHLD, so the host hears of it and reaps it as any
+    // child of its own (or the kernel does, where the host ignores SIGCHLD); none is left
+    // running, and none the host was never told of.
+    static Child ofClone(int pidfd, pid_t pid)
     {
         Child child;
         const FileIdentity identity = FileIdentity::of(pidfd);
         siginfo_t info{};
         // A pidfd answers as a child of ours, or as one the host has reaped already;
-        // anything else is no pidfd.
+        // anything else is no pidfd, or one whose wait is refused.
         if (pidfd >= 0
             && (::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno == ECHILD)
             && identity.isOf(pidfd)) {
             child.m_pidfd = pidfd;
             child.m_identity = identity;
+        } else if (isPidfdOf(pidfd, pid) && identity.isOf(pidfd)) {
+            ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+            ::close(pidfd);
         }
         return child;
     }
@@ -305,16 +355,28 @@ constexpr int kSessionFolder = 5;
 
 // Whether a session can be followed through pidfds here: reaped through its own (a wait
 // through a pidfd, 5.4 and later), killed through it when it hangs (pidfd_send_signal),
-// and given its host's to end with it (pidfd_open). Each call is asked with an argument
-// only the kernel's own call answers with its error (EBADF for a descriptor that is no
-// pidfd, EINVAL for no process): a kernel without the call, or a filter that refuses it
-// with whatever errno (ENOSYS, EPERM, ...), answers otherwise.
-bool followsThroughPidfds(int notAPidfd)
+// and given its host's to end with it (pidfd_open). Each call is asked of a pidfd of this
+// very process, which is no child of its own: only the kernel's own calls answer as they
+// do then (the wait ECHILD, signal 0 reaching it). A kernel without a call, or a filter
+// that refuses it with whatever errno (ENOSYS, EPERM, even the EBADF a call asked of a
+// descriptor that is no pidfd gets), answers otherwise. A session started where its wait
+// is refused could be neither reaped nor told from a file of the host's. pidfd_open is
+// first asked for no process, which only the kernel's call answers with EINVAL: a filter
+// answering a number (one of the host's descriptors) is never taken for a pidfd.
+bool followsThroughPidfds()
 {
+    if (::syscall(SYS_pidfd_open, pid_t(0), 0) >= 0 || errno != EINVAL)
+        return false;
+    const int own = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
+    if (own < 0)
+        return false;
+    const FileIdentity identity = FileIdentity::of(own);
     siginfo_t info{};
-    return ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF
-           && ::syscall(SYS_pidfd_send_signal, notAPidfd, 0, nullptr, 0) < 0 && errno == EBADF
-           && ::syscall(SYS_pidfd_open, pid_t(0), 0) < 0 && errno == EINVAL;
+    const bool follows = ::waitid(idtype_t(P_PIDFD), id_t(own), &info, WEXITED | WNOHANG) < 0 && errno == ECHILD
+                         && ::syscall(SYS_pidfd_send_signal, own, 0, nullptr, 0) == 0;
+    if (identity.isOf(own))
+        ::close(own);
+    return follows;
 }
 
 [[noreturn]] void spawnFailed(SpawnPlan *plan)
@@ -412,7 +474,7 @@ Child spawnSession(const std::string &program, int folder, const FileIdentity &f
 {
     // A child that could be neither reaped nor killed without naming its PID, or could not
     // end with its host, is never started: where the kernel cannot, there is no session.
-    if (!followsThroughPidfds(socket))
+    if (!followsThroughPidfds())
         return {};
     constexpr size_t kStack = 64 * 1024;
     void *stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -426,7 +488,7 @@ Child spawnSession(const std::string &program, int folder, const FileIdentity &f
     int pidfd = -1;
     const pid_t pid = ::clone(&spawned, static_cast<char *>(stack) + kStack,
                               CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &plan, &pidfd);
-    Child child = pid > 0 ? Child::ofClone(pidfd) : Child();
+    Child child = pid > 0 ? Child::ofClone(pidfd, pid) : Child();
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::munmap(stack, kStack);
     if (plan.error != 0) {

@@ -31,19 +31,19 @@ int pidfdOpen(pid_t pid)
 
 // Whether this kernel hands out pidfds (5.3), reaps through them (5.4) and signals
 // through them (5.1), with no filter refusing any, whatever errno it answers: a child that
-// could only be followed or killed by its PID is never started. Asked of a descriptor
-// that is no pidfd, only the kernel's own calls answer EBADF.
+// could only be followed or killed by its PID is never started. Asked of a pidfd of this
+// very process, which is no child of its own, only the kernel's own calls answer as they
+// do then (the wait ECHILD, signal 0 reaching it); a filter's error, even the EBADF a
+// descriptor that is no pidfd gets, is none of those.
 bool followsThroughPidfd()
 {
     const int own = pidfdOpen(::getpid());
     if (own < 0)
         return false;
-    ::close(own);
     siginfo_t info{};
-    const int notAPidfd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const bool follows = ::waitid(idtype_t(P_PIDFD), id_t(notAPidfd), &info, WEXITED | WNOHANG) < 0 && errno == EBADF
-                         && ::syscall(SYS_pidfd_send_signal, notAPidfd, 0, nullptr, 0) < 0 && errno == EBADF;
-    ::close(notAPidfd);
+    const bool follows = ::waitid(idtype_t(P_PIDFD), id_t(own), &info, WEXITED | WNOHANG) < 0 && errno == ECHILD
+                         && ::syscall(SYS_pidfd_send_signal, own, 0, nullptr, 0) == 0;
+    ::close(own);
     return follows;
 }
 

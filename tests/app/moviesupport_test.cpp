@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 
 #include <QDir>
 #include <QFile>
@@ -212,19 +213,22 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
     }
 }
 
-// Where a child could not be killed through its pidfd (a kernel without
-// pidfd_send_signal, or a sandbox's filter that refuses it, whatever errno it answers),
-// the check's program is never started, as one that hung could not be ended: the
-// question is asked here instead.
+// Where a child could not be killed or reaped through its pidfd (a kernel without
+// pidfd_send_signal or the wait through a pidfd, or a sandbox's filter that refuses
+// either, whatever errno it answers), the check's program is never started, as one that
+// hung could not be ended, nor one that ended be reaped: the question is asked here
+// instead.
 TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
 {
     const struct
     {
         const char *name;
-        int error;
+        SyscallFilter::Refusal refused;
     } cases[] = {
-        {"missing from the kernel", ENOSYS},
-        {"refused by a sandbox", EPERM},
+        {"signal missing from the kernel", {__NR_pidfd_send_signal, ENOSYS}},
+        {"signal refused by a sandbox", {__NR_pidfd_send_signal, EPERM}},
+        {"signal answered as for no pidfd", {__NR_pidfd_send_signal, EBADF}},
+        {"wait answered as for no pidfd", {__NR_waitid, EBADF, P_PIDFD}},
     };
     const bool here = MovieSupport::canWriteMovies();
     for (const auto &c : cases) {
@@ -235,7 +239,7 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
         // Checked on a thread of its own behind the filter: the rest of the test is not.
         bool filtered = false, answer = false;
         std::thread([&] {
-            filtered = SyscallFilter::refuse({{__NR_pidfd_send_signal, c.error}});
+            filtered = SyscallFilter::refuse({c.refused});
             if (filtered)
                 answer = MovieSupport::StartupCheck(program.path, std::chrono::seconds(60)).answer();
         }).join();

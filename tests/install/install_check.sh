@@ -93,8 +93,9 @@ PY
 fi
 
 # Start it as the launcher entry says, from another folder, with a fresh home.
+# It names the program by its path under the prefix; here that is inside the DESTDIR.
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
-[ "$exec_line" = "oculora" ] || fail "unexpected Exec line: $exec_line"
+[ "$exec_line" = "/opt/oculora-check/bin/oculora" ] || fail "unexpected Exec line: $exec_line"
 # A file in the installed cams tree named as the program names its temporary files: the
 # install's, which a user's start leaves alone.
 marked="$root/share/oculora/WebCams/.Harbour.oculora-temp-Ab12Cd"
@@ -105,8 +106,8 @@ chmod 700 "$work/run"
 platform=offscreen
 [ -n "${DISPLAY:-}" ] && platform=xcb
 (cd "$work" && exec env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
-   XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM="$platform" PATH="$root/bin:$PATH" \
-   "$exec_line" >"$work/out" 2>"$work/err") &
+   XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM="$platform" \
+   "$work/root$exec_line" >"$work/out" 2>"$work/err") &
 pid=$!
 for _ in $(seq 1 50); do
   [ -f "$work/home/.config/Oculora/recent.txt" ] || [ -d "$work/home/.config/Oculora/Temporary" ] && break

@@ -116,6 +116,10 @@ namespace {
 // returns, as a thread of the host's that closes what it finds and opens files of its
 // own could at that very moment.
 extern std::atomic<bool> g_takeOverAtClone;
+// Set in a host whose sandbox starts refusing the wait through a pidfd (with the EBADF a
+// descriptor that is no pidfd gets) the moment a session's clone returns, after the
+// library asked whether it may start one.
+extern std::atomic<bool> g_refuseWaitAtClone;
 void takeOverTheLibrarysDescriptors(bool devNullToo);
 // The sessions the plug-in started: each is a clone that hands back a pidfd.
 std::atomic<int> g_sessionsStarted{0};
@@ -138,6 +142,8 @@ extern "C" int clone(int (*function)(void *), void *stack, int flags, void *argu
         ++g_sessionsStarted;
     if (pid > 0 && g_takeOverAtClone)
         takeOverTheLibrarysDescriptors(true);
+    if (pid > 0 && (flags & CLONE_PIDFD) && g_refuseWaitAtClone.exchange(false))
+        SyscallFilter::refuse({{__NR_waitid, EBADF, P_PIDFD}});
     return pid;
 }
 
@@ -569,6 +575,7 @@ std::vector<int> g_takenOver;
 struct stat g_devNull{};
 
 std::atomic<bool> g_takeOverAtClone{false};
+std::atomic<bool> g_refuseWaitAtClone{false};
 
 // With devNullToo, every /dev/null above the standard descriptors too, as a spawn may
 // hold one for the standard descriptors of its child (one of the host's own taken over
@@ -658,10 +665,12 @@ std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &
         {"close-range-refused", {{__NR_close_range, ENOSYS}}},
         {"pidfd-wait-refused", {{__NR_waitid, EINVAL, P_PIDFD}}},
         {"pidfd-wait-denied", {{__NR_waitid, EPERM, P_PIDFD}}},
+        {"pidfd-wait-ebadf", {{__NR_waitid, EBADF, P_PIDFD}}},
         {"pidfd-open-refused", {{__NR_pidfd_open, ENOSYS}}},
         {"pidfd-open-denied", {{__NR_pidfd_open, EPERM}}},
         {"pidfd-signal-refused", {{__NR_pidfd_send_signal, ENOSYS}}},
         {"pidfd-signal-denied", {{__NR_pidfd_send_signal, EPERM}}},
+        {"pidfd-signal-ebadf", {{__NR_pidfd_send_signal, EBADF}}},
         {"poll-refused", polls},
     };
     const auto found = refused.find(kind);
@@ -1196,7 +1205,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     // A daemon ignores SIGCHLD, as its children are none of its concern.
     if (kind == "sigchld-ignored" || kind == "nproc" || kind == "daemonizing" || kind == "taken-at-spawn")
         ::signal(SIGCHLD, SIG_IGN);
-    if (kind == "sigchld-reaped") {
+    if (kind == "sigchld-reaped" || kind == "pidfd-wait-refused-at-clone") {
         struct sigaction reap{};
         reap.sa_handler = &reapEveryChild;
         reap.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -1294,6 +1303,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         return 1;
     }
     g_takeOverAtClone = kind == "taken-at-spawn";
+    g_refuseWaitAtClone = kind == "pidfd-wait-refused-at-clone";
     init(kOculora, kOculora);
     // A callback opens the source manager, and with it a session: one that reaches the
     // process limit comes only once the limit is reached, round after round.
@@ -1859,6 +1869,7 @@ struct HostKind
     int rounds = 0;            // 0: as many as a case runs
     bool onePictureAtATime = false; // the host's peak grows by one picture, not two
     bool startsNoSession = false;   // the plug-in cannot follow a session there
+    bool startsOneSession = false;  // the plug-in can follow none after the first
 };
 
 // A scan of 6374 x 8773 pixels (214 MB as the host holds it).
@@ -1890,6 +1901,15 @@ const HostKind kHostKinds[] = {
     {.name = "PidfdSignalRefused", .kind = "pidfd-signal-refused", .picturesARound = 0, .startsNoSession = true},
     {.name = "PidfdSignalRefusedBySandbox", .kind = "pidfd-signal-denied", .picturesARound = 0,
      .startsNoSession = true},
+    // A sandbox that answers as the kernel does for a descriptor that is no pidfd.
+    {.name = "PidfdWaitAnsweredAsForNoPidfd", .kind = "pidfd-wait-ebadf", .picturesARound = 0,
+     .startsNoSession = true},
+    {.name = "PidfdSignalAnsweredAsForNoPidfd", .kind = "pidfd-signal-ebadf", .picturesARound = 0,
+     .startsNoSession = true},
+    // The wait refused from the moment a session was cloned: that one is killed through
+    // its pidfd, which is closed, and the host reaps it as SIGCHLD tells; none starts after.
+    {.name = "PidfdWaitRefusedAsASessionIsCloned", .kind = "pidfd-wait-refused-at-clone", .picturesARound = 0,
+     .rounds = 2, .startsOneSession = true},
     {"IdsUsedBesideAScanOnAnotherThread", "ids-beside-scan", 1},
     {"ScanningThreadCancelledAsItEnters", "cancel-on-entry", 1},
     {"ScanningThreadCancelledAsTheTransferIsReady", "cancel-when-ready", 1},
@@ -1935,14 +1955,20 @@ protected:
         }
         if (kind == "library-relative")
             copyLibrary(QStringLiteral("lib"));
-        if (kind == "session-leaves-child") {
-            // A wrapper that leaves a child reading the socket until the library hangs up.
+        // A copy of the library whose session program is a script of the test's.
+        auto sessionScript = [this](const char *script) {
             copyLibrary(QStringLiteral("lib"));
             const QString program = m_folder.filePath(QStringLiteral("lib/weftkit-session"));
             QFile::remove(program);
-            write(QStringLiteral("lib/weftkit-session"), "#!/bin/sh\ncat <&3 >/dev/null &\nexit 0\n");
+            write(QStringLiteral("lib/weftkit-session"), script);
             QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
+        };
+        // A session slow to heed its socket: only a kill ends it.
+        if (kind == "pidfd-wait-refused-at-clone")
+            sessionScript("#!/bin/sh\nexec sleep 600\n");
+        // A wrapper that leaves a child reading the socket until the library hangs up.
+        if (kind == "session-leaves-child")
+            sessionScript("#!/bin/sh\ncat <&3 >/dev/null &\nexit 0\n");
         if (kind == "library-deep")
             copyLibraryDeep();
         if (kind == "library-through-link") {
@@ -2084,6 +2110,9 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     // Where a session could not be followed, none started, not even to fail at once.
     if (kind.startsNoSession) {
         EXPECT_EQ(report["sessionsstarted"], "0");
+    }
+    if (kind.startsOneSession) {
+        EXPECT_EQ(report["sessionsstarted"], "1");
     }
     EXPECT_EQ(report["wrongsession"], "none");
     // No scan waited for a lock a thread of the host's held inside setlocale or dlopen.
