@@ -37,6 +37,7 @@
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
 #include "shared/tearoffmotion.h"
+#include "shared/textcharacters.h"
 #include "tearoff/zoomrects.h"
 #include "tearoff_tools/moviewriter.h"
 
@@ -314,7 +315,7 @@ void TearOffWinBase::ViewCam(const QString &name, const QString &address, const 
     QString shown = name;
     if (shown.isEmpty())
         shown = CWebCam::withoutScheme(address).remove(u':');
-    shown = shown.left(kTitleLength);
+    shown = TextCharacters::left(shown, kTitleLength);
     titleText->setText(shown);
     setWindowTitle(shown);
     m_cycle.setName(shown);
