@@ -194,7 +194,10 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     SetupMenu();
     setUpCommandMenus();
 
-    connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
+    m_statusHold.refreshSays([this, text = m_cycle.statusText()] { statusText->setText(text); });
+    connect(&m_cycle, &RefreshCycle::statusChanged, this, [this](const QString &text) {
+        m_statusHold.refreshSays([this, text] { statusText->setText(text); });
+    });
     connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) {
         const Utilidades::PictureSource &source = m_cycle.shownSource();
         imagen->SetPicture(picture, source);
