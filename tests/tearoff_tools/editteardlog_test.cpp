@@ -365,7 +365,9 @@ TEST_F(EditTearCam, TypingStopsAtTheLimitAndAColonOnlyBeeps)
                 QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, smile, Qt::NoModifier);
             EXPECT_EQ(field->text(), QString(30, u'a') + smile);
             // A longer stored name may still be shortened.
-            CharacterLimit::of(field)->setTextWhole(QString(35, u'z'));
+            CharacterLimit *limit = CharacterLimit::of(field);
+            ASSERT_NE(limit, nullptr);
+            limit->setTextWhole(QString(35, u'z'));
             field->end(false);
             QTest::keyClick(field, Qt::Key_Backspace);
             EXPECT_EQ(field->text().size(), 34);
