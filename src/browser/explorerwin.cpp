@@ -66,6 +66,7 @@
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
+#include "shared/heldstatus.h"
 #include "shared/pacedupdate.h"
 #include "shared/realeasyprefs.h"
 #include "shared/utilidades.h"
@@ -304,6 +305,7 @@ void ExplorerWin::makeControls()
     connect(camTabs, &QStackedWidget::currentChanged, this, &ExplorerWin::camTabs_Change);
 
     cycle = new PictureDownloadCycle(this);
+    infoHold = new HeldStatus(this);
     connect(cycle, &PictureDownloadCycle::fetching, this, &ExplorerWin::setFetchingLook);
     connect(cycle, &PictureDownloadCycle::idle, this, &ExplorerWin::setIdleLook);
     // A download's progress is shown at the pace of the screen, not of its chunks.
@@ -715,8 +717,10 @@ bool ExplorerWin::event(QEvent *event)
 
 void ExplorerWin::showInfo(const QString &text, bool italic)
 {
-    infoText->setItalic(italic);
-    infoText->SetText(text);
+    infoHold->refreshSays([this, text, italic] {
+        infoText->setItalic(italic);
+        infoText->SetText(text);
+    });
 }
 
 void ExplorerWin::showNotSending()
@@ -726,8 +730,10 @@ void ExplorerWin::showNotSending()
 
 void ExplorerWin::showError(const QString &text)
 {
-    infoText->setItalic(true);
-    infoText->SetTextAsError(text);
+    infoHold->refreshSays([this, text] {
+        infoText->setItalic(true);
+        infoText->SetTextAsError(text);
+    });
 }
 
 // The webcam on show.
@@ -738,6 +744,8 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
     // ones get; the webcam on show stays.
     if (!cam || refuseAddress(cam->wcURL))
         return;
+    // Another webcam: what was refused of the one before has had its say.
+    infoHold->commandStarts();
     if (App *app = App::instance(); app && app->RecentList)
         app->RecentList->AddWebcam(cam);
     ForgetCurrentCam();
@@ -1393,11 +1401,15 @@ bool ExplorerWin::_FileExport_Action()
 
 void ExplorerWin::showTooLarge(App::PictureCommand command)
 {
-    showError(App::pictureTooLargeText(command));
+    infoHold->refuse([this, text = App::pictureTooLargeText(command)] {
+        infoText->setItalic(true);
+        infoText->SetTextAsError(text);
+    });
 }
 
 void ExplorerWin::pictureCommand(App::PictureCommand command)
 {
+    infoHold->commandStarts();
     // Handed on only while the view, and so the window, is there.
     const qint64 kept = App::pictureCommandStarts(command, imagen->pictureSize(), imagen->currPicture().format());
     imagen->withWholePicture(kept, [this, command](const QImage &whole) {

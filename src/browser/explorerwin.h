@@ -17,6 +17,7 @@ class CLinksBut;
 class CPictScroller;
 class CPictScrollerBar;
 class CustomTabPanelTabs;
+class HeldStatus;
 class LibraryCommands;
 class MSXButton;
 class PictureDownloadCycle;
@@ -123,6 +124,7 @@ public:
     MSXButton *mailBut;
     QLabel *infoIcon;
     CExpandText *infoText;
+    HeldStatus *infoHold; // infoText, where a command's refusal outlasts the next picture's info
     QMenu *messageMenu;
     MSXButton *deskBut;
     CDivisor *divider;

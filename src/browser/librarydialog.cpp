@@ -15,6 +15,7 @@
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
 #include "browser/libraryname.h"
+#include "controls/characterlimit.h"
 #include "controls/gradientcanvas.h"
 #include "controls/macfont.h"
 #include "runtime/dialogseam.h"
@@ -102,7 +103,7 @@ void LibraryDialog::makeLocationList(QWidget *parent, const QRect &bounds)
 void LibraryDialog::setUpNameField(QLineEdit *field)
 {
     m_nameField = field;
-    field->setMaxLength(31);
+    CharacterLimit::install(field, 31);
     field->installEventFilter(this);
     trackFocus(field);
 }

@@ -9,6 +9,7 @@
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
 #include "shared/leadingnumber.h"
+#include "shared/textcharacters.h"
 #include "shared/utilidades.h"
 
 CWebCam::CWebCam(const QString &url)
@@ -106,8 +107,8 @@ std::shared_ptr<CWebCam> CWebCam::GetACopy() const
 void CWebCam::SetName()
 {
     wcName = withoutScheme(wcURL);
-    if (wcName.size() >= 32) {
-        wcName.chop(1);
+    if (TextCharacters::count(wcName) >= 32) {
+        wcName = TextCharacters::withoutLast(wcName);
         wcName += QStringLiteral("...");
     }
 }

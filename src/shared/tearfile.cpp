@@ -8,6 +8,7 @@
 #include "runtime/linereader.h"
 #include "runtime/textcodec.h"
 #include "shared/leadingnumber.h"
+#include "shared/textcharacters.h"
 #include "shared/utilidades.h"
 
 namespace TearFile {
@@ -19,24 +20,6 @@ const QString kFloating = QStringLiteral("Floating:true");
 int held(int value, int low, int high)
 {
     return std::clamp(value, low, high);
-}
-
-// The longest start of name whose UTF-8 takes at most maxBytes, cut between characters.
-QString cutToBytes(const QString &name, int maxBytes)
-{
-    QString out;
-    int bytes = 0;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const bool pair = name.at(i).isHighSurrogate() && i + 1 < name.size();
-        const QString character = name.mid(i, pair ? 2 : 1);
-        bytes += int(character.toUtf8().size());
-        if (bytes > maxBytes)
-            break;
-        out += character;
-        if (pair)
-            ++i;
-    }
-    return out;
 }
 
 } // namespace
@@ -130,10 +113,7 @@ QStringList tearFiles(const QString &folder)
 
 QString fileNameFor(const QString &title)
 {
-    QString name = title.left(kNameLength);
-    // Never half of a surrogate pair at the cut.
-    if (!name.isEmpty() && name.back().isHighSurrogate())
-        name.chop(1);
+    QString name = TextCharacters::left(title, kNameLength);
     name.remove(u':');
     for (QChar &c : name) {
         if (c == u'/' || c.category() == QChar::Other_Control)
@@ -145,7 +125,7 @@ QString fileNameFor(const QString &title)
             break;
         c = u'_';
     }
-    name = cutToBytes(name, kMaxNameBytes);
+    name = TextCharacters::leftBytes(name, kMaxNameBytes);
     return name.isEmpty() ? QStringLiteral("Untitled") : name;
 }
 
@@ -158,13 +138,13 @@ QString pathFor(const QString &folder, const QString &title, const QString &ownP
         static const QRegularExpression numbered(QStringLiteral("^(.*) ([2-9]|[1-9][0-9]+)$"));
         const QString ownName = own.fileName();
         const QRegularExpressionMatch match = numbered.match(ownName);
-        if (ownName == base || (match.hasMatch() && match.captured(1) == cutToBytes(base, kMaxNameBytes
+        if (ownName == base || (match.hasMatch() && match.captured(1) == TextCharacters::leftBytes(base, kMaxNameBytes
                                                                                         - int(match.captured(2).size()) - 1)))
             return own.absoluteFilePath();
     }
     for (int n = 1;; ++n) {
         const QString suffix = n == 1 ? QString() : u' ' + QString::number(n);
-        const QString name = cutToBytes(base, kMaxNameBytes - int(suffix.size())) + suffix;
+        const QString name = TextCharacters::leftBytes(base, kMaxNameBytes - int(suffix.size())) + suffix;
         const QString path = dir.absoluteFilePath(name);
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
             return path;

@@ -55,7 +55,7 @@ void TearOffWinBase::setUpCommandMenus()
     mailBut->setCursor(Qt::PointingHandCursor);
     connect(imagen, &CPictScroller::DoContextualClick, this, &TearOffWinBase::imagen_DoContextualClick);
     connect(imagen, &CPictScroller::largerPictureRefused, this,
-            [this] { statusText->setText(App::pictureTooLargeText(App::PictureCommand::Enlarge)); });
+            [this] { refuse(App::pictureTooLargeText(App::PictureCommand::Enlarge)); });
 }
 
 void TearOffWinBase::setToolTitle(const QString &title)
@@ -219,13 +219,19 @@ void TearOffWinBase::WinContextMenu_Action(const QString &item)
         pictureCommand(App::PictureCommand::Export);
 }
 
+void TearOffWinBase::refuse(const QString &text)
+{
+    m_statusHold.refuse([this, text] { statusText->setText(text); });
+}
+
 void TearOffWinBase::pictureCommand(App::PictureCommand command)
 {
+    m_statusHold.commandStarts();
     // Handed on only while the view, and so the window, is there.
     const qint64 kept = App::pictureCommandStarts(command, imagen->pictureSize(), imagen->currPicture().format());
     imagen->withWholePicture(kept, [this, command](const QImage &whole) {
         if (whole.isNull()) {
-            statusText->setText(App::pictureTooLargeText(command));
+            refuse(App::pictureTooLargeText(command));
             return;
         }
         App::runPictureCommand(command, whole, this, title());

@@ -37,6 +37,7 @@
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
 #include "shared/tearoffmotion.h"
+#include "shared/textcharacters.h"
 #include "tearoff/zoomrects.h"
 #include "tearoff_tools/moviewriter.h"
 
@@ -193,7 +194,10 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     SetupMenu();
     setUpCommandMenus();
 
-    connect(&m_cycle, &RefreshCycle::statusChanged, statusText, &QLabel::setText);
+    m_statusHold.refreshSays([this, text = m_cycle.statusText()] { statusText->setText(text); });
+    connect(&m_cycle, &RefreshCycle::statusChanged, this, [this](const QString &text) {
+        m_statusHold.refreshSays([this, text] { statusText->setText(text); });
+    });
     connect(&m_cycle, &RefreshCycle::pictureReady, this, [this](const QImage &picture) {
         const Utilidades::PictureSource &source = m_cycle.shownSource();
         imagen->SetPicture(picture, source);
@@ -314,7 +318,7 @@ void TearOffWinBase::ViewCam(const QString &name, const QString &address, const 
     QString shown = name;
     if (shown.isEmpty())
         shown = CWebCam::withoutScheme(address).remove(u':');
-    shown = shown.left(kTitleLength);
+    shown = TextCharacters::left(shown, kTitleLength);
     titleText->setText(shown);
     setWindowTitle(shown);
     m_cycle.setName(shown);

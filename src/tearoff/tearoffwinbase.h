@@ -14,6 +14,7 @@
 #include "app/tornoffwindow.h"
 #include "shared/contactmenu.h"
 #include "shared/cwebcam.h"
+#include "shared/heldstatus.h"
 #include "shared/refreshcycle.h"
 #include "tearoff_tools/teartoolwindow.h"
 
@@ -127,6 +128,8 @@ public:
     // Copy, export and print, with the whole picture once it has been read off the GUI
     // thread; the status line says so when it cannot be.
     void pictureCommand(App::PictureCommand command);
+    // Tells on the status line why a command did nothing.
+    void refuse(const QString &text);
 
     // Opens the window on a name, an address, a picture and a rate row.
     void ViewCam(const QString &name, const QString &address, const QImage &pic, int rate, QSize pictureSize);
@@ -152,6 +155,8 @@ public:
     void SetupRateMenu();
 
     RefreshCycle &cycle() { return m_cycle; }
+    // The status line, where a command's refusal outlasts the refresh's next word.
+    HeldStatus &statusHold() { return m_statusHold; }
     bool isChanged() const { return changed; }
     bool isActiveTornOff() const { return winActive; }
     QString statusLine() const;
@@ -216,6 +221,7 @@ private:
     void paintInTurn();
 
     const TearOffKind &m_kind;
+    HeldStatus m_statusHold; // outlives the cycle, which may still speak as it goes
     RefreshCycle m_cycle;
     std::unique_ptr<MovieWriter> m_movie;
     bool m_ledOn = false;

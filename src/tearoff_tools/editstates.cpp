@@ -26,6 +26,7 @@
 #include "app/utilidades.h"
 #include "browser/cfilelist.h"
 #include "controls/accessiblecontrols.h"
+#include "controls/characterlimit.h"
 #include "controls/edgelocks.h"
 #include "controls/gradientcanvas.h"
 #include "controls/macfont.h"
@@ -79,7 +80,7 @@ QLineEdit *field(int points, QWidget *parent)
 {
     auto *f = new QLineEdit(parent);
     f->setFont(systemFont(points, false));
-    f->setMaxLength(editStates::kMaxNameChars);
+    CharacterLimit::install(f, editStates::kMaxNameChars);
     QPalette palette = f->palette();
     palette.setColor(QPalette::Text, Qt::black);
     palette.setColor(QPalette::Base, Qt::white);
@@ -335,8 +336,7 @@ void editStates::statesList_FileSelected(const QString &item)
     currentState = state;
     const QString name = QFileInfo(state).fileName();
     // A state named longer elsewhere still shows whole; typing stays within the limit.
-    nameField->setMaxLength(std::max<int>(kMaxNameChars, int(name.size())));
-    nameField->setText(name);
+    CharacterLimit::of(nameField)->setTextWhole(name);
     nameField->setEnabled(true);
     restoreBut->setEnabled(true);
     modifyBut->setEnabled(true);
@@ -347,7 +347,6 @@ void editStates::statesList_NoneSelected()
 {
     currentState.clear();
     nameField->setText(QString());
-    nameField->setMaxLength(kMaxNameChars);
     nameField->setEnabled(false);
     renamBut->setEnabled(false);
     restoreBut->setEnabled(false);

@@ -11,12 +11,12 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
-#include <QValidator>
 
 #include "app/alerta.h"
 #include "app/app.h"
 #include "app/prefwindow.h"
 #include "app/utilidades.h"
+#include "controls/characterlimit.h"
 #include "controls/labelledcombobox.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
@@ -25,31 +25,6 @@
 #include "tearoff_tools/teartoolwindow.h"
 
 namespace {
-
-// The name field's length limit holds for typing only: a longer stored name is shown
-// whole and may be shortened, never cut behind the user's back.
-class TypedLengthLimit final : public QValidator
-{
-public:
-    TypedLengthLimit(QLineEdit *field, int limit) : QValidator(field), m_limit(limit)
-    {
-        // The field already holds the edited text when it asks, so the length before
-        // the edit is kept from its last change.
-        connect(field, &QLineEdit::textChanged, this, [this](const QString &text) { m_length = text.size(); });
-    }
-
-    State validate(QString &input, int &pos) const override
-    {
-        Q_UNUSED(pos)
-        if (input.size() > m_limit && input.size() > m_length)
-            return Invalid;
-        return Acceptable;
-    }
-
-private:
-    int m_limit;
-    qsizetype m_length = 0;
-};
 
 // Geometry of one form: the sheet's, or the compact one of the older dialog.
 struct Layout
@@ -192,7 +167,9 @@ EditTearDlog::EditTearDlog(QWidget *window, Style style)
     // The login's two fields offer no Select All, the password's masked or not.
     Utilidades::SetRefusesSelectAll(m_userNameField);
 
-    m_nameField->setValidator(new TypedLengthLimit(m_nameField, kNameLimit));
+    // A longer stored name is shown whole and may be shortened, never cut behind the
+    // user's back.
+    CharacterLimit::install(m_nameField, kNameLimit);
     m_nameField->installEventFilter(this);
 
     connect(m_tabPanel1, &QTabWidget::currentChanged, this, &EditTearDlog::TabPanel1_Change);
@@ -215,7 +192,7 @@ bool EditTearDlog::EditTearCam(TearToolWindow &w)
     TearToolFields fields = w.toolFields();
     m_oldName = w.toolTitle();
     m_ownTearFile = w.toolTearFile();
-    m_nameField->setText(m_oldName);
+    CharacterLimit::of(m_nameField)->setTextWhole(m_oldName);
     m_urlField->setPlainText(fields.url);
     m_rateMenu->setCurrentIndex(choosableRate(fields.currRate) ? fields.currRate : 0);
     if (!fields.camPass.isEmpty()) {

@@ -24,6 +24,7 @@
 #include "controls/macfont.h"
 #include "runtime/dialogseam.h"
 #include "shared/chooserfolder.h"
+#include "shared/textcharacters.h"
 
 namespace {
 
@@ -189,8 +190,7 @@ QString movSettingsDlog::proposedFileName(const QString &name)
     if (proposed.isEmpty())
         proposed = QStringLiteral("Movie");
     // Room for the extension within the file system's 255 bytes.
-    while (proposed.toUtf8().size() > 250)
-        proposed.chop(1);
+    proposed = TextCharacters::leftBytes(proposed, 250);
     // A title often ends like its picture's address ("cam.jpg"): the movie would then be
     // named, and taken by every program, for a picture.
     static const QStringList movieSuffixes{QStringLiteral("mov"), QStringLiteral("moov"), QStringLiteral("qt")};

@@ -188,16 +188,30 @@ icqDlog::icqDlog()
                 m_statusTimer->stop();
                 QMetaObject::invokeMethod(this, [this, file] { estado_DownloadComplete(file); }, Qt::QueuedConnection);
             });
-    auto statusFailed = [this] {
+    // What failed is judged when it happens, the socket's word on it still at hand.
+    auto statusFailedLater = [this](const QString &reason, const QString &logged) {
+        m_statusTimer->stop();
+        qWarning("Oculora: the ICQ status could not be checked: %s", qUtf8Printable(logged));
+        QMetaObject::invokeMethod(this, [this, reason] { statusFailed(reason); }, Qt::QueuedConnection);
+    };
+    connect(estado, &CAMSocket::Connected, this, [this] { m_statusConnected = true; });
+    connect(estado, &CAMSocket::Error, this, [this, statusFailedLater] {
+        statusFailedLater(m_statusConnected ? tr("The pager sent no usable answer.")
+                                            : tr("The pager could not be reached."),
+                          estado->errorString());
+    });
+    connect(estado, &CAMSocket::Cancelled, this,
+            [this, statusFailedLater] { statusFailedLater(estado->errorString(), estado->errorString()); });
+    // The same answer as before: the light shows it already.
+    connect(estado, &CAMSocket::NoChange, this, [this] {
         m_statusTimer->stop();
         QMetaObject::invokeMethod(this, &icqDlog::statusEnded, Qt::QueuedConnection);
-    };
-    connect(estado, &CAMSocket::Error, this, statusFailed);
-    connect(estado, &CAMSocket::Cancelled, this, statusFailed);
-    connect(estado, &CAMSocket::NoChange, this, statusFailed);
-    connect(m_statusTimer, &QTimer::timeout, this, [this, statusFailed] {
+    });
+    connect(m_statusTimer, &QTimer::timeout, this, [this, statusFailedLater] {
+        const QString address = estado->Address();
         estado->Close();
-        statusFailed();
+        statusFailedLater(m_statusConnected ? tr("The pager did not answer.") : tr("The pager could not be reached."),
+                          QStringLiteral("no answer from %1 within %2 ms").arg(address).arg(m_statusTimer->interval()));
     });
 
     connect(icqSend, &CAMSocket::PageReceived, this,
@@ -288,6 +302,7 @@ void icqDlog::DoCheckStatus()
     m_statusFile = Utilidades::GetNewTempFile();
     estado->Close();
     estado->Init();
+    m_statusConnected = false;
     estado->Get(IcqForm::statusAddress(ServiceAddresses::fromPreferences().pager(), *IcqForm::number(ICQnum)),
                 m_statusFile);
     m_statusTimer->start();
@@ -325,6 +340,14 @@ void icqDlog::statusEnded()
     imagen->show();
     Utilidades::DeleteTempFile(m_statusFile);
     m_statusFile.clear();
+}
+
+void icqDlog::statusFailed(const QString &reason)
+{
+    if (m_closed)
+        return;
+    statusEnded();
+    showStatus(tr("The status could not be checked. %1").arg(reason));
 }
 
 void icqDlog::DoSendMessage()

@@ -80,6 +80,8 @@ private:
     void estado_DownloadComplete(const QString &file);
     void icqSend_PageReceived(int status, const QByteArray &content);
     void statusEnded();
+    // The status request failed; the reason shows where the dialog's refusals do.
+    void statusFailed(const QString &reason);
     void sendFailed();
     // The reason no request can go, or empty.
     QString refusal() const;
@@ -92,5 +94,6 @@ private:
     QString m_statusFile;
     QFont m_statusFont;
     bool m_closed = false;
+    bool m_statusConnected = false; // the status request reached the pager
     DecodePool *m_decodes; // the status picture, read off the GUI thread
 };

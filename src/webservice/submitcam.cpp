@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "controls/characterlimit.h"
 #include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
 
@@ -61,7 +62,7 @@ SubmitCam::SubmitCam()
     nameField = new QLineEdit(box);
     nameField->setObjectName(QStringLiteral("nameField"));
     nameField->setGeometry(94, 22, 130, 22);
-    nameField->setMaxLength(kMaxNameLength);
+    CharacterLimit::install(nameField, kMaxNameLength);
     label(tr("Name:"), 24, nameField);
     rateMenu = new LabelledComboBox(box);
     rateMenu->setObjectName(QStringLiteral("rateMenu"));

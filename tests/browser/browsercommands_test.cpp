@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
@@ -32,6 +33,7 @@
 #include "browser/clinksbut.h"
 #include "browser/ratemenubutton.h"
 #include "browser/explorerwin.h"
+#include "browser/picturedownloadcycle.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
 #include "controls/customtabpaneltabs.h"
@@ -41,7 +43,9 @@
 #include "runtime/dialogseam.h"
 #include "librarytree.h"
 #include "browserfixture.h"
+#include "shared/heldstatus.h"
 #include "shared/realeasyprefs.h"
+#include "shared/refreshrate.h"
 #include "testpictures.h"
 
 using Fixtures::Reply;
@@ -753,20 +757,74 @@ INSTANTIATE_TEST_SUITE_P(BrowserCommands, RowPlacement, ::testing::ValuesIn(kPla
 
 namespace {
 
-// A picture shown smaller than it is and too large to read whole: Copy puts nothing
-// smaller in its place and the information text says so.
-TEST_F(BrowserCommands, CopyOfAPictureTooLargeToReadWholeIsTold)
+// Shows a picture smaller than it is, too large to be read whole.
+void showTooLargeToReadWhole(ExplorerWin &browser)
 {
     QImage held(80, 60, QImage::Format_RGB32);
     held.fill(Qt::blue);
     Utilidades::PictureSource source;
     source.size = {16000, 12000};
     source.read = [](const QSize &) { return QImage(); };
-    browser->imagen->SetPicture(held, source);
+    browser.imagen->SetPicture(held, source);
+}
+
+// A picture shown smaller than it is and too large to read whole: Copy puts nothing
+// smaller in its place and the information text says so.
+TEST_F(BrowserCommands, CopyOfAPictureTooLargeToReadWholeIsTold)
+{
+    showTooLargeToReadWhole(*browser);
     QGuiApplication::clipboard()->clear();
     browser->MenuAction(QStringLiteral("EditCopy"), 0);
     ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->text() == u"This picture is too large to be copied."; }));
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+}
+
+// The refusal stays over the next picture's information for a few seconds, or until
+// the next command; then the webcam's information is back.
+TEST_F(BrowserCommands, ARefusalStaysReadableOverTheRefresh)
+{
+    const struct
+    {
+        const char *name;
+        qint64 later;     // on the window's clock, when the refresh comes
+        bool nextCommand; // a Copy that goes through comes first
+        bool stays;
+    } rows[] = {
+        {"refresh within the hold", HeldStatus::kHoldMs - 1, false, true},
+        {"refresh after the hold", HeldStatus::kHoldMs, false, false},
+        {"the next command", 0, true, false},
+    };
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::green)));
+    auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")), RefreshRate::kStopped,
+                                         QStringLiteral("Harbour"), QStringLiteral("The old port"), QString(),
+                                         QString());
+    const QString refusal = QStringLiteral("This picture is too large to be copied.");
+    qint64 now = 0;
+    browser->infoHold->setClock([&now] { return now; });
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        browser->GetNewWebCam(cam);
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return !browser->imagen->GetPicture().isNull(); }));
+        EXPECT_EQ(browser->infoText->text(), u"Harbour: The old port");
+        now = 0;
+        const QImage readable = browser->imagen->GetPicture();
+        showTooLargeToReadWhole(*browser);
+        browser->MenuAction(QStringLiteral("EditCopy"), 0);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->text() == refusal; }));
+
+        now += row.later;
+        if (row.nextCommand) {
+            browser->imagen->SetPicture(readable);
+            QGuiApplication::clipboard()->clear();
+            browser->MenuAction(QStringLiteral("EditCopy"), 0);
+            ASSERT_TRUE(Fixtures::waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); }));
+        }
+        QSignalSpy refreshed(browser->cycle, &PictureDownloadCycle::pictureShown);
+        browser->UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return refreshed.size() == 1; }));
+        Fixtures::settle();
+        EXPECT_EQ(browser->infoText->text(), row.stays ? refusal : QStringLiteral("Harbour: The old port"));
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <iterator>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBoundaryFinder>
 #include <QTest>
 
 #include "app/scripteddialogs.h"
@@ -187,6 +190,62 @@ TEST_F(LibraryDialogs, NamesAreCheckedAtOkAndTheDialogStaysOpenUntilOneIsAccepte
     EXPECT_EQ(written, tree.path("harbour"));
     EXPECT_FALSE(QFile::exists(tree.path("pasted:colon")));
     EXPECT_FALSE(QFile::exists(tree.path("../escape")));
+}
+
+// A name typed or pasted up to the limit keeps every character whole: the file written
+// is named with them, never with half of one ("?").
+TEST_F(LibraryDialogs, ANameAtTheLimitNeverHalvesACharacter)
+{
+    const QString smile = QStringLiteral("\U0001F600");
+    const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");
+    const struct
+    {
+        const char *name;
+        bool folder;
+        bool paste;
+        QString entered;
+        QString written;
+    } rows[] = {
+        {"webcam, emoji typed at the limit", false, false, QString(30, u'a') + smile, QString(30, u'a') + smile},
+        {"webcam, emojis pasted", false, true, QString(16, u'b') + smile.repeated(16),
+         QString(16, u'b') + smile.repeated(15)},
+        {"webcam, CJK pasted", false, true, QString(40, QChar(0x6771)), QString(31, QChar(0x6771))},
+        {"folder, emoji typed at the limit", true, false, QString(30, u'c') + smile, QString(30, u'c') + smile},
+        {"folder, flag pasted across the limit", true, true, QString(30, u'd') + flag, QString(30, u'd')},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs script;
+        script.then([&](QDialog &dialog) {
+            if (!row.folder)
+                setText(dialog, "urlField", QStringLiteral("http://127.0.0.1/a.jpg"));
+            auto *name = field<QLineEdit>(dialog, "nameField");
+            name->setFocus();
+            if (row.paste) {
+                QGuiApplication::clipboard()->setText(row.entered);
+                name->paste();
+            } else {
+                // Each character as its key press gives it, an emoji's two halves in one.
+                QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, row.entered);
+                for (qsizetype from = 0, to = 0; (to = characters.toNextBoundary()) > 0; from = to)
+                    QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, row.entered.mid(from, to - from),
+                                        Qt::NoModifier);
+            }
+            clickOk(dialog, row.folder ? "okBut" : "okbut");
+            return dialog.result();
+        });
+        QString written;
+        if (row.folder) {
+            NewFoldDlog dialog(tree.root());
+            written = dialog.NewFolder(tree.path("Harbour"));
+        } else {
+            NewCamDlog dialog(context);
+            written = dialog.NewWebCam({}, {});
+        }
+        EXPECT_EQ(written, tree.path(row.written));
+        // As the file system has it.
+        EXPECT_TRUE(QDir(tree.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).contains(row.written));
+    }
 }
 
 TEST_F(LibraryDialogs, EditingFillsTheFieldsAndKeepingTheNameRewritesTheSameFile)

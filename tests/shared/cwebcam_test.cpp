@@ -221,6 +221,10 @@ const SharedTests::TextCase kNames[] = {
     {"UpperCaseHttpsDropped", "HTTPS://cam.example/a.jpg", "cam.example/a.jpg"},
     {"HttpsLoginLeftOut", "https://bob:p@ss@127.0.0.1/cam.jpg", "127.0.0.1/cam.jpg"},
     {"HttpsThirtyTwoCut", "https://" + QString(31, u'a') + "b", QString(31, u'a') + "..."},
+    // The last character goes whole: never half of an emoji, nor a letter without its accent.
+    {"EmojiLastGoesWhole", "http://" + QString(30, u'a') + u"\U0001F600\U0001F600",
+     QString(30, u'a') + u"\U0001F600..."},
+    {"AccentedLastGoesWhole", "http://" + QString(31, u'a') + u"e\u0301", QString(31, u'a') + "..."},
     {"LoginLeftOut", "http://alice:s3cret@127.0.0.1:8080/cam.jpg", "127.0.0.1:8080/cam.jpg"},
     // Typed without a scheme, an address is requested as http and named whole.
     {"AddressAndPortWithoutScheme", "127.0.0.1:8080/cam.jpg", "127.0.0.1:8080/cam.jpg"},

@@ -290,6 +290,11 @@ const SharedTests::TextCase kNames[] = {
     {"Empty", "", "Untitled"},
     {"OnlyColons", ":::", "Untitled"},
     {"NonAscii", "Z\u00fcrich \u6771\u4eac", "Z\u00fcrich \u6771\u4eac"},
+    // Thirty-two characters, never half of one.
+    {"EmojiAtTheCutStaysWhole", QString(31, u'a') + u"\U0001F600\U0001F600", QString(31, u'a') + u"\U0001F600"},
+    {"FlagAtTheCutStaysWhole", QString(30, u'a') + u"\U0001F1EB\U0001F1F7x",
+     QString(30, u'a') + u"\U0001F1EB\U0001F1F7"},
+    {"FlagAcrossTheCutGoesWhole", QString(31, u'a') + u"\U0001F1EB\U0001F1F7", QString(31, u'a')},
 };
 
 class TearFileNames : public ::testing::TestWithParam<SharedTests::TextCase>

@@ -366,6 +366,9 @@ TEST(MovSettingsName, ProposedFileNames)
     for (const auto &c : cases)
         EXPECT_EQ(movSettingsDlog::proposedFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.proposed)) << c.title;
     EXPECT_LE(movSettingsDlog::proposedFileName(QString(300, u'é')).toUtf8().size(), 255);
+    // Cut between characters, never inside one.
+    EXPECT_EQ(movSettingsDlog::proposedFileName(QString(249, u'a') + QStringLiteral("\U0001F600")),
+              QString(249, u'a') + QStringLiteral(".mov"));
 }
 
 // The frame-rate slider, the movie's file and the panels are read by what they set.

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
 #include <QThread>
@@ -26,6 +27,7 @@
 #include "app/modalrun.h"
 #include "app/scripteddialogs.h"
 #include "controls/cpictscroller.h"
+#include "shared/heldstatus.h"
 #include "shared/picturecheck.h"
 #include "shared/pictureeffects.h"
 #include "shared/refreshrate.h"
@@ -656,6 +658,62 @@ TEST_P(WholeCommands, OfAPictureHeldSmaller)
 
 INSTANTIATE_TEST_SUITE_P(Commands, WholeCommands, ::testing::ValuesIn(kWholeCommands),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A command's refusal stays on the status line over the refresh's next words for a few
+// seconds, or until the next command; then the refresh's word is back.
+TEST_F(Commands, ARefusalStaysReadableOverTheRefresh)
+{
+    const struct
+    {
+        const char *name;
+        bool enlarge;       // refused by the larger view, else by Copy
+        qint64 later;       // on the window's clock, when the refresh comes
+        bool nextCommand;   // a Copy that goes through comes first
+        bool stays;
+    } rows[] = {
+        {"copy, refresh within the hold", false, HeldStatus::kHoldMs - 1, false, true},
+        {"enlarge, refresh within the hold", true, 1000, false, true},
+        {"copy, refresh after the hold", false, HeldStatus::kHoldMs, false, false},
+        {"copy, the next command", false, 0, true, false},
+    };
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
+    qint64 now = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearOffWinBase *window = withPicture(cam(QStringLiteral("Harbour")), RefreshRate::kStopped);
+        now = 0;
+        window->statusHold().setClock([&now] { return now; });
+        const QImage readable = window->picture();
+        QImage held(QSize(1600, 1200).scaled(window->imagen->size(), Qt::KeepAspectRatio), QImage::Format_RGB32);
+        held.fill(Qt::darkCyan);
+        window->imagen->SetPicture(held, sourceOf({1600, 1200}, Whole::TooLarge,
+                                                  std::make_shared<std::atomic<bool>>(false)));
+        const QString refusal = row.enlarge ? QStringLiteral("This picture is too large to be shown larger.")
+                                            : QStringLiteral("This picture is too large to be copied.");
+        if (row.enlarge)
+            Q_EMIT window->imagen->largerPictureRefused();
+        else
+            EXPECT_TRUE(window->MenuAction(QStringLiteral("EditCopy"), -1));
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return window->statusLine() == refusal; }));
+
+        now += row.later;
+        if (row.nextCommand) {
+            window->imagen->SetPicture(readable);
+            QGuiApplication::clipboard()->clear();
+            EXPECT_TRUE(window->MenuAction(QStringLiteral("EditCopy"), -1));
+            ASSERT_TRUE(Fixtures::waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); }));
+        }
+        QSignalSpy refreshed(&window->cycle(), &RefreshCycle::pictureReady);
+        window->GetURLImage(window->url());
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return refreshed.size() == 1; }));
+        Fixtures::settle();
+        if (row.stays)
+            EXPECT_EQ(window->statusLine(), refusal);
+        else
+            EXPECT_EQ(window->statusLine(), window->cycle().statusText());
+        window->closeWindow();
+    }
+}
 
 } // namespace
 

@@ -245,6 +245,11 @@ TEST_F(TornOff, TitlesAreCutAndUnnamedWebcamsTakeTheirAddress)
     TearOffWinBase *longName = tearOff(cam(QStringLiteral("0123456789012345678901234567890123456789")));
     EXPECT_EQ(longName->title(), u"0123456789012345678901234567890");
     EXPECT_EQ(Menu()->item(QStringLiteral("CamsMenu"), 1)->Text(), longName->title());
+    // Thirty-one characters, never half of one: the title and its tear file keep the emoji whole.
+    const QString smile = QStringLiteral("\U0001F600");
+    TearOffWinBase *emoji = tearOff(cam(QString(30, u'e') + smile + smile));
+    EXPECT_EQ(emoji->title(), QString(30, u'e') + smile);
+    EXPECT_EQ(QFileInfo(emoji->tearFile()).fileName(), QString(30, u'e') + smile);
     TearOffWinBase *unnamed = tearOff(cam(QString()));
     EXPECT_EQ(unnamed->title(), (QStringLiteral("127.0.0.1") + QString::number(server.serverPort()) + "/cam.jpg"));
     // An https address loses its whole scheme, not seven characters of it.
@@ -254,7 +259,7 @@ TEST_F(TornOff, TitlesAreCutAndUnnamedWebcamsTakeTheirAddress)
     // The same webcam twice: two files.
     TearOffWinBase *again = tearOff(cam(QStringLiteral("0123456789012345678901234567890123456789")));
     EXPECT_NE(again->tearFile(), longName->tearFile());
-    EXPECT_EQ(TearFile::tearFiles(folder.path()).size(), 4);
+    EXPECT_EQ(TearFile::tearFiles(folder.path()).size(), 5);
 }
 
 // The title strip's name stops short of the recording light and the contact button,

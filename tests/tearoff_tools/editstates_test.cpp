@@ -169,7 +169,17 @@ TEST_F(EditStatesTest, OpensEmptyWithItsTextsAndEveryStateControlOff)
     EXPECT_FALSE(editor->newStateBut->isEnabled());
     QTest::keyClicks(editor->newStateField, QString(40, u'n'));
     EXPECT_EQ(editor->newStateField->text().size(), 31);
-    EXPECT_EQ(editor->nameField->maxLength(), 31);
+    // Characters, never half of one: an emoji typed at the limit is whole or not there.
+    const QString smile = QStringLiteral("\U0001F600");
+    for (const auto &[before, after] : {std::pair<QString, QString>{QString(30, u'n'), QString(30, u'n') + smile},
+                                        std::pair<QString, QString>{QString(31, u'n'), QString(31, u'n')}}) {
+        editor->newStateField->setText(before);
+        editor->newStateField->end(false);
+        QTest::sendKeyEvent(QTest::Click, editor->newStateField, Qt::Key_unknown, smile, Qt::NoModifier);
+        EXPECT_EQ(editor->newStateField->text(), after);
+    }
+    editor->newStateField->setText(QString(40, u'n'));
+    EXPECT_EQ(editor->newStateField->text(), QString(31, u'n'));
 
     // "Select All" follows the focus: off in the list, on in a field, where it selects.
     editor->activateWindow();

@@ -11,6 +11,7 @@
 #include "app/scripteddialogs.h"
 #include "faketoolwindow.h"
 #include "shared/realeasyprefs.h"
+#include "controls/characterlimit.h"
 #include "tearoff_tools/editteardlog.h"
 #include "tearoff_tools/teartools.h"
 #include "common/accessibletree.h"
@@ -356,8 +357,17 @@ TEST_F(EditTearCam, TypingStopsAtTheLimitAndAColonOnlyBeeps)
             field->end(false);
             QTest::keyClicks(field, QStringLiteral("b:cd"));
             afterTyping = field->text();
+            // An emoji typed as the last character counts one, and a second is refused whole.
+            const QString smile = QStringLiteral("\U0001F600");
+            field->setText(QString(30, u'a'));
+            field->end(false);
+            for (int twice = 0; twice < 2; ++twice)
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, smile, Qt::NoModifier);
+            EXPECT_EQ(field->text(), QString(30, u'a') + smile);
             // A longer stored name may still be shortened.
-            field->setText(QString(35, u'z'));
+            CharacterLimit *limit = CharacterLimit::of(field);
+            ASSERT_NE(limit, nullptr);
+            limit->setTextWhole(QString(35, u'z'));
             field->end(false);
             QTest::keyClick(field, Qt::Key_Backspace);
             EXPECT_EQ(field->text().size(), 34);

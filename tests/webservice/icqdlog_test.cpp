@@ -193,6 +193,45 @@ TEST_F(IcqTest, SilenceAndSocketErrorsGiveTheButtonsBack)
     EXPECT_EQ(pager.requestCount(), 5);
 }
 
+// A status that could not be checked says so, and what failed, where the dialog's
+// refusals show; the button is given back.
+TEST_F(IcqTest, AFailedStatusCheckSaysWhatFailed)
+{
+    const struct
+    {
+        const char *name;
+        bool listening;
+        const char *told;
+    } rows[] = {
+        {"a pager that never answers", true, "The status could not be checked. The pager did not answer."},
+        {"nothing listening", false, "The status could not be checked. The pager could not be reached."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.listening)
+            pager.enqueue(Reply::hanging());
+        else
+            pager.close();
+        run(
+            QStringLiteral("42"),
+            [&](icqDlog &dialog) {
+                if (row.listening) {
+                    // The pager has the request: its time is up at once.
+                    ASSERT_TRUE(waitUntil([&] { return pager.requestCount() == 1; }));
+                    dialog.setTimeout(0);
+                }
+                ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+                EXPECT_EQ(dialog.checkBut->text(), u"Check Status");
+                EXPECT_EQ(dialog.statusText->text(), QString::fromUtf8(row.told));
+                EXPECT_TRUE(dialog.statusText->toolTip().isEmpty()) << "shown whole";
+                EXPECT_TRUE(dialog.sendBut->isEnabled());
+                dialog.PushButton2->click();
+            },
+            icqDlog::kTimeout);
+        Fixtures::settle(10);
+    }
+}
+
 TEST_F(IcqTest, NoPagerOrNoValidNumberMakesNoRequest)
 {
     const std::pair<bool, QString> rows[] = {{true, "12a"}, {true, ""}, {true, "1&img=9"}, {false, "12345"}};

@@ -288,6 +288,10 @@ TEST_F(MailDialogs, SubmitCamFieldsRefuseWhatWouldBreakTheRecord)
     EXPECT_EQ(submit->nameField->text(), u"ab");
     submit->nameField->setText(QString(40, u'x'));
     EXPECT_EQ(submit->nameField->text().size(), SubmitCam::kMaxNameLength);
+    // Characters, never half of one.
+    const QString smile = QStringLiteral("\U0001F600");
+    submit->nameField->setText(QString(30, u'x') + smile + smile);
+    EXPECT_EQ(submit->nameField->text(), QString(30, u'x') + smile);
     QTest::keyClicks(submit->urlField, QStringLiteral("http://x,y"));
     EXPECT_EQ(submit->urlField->toPlainText(), u"http://xy");
     EXPECT_TRUE(submit->subBut->isEnabled());
