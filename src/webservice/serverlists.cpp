@@ -79,6 +79,9 @@ void CorrectNotifyString(QString &text)
         // Only a header longer than the limit has no entry left to drop.
         if (dash < 0) {
             text.truncate(255);
+            // Never half of a character that takes two units.
+            if (text.back().isHighSurrogate())
+                text.chop(1);
             return;
         }
         text.truncate(dash);

@@ -119,6 +119,11 @@ TEST(ServerLists, CorrectNotifyStringDropsWholeEntriesFromTheEnd)
     EXPECT_LE(dashed.size(), 255);
     EXPECT_TRUE(dashed.endsWith(QStringLiteral("\r- Saint\r...etc."))) << dashed.toStdString();
 
+    // With no entry left to drop, the cut keeps whole characters.
+    QString noDash = QString(254, u'a') + QStringLiteral("\U0001F600");
+    CorrectNotifyString(noDash);
+    EXPECT_EQ(noDash, QString(254, u'a'));
+
     QString shortText = header() + QStringLiteral("\r- A");
     const QString before = shortText;
     CorrectNotifyString(shortText);
