@@ -1,5 +1,8 @@
 #include "programparts.h"
 
+#include <cstdlib>
+#include <memory>
+
 #include <QApplication>
 #include <QEvent>
 #include <QWindow>
@@ -8,6 +11,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+
+#include <xcb/xcb.h>
 
 #include "app/aboutdlog.h"
 #include "app/app.h"
@@ -325,16 +330,43 @@ QWidget *trayIconWindow()
     return nullptr;
 }
 
+// Whether the X server shows the window now inside another one: viewable (mapped, and
+// every window around it too) and no longer a child of the root window. Asked of the server
+// itself: a tray docks the icon there, and the expose the program hears of it comes later,
+// after a key the user pressed on seeing the icon.
+bool embeddedAndViewable(const QWidget *window)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const auto id = xcb_window_t(window->internalWinId());
+    if (!x11 || !x11->connection() || id == 0)
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_get_window_attributes_cookie_t attributesAsked = xcb_get_window_attributes(connection, id);
+    const xcb_query_tree_cookie_t treeAsked = xcb_query_tree(connection, id);
+    // A window the server no longer has (the icon let go of meanwhile) answers with an
+    // error, which is ours to drop.
+    xcb_generic_error_t *attributesError = nullptr;
+    xcb_generic_error_t *treeError = nullptr;
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(connection, attributesAsked, &attributesError), &std::free);
+    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, treeAsked, &treeError), &std::free);
+    std::free(attributesError);
+    std::free(treeError);
+    return attributes && tree && attributes->map_state == XCB_MAP_STATE_VIEWABLE && tree->parent != tree->root;
+}
+
 // Whether the tray icon is really on screen. Qt shows it on X11 in a window of its own
 // that the tray embeds and maps: the window shows once a tray has taken it, not when the
-// tray that answered takes nothing, and it goes with the tray. A tray reached through the
-// session bus (StatusNotifierItem) has no window of ours to look at: its host shows the icon.
+// tray that answered takes nothing, and it goes with the tray (back on the root window,
+// or unmapped). A tray reached through the session bus (StatusNotifierItem) has no window
+// of ours to look at: its host shows the icon.
 bool trayIconShown(bool onBus)
 {
     if (onBus)
         return true;
     const QWidget *window = trayIconWindow();
-    return window && window->windowHandle() && window->windowHandle()->isExposed();
+    return window && embeddedAndViewable(window);
 }
 
 // How long a tray has to take the icon once it is made (by the launch, which the event
@@ -392,7 +424,8 @@ void ProgramParts::makeTrayIcon()
     m_trayTaking = true;
     QTimer::singleShot(kTrayTakesIconMs, m_tray.get(), [this] {
         // What the window system has said of the icon by now is heard first, however
-        // busy the program was meanwhile.
+        // busy the program was meanwhile: a tray's word that it embedded the icon, on
+        // which the icon maps itself.
         QGuiApplication::sync();
         m_trayTaking = false;
         if (!trayIconShown(m_trayOnBus) && QSystemTrayIcon::isSystemTrayAvailable())

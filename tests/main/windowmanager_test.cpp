@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -395,10 +393,10 @@ struct HiddenAtLaunchCase
     WayBackCase::Tray tray;
     // The browser shows at the launch, or once the tray's time to take the icon is over.
     bool shown;
-    // When the stand-in tray comes: before the program, the given time after it started,
-    // or once the browser has shown (long after the tray's time to take the icon).
-    enum Comes { BeforeTheProgram, AfterStart, AfterTheBrowserShows } comes = BeforeTheProgram;
-    std::chrono::milliseconds after {0};
+    // When the stand-in tray comes: before the program, just after the program has made
+    // its icon (within the tray's time to take it), or once the browser has shown (long
+    // after that time).
+    enum Comes { BeforeTheProgram, OnceTheIconIsMade, AfterTheBrowserShows } comes = BeforeTheProgram;
     // What the stand-in tray does once its icon is the only way back: nothing (where the
     // browser was shown, the user clicks the icon), end (then come again), or let the icon go.
     enum Then { Stays, Ends, LetsTheIconGo } then = Stays;
@@ -421,15 +419,26 @@ TEST_P(HiddenAtLaunch, TheBrowserStaysHiddenWhereTheTrayHoldsTheIcon)
     const bool standIn = row.tray == WayBackCase::StandIn;
     const auto iconDocked = [&] { return !m_x->trayIcons().isEmpty(); };
     Program program;
-    writeSettings(program, "OculWin\nfalse\n");
+    QByteArray settings = "OculWin\nfalse\n";
+    // The maker's server, the test's own: it hears the program's first request, which
+    // comes once the launch is over, and leaves it unanswered.
+    Fixtures::ScriptedServer server;
+    if (standIn && row.comes == HiddenAtLaunchCase::OnceTheIconIsMade) {
+        server.setDefaultReply(Fixtures::Reply::hanging());
+        ASSERT_TRUE(server.listenLocal());
+        settings += "ServerAddress\n" + server.url(QString()).toUtf8() + "\n";
+    }
+    writeSettings(program, settings);
     if (standIn && row.comes == HiddenAtLaunchCase::BeforeTheProgram) {
         ASSERT_NO_FATAL_FAILURE(startStandInTray());
     }
     start(program);
-    if (standIn && row.comes == HiddenAtLaunchCase::AfterStart) {
-        // The panel's own delay at the login, not a wait for the program: however far the
-        // program has got by then, the tray comes within the time it has to take the icon.
-        std::this_thread::sleep_for(row.after);
+    if (standIn && row.comes == HiddenAtLaunchCase::OnceTheIconIsMade) {
+        // As a panel at a login that comes just after the program: the launch that leaves
+        // the browser hidden makes the icon before the program's first request, and no
+        // tray is there yet to take it.
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.connectionCount() > 0; }, 60000))
+            << program.output().constData();
         ASSERT_NO_FATAL_FAILURE(startStandInTray());
     }
     // The icon is the only way back to the hidden browser: a click on it brings the
@@ -487,8 +496,6 @@ TEST_P(HiddenAtLaunch, TheBrowserStaysHiddenWhereTheTrayHoldsTheIcon)
     EXPECT_TRUE(prefs.readAll().contains("OculWin\nfalse"));
 }
 
-using namespace std::chrono_literals;
-
 INSTANTIATE_TEST_SUITE_P(
     Trays, HiddenAtLaunch,
     ::testing::Values(
@@ -496,15 +503,15 @@ INSTANTIATE_TEST_SUITE_P(
         HiddenAtLaunchCase{"NoTray", WayBackCase::NoTray, true},
         HiddenAtLaunchCase{"ATrayThatDocksNothing", WayBackCase::DocksNothing, true},
         HiddenAtLaunchCase{"ATrayPresentAtStart", WayBackCase::StandIn, false},
-        HiddenAtLaunchCase{"ATrayOneAndAHalfSecondsLate", WayBackCase::StandIn, false,
-                           HiddenAtLaunchCase::AfterStart, 1500ms},
+        HiddenAtLaunchCase{"ATrayThatComesOnceTheIconIsMade", WayBackCase::StandIn, false,
+                           HiddenAtLaunchCase::OnceTheIconIsMade},
         // As one that comes 30 s late: the browser has shown by then.
         HiddenAtLaunchCase{"ATrayThatComesAfterTheBrowserShows", WayBackCase::StandIn, true,
                            HiddenAtLaunchCase::AfterTheBrowserShows},
         HiddenAtLaunchCase{"ATrayThatEndsWhileTheBrowserIsHidden", WayBackCase::StandIn, false,
-                           HiddenAtLaunchCase::BeforeTheProgram, 0ms, HiddenAtLaunchCase::Ends},
+                           HiddenAtLaunchCase::BeforeTheProgram, HiddenAtLaunchCase::Ends},
         HiddenAtLaunchCase{"ATrayThatComesAfterTheBrowserShowsThenLetsTheIconGo", WayBackCase::StandIn, true,
-                           HiddenAtLaunchCase::AfterTheBrowserShows, 0ms, HiddenAtLaunchCase::LetsTheIconGo}),
+                           HiddenAtLaunchCase::AfterTheBrowserShows, HiddenAtLaunchCase::LetsTheIconGo}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a small screen the browser's frame, title bar and all, opens wholly on it.
