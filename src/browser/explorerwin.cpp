@@ -585,7 +585,8 @@ bool ExplorerWin::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyPress: {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter
+                && !Runtime::Keyboard::isModifierKey(key->key()))
                 urlText_KeyDown();
             break;
         }
@@ -661,6 +662,9 @@ bool ExplorerWin::fetchBar_Key(QKeyEvent *event)
         event->accept();
         return true;
     }
+    // Ctrl held for a shortcut types nothing: the webcam and its download stay.
+    if (Runtime::Keyboard::isModifierKey(event->key()))
+        return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // A shortcut the field would not take stays the menu's, and the webcam stays.
         QCoreApplication::sendEvent(urlText, event);

@@ -12,6 +12,11 @@ Qt::KeyboardModifiers modifiers();
 inline bool OptionKey() { return modifiers().testFlag(Qt::AltModifier); }
 inline bool CommandKey() { return modifiers().testFlag(Qt::ControlModifier); }
 
+// Whether the key is a modifier pressed on its own (Shift, Ctrl, Alt, ...): it types
+// nothing, and comes before every shortcut, so a control that a typed key changes takes
+// no notice of it, as the runtime raised no key event for it.
+bool isModifierKey(int key);
+
 // Replaces the live state until reset with std::nullopt.
 void setModifiersForTests(std::optional<Qt::KeyboardModifiers> modifiers);
 

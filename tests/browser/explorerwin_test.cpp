@@ -214,7 +214,8 @@ TEST_F(BrowserTest, TheKeyboardReachesAndTurnsTheLibraryTabs)
 // The address field keeps the focus, cursor and selection the user gave it across a
 // refresh, which hides it while fetching: a key typed while the field is hidden brings
 // it back with the key in it, and one typed after the fetch finds it as it was; either
-// way the webcam is forgotten, and Return views the address typed.
+// way the webcam is forgotten (not by a modifier pressed alone), and Return views the
+// address typed.
 struct AddressAcrossFetchCase
 {
     friend void PrintTo(const AddressAcrossFetchCase &c, std::ostream *os) { *os << c.name; }
@@ -253,6 +254,11 @@ TEST_P(BrowserAddressAcrossFetch, TheTypedKeyAndReturnReachTheField)
         EXPECT_EQ(field->cursorPosition(), cam);
         ASSERT_TRUE(browser->currCam()) << "no key was typed yet";
     }
+
+    // Ctrl pressed on its own, as before a shortcut, types nothing.
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(browser->currCam()) << "a modifier alone forgets nothing";
+    EXPECT_EQ(field->isVisible(), !GetParam().typedWhileFetching) << "nor stops the download";
 
     QTest::keyClick(browser->windowHandle(), 'b');
     EXPECT_TRUE(field->isVisible());
