@@ -19,7 +19,7 @@ packages=(
   imagemagick
   libxcb1-dev
   libsane-dev libsane1 sane-utils qt6-image-formats-plugins
-  libjpeg62-turbo-dev libfontconfig-dev
+  libjpeg62-turbo-dev libfontconfig-dev zlib1g-dev
   dbus-daemon
   openbox icewm
   at-spi2-core python3-pyatspi
