@@ -37,7 +37,7 @@ QString noCommas(const QString &text)
 // percent-encoded as any address may carry it.
 QString commaEncoded(const QString &address)
 {
-    return oneLine(address).replace(u',', QLatin1String("%2C"));
+    return oneLine(address).replace(u',', QLatin1String(kEncodedComma));
 }
 
 QString versionLine(const QString &version)

@@ -19,6 +19,9 @@ struct Fields {
     QString icq;
 };
 
+// A comma of an address as the record carries it.
+inline constexpr const char *kEncodedComma = "%2C";
+
 // The webcam list record of the fields: a comma inside the info travels as the
 // byte 0xFC (the list's own escape), one in the address as "%2C", so that it still
 // names the same picture; commas in the other fields are dropped.

@@ -166,12 +166,17 @@ bool SubmitCam::eventFilter(QObject *watched, QEvent *event)
 
 void SubmitCam::urlField_TextChange()
 {
-    if (urlField->toPlainText().contains(u',')) {
-        // A paste: the typed comma never gets here.
+    const QString text = urlField->toPlainText();
+    if (text.contains(u',')) {
+        // The address filled in, pasted or dropped keeps naming the same picture: its
+        // commas go in the form the record can carry. The typed comma never gets here.
+        const int cursor = urlField->textCursor().position();
+        const qsizetype before = QStringView(text).left(cursor).count(u',');
         QSignalBlocker block(urlField);
-        urlField->setPlainText(urlField->toPlainText().remove(u','));
-        urlField->moveCursor(QTextCursor::End);
-        Runtime::DialogSeam::beep();
+        urlField->setPlainText(QString(text).replace(u',', QLatin1String(CamMail::kEncodedComma)));
+        QTextCursor moved = urlField->textCursor();
+        moved.setPosition(int(cursor + before * (qsizetype(qstrlen(CamMail::kEncodedComma)) - 1)));
+        urlField->setTextCursor(moved);
     }
     if (!m_sending)
         subBut->setEnabled(!urlField->toPlainText().isEmpty());

@@ -13,7 +13,8 @@ class QPlainTextEdit;
 // "Submit WebCam": proposes the webcam on show in the browser for the service's
 // list of new webcams, by mail to the submission address of the remote settings.
 // Commas cannot enter the fields that the list record separates with them; the
-// info keeps its commas. Escape cancels; Return submits while Submit is enabled. A
+// info keeps its commas, and the address its own in the "%2C" form, so that it still
+// names the same picture (a comma typed there is refused). Escape cancels; Return submits while Submit is enabled. A
 // field the mail cannot carry is refused with a word before anything is sent, and
 // the dialog stays open with the field in focus.
 class SubmitCam final : public MailDialog

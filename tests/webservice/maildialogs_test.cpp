@@ -313,6 +313,52 @@ TEST_F(MailDialogs, SubmitCamFieldsRefuseWhatWouldBreakTheRecord)
     delete guard.data();
 }
 
+// The address keeps naming the same picture whichever way its commas came in, in the
+// field and in the mail; a comma typed there is refused.
+TEST_F(MailDialogs, TheSubmittedAddressKeepsItsCommas)
+{
+    const struct
+    {
+        const char *name;
+        QString filled;
+        std::function<void(QPlainTextEdit *)> enter;
+        QString shown;
+        int beeps;
+    } rows[] = {
+        {"filled from the browser", QStringLiteral("http://h/a,b.jpg?x=1,2"), [](QPlainTextEdit *) {},
+         QStringLiteral("http://h/a%2Cb.jpg?x=1%2C2"), 0},
+        {"pasted in the middle, then typed after", QStringLiteral("http://h/?x=1"),
+         [](QPlainTextEdit *field) {
+             QTextCursor cursor = field->textCursor();
+             cursor.setPosition(9);
+             field->setTextCursor(cursor);
+             field->insertPlainText(QStringLiteral("a,b.jpg"));
+             QTest::keyClicks(field, QStringLiteral("Z"));
+         },
+         QStringLiteral("http://h/a%2Cb.jpgZ?x=1"), 0},
+        {"typed", QString(), [](QPlainTextEdit *field) { QTest::keyClicks(field, QStringLiteral("http://h/a,b.jpg")); },
+         QStringLiteral("http://h/ab.jpg"), 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs;
+        dialogs.then([&](QDialog &dialog) {
+            auto &submit = static_cast<SubmitCam &>(dialog);
+            row.enter(submit.urlField);
+            EXPECT_EQ(submit.urlField->toPlainText().toStdString(), row.shown.toStdString());
+            submit.subBut->click();
+            EXPECT_TRUE(waitUntil([&] { return dialog.isHidden() && dialog.result() == QDialog::Accepted; }));
+            return dialog.result();
+        });
+        SubmitCam::instance()->ShowModal(harbour(), row.filled, 0);
+        EXPECT_EQ(dialogs.beeps(), row.beeps);
+        const QByteArray shown = row.shown.toLatin1();
+        EXPECT_TRUE(server.message().contains(QByteArray("\r\nHarbour\r\n0\r\n" + shown + "\r\n"))) << server.message().constData();
+        EXPECT_TRUE(server.message().contains(QByteArray("\r\nHarbour,0," + shown + ",Boats"))) << server.message().constData();
+        Fixtures::settle(20);
+    }
+}
+
 TEST_F(MailDialogs, UnusableSettingsStopBeforeConnecting)
 {
     Oculs::instance()->submitmail = QStringLiteral("no-at-sign");
