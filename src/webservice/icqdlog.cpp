@@ -126,7 +126,7 @@ icqDlog::icqDlog()
     m_statusFont = statusText->font();
     checkBut = button(this, "checkBut", tr("Check Status"), QRect(205, 34, 110, 22));
     imagen = label(this, "imagen", QString(), QRect(322, 36, 18, 18));
-    imagen->setAccessibleName(tr("ICQ Status: Not Checked"));
+    showLight(std::nullopt);
     ChasingArrows1 = new QProgressBar(this);
     ChasingArrows1->setObjectName(QStringLiteral("ChasingArrows1"));
     ChasingArrows1->setGeometry(319, 37, 24, 16);
@@ -184,9 +184,10 @@ icqDlog::icqDlog()
     // Every ending of a request is handled from a queued call, once the socket is
     // done with it, so an alert may wait for the user.
     connect(estado, &CAMSocket::DownloadComplete, this,
-            [this](const QString &, int, const Runtime::InternetHeaders &, const QString &file) {
+            [this](const QString &, int status, const Runtime::InternetHeaders &, const QString &file) {
                 m_statusTimer->stop();
-                QMetaObject::invokeMethod(this, [this, file] { estado_DownloadComplete(file); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, status, file] { estado_DownloadComplete(status, file); }, Qt::QueuedConnection);
             });
     // What failed is judged when it happens, the socket's word on it still at hand.
     auto statusFailedLater = [this](const QString &reason, const QString &logged) {
@@ -308,26 +309,46 @@ void icqDlog::DoCheckStatus()
     m_statusTimer->start();
 }
 
-void icqDlog::estado_DownloadComplete(const QString &file)
+void icqDlog::estado_DownloadComplete(int httpStatus, const QString &file)
 {
     if (m_closed)
         return;
+    // An error page may well be a picture too: only the pager's own answer tells a state.
+    if (httpStatus < 200 || httpStatus >= 300) {
+        qWarning("Oculora: the ICQ status could not be checked: the pager answered %d", httpStatus);
+        statusFailed(tr("The pager answered with the HTTP status %1.").arg(httpStatus));
+        return;
+    }
     // Read off the GUI thread: the pager's server could send a picture slow to decode.
     m_decodes->run([file] { return IcqForm::status(Utilidades::OpenPicture(file)); },
                    [this](std::optional<IcqForm::Status> status) {
                        if (m_closed)
                            return;
-                       if (status) {
-                           imagen->setPixmap(stateIcon(*status));
-                           // The light's colour said in words, for a screen reader too.
-                           const QString said = *status == IcqForm::Status::Online    ? tr("Online")
-                                                : *status == IcqForm::Status::Offline ? tr("Offline")
-                                                                                      : tr("Unavailable");
-                           imagen->setAccessibleName(tr("ICQ Status: %1").arg(said));
-                           imagen->setToolTip(said);
+                       if (!status) {
+                           qWarning("Oculora: the ICQ status could not be checked: the answer is no picture");
+                           statusFailed(tr("The pager's answer is no status picture."));
+                           return;
                        }
+                       showLight(status);
                        statusEnded();
                    });
+}
+
+void icqDlog::showLight(std::optional<IcqForm::Status> status)
+{
+    if (!status) {
+        imagen->clear();
+        imagen->setAccessibleName(tr("ICQ Status: Not Checked"));
+        imagen->setToolTip(QString());
+        return;
+    }
+    imagen->setPixmap(stateIcon(*status));
+    // The light's colour said in words, for a screen reader too.
+    const QString said = *status == IcqForm::Status::Online    ? tr("Online")
+                         : *status == IcqForm::Status::Offline ? tr("Offline")
+                                                               : tr("Unavailable");
+    imagen->setAccessibleName(tr("ICQ Status: %1").arg(said));
+    imagen->setToolTip(said);
 }
 
 void icqDlog::statusEnded()
@@ -346,6 +367,8 @@ void icqDlog::statusFailed(const QString &reason)
 {
     if (m_closed)
         return;
+    // The light of an earlier check would pass for this one's.
+    showLight(std::nullopt);
     statusEnded();
     showStatus(tr("The status could not be checked. %1").arg(reason));
 }

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+#include "webservice/icqform.h"
+
 class CAMSocket;
 class DecodePool;
 class GradientCanvas;
@@ -20,7 +22,8 @@ class QTimer;
 // a time; the sender's nick name, e-mail and the dialog's place are remembered.
 //
 // Both requests time out; every ending (answer, failure, silence) gives the buttons
-// and the indicator back. Alerts are raised from a queued call, never inside a
+// and the indicator back. A status check that failed (no answer, an HTTP error, an
+// answer that is no status picture) says what failed and shows no light. Alerts are raised from a queued call, never inside a
 // socket's own signal.
 class icqDlog final : public QDialog
 {
@@ -77,7 +80,11 @@ private:
     void checkBut_Action();
     void sendBut_Action();
     void PushButton2_Action();
-    void estado_DownloadComplete(const QString &file);
+    // The pager's answer: a state from a status picture of a successful answer, a
+    // failure told from anything else.
+    void estado_DownloadComplete(int httpStatus, const QString &file);
+    // The light of a state; none when no check told one.
+    void showLight(std::optional<IcqForm::Status> status);
     void icqSend_PageReceived(int status, const QByteArray &content);
     void statusEnded();
     // The status request failed; the reason shows where the dialog's refusals do.

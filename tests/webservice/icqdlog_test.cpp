@@ -280,18 +280,45 @@ TEST_F(IcqTest, ReturnInAFieldKeepsTheDialogAndClosingRemovesTheStatusFile)
     EXPECT_FALSE(REALEasyPrefs::GetPrefString(QStringLiteral("SendICQDlog"), QString()).isEmpty());
 }
 
-TEST_F(IcqTest, AStatusThatIsNoPictureKeepsTheIndicator)
+// An answer that tells no state says the check failed and what failed, and shows no
+// light: neither in a fresh dialog nor the green of an earlier check.
+TEST_F(IcqTest, AnAnswerThatTellsNoStateIsAFailedCheck)
 {
-    pager.enqueue(Reply::ok(statusPicture(Qt::green)));
-    pager.enqueue(Reply::ok("GIF89a but garbage after it"));
-    run(QStringLiteral("42"), [](icqDlog &dialog) {
-        ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
-        const qint64 shown = dialog.imagen->pixmap().cacheKey();
-        dialog.checkBut->click();
-        ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
-        EXPECT_EQ(dialog.imagen->pixmap().cacheKey(), shown);
-        dialog.PushButton2->click();
-    });
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        const char *told;
+    } rows[] = {
+        {"500 with a page", Reply::ok("<html><body>Internal Server Error</body></html>", "Content-Type: text/html\r\n", 500),
+         "The pager answered with the HTTP status 500."},
+        {"404 with a green picture", Reply::ok(statusPicture(Qt::green), {}, 404),
+         "The pager answered with the HTTP status 404."},
+        {"200 with no picture", Reply::ok("GIF89a but garbage after it"), "The pager's answer is no status picture."},
+    };
+    for (const auto &row : rows) {
+        for (const bool afterOnline : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (afterOnline ? ", after Online" : ", fresh"));
+            if (afterOnline)
+                pager.enqueue(Reply::ok(statusPicture(Qt::green)));
+            pager.enqueue(row.reply);
+            run(QStringLiteral("42"), [&](icqDlog &dialog) {
+                ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+                if (afterOnline) {
+                    ASSERT_EQ(dialog.imagen->accessibleName(), u"ICQ Status: Online");
+                    dialog.checkBut->click();
+                    ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
+                }
+                EXPECT_EQ(dialog.statusText->text(),
+                          QStringLiteral("The status could not be checked. ") + QString::fromUtf8(row.told));
+                EXPECT_TRUE(dialog.imagen->pixmap().isNull());
+                EXPECT_EQ(dialog.imagen->accessibleName(), u"ICQ Status: Not Checked");
+                EXPECT_EQ(dialog.checkBut->text(), u"Check Status");
+                dialog.PushButton2->click();
+            });
+            Fixtures::settle(10);
+        }
+    }
 }
 
 // The failure alert with the real nested event loop, inside the dialog's own, while
