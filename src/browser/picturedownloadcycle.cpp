@@ -1,6 +1,7 @@
 #include "browser/picturedownloadcycle.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QFile>
 #include <QPointer>
@@ -144,6 +145,7 @@ void PictureDownloadCycle::fetch()
         return;
     }
     m_conexion.Get(url, m_file);
+    m_answerPending = true;
     m_timeout.Start();
 }
 
@@ -151,6 +153,9 @@ void PictureDownloadCycle::dropDownload()
 {
     ++m_decodeTicket;
     m_decodes.cancel();
+    // A second fetch while one is under way: the same answer again is news to the window.
+    if (std::exchange(m_answerPending, false))
+        m_conexion.ForgetAnswer();
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -309,6 +314,7 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
 void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded,
                                           const QByteArray &refusedAnswer)
 {
+    m_answerPending = false;
     const QImage &picture = decoded.picture;
     const bool refused = !refusedAnswer.isEmpty();
     if (m_loginGivenUp) {
@@ -356,6 +362,7 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
 
 void PictureDownloadCycle::Conexion_NoChange()
 {
+    m_answerPending = false;
     // Unchanged since the last picture: the socket has hung up and nothing completes,
     // so the picture on show stays and the next refresh is armed here. A refused one
     // stays refused.

@@ -129,6 +129,9 @@ private:
     bool m_loginGivenUp = false;
     bool m_fetchAgainNow = false;
     bool m_waitingForFirstPicture = false; // a webcam just taken on: someone waits to see it
+    // A download started whose answer is not handled yet (still coming, or its picture
+    // being read): one dropped meanwhile was never shown, so it is no answer to compare.
+    bool m_answerPending = false;
     std::function<QSize()> m_pictureBound;
     Utilidades::PictureSource m_shownSource;
     quint64 m_decodeTicket = 0; // the decode whose result counts; others are stale

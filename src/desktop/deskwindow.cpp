@@ -195,6 +195,9 @@ void deskWindow::dropDownload()
 void deskWindow::GetURLImage()
 {
     updateTimer->stop();
+    // A second fetch while one is under way: the same answer again is news to the window.
+    if (!m_download.isEmpty())
+        conexion->ForgetAnswer();
     conexion->Close();
     dropDownload();
     const QString address = DeskCamRules::requestAddress(url);

@@ -33,6 +33,9 @@ public:
     QString GetHeaderVal(const QString &name) const;
     bool GotHeaders() const { return hasHeaders; }
     bool fileDone() const { return fileIsDone; }
+    // The holder dropped the last answer before its picture was handled: the next one
+    // is never taken as unchanged against it.
+    void ForgetAnswer() { lastModified.clear(); }
 
     // Whether the base socket's error code is reported as Error(102).
     static bool isConnectionFailure(int code);

@@ -156,6 +156,9 @@ void RefreshCycle::dropDownload()
     ++m_decodeTicket;
     m_decodes.cancel();
     m_taken = false;
+    // A second fetch while one is under way: the same answer again is news to the window.
+    if (std::exchange(m_answerPending, false))
+        m_conexion.ForgetAnswer();
     m_conexion.Purge();
     m_conexion.Close();
     Utilidades::DeleteTempFile(m_file);
@@ -185,6 +188,7 @@ void RefreshCycle::GetURLImage(const QString &address)
         return;
     }
     m_conexion.Get(m_url, m_file);
+    m_answerPending = true;
     m_timeout.Start();
 }
 
@@ -364,6 +368,7 @@ QString RefreshCycle::quotedName() const
 void RefreshCycle::conexion_NoChange()
 {
     m_taken = false;
+    m_answerPending = false;
     // The answer that was refused, once more: it stays refused, and said so.
     if (m_backOff.refusedAgain(m_url)) {
         setStatus(m_refusalStatus);
@@ -489,6 +494,7 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
 void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture, const QImage &adjusted,
                                   const Utilidades::PictureSource &source, bool blank)
 {
+    m_answerPending = false;
     if (blank) {
         // A blank frame: fetched again at once a few times, then at the rate.
         if (m_blankRetry.retryNow() && !address.isEmpty())
@@ -513,6 +519,7 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
 
 void RefreshCycle::noPicture(bool failed, bool tooLarge, const QByteArray &refusedAnswer)
 {
+    m_answerPending = false;
     // The picture on show stays. A body that is no picture at all (an error page) says
     // nothing; one that should have been a picture says it failed.
     if (failed)

@@ -196,6 +196,9 @@ private:
     bool m_asking = false;
     bool m_stopped = false;
     bool m_taken = false; // the server took the download under way: lost now, it was cut short
+    // A download started whose answer is not handled yet (still coming, or its picture
+    // being read): one dropped meanwhile was never shown, so it is no answer to compare.
+    bool m_answerPending = false;
     std::function<QSize()> m_pictureBound;
     Utilidades::PictureSource m_shownSource;
     quint64 m_decodeTicket = 0; // a decode that ends under another ticket is stale

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include "common/storespell.h"
 #include "decodebudget.h"
 #include "shared/decodepool.h"
+#include "fixtures/decodegate.h"
 #include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
 #include "runtime/dialogseam.h"
@@ -757,6 +759,37 @@ TEST_F(CycleTest, APictureDecodedAfterTheWebCamWasDroppedIsNeverShown)
         cycle.Stop();
         Fixtures::settle(100);
         EXPECT_EQ(picturesLeft(), 0);
+    }
+}
+
+// However a second fetch of the webcam comes while the first is under way (its answer
+// begun, or its picture being read), the webcam ends with its picture: the same answer
+// once more is news to a browser that never showed the first.
+TEST_F(CycleTest, ASecondFetchWhileOneIsUnderWayEndsWithThePicture)
+{
+    for (const bool holdRead : {false, true}) {
+        SCOPED_TRACE(holdRead ? "while the first picture is read" : "after the first answer's headers");
+        log.clear();
+        Reply first = Reply::ok(jpegOf(Qt::red), kMonday);
+        first.heldFrom = holdRead ? -1 : 1;
+        server.enqueue(first);
+        server.setDefaultReply(Reply::ok(jpegOf(Qt::red), kMonday));
+        std::optional<DecodeGate> gate;
+        if (holdRead)
+            gate.emplace(1);
+        const int requests = server.requestCount();
+        start(camAt(QStringLiteral("/cam.jpg")));
+        ASSERT_TRUE(Fixtures::waitUntil([&] {
+            return holdRead ? gate->held() == 1 : server.heldCount() == 1 && cycle.Conexion().GotHeaders();
+        }));
+        cycle.UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == requests + 2; }));
+        server.release();
+        if (gate)
+            gate->release();
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return log.contains(QStringLiteral("picture")); }))
+            << qPrintable(log.join(u','));
+        cycle.Stop();
     }
 }
 

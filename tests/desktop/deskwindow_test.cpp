@@ -237,6 +237,28 @@ TEST_F(DeskWindowTest, StoppedDownloadsOnceAndOtherRowsChangeNothing)
     EXPECT_TRUE(window->updateTimer->isActive());
 }
 
+// A rate chosen while a download is under way, its answer begun: the window ends with
+// that picture, which the answer fetched again brings, not with the one it showed.
+TEST_F(DeskWindowTest, ARateChosenDuringADownloadEndsWithItsPicture)
+{
+    deskWindow *window = showingRed();
+    Reply slow = Reply::ok(blue, kTuesday);
+    slow.heldFrom = 1;
+    server.enqueue(slow);
+    server.enqueue(Reply::ok(blue, kTuesday));
+    const int requests = server.requestCount();
+    window->updateTimer->stop();
+    window->GetURLImage();
+    ASSERT_TRUE(Fixtures::waitUntil([&] {
+        return server.heldCount() == 1
+               && window->conexion->GetHeaderVal(QStringLiteral("Last-Modified")).startsWith(u"Tue");
+    }));
+    window->SetRate(1);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == requests + 2; }));
+    server.release();
+    EXPECT_TRUE(Fixtures::waitUntil([window] { return window->monitorPic.size() == QSize(80, 64); }));
+}
+
 TEST_F(DeskWindowTest, RestoreShowsTheKeptPictureAtOnceThenRefreshes)
 {
     const struct {

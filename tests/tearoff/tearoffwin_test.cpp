@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
 #include "tornofffixture.h"
+#include "fixtures/decodegate.h"
 #include "fixtures/testpictures.h"
 #include "fixtures/transparentpictures.h"
 #include "shared/pacingqueue.h"
@@ -490,6 +492,56 @@ TEST_F(TornOff, ReopenedWindowsTakeTheirFile)
     EXPECT_TRUE(window->ratePopup()->findChild<QAction *>(QStringLiteral("rateRow10"))->isChecked());
     Fixtures::settle(100);
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// However a second fetch comes while the first is under way (its answer begun, not yet
+// begun, or its picture being read), the window ends with the picture: the same answer
+// once more is news to a window that never showed the first. The first asks from the
+// tear file's "Update Now", or from a window on a period; the second is "Update Now"
+// chosen in the window's menu.
+TEST_F(TornOff, ASecondFetchWhileOneIsUnderWayEndsWithThePicture)
+{
+    const QByteArray monday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
+    const struct
+    {
+        const char *name;
+        int rate;
+        int heldFrom; // the first answer's chunks from this one wait; -1 none
+        bool holdRead = false; // the first picture's read waits
+    } rows[] = {
+        {"UpdateNowFromTheTearFileAfterTheHeaders", RefreshRate::kUpdateNow, 1},
+        {"UpdateNowFromTheTearFileBeforeAnyAnswer", RefreshRate::kUpdateNow, 0},
+        {"APeriodAfterTheHeaders", 2, 1},
+        {"UpdateNowFromTheTearFileWhileThePictureIsRead", RefreshRate::kUpdateNow, -1, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Reply first = Reply::ok(jpegOf(Qt::green, {64, 48}), monday);
+        first.heldFrom = row.heldFrom;
+        server.enqueue(first);
+        server.setDefaultReply(Reply::ok(jpegOf(Qt::green, {64, 48}), monday));
+        const int requests = server.requestCount();
+        std::optional<DecodeGate> gate;
+        if (row.holdRead)
+            gate.emplace(1);
+        TearFile::Record r = record();
+        r.title = QString::fromLatin1(row.name).left(20);
+        r.rate = row.rate;
+        TearOffWinBase *window = reopen(writeTearFile(r.title, r));
+        ASSERT_TRUE(Fixtures::waitUntil([&] {
+            if (row.holdRead)
+                return gate->held() == 1;
+            return server.heldCount() == 1 && (row.heldFrom == 0 || window->cycle().conexion().GotHeaders());
+        }));
+        window->ratePopup()->findChild<QAction *>(QStringLiteral("rateRow11"))->trigger();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == requests + 2; }));
+        server.release();
+        if (gate)
+            gate->release();
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return !window->picture().isNull(); }))
+            << window->statusText->text().toStdString();
+        window->closeWindow();
+    }
 }
 
 // At quit an untouched window leaves its file as it is; a moved one rewrites it.
