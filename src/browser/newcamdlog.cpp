@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "browser/cfilelist.h"
 #include "browser/libraryfiles.h"
+#include "controls/characterlimit.h"
 #include "controls/controlresources.h"
 #include "controls/edgelocks.h"
 #include "controls/labelledcombobox.h"
@@ -246,7 +247,9 @@ LinkFileForm NewCamDlog::form() const
 
 void NewCamDlog::setForm(const LinkFileForm &form)
 {
-    m_nameField->setText(form.name);
+    // A stored name longer than the typing limit is shown and kept whole: saving the
+    // webcam unchanged must not rename its file.
+    CharacterLimit::of(m_nameField)->setTextWhole(form.name);
     m_urlField->setPlainText(form.url);
     m_rateMenu->setCurrentIndex(LinkFileForm::rateRow(form.rate));
     m_userNameField->setText(form.user);

@@ -40,16 +40,18 @@ QValidator::State CharacterLimit::validate(QString &input, int &pos) const
     if (length <= allowed)
         return Acceptable;
     // What the edit inserted lies between what it kept of the text's start and end.
+    // A common part never splits a surrogate pair. The head is backed off before the
+    // tail is counted: an emoji typed before one sharing its first half would otherwise
+    // lend that half to the head and leave the one already there to the inserted text.
     qsizetype head = 0;
     const qsizetype most = std::min(input.size(), m_previous.size());
     while (head < most && input.at(head) == m_previous.at(head))
         ++head;
+    if (head > 0 && input.at(head - 1).isHighSurrogate())
+        --head;
     qsizetype tail = 0;
     while (tail < most - head && input.at(input.size() - 1 - tail) == m_previous.at(m_previous.size() - 1 - tail))
         ++tail;
-    // A common part never splits a surrogate pair.
-    if (head > 0 && input.at(head - 1).isHighSurrogate())
-        --head;
     if (tail > 0 && input.at(input.size() - tail).isLowSurrogate())
         --tail;
     const QString inserted = input.mid(head, input.size() - head - tail);

@@ -107,10 +107,8 @@ std::shared_ptr<CWebCam> CWebCam::GetACopy() const
 void CWebCam::SetName()
 {
     wcName = withoutScheme(wcURL);
-    if (TextCharacters::count(wcName) >= 32) {
-        wcName = TextCharacters::withoutLast(wcName);
-        wcName += QStringLiteral("...");
-    }
+    if (TextCharacters::count(wcName) > kNameLength)
+        wcName = TextCharacters::left(wcName, kNameLength) + QStringLiteral("...");
 }
 
 QString CWebCam::withoutScheme(const QString &address)

@@ -43,8 +43,11 @@ public:
     std::shared_ptr<CWebCam> GetACopy() const;
     // Names the webcam after its address: the address without a login written into
     // it and without its "http://" or "https://" (any scheme with its colon and
-    // slashes; nothing when it names none), cut to 31 characters and "..." when longer.
+    // slashes; nothing when it names none), cut to its first kNameLength characters and
+    // "..." when longer.
     void SetName();
+    // The characters of a name made from an address before its "...".
+    static constexpr int kNameLength = 31;
     // The address without its login and its scheme with the colon and slashes after it
     // (nothing more when it names none): what a name made from the address starts from.
     static QString withoutScheme(const QString &address);

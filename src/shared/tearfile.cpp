@@ -41,7 +41,7 @@ QStringList toLines(const Record &record)
         record.camInfo,
         record.camEmail,
         record.camICQ,
-        record.camReferer,
+        Utilidades::asciiAddress(record.camReferer),
         QString::number(record.camTransparency),
         record.camRmveTrans ? QStringLiteral("1") : QStringLiteral("0"),
         QString::number(record.camBrightness),

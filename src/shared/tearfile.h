@@ -51,8 +51,9 @@ struct Record
     friend bool operator==(const Record &, const Record &) = default;
 };
 
-// The 18 lines of a record, as written (before encoding). Non-ASCII characters of the
-// address are percent-encoded, so the address survives MacRoman.
+// The 18 lines of a record, as written (before encoding). The address and the referer
+// go in their ASCII form (Utilidades::asciiAddress), so they survive MacRoman and ask
+// for what they asked for; a file written raw before reads the same.
 QStringList toLines(const Record &record);
 // A record from a file's bytes: lines end at CR, LF or CR LF, each decoded as
 // MacRoman, or as UTF-8 behind its mark; missing lines read as empty.

@@ -124,7 +124,8 @@ void SubmitCam::ShowModal(const CWebCamPtr &cam, const QString &urlText, int rat
 void SubmitCam::fill(const CWebCamPtr &cam, const QString &urlText, int rate)
 {
     if (cam) {
-        nameField->setText(cam->wcName);
+        // The webcam's own name goes whole, as the vote sends it.
+        CharacterLimit::of(nameField)->setTextWhole(cam->wcName);
         emailField->setText(cam->wcEmail);
         icqField->setText(cam->wcICQ);
         commentField->setPlainText(cam->wcInfo);

@@ -250,27 +250,52 @@ TEST_F(LibraryDialogs, ANameAtTheLimitNeverHalvesACharacter)
 
 TEST_F(LibraryDialogs, EditingFillsTheFieldsAndKeepingTheNameRewritesTheSameFile)
 {
-    LinkFileForm stored;
-    stored.name = QStringLiteral("Harbour");
-    stored.url = QStringLiteral("http://127.0.0.1/h.jpg");
-    stored.rate = 7; // not offered by the menu: shown and written as 0
-    stored.user = QStringLiteral("u");
-    stored.icq = QStringLiteral("42");
-    ASSERT_FALSE(stored.write(tree.root()).isEmpty());
+    // A name stored longer than the typing limit (a standard webcam's, copied) is shown
+    // whole and kept: the same file is rewritten, no shorter one written beside it.
+    for (const QString &name : {QStringLiteral("Harbour"), QStringLiteral("Marseille Vieux-Port, quai du Port"),
+                                QString(QString(30, u'a') + QStringLiteral("\U0001F600\U0001F601"))}) {
+        SCOPED_TRACE(name.toStdString());
+        LinkFileForm stored;
+        stored.name = name;
+        stored.url = QStringLiteral("http://127.0.0.1/h.jpg");
+        stored.rate = 7; // not offered by the menu: shown and written as 0
+        stored.user = QStringLiteral("u");
+        stored.icq = QStringLiteral("42");
+        ASSERT_FALSE(stored.write(tree.root()).isEmpty());
+        const QStringList before = QDir(tree.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ScriptedDialogs script;
+        script.then([&](QDialog &dialog) {
+            EXPECT_EQ(field<QLineEdit>(dialog, "nameField")->text(), name);
+            EXPECT_EQ(dialog.windowTitle(), u'"' + name + u"\" WebCam");
+            EXPECT_EQ(field<QComboBox>(dialog, "rateMenu")->currentIndex(), 0);
+            EXPECT_EQ(field<QLineEdit>(dialog, "userNameField")->text(), u"u");
+            EXPECT_EQ(field<QLineEdit>(dialog, "icqField")->text(), u"42");
+            EXPECT_TRUE(field<QPushButton>(dialog, "okbut")->isEnabled());
+            clickOk(dialog);
+            return dialog.result();
+        });
+        NewCamDlog dialog(context);
+        EXPECT_EQ(dialog.EditWebCam(tree.path(name)), tree.path(name));
+        EXPECT_EQ(contents(tree.path(name)), QByteArray("http://127.0.0.1/h.jpg\n0\nUserID\nu:\n\n\n42\n\n"));
+        EXPECT_EQ(QDir(tree.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(script.seen(), QStringList{"NewCamDlog"});
+    }
+}
+
+// A new webcam takes the name of the webcam on show whole, however long.
+TEST_F(LibraryDialogs, ANewWebCamProposesTheWholeNameOfTheWebcamOnShow)
+{
+    const QString name = QStringLiteral("Marseille Vieux-Port, quai du Port");
+    context.camOnShow = std::make_shared<CWebCam>(QStringLiteral("http://127.0.0.1/m.jpg"), 0, name, QString(),
+                                                  QString(), QString());
     ScriptedDialogs script;
     script.then([&](QDialog &dialog) {
-        EXPECT_EQ(dialog.windowTitle(), u"\"Harbour\" WebCam");
-        EXPECT_EQ(field<QComboBox>(dialog, "rateMenu")->currentIndex(), 0);
-        EXPECT_EQ(field<QLineEdit>(dialog, "userNameField")->text(), u"u");
-        EXPECT_EQ(field<QLineEdit>(dialog, "icqField")->text(), u"42");
-        EXPECT_TRUE(field<QPushButton>(dialog, "okbut")->isEnabled());
+        EXPECT_EQ(field<QLineEdit>(dialog, "nameField")->text(), name);
         clickOk(dialog);
         return dialog.result();
     });
     NewCamDlog dialog(context);
-    EXPECT_EQ(dialog.EditWebCam(tree.path("Harbour")), tree.path("Harbour"));
-    EXPECT_EQ(contents(tree.path("Harbour")), QByteArray("http://127.0.0.1/h.jpg\n0\nUserID\nu:\n\n\n42\n\n"));
-    EXPECT_EQ(script.seen(), QStringList{"NewCamDlog"});
+    EXPECT_EQ(dialog.NewWebCam(QStringLiteral("http://127.0.0.1/m.jpg"), {}), tree.path(name));
 }
 
 // A field that the file would not give back as typed is refused at OK with a word, on

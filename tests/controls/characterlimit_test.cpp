@@ -47,31 +47,48 @@ void committed(QLineEdit &field, const QString &text)
     QApplication::sendEvent(&field, &event);
 }
 
+constexpr int kAtTheEnd = -1;
+
 struct LimitCase
 {
     const char *name;
     QString before;
+    int cursor; // in UTF-16 units, or kAtTheEnd
     std::function<void(QLineEdit &, const QString &)> enter;
     QString entered;
     QString after;
+    int selected = 0; // units selected from the cursor on, replaced by what is entered
 };
 
 TEST(CharacterLimit, WhatIsEnteredAtTheLimitIsCutBetweenCharacters)
 {
     const QString a30(30, u'a');
     const QString a31(31, u'a');
+    const QString grin = QStringLiteral("\U0001F601"); // shares its first half with kSmile
+    const QString smiles30 = kSmile.repeated(30);
     const LimitCase rows[] = {
-        {"emoji typed at the limit", a30, typed, kSmile, a30 + kSmile},
-        {"emoji typed past the limit", a31, typed, kSmile, a31},
-        {"emoji pasted at the limit", a30, pasted, kSmile + kSmile, a30 + kSmile},
-        {"emoji from an input method", a30, committed, kSmile + kSmile, a30 + kSmile},
-        {"CJK pasted", QString(), pasted, QString(40, QChar(0x6771)), QString(31, QChar(0x6771))},
-        {"flag pasted across the limit", a30, pasted, kFlag, a30},
-        {"accented letter pasted across the limit", a30, pasted, kAccented, a30},
-        {"accent typed on the last letter", QString(30, u'a') + u'e', typed, QStringLiteral("\u0301"),
+        {"emoji typed at the limit", a30, kAtTheEnd, typed, kSmile, a30 + kSmile},
+        {"emoji typed past the limit", a31, kAtTheEnd, typed, kSmile, a31},
+        {"emoji pasted at the limit", a30, kAtTheEnd, pasted, kSmile + kSmile, a30 + kSmile},
+        {"emoji from an input method", a30, kAtTheEnd, committed, kSmile + kSmile, a30 + kSmile},
+        {"CJK pasted", QString(), kAtTheEnd, pasted, QString(40, QChar(0x6771)), QString(31, QChar(0x6771))},
+        {"flag pasted across the limit", a30, kAtTheEnd, pasted, kFlag, a30},
+        {"accented letter pasted across the limit", a30, kAtTheEnd, pasted, kAccented, a30},
+        {"accent typed on the last letter", QString(30, u'a') + u'e', kAtTheEnd, typed, QStringLiteral("\u0301"),
          QString(30, u'a') + u'e'},
-        {"text set longer", QString(), [](QLineEdit &f, const QString &t) { f.setText(t); },
+        {"text set longer", QString(), kAtTheEnd, [](QLineEdit &f, const QString &t) { f.setText(t); },
          QString(30, u'b') + kSmile + kSmile, QString(30, u'b') + kSmile},
+        // Typed inside the text at the limit, nothing that was there changes, also beside
+        // an emoji sharing the typed one's first half.
+        {"emoji typed before a kindred emoji", a30 + kSmile, 30, typed, grin, a30 + kSmile},
+        {"emoji typed at the start of kindred emojis", kSmile + smiles30, 0, typed, grin, kSmile + smiles30},
+        {"emoji typed between kindred emojis", kSmile + smiles30, 2, typed, grin, kSmile + smiles30},
+        {"emoji pasted before a kindred emoji", a30 + kSmile, 30, pasted, grin + grin, a30 + kSmile},
+        {"letter typed before an emoji", a30 + kSmile, 30, typed, QStringLiteral("b"), a30 + kSmile},
+        {"emoji typed in the middle with room", QString(29, u'a') + kSmile, 10, typed, grin,
+         QString(10, u'a') + grin + QString(19, u'a') + kSmile},
+        // U+1F201 shares its second half with grin.
+        {"emoji pasted over a kindred emoji", a30 + grin, 30, pasted, QStringLiteral("b\U0001F201"), a30 + u'b', 2},
     };
     for (const LimitCase &row : rows) {
         SCOPED_TRACE(row.name);
@@ -79,7 +96,12 @@ TEST(CharacterLimit, WhatIsEnteredAtTheLimitIsCutBetweenCharacters)
         CharacterLimit::install(&field, 31);
         field.setText(row.before);
         field.setFocus();
-        field.end(false);
+        if (row.cursor == kAtTheEnd)
+            field.end(false);
+        else
+            field.setCursorPosition(row.cursor);
+        if (row.selected > 0)
+            field.setSelection(row.cursor, row.selected);
         row.enter(field, row.entered);
         EXPECT_EQ(field.text(), row.after);
         EXPECT_FALSE(hasLoneSurrogate(field.text()));

@@ -225,6 +225,10 @@ const SharedTests::TextCase kNames[] = {
     {"EmojiLastGoesWhole", "http://" + QString(30, u'a') + u"\U0001F600\U0001F600",
      QString(30, u'a') + u"\U0001F600..."},
     {"AccentedLastGoesWhole", "http://" + QString(31, u'a') + u"e\u0301", QString(31, u'a') + "..."},
+    // Longer, it keeps its first 31 characters, as the torn-off title shows them.
+    {"FortyCut", "http://" + QString(31, u'a') + QString(9, u'b'), QString(31, u'a') + "..."},
+    {"EmojisCut", "http://" + QString(30, u'a') + u"\U0001F600\U0001F601\U0001F602",
+     QString(30, u'a') + u"\U0001F600..."},
     {"LoginLeftOut", "http://alice:s3cret@127.0.0.1:8080/cam.jpg", "127.0.0.1:8080/cam.jpg"},
     // Typed without a scheme, an address is requested as http and named whole.
     {"AddressAndPortWithoutScheme", "127.0.0.1:8080/cam.jpg", "127.0.0.1:8080/cam.jpg"},

@@ -64,11 +64,14 @@ protected:
                                                              QString::number(m_server.serverPort()));
     }
 
-    // The requests the server sees for the address, fetched as the windows fetch a webcam.
-    QList<QByteArray> asked(const QString &address)
+    // The requests the server sees for the address, fetched as the windows fetch a webcam,
+    // with the referer a torn-off window sends.
+    QList<QByteArray> asked(const QString &address, const QString &referer = {})
     {
         const qsizetype before = m_server.requests().size();
         Runtime::HTTPSocket socket;
+        if (!referer.isEmpty())
+            EXPECT_TRUE(socket.SetRequestHeader(QStringLiteral("Referer:"), referer));
         socket.Get(Utilidades::FormatURL(address), m_dir.filePath(QStringLiteral("picture")), std::chrono::minutes(1));
         return m_server.requests().mid(before);
     }
@@ -94,11 +97,17 @@ TEST_P(SavedAddress, AsksForTheTypedPicture)
         EXPECT_TRUE(c > u' ' && c < QChar(0x7f)) << qPrintable(linked.wcURL);
     EXPECT_EQ(Utilidades::asciiAddress(linked.wcURL), linked.wcURL);
 
+    // A torn-off window's referer is its address when the webcam has none: the line
+    // keeps it as the address line does.
     TearFile::Record record;
     record.url = address;
+    record.camReferer = address;
     const QString tear = m_dir.filePath(QStringLiteral("Tear"));
     ASSERT_TRUE(TearFile::write(tear, record));
-    EXPECT_EQ(asked(TearFile::read(tear).value_or(TearFile::Record{}).url), reference) << "tear file";
+    const TearFile::Record torn = TearFile::read(tear).value_or(TearFile::Record{});
+    EXPECT_EQ(asked(torn.url), reference) << "tear file";
+    EXPECT_EQ(asked(torn.url, torn.camReferer), asked(address, address)) << "tear file's referer";
+    EXPECT_EQ(TearFile::toLines(record).at(13), linked.wcURL);
 
     const QString recent = m_dir.filePath(QStringLiteral("recent.txt"));
     ASSERT_TRUE(RecentCamsFile::write(recent, {cam.GetACopy()}));
@@ -109,9 +118,10 @@ TEST_P(SavedAddress, AsksForTheTypedPicture)
 
 INSTANTIATE_TEST_SUITE_P(Typed, SavedAddress, ::testing::ValuesIn(kTyped), SharedTests::CaseName());
 
-// A link file written before addresses were kept so (a raw blank, a lone "%" beside the
-// %XX of non-ASCII characters, MacRoman letters) asks for what it always asked for.
-TEST(SavedAddress, OldLinkFilesAskForWhatTheyAlwaysDid)
+// A link file or a tear file written before addresses were kept so (a raw blank, a lone
+// "%" beside the %XX of non-ASCII characters, MacRoman letters, a login) asks for what it
+// always asked for, and a tear file's referer line sends what it always sent.
+TEST(SavedAddress, OldFilesAskForWhatTheyAlwaysDid)
 {
     const struct
     {
@@ -123,25 +133,45 @@ TEST(SavedAddress, OldLinkFilesAskForWhatTheyAlwaysDid)
          "GET /cam/%25D0%25BA/a%20b/100%25.jpg HTTP/1.0\r\n"},
         {"blank and MacRoman letter", "http://127.0.0.1:PORT/caf\x8e b.jpg", "GET /caf%C3%A9%20b.jpg HTTP/1.0\r\n"},
         {"escapes alone", "http://127.0.0.1:PORT/%D0%BA%20b.jpg", "GET /%D0%BA%20b.jpg HTTP/1.0\r\n"},
+        {"login with an at and a lone percent", "http://bob:p@ss%@127.0.0.1:PORT/cam/a b/100%.jpg",
+         "GET /cam/a%20b/100%25.jpg HTTP/1.0\r\n"},
     };
     QTemporaryDir dir;
     ScriptedServer server;
     ASSERT_TRUE(server.listenLocal());
     server.setDefaultReply(Reply::ok("picture"));
+    const QByteArray port = QByteArray::number(server.serverPort());
+    const auto fetched = [&](const QString &address, const QString &referer) {
+        Runtime::HTTPSocket socket;
+        if (!referer.isEmpty())
+            EXPECT_TRUE(socket.SetRequestHeader(QStringLiteral("Referer:"), referer));
+        const qsizetype before = server.requests().size();
+        socket.Get(Utilidades::FormatURL(address), dir.filePath(QStringLiteral("picture")), std::chrono::minutes(1));
+        return server.requests().size() == before + 1 ? server.requests().at(before) : QByteArray();
+    };
+    const auto written = [&](const QString &path, const QByteArray &data) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        const QByteArray line = QByteArray(row.line).replace("PORT", port);
         const QString path = dir.filePath(QStringLiteral("Old Cam"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(row.line).replace("PORT", QByteArray::number(server.serverPort())) + "\n2\nUserID\n");
-        file.close();
+        ASSERT_TRUE(written(path, line + "\n2\nUserID\n"));
         CWebCam cam;
         ASSERT_TRUE(cam.ReadFromLinkFile(path));
-        Runtime::HTTPSocket socket;
-        const qsizetype before = server.requests().size();
-        socket.Get(Utilidades::FormatURL(cam.wcURL), dir.filePath(QStringLiteral("picture")), std::chrono::minutes(1));
-        ASSERT_EQ(server.requests().size(), before + 1);
-        EXPECT_TRUE(server.requests().at(before).startsWith(row.request)) << server.requests().at(before).constData();
+        const QByteArray request = fetched(cam.wcURL, {});
+        EXPECT_TRUE(request.startsWith(row.request)) << request.constData();
+
+        const QString tear = dir.filePath(QStringLiteral("Old Tear"));
+        ASSERT_TRUE(written(tear, "Old Cam\n" + line + "\n2\nUserID\n\n120,44,275,214\n1\nFloating:false\n0\n0,0\n\n\n\n"
+                                      + line + "\n100\n1\n0\n0\n"));
+        const TearFile::Record torn = TearFile::read(tear).value_or(TearFile::Record{});
+        const QByteArray target = row.request.sliced(4, row.request.indexOf(" HTTP/") - 4);
+        const QByteArray tornRequest = fetched(torn.url, torn.camReferer);
+        EXPECT_TRUE(tornRequest.startsWith(row.request)) << tornRequest.constData();
+        EXPECT_TRUE(tornRequest.contains(QByteArray("\r\nReferer: http://127.0.0.1:" + port + target + "\r\n")))
+            << tornRequest.constData();
     }
 }
 

@@ -71,7 +71,6 @@ TEST(TearFile, EveryFieldKeepsCharactersOutsideMacRoman)
         {"CheckMarkAndCjkInfo", &Record::camInfo, QString::fromUtf8("✓ 日本")},
         {"EmojiEmail", &Record::camEmail, QString::fromUtf8("😀@example.org")},
         {"FullWidthIcq", &Record::camICQ, QString::fromUtf8("１２３")},
-        {"CjkReferer", &Record::camReferer, QString::fromUtf8("http://127.0.0.1/日本")},
         {"TitleLikeTheMark", &Record::title, Runtime::fromMacRoman("\xEF\xBB\xBFHarbour")},
     };
     for (const Row &row : rows) {
@@ -86,13 +85,15 @@ TEST(TearFile, EveryFieldKeepsCharactersOutsideMacRoman)
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, record);
     }
-    // An address is written in ASCII whatever else the file holds.
+    // An address, and the referer, are written in ASCII whatever else the file holds.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cam"));
     Record record = harbour();
     record.url = QString::fromUtf8("http://127.0.0.1/cam.jpg?v=日本");
+    record.camReferer = QString::fromUtf8("http://127.0.0.1/日本");
     ASSERT_TRUE(TearFile::write(path, record));
     EXPECT_EQ(contents(path).split('\n').value(1), "http://127.0.0.1/cam.jpg?v=%E6%97%A5%E6%9C%AC");
+    EXPECT_EQ(contents(path).split('\n').value(13), "http://127.0.0.1/%E6%97%A5%E6%9C%AC");
     EXPECT_FALSE(contents(path).startsWith("\xEF\xBB\xBF"));
 }
 

@@ -359,6 +359,19 @@ TEST_F(MailDialogs, TheSubmittedAddressKeepsItsCommas)
     }
 }
 
+// The name of the webcam on show is proposed and sent whole, also past the typing limit.
+TEST_F(MailDialogs, SubmitCamProposesTheWholeNameOfTheWebcamOnShow)
+{
+    const QString name = QStringLiteral("Marseille Vieux-Port quai du Port");
+    CWebCamPtr cam = harbour();
+    cam->wcName = name;
+    SubmitCam *submit = SubmitCam::instance();
+    submit->fill(cam, cam->wcURL, 0);
+    EXPECT_EQ(submit->nameField->text(), name);
+    EXPECT_TRUE(submit->composeBody().startsWith(name + u'\r'));
+    delete submit;
+}
+
 TEST_F(MailDialogs, UnusableSettingsStopBeforeConnecting)
 {
     Oculs::instance()->submitmail = QStringLiteral("no-at-sign");
