@@ -79,24 +79,26 @@ struct FileIdentity
     }
 };
 
-// Whether fd is a pidfd of process pid, as the kernel tells in the descriptor's fdinfo:
-// the last of its "NSpid:" line (the PID in the process's own namespace, which is this
-// one's, wherever /proc was mounted), or its "Pid:" line on a kernel without the other.
-// False where that cannot be read. Only system calls.
-bool isPidfdOf(int fd, pid_t pid)
+// The process a pidfd stands for, as the kernel tells in the descriptor's fdinfo: the
+// last of its "NSpid:" line (the PID in the process's own namespace, which is this one's,
+// wherever /proc was mounted), or its "Pid:" line on a kernel without the other; -1 once
+// the process is gone, reaped by anyone (older kernels go on showing its number, which
+// reads as still there); 0 where that cannot be told (no such line, no pidfd, a process
+// outside the namespace of /proc). Only system calls.
+long pidfdProcess(int fd)
 {
-    if (fd < 0 || pid <= 0)
-        return false;
+    if (fd < 0)
+        return 0;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
     const int info = ::open(path, O_RDONLY | O_CLOEXEC);
     if (info < 0)
-        return false;
+        return 0;
     char text[1024];
     const ssize_t length = ::read(info, text, sizeof text - 1);
     ::close(info);
     if (length <= 0)
-        return false;
+        return 0;
     text[length] = '\0';
     long found = 0;
     for (char *line = text; line && *line;) {
@@ -117,7 +119,27 @@ bool isPidfdOf(int fd, pid_t pid)
         }
         line = next;
     }
-    return found == pid;
+    return found;
+}
+
+// Whether fd is a pidfd of process pid, as the kernel tells in its fdinfo.
+bool isPidfdOf(int fd, pid_t pid)
+{
+    return pid > 0 && pidfdProcess(fd) == pid;
+}
+
+// The wait forms the library asks of a session's pidfd: a look that leaves the process
+// be, and the one that reaps it.
+constexpr int kLook = WEXITED | WNOHANG | WNOWAIT;
+constexpr int kReap = WEXITED | WNOHANG;
+
+// Whether an ECHILD a wait through pidfd got means that its process is gone (reaped by
+// the host): only where the descriptor's fdinfo says so. A seccomp filter answers ECHILD
+// as readily as any errno, for a process still there; and an older kernel that cannot
+// tell has it taken for one still there.
+bool goneByWait(int pidfd, int waitError)
+{
+    return waitError == ECHILD && pidfdProcess(pidfd) == -1;
 }
 
 // The folder of the library's own file, found from where this code was loaded (not
@@ -233,10 +255,11 @@ public:
         const FileIdentity identity = FileIdentity::of(pidfd);
         siginfo_t info{};
         // A pidfd answers as a child of ours, or as one the host has reaped already;
-        // anything else is no pidfd, or one whose wait is refused.
-        if (pidfd >= 0
-            && (::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno == ECHILD)
-            && identity.isOf(pidfd)) {
+        // anything else is no pidfd, or one whose wait is refused, with ECHILD too.
+        const bool answered = pidfd >= 0
+                              && (::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, kLook) == 0
+                                  || goneByWait(pidfd, errno));
+        if (answered && identity.isOf(pidfd)) {
             child.m_pidfd = pidfd;
             child.m_identity = identity;
         } else if (isPidfdOf(pidfd, pid) && identity.isOf(pidfd)) {
@@ -268,8 +291,9 @@ public:
     int pidfd() const { return ours() ? m_pidfd : -1; }
 
     // Waits up to bound for the process to end and reaps it (when the host has not
-    // already: then there is nothing left to reap). True once it is gone. Where poll is
-    // refused (a seccomp filter), the kernel is asked again and again instead.
+    // already: then there is nothing left to reap). True once it is gone, or no longer
+    // the library's to follow (see reaped). Where poll is refused (a seccomp filter), the
+    // kernel is asked again and again instead.
     bool reap(milliseconds bound)
     {
         if (m_pidfd < 0)
@@ -286,7 +310,7 @@ public:
             if (polling) {
                 const int polled = ::poll(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
                 if (polled > 0)
-                    break;
+                    return reaped();
                 polling = polled == 0 || errno == EINTR;
                 if (!polling)
                     continue;
@@ -299,11 +323,6 @@ public:
             if (Clock::now() >= deadline)
                 return polling ? false : reaped();
         }
-        siginfo_t info{};
-        while (::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED | WNOHANG) < 0 && errno == EINTR) {
-        }
-        ::close(std::exchange(m_pidfd, -1));
-        return true;
     }
 
     void kill() const
@@ -315,16 +334,32 @@ public:
 private:
     bool ours() const { return m_pidfd >= 0 && m_identity.isOf(m_pidfd); }
 
-    // Reaps the process if it has ended, without waiting; true once it is gone.
+    // Reaps the process if it has ended, without waiting; true once it is gone, or no
+    // longer the library's to follow. The descriptor is asked again before the wait and
+    // before the close, as a host thread may take its number over at any moment: one
+    // the host has taken is left to it, and the process too. A wait refused (a filter put
+    // in front of the thread since the session started, even one answering ECHILD for a
+    // process still there) can never reap it: the process is killed through its pidfd,
+    // which is closed, and is reaped by the host as SIGCHLD tells it, as in ofClone.
     bool reaped()
     {
+        if (!ours()) {
+            m_pidfd = -1;
+            return true;
+        }
         siginfo_t info{};
         int waited;
-        while ((waited = ::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED | WNOHANG)) < 0 && errno == EINTR) {
+        while ((waited = ::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, kReap)) < 0 && errno == EINTR) {
         }
-        // Nothing to wait for (ECHILD): the host reaped it already.
         if (waited == 0 && info.si_pid == 0)
             return false;
+        const bool gone = waited == 0 || goneByWait(m_pidfd, errno);
+        if (!ours()) {
+            m_pidfd = -1;
+            return true;
+        }
+        if (!gone)
+            ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
         ::close(std::exchange(m_pidfd, -1));
         return true;
     }
@@ -353,16 +388,31 @@ constexpr int kSessionSocket = 3;
 constexpr int kSessionHost = 4;
 constexpr int kSessionFolder = 5;
 
+// Whether the kernel itself answered a wait through pidfd of this very process in the
+// form given: ECHILD, as this process is no child of its own, with the siginfo written
+// (zeros), which the kernel does with every answer of waitid, its errors too. A seccomp
+// filter answers with an errno (or 0) alone and leaves the siginfo as it was: one
+// answering ECHILD, as the kernel does here, is told apart all the same.
+bool kernelAnswersOwnWait(int own, int form)
+{
+    siginfo_t info;
+    std::memset(&info, 0xff, sizeof info);
+    return ::waitid(idtype_t(P_PIDFD), id_t(own), &info, form) < 0 && errno == ECHILD && info.si_signo == 0
+           && info.si_code == 0 && info.si_pid == 0;
+}
+
 // Whether a session can be followed through pidfds here: reaped through its own (a wait
-// through a pidfd, 5.4 and later), killed through it when it hangs (pidfd_send_signal),
-// and given its host's to end with it (pidfd_open). Each call is asked of a pidfd of this
-// very process, which is no child of its own: only the kernel's own calls answer as they
-// do then (the wait ECHILD, signal 0 reaching it). A kernel without a call, or a filter
-// that refuses it with whatever errno (ENOSYS, EPERM, even the EBADF a call asked of a
-// descriptor that is no pidfd gets), answers otherwise. A session started where its wait
-// is refused could be neither reaped nor told from a file of the host's. pidfd_open is
-// first asked for no process, which only the kernel's call answers with EINVAL: a filter
-// answering a number (one of the host's descriptors) is never taken for a pidfd.
+// through a pidfd, 5.4 and later, in each form the library uses), killed through it when
+// it hangs (pidfd_send_signal), and given its host's to end with it (pidfd_open). Each
+// call is asked of a pidfd of this very process, which is no child of its own, and only
+// the kernel's own calls answer as they do then (the wait ECHILD with its siginfo
+// written, signal 0 reaching it). A kernel without a call, or a filter that refuses it
+// with whatever errno (ENOSYS, EPERM, the EBADF a call asked of a descriptor that is no
+// pidfd gets, even the kernel's own ECHILD), answers otherwise. A session started where
+// its wait is refused could be neither reaped nor told from a file of the host's. Asked
+// of no child, the question itself leaves none behind. pidfd_open is first asked for no
+// process, which only the kernel's call answers with EINVAL: a filter answering a number
+// (one of the host's descriptors) is never taken for a pidfd.
 bool followsThroughPidfds()
 {
     if (::syscall(SYS_pidfd_open, pid_t(0), 0) >= 0 || errno != EINVAL)
@@ -371,8 +421,7 @@ bool followsThroughPidfds()
     if (own < 0)
         return false;
     const FileIdentity identity = FileIdentity::of(own);
-    siginfo_t info{};
-    const bool follows = ::waitid(idtype_t(P_PIDFD), id_t(own), &info, WEXITED | WNOHANG) < 0 && errno == ECHILD
+    const bool follows = kernelAnswersOwnWait(own, kLook) && kernelAnswersOwnWait(own, kReap)
                          && ::syscall(SYS_pidfd_send_signal, own, 0, nullptr, 0) == 0;
     if (identity.isOf(own))
         ::close(own);

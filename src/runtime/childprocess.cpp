@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,22 +30,47 @@ int pidfdOpen(pid_t pid)
     return int(::syscall(SYS_pidfd_open, pid, 0));
 }
 
+// The one wait form the program asks of a child's pidfd: it waits once the pidfd has said
+// the child ended, or once the child was killed.
+constexpr int kReap = WEXITED;
+
 // Whether this kernel hands out pidfds (5.3), reaps through them (5.4) and signals
 // through them (5.1), with no filter refusing any, whatever errno it answers: a child that
 // could only be followed or killed by its PID is never started. Asked of a pidfd of this
 // very process, which is no child of its own, only the kernel's own calls answer as they
-// do then (the wait ECHILD, signal 0 reaching it); a filter's error, even the EBADF a
-// descriptor that is no pidfd gets, is none of those.
+// do then: the wait, in the form the program uses, ECHILD with its siginfo written
+// (zeros, as the kernel writes it with every answer of waitid, its errors too), and
+// signal 0 reaching it. A filter's error, even the EBADF a descriptor that is no pidfd
+// gets or the kernel's own ECHILD, leaves the siginfo as it was. Asked of no child, the
+// question itself leaves none behind.
 bool followsThroughPidfd()
 {
     const int own = pidfdOpen(::getpid());
     if (own < 0)
         return false;
-    siginfo_t info{};
-    const bool follows = ::waitid(idtype_t(P_PIDFD), id_t(own), &info, WEXITED | WNOHANG) < 0 && errno == ECHILD
+    siginfo_t info;
+    std::memset(&info, 0xff, sizeof info);
+    const bool follows = ::waitid(idtype_t(P_PIDFD), id_t(own), &info, kReap) < 0 && errno == ECHILD
+                         && info.si_signo == 0 && info.si_code == 0 && info.si_pid == 0
                          && ::syscall(SYS_pidfd_send_signal, own, 0, nullptr, 0) == 0;
     ::close(own);
     return follows;
+}
+
+// Reaps the child of pidfd, and closes it; its end where the kernel told it (a siginfo
+// written for a child), nothing where the wait was refused, by whatever answer (a filter
+// put in front of the thread since the child started may answer any errno, or 0 with
+// nothing written): a wait the kernel did not answer is no end.
+std::optional<ChildProcess::Ended> reapAndClose(int pidfd)
+{
+    siginfo_t info{};
+    int reaped;
+    while ((reaped = ::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, kReap)) < 0 && errno == EINTR) {
+    }
+    ::close(pidfd);
+    if (reaped < 0 || info.si_signo != SIGCHLD || info.si_pid <= 0)
+        return std::nullopt;
+    return ChildProcess::Ended{info.si_code == CLD_EXITED, info.si_status};
 }
 
 } // namespace
@@ -111,14 +137,7 @@ std::optional<ChildProcess::Ended> ChildProcess::waitFor(std::chrono::millisecon
         if ((polled < 0 && errno != EINTR) || Clock::now() >= deadline)
             return std::nullopt;
     }
-    siginfo_t info{};
-    int reaped;
-    while ((reaped = ::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED)) < 0 && errno == EINTR) {
-    }
-    ::close(std::exchange(m_pidfd, -1));
-    if (reaped < 0)
-        return std::nullopt;
-    return Ended{info.si_code == CLD_EXITED, info.si_status};
+    return reapAndClose(std::exchange(m_pidfd, -1));
 }
 
 void ChildProcess::kill()
@@ -126,10 +145,7 @@ void ChildProcess::kill()
     if (m_pidfd < 0)
         return;
     ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
-    siginfo_t info{};
-    while (::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, WEXITED) < 0 && errno == EINTR) {
-    }
-    ::close(std::exchange(m_pidfd, -1));
+    reapAndClose(std::exchange(m_pidfd, -1));
 }
 
 } // namespace Runtime

@@ -16,6 +16,7 @@
 
 #include "app/lazylibraries.h"
 #include "app/moviesupport.h"
+#include "common/ownchildren.h"
 #include "common/syscallfilter.h"
 #include "freshprocess.h"
 
@@ -41,6 +42,12 @@ QByteArray remembered()
 {
     QFile file(MovieSupport::rememberedFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What this process has open.
+QStringList openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot);
 }
 
 // A check program of the test's in a folder of its own: a script that writes its PID to
@@ -215,9 +222,9 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
 
 // Where a child could not be killed or reaped through its pidfd (a kernel without
 // pidfd_send_signal or the wait through a pidfd, or a sandbox's filter that refuses
-// either, whatever errno it answers), the check's program is never started, as one that
-// hung could not be ended, nor one that ended be reaped: the question is asked here
-// instead.
+// either, whatever errno it answers, or the wait only in the form the check waits in),
+// the check's program is never started, as one that hung could not be ended, nor one that
+// ended be reaped: the question is asked here instead, and nothing is left behind.
 TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
 {
     const struct
@@ -229,6 +236,8 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
         {"signal refused by a sandbox", {__NR_pidfd_send_signal, EPERM}},
         {"signal answered as for no pidfd", {__NR_pidfd_send_signal, EBADF}},
         {"wait answered as for no pidfd", {__NR_waitid, EBADF, P_PIDFD}},
+        {"wait answered as for no child", {__NR_waitid, ECHILD, P_PIDFD}},
+        {"only the wait that blocks refused", {__NR_waitid, EPERM, P_PIDFD, WEXITED, WNOHANG}},
     };
     const bool here = MovieSupport::canWriteMovies();
     for (const auto &c : cases) {
@@ -236,6 +245,7 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
         const CheckProgram program;
         ASSERT_NO_FATAL_FAILURE(program.write("exit 1"));
         QFile::remove(MovieSupport::rememberedFile());
+        const QStringList descriptorsBefore = openDescriptors(), childrenBefore = ownChildren();
         // Checked on a thread of its own behind the filter: the rest of the test is not.
         bool filtered = false, answer = false;
         std::thread([&] {
@@ -247,7 +257,37 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
             GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
         EXPECT_FALSE(QFile::exists(program.started)) << "the program was started";
         EXPECT_EQ(answer, here);
+        EXPECT_EQ(openDescriptors(), descriptorsBefore);
+        EXPECT_EQ(ownChildren(), childrenBefore);
     }
+}
+
+// A wait a filter put in front of the thread after the program started answers without
+// the kernel (0, with nothing written): that is no end of the program's, which is asked
+// about here instead. The program would have said it cannot tell.
+TEST(MovieSupport, AWaitTheKernelDidNotAnswerIsNoEndOfTheProgram)
+{
+    const bool here = MovieSupport::canWriteMovies();
+    if (!here)
+        GTEST_SKIP() << "this FFmpeg cannot write the program's movies: the answer asked here is no too";
+    const CheckProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.write("exit 3"));
+    QFile::remove(MovieSupport::rememberedFile());
+    bool filtered = false, answer = false;
+    std::thread([&] {
+        MovieSupport::StartupCheck check(program.path, std::chrono::seconds(60));
+        filtered = SyscallFilter::refuse({{__NR_waitid, 0, P_PIDFD}});
+        if (filtered)
+            answer = check.answer();
+    }).join();
+    if (!filtered)
+        GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
+    EXPECT_EQ(answer, here);
+    // Its zombie, which nothing behind that filter could reap, is the test's to reap.
+    QFile started(program.started);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(P_PID, id_t(started.readAll().trimmed().toInt()), &info, WEXITED), 0);
 }
 
 } // namespace

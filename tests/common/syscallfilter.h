@@ -16,12 +16,15 @@
 namespace SyscallFilter {
 
 // A call answered with error in place of the kernel: always, or only when its first
-// argument is firstArgument.
+// argument is firstArgument, and only when its fourth (the options of a wait) has every
+// bit of optionsWith and none of optionsWithout.
 struct Refusal
 {
     uint32_t call;
     int error;
     int64_t firstArgument = -1;
+    uint32_t optionsWith = 0;
+    uint32_t optionsWithout = 0;
 };
 
 // Puts the filter in front of the calling thread and of every process it starts from
@@ -42,16 +45,29 @@ inline bool refuse(const std::vector<Refusal> &refusals)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     for (const Refusal &refusal : refusals) {
-        const bool byArgument = refusal.firstArgument >= 0;
-        // The call's number again each time: an argument check leaves its argument loaded.
-        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refusal.call, 0, uint8_t(byArgument ? 3 : 1)));
-        if (byArgument) {
+        // Each test that does not hold jumps past the refusal's last instruction, its
+        // return: the jumps are set once the block's length is known.
+        std::vector<sock_filter> block;
+        std::vector<size_t> skips;
+        auto test = [&](uint32_t offset, uint32_t mask, uint32_t value) {
             // The argument's low word, where a little-endian machine keeps it.
-            filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(refusal.firstArgument), 0, 1));
-        }
-        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(refusal.error) & SECCOMP_RET_DATA)));
+            block.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
+            if (mask != 0xffffffffU)
+                block.push_back(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, mask));
+            skips.push_back(block.size());
+            block.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 0));
+        };
+        test(offsetof(seccomp_data, nr), 0xffffffffU, refusal.call);
+        if (refusal.firstArgument >= 0)
+            test(offsetof(seccomp_data, args[0]), 0xffffffffU, uint32_t(refusal.firstArgument));
+        if (refusal.optionsWith)
+            test(offsetof(seccomp_data, args[3]), refusal.optionsWith, refusal.optionsWith);
+        if (refusal.optionsWithout)
+            test(offsetof(seccomp_data, args[3]), refusal.optionsWithout, 0);
+        block.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(refusal.error) & SECCOMP_RET_DATA)));
+        for (const size_t at : skips)
+            block[at].jf = uint8_t(block.size() - at - 1);
+        filter.insert(filter.end(), block.begin(), block.end());
     }
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};

@@ -60,6 +60,7 @@
 #include "hangingsane/hangingsane.h"
 #include "host/headerhost.h"
 #include "pidnamespace.h"
+#include "common/ownchildren.h"
 #include "common/syscallfilter.h"
 
 namespace {
@@ -116,10 +117,19 @@ namespace {
 // returns, as a thread of the host's that closes what it finds and opens files of its
 // own could at that very moment.
 extern std::atomic<bool> g_takeOverAtClone;
-// Set in a host whose sandbox starts refusing the wait through a pidfd (with the EBADF a
-// descriptor that is no pidfd gets) the moment a session's clone returns, after the
-// library asked whether it may start one.
-extern std::atomic<bool> g_refuseWaitAtClone;
+// Set in a host whose sandbox starts refusing the wait through a pidfd (with this errno:
+// the EBADF a descriptor that is no pidfd gets, or the ECHILD of one that is no child) the
+// moment a session's clone returns, after the library asked whether it may start one.
+extern std::atomic<int> g_refuseWaitAtClone;
+// Set in a host that takes the library's pidfd of a session over the moment the
+// session's end is seen: after the poll that sees it (putting a pidfd of an ended child
+// of its own there), or after the wait that reaps it (putting a file of its own there).
+extern std::atomic<bool> g_takePidfdAfterPoll, g_takePidfdAfterWait;
+void takePidfdAfterPoll(int fd);
+void takePidfdAfterWait(int fd);
+// Set in a host whose sandbox starts refusing poll, and answering the wait through a
+// pidfd with ECHILD, the moment the library hangs up on a session.
+extern std::atomic<bool> g_refuseAtHangUp;
 void takeOverTheLibrarysDescriptors(bool devNullToo);
 // The sessions the plug-in started: each is a clone that hands back a pidfd.
 std::atomic<int> g_sessionsStarted{0};
@@ -142,9 +152,42 @@ extern "C" int clone(int (*function)(void *), void *stack, int flags, void *argu
         ++g_sessionsStarted;
     if (pid > 0 && g_takeOverAtClone)
         takeOverTheLibrarysDescriptors(true);
-    if (pid > 0 && (flags & CLONE_PIDFD) && g_refuseWaitAtClone.exchange(false))
-        SyscallFilter::refuse({{__NR_waitid, EBADF, P_PIDFD}});
+    if (pid > 0 && (flags & CLONE_PIDFD))
+        if (const int error = g_refuseWaitAtClone.exchange(0))
+            SyscallFilter::refuse({{__NR_waitid, error, P_PIDFD}});
     return pid;
+}
+
+// In front of the C library's, for the library's wait for a session's end and the wait
+// that reaps it.
+extern "C" int poll(pollfd *fds, nfds_t count, int timeout)
+{
+    static const auto real = reinterpret_cast<int (*)(pollfd *, nfds_t, int)>(::dlsym(RTLD_NEXT, "poll"));
+    const int polled = real(fds, count, timeout);
+    if (polled > 0 && count == 1 && fds[0].revents && g_takePidfdAfterPoll)
+        takePidfdAfterPoll(fds[0].fd);
+    return polled;
+}
+
+extern "C" int waitid(idtype_t type, id_t id, siginfo_t *info, int options)
+{
+    const int waited = int(::syscall(SYS_waitid, type, id, info, options, nullptr));
+    if (waited == 0 && type == idtype_t(P_PIDFD) && options == (WEXITED | WNOHANG) && info && info->si_pid > 0
+        && g_takePidfdAfterWait.exchange(false))
+        takePidfdAfterWait(int(id));
+    return waited;
+}
+
+extern "C" int shutdown(int fd, int how) noexcept
+{
+    if (g_refuseAtHangUp.exchange(false)) {
+        std::vector<SyscallFilter::Refusal> refused = {{__NR_ppoll, EPERM}, {__NR_waitid, ECHILD, P_PIDFD}};
+#ifdef __NR_poll
+        refused.push_back({__NR_poll, EPERM});
+#endif
+        SyscallFilter::refuse(refused);
+    }
+    return int(::syscall(SYS_shutdown, fd, how));
 }
 
 namespace {
@@ -314,13 +357,7 @@ void reapEveryChild(int)
 // The processes the host has as children now (any state, zombies included).
 QStringList children()
 {
-    QStringList pids;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (list.open(QIODevice::ReadOnly))
-            pids += QString::fromLatin1(list.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    }
-    return pids;
+    return ownChildren();
 }
 
 int threadCount()
@@ -575,7 +612,12 @@ std::vector<int> g_takenOver;
 struct stat g_devNull{};
 
 std::atomic<bool> g_takeOverAtClone{false};
-std::atomic<bool> g_refuseWaitAtClone{false};
+std::atomic<int> g_refuseWaitAtClone{0};
+std::atomic<bool> g_takePidfdAfterPoll{false}, g_takePidfdAfterWait{false}, g_refuseAtHangUp{false};
+std::atomic<int> g_pidfdsTaken{0};
+// Where a session's pidfd was taken after its poll: the host's copy of it, and the host's
+// own child whose pidfd it put at the library's number.
+int g_takenSession = -1, g_hostChild = -1;
 
 // With devNullToo, every /dev/null above the standard descriptors too, as a spawn may
 // hold one for the standard descriptors of its child (one of the host's own taken over
@@ -594,6 +636,55 @@ void takeOverTheLibrarysDescriptors(bool devNullToo)
         if (fd != devNull && ::dup2(devNull, fd) == fd)
             g_takenOver.push_back(fd);
     ::close(devNull);
+}
+
+// Only where the descriptor is a pidfd, and once: the session is the host's from then on
+// (it keeps a copy to reap it with), and the pidfd at the library's number is one of a
+// child of the host's that has ended, not reaped yet.
+void takePidfdAfterPoll(int fd)
+{
+    if (linkOf(QStringLiteral("/proc/self/fd/%1").arg(fd)) != "anon_inode:[pidfd]" || !g_takePidfdAfterPoll.exchange(false))
+        return;
+    g_takenSession = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    const int childPidfd = int(::syscall(SYS_pidfd_open, child, 0));
+    siginfo_t info{};
+    ::syscall(SYS_waitid, P_PIDFD, childPidfd, &info, WEXITED | WNOWAIT, nullptr);
+    if (::dup2(childPidfd, fd) == fd)
+        g_hostChild = fd;
+    ::close(childPidfd);
+    ++g_pidfdsTaken;
+}
+
+// A file of the host's own, put at the library's number.
+void takePidfdAfterWait(int fd)
+{
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ::fstat(devNull, &g_devNull);
+    if (::dup2(devNull, fd) == fd)
+        g_takenOver.push_back(fd);
+    ::close(devNull);
+    ++g_pidfdsTaken;
+}
+
+// The host reaps what it took after a poll: the session, and its own child, which no one
+// else may have reaped. Whether someone did.
+int hostChildrenStolen()
+{
+    siginfo_t info{};
+    if (g_takenSession >= 0) {
+        ::syscall(SYS_waitid, P_PIDFD, g_takenSession, &info, WEXITED, nullptr);
+        ::close(std::exchange(g_takenSession, -1));
+    }
+    if (g_hostChild < 0)
+        return 0;
+    info = {};
+    const bool reaped = ::syscall(SYS_waitid, P_PIDFD, g_hostChild, &info, WEXITED | WNOHANG, nullptr) == 0
+                        && info.si_pid > 0;
+    ::close(std::exchange(g_hostChild, -1));
+    return reaped ? 0 : 1;
 }
 
 int descriptorsLost()
@@ -666,6 +757,8 @@ std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &
         {"pidfd-wait-refused", {{__NR_waitid, EINVAL, P_PIDFD}}},
         {"pidfd-wait-denied", {{__NR_waitid, EPERM, P_PIDFD}}},
         {"pidfd-wait-ebadf", {{__NR_waitid, EBADF, P_PIDFD}}},
+        {"pidfd-wait-echild", {{__NR_waitid, ECHILD, P_PIDFD}}},
+        {"pidfd-look-refused", {{__NR_waitid, EPERM, P_PIDFD, WNOWAIT}}},
         {"pidfd-open-refused", {{__NR_pidfd_open, ENOSYS}}},
         {"pidfd-open-denied", {{__NR_pidfd_open, EPERM}}},
         {"pidfd-signal-refused", {{__NR_pidfd_send_signal, ENOSYS}}},
@@ -1205,7 +1298,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     // A daemon ignores SIGCHLD, as its children are none of its concern.
     if (kind == "sigchld-ignored" || kind == "nproc" || kind == "daemonizing" || kind == "taken-at-spawn")
         ::signal(SIGCHLD, SIG_IGN);
-    if (kind == "sigchld-reaped" || kind == "pidfd-wait-refused-at-clone") {
+    if (kind == "sigchld-reaped" || kind == "pidfd-wait-refused-at-clone" || kind == "pidfd-wait-echild-at-clone"
+        || kind == "refused-at-hang-up") {
         struct sigaction reap{};
         reap.sa_handler = &reapEveryChild;
         reap.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -1303,7 +1397,12 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         return 1;
     }
     g_takeOverAtClone = kind == "taken-at-spawn";
-    g_refuseWaitAtClone = kind == "pidfd-wait-refused-at-clone";
+    g_refuseWaitAtClone = kind == "pidfd-wait-refused-at-clone" ? EBADF
+                          : kind == "pidfd-wait-echild-at-clone"  ? ECHILD
+                                                                  : 0;
+    g_takePidfdAfterPoll = kind == "taken-after-poll";
+    g_takePidfdAfterWait = kind == "taken-after-wait";
+    g_refuseAtHangUp = kind == "refused-at-hang-up";
     init(kOculora, kOculora);
     // A callback opens the source manager, and with it a session: one that reaches the
     // process limit comes only once the limit is reached, round after round.
@@ -1457,6 +1556,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     put("pictures", pictures.load());
     put("nothing", nothing.load() - expectedNothing);
     put("slowestms", slowest.load());
+    put("hostchildrenstolen", hostChildrenStolen());
+    put("pidfdstaken", g_pidfdsTaken.load());
     put("children", childrenLeft().size());
     put("pidfdsleft", pidfdsOpen());
     put("forkedhung", forkedHung);
@@ -1870,6 +1971,7 @@ struct HostKind
     bool onePictureAtATime = false; // the host's peak grows by one picture, not two
     bool startsNoSession = false;   // the plug-in cannot follow a session there
     bool startsOneSession = false;  // the plug-in can follow none after the first
+    bool takesAPidfd = false;       // the host takes one pidfd of the library's over
 };
 
 // A scan of 6374 x 8773 pixels (214 MB as the host holds it).
@@ -1910,6 +2012,26 @@ const HostKind kHostKinds[] = {
     // its pidfd, which is closed, and the host reaps it as SIGCHLD tells; none starts after.
     {.name = "PidfdWaitRefusedAsASessionIsCloned", .kind = "pidfd-wait-refused-at-clone", .picturesARound = 0,
      .rounds = 2, .startsOneSession = true},
+    // A sandbox that answers ECHILD, as the kernel does for a pidfd of a process that is no
+    // child (or one reaped already): from the start, or from a session's clone on, when
+    // that session is killed before it is sent anything.
+    {.name = "PidfdWaitAnsweredAsForNoChild", .kind = "pidfd-wait-echild", .picturesARound = 0,
+     .startsNoSession = true},
+    {.name = "PidfdWaitAnsweredAsForNoChildAsASessionIsCloned", .kind = "pidfd-wait-echild-at-clone",
+     .picturesARound = 0, .rounds = 2, .startsOneSession = true},
+    // Only the wait that leaves the process be refused.
+    {.name = "PidfdLookRefused", .kind = "pidfd-look-refused", .picturesARound = 0, .startsNoSession = true},
+    // Poll refused, and the wait answered ECHILD, from the hang-up on: the session, which
+    // stays once it is over, is killed, not left running.
+    {.name = "PollAndWaitRefusedAsASessionEnds", .kind = "refused-at-hang-up", .picturesARound = 1, .rounds = 1,
+     .startsOneSession = true},
+    // The host takes the pidfd of a session that has ended over, before the library
+    // reaps it (a pidfd of its own ended child there, which the library must not reap)
+    // or before it closes it.
+    {.name = "HostTakesTheSessionsPidfdBeforeItIsReaped", .kind = "taken-after-poll", .picturesARound = 1,
+     .takesAPidfd = true},
+    {.name = "HostTakesTheSessionsPidfdBeforeItIsClosed", .kind = "taken-after-wait", .picturesARound = 1,
+     .takesAPidfd = true},
     {"IdsUsedBesideAScanOnAnotherThread", "ids-beside-scan", 1},
     {"ScanningThreadCancelledAsItEnters", "cancel-on-entry", 1},
     {"ScanningThreadCancelledAsTheTransferIsReady", "cancel-when-ready", 1},
@@ -1963,9 +2085,18 @@ protected:
             write(QStringLiteral("lib/weftkit-session"), script);
             QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         };
-        // A session slow to heed its socket: only a kill ends it.
+        // A session slow to heed its socket: only a kill ends it. One that is sent a
+        // request says so beside itself.
         if (kind == "pidfd-wait-refused-at-clone")
             sessionScript("#!/bin/sh\nexec sleep 600\n");
+        if (kind == "pidfd-wait-echild-at-clone")
+            sessionScript("#!/bin/sh\nhead -c 1 <&3 >/dev/null && : >\"$0.asked\"\nexec sleep 600\n");
+        // A session that serves, then stays once it is over: only a kill ends it.
+        if (kind == "refused-at-hang-up") {
+            sessionScript("#!/bin/sh\n\"$0.real\"\nexec sleep 600\n");
+            EXPECT_TRUE(QFile::copy(QFileInfo(QStringLiteral(WEFTKIT_LIBRARY)).path() + QStringLiteral("/weftkit-session"),
+                                    m_folder.filePath(QStringLiteral("lib/weftkit-session.real"))));
+        }
         // A wrapper that leaves a child reading the socket until the library hangs up.
         if (kind == "session-leaves-child")
             sessionScript("#!/bin/sh\ncat <&3 >/dev/null &\nexit 0\n");
@@ -2115,6 +2246,10 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
         EXPECT_EQ(report["sessionsstarted"], "1");
     }
     EXPECT_EQ(report["wrongsession"], "none");
+    // A session the library could not follow was sent nothing.
+    EXPECT_FALSE(QFile::exists(m_folder.filePath(QStringLiteral("lib/weftkit-session.asked"))));
+    EXPECT_EQ(report["pidfdstaken"], kind.takesAPidfd ? "1" : "0");
+    EXPECT_EQ(report["hostchildrenstolen"], "0");
     // No scan waited for a lock a thread of the host's held inside setlocale or dlopen.
     EXPECT_EQ(report["scansheldup"], "0");
     // Every child the host forked during a scan ended with exit() as soon as it was told;
