@@ -450,8 +450,15 @@ void CFileList::keyPressEvent(QKeyEvent *event)
 
 void CFileList::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(event->pos());
-    Q_EMIT CellContextClick(index.isValid() ? index.row() : -1, event->globalPos());
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(event->pos());
+        Q_EMIT CellContextClick(index.isValid() ? index.row() : -1, event->globalPos());
+    } else {
+        // The Menu key or Shift+F10: the row the keys are on, its menu over it.
+        const QModelIndex current = currentIndex();
+        Q_EMIT CellContextClick(current.isValid() ? current.row() : -1,
+                                viewport()->mapToGlobal(visualRect(current).center()));
+    }
     event->accept();
 }
 
