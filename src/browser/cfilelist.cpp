@@ -450,15 +450,8 @@ void CFileList::keyPressEvent(QKeyEvent *event)
 
 void CFileList::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (event->reason() == QContextMenuEvent::Mouse) {
-        const QModelIndex index = indexAt(event->pos());
-        Q_EMIT CellContextClick(index.isValid() ? index.row() : -1, event->globalPos());
-    } else {
-        // The Menu key or Shift+F10: the row the keys are on, its menu over it.
-        const QModelIndex current = currentIndex();
-        Q_EMIT CellContextClick(current.isValid() ? current.row() : -1,
-                                viewport()->mapToGlobal(visualRect(current).center()));
-    }
+    const QModelIndex index = indexAt(event->pos());
+    Q_EMIT CellContextClick(index.isValid() ? index.row() : -1, event->globalPos());
     event->accept();
 }
 
