@@ -191,8 +191,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     // The title ends before the first of these that shows, wherever it is shown or hidden.
     for (QWidget *right : {static_cast<QWidget *>(recLed), static_cast<QWidget *>(mailBut)})
         right->installEventFilter(this);
-    // Tab goes along the title strip, then to the status strip.
-    setTabOrder(closeBut, mailBut);
+    // Tab goes along the title strip (close, contact), then to the status strip.
     setTabOrder(mailBut, rateMenu);
     // The window draws its own frame; a screen reader is told it is a window, named by
     // its title, and what each of its strips' pictures is.

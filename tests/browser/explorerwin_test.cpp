@@ -175,6 +175,8 @@ TEST_F(BrowserTest, AScreenReaderOpensThePopUpButtonsLists)
     browser->show();
     browser->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    // Once the opening has turned the site links off, they get a webcam's rows.
+    ASSERT_TRUE(QTest::qWaitFor([browser] { return !browser->openTimer->isActive(); }));
     browser->linksBut->SetURL(QStringLiteral("http://example.org/harbour/cam.jpg"));
 
     const struct

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -81,6 +82,7 @@ private:
 
 struct KindCase
 {
+    friend void PrintTo(const KindCase &c, std::ostream *os) { *os << c.name; }
     const char *name;
     bool floating;
 };
