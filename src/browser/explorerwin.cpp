@@ -51,6 +51,7 @@
 #include "browser/picturedownloadcycle.h"
 #include "browser/ratemenubutton.h"
 #include "controls/accessiblecontrols.h"
+#include "controls/contextmenukey.h"
 #include "controls/cdivisor.h"
 #include "controls/cexpandtext.h"
 #include "controls/controlresources.h"
@@ -431,7 +432,7 @@ void ExplorerWin::makeControls()
         connect(list, &CFileList::FolderSelected, this, &ExplorerWin::list_FolderSelected);
         connect(list, &CFileList::FileSelected, this, &ExplorerWin::list_FileSelected);
         connect(list, &CFileList::CellContextClick, this,
-                [this, list](int row, const QPoint &) { list_CellContextClick(list, row); });
+                [this, list](int row, const QPoint &at) { list_CellContextClick(list, row, at); });
     }
 
     m_library = new LibraryCommands(camsList, userCamsList, [this] { return currList ? currList : camsList; }, this);
@@ -465,14 +466,16 @@ void ExplorerWin::makeControls()
 }
 
 // What the mouse reaches, the keyboard and a screen reader reach as well: every control
-// has a name, Tab goes through the window from the tool bar to the picture, and
-// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up turn the library tabs.
+// has a name, Tab goes through the window from the tool bar to the picture,
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up turn the library tabs, and
+// Shift+F10 opens a contextual menu as the Menu key does.
 // Made once the window is on screen, off the road to its first showing.
 void ExplorerWin::makeReachable()
 {
     if (m_reachable)
         return;
     m_reachable = true;
+    ContextMenuKey::install();
     urlText->setAccessibleName(tr("Address"));
     for (QWidget *button : {static_cast<QWidget *>(fitBut), static_cast<QWidget *>(tearBut),
                             static_cast<QWidget *>(linksBut)})
@@ -978,7 +981,7 @@ void ExplorerWin::list_FileSelected()
     delBut->enable(true);
 }
 
-void ExplorerWin::list_CellContextClick(CFileList *list, int row)
+void ExplorerWin::list_CellContextClick(CFileList *list, int row, const QPoint &at)
 {
     if (row < 0)
         return;
@@ -988,7 +991,7 @@ void ExplorerWin::list_CellContextClick(CFileList *list, int row)
     const bool folder = list->rowPath(row).endsWith(u'/');
     for (const QString &text : LibraryCommands::rowMenuRows(list == camsList, folder))
         WinContextMenu->addAction(text);
-    WinContextMenu->popup(QCursor::pos());
+    WinContextMenu->popup(at);
 }
 
 void ExplorerWin::newCamBut_Action()

@@ -197,7 +197,8 @@ private:
     void list_NoneSelected();
     void list_FolderSelected();
     void list_FileSelected();
-    void list_CellContextClick(CFileList *list, int row);
+    // The row's menu, at the pointer for a click, at the row for the keyboard.
+    void list_CellContextClick(CFileList *list, int row, const QPoint &at);
     void newCamBut_Action();
     void searchBut_Action();
     void timeMenu_Open();

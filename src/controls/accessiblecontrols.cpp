@@ -129,6 +129,42 @@ public:
     }
 };
 
+// A button whose press opens its menu (ToolButtonMenu): showing the menu is the press,
+// which Qt's own description of an instant pop-up offers and does not do.
+class MenuButtonAccessible final : public PressableAccessible
+{
+public:
+    explicit MenuButtonAccessible(QAbstractButton *button) : PressableAccessible(button, QAccessible::ButtonMenu) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty()) {
+            const QString caption = withoutMnemonic(button()->text());
+            return caption.isEmpty() ? button()->toolTip() : caption;
+        }
+        return PressableAccessible::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = PressableAccessible::state();
+        s.hasPopup = true;
+        s.pressed = button()->isDown();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        const QStringList own = PressableAccessible::actionNames();
+        return button()->isEnabled() ? QStringList{showMenuAction()} + own : own;
+    }
+    void doAction(const QString &actionName) override
+    {
+        PressableAccessible::doAction(actionName == showMenuAction() ? pressAction() : actionName);
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(object()); }
+};
+
 class LinkAccessible final : public PressableAccessible
 {
 public:
@@ -467,6 +503,8 @@ QAccessibleInterface *describe(const QString &className, QObject *object)
             return new PressableAccessible(widget, QAccessible::Button);
         if (auto *bar = qobject_cast<QProgressBar *>(widget); bar && role.toInt() == QAccessible::ProgressBar)
             return new ProgressAccessible(bar);
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && role.toInt() == QAccessible::ButtonMenu)
+            return new MenuButtonAccessible(button);
         if (auto *button = qobject_cast<QAbstractButton *>(widget);
             button && (role.toInt() == QAccessible::RadioButton || role.toInt() == QAccessible::PageTab))
             return new ChoiceAccessible(button, QAccessible::Role(role.toInt()));

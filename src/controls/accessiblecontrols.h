@@ -30,7 +30,8 @@ void press(QWidget *widget);
 // A widget of the program's own class told as this role: a window that draws its own
 // frame, a picture view. Its name is its accessible name. A checkable button told as a
 // radio button or a page tab (one choice of several) is named by its caption, and its
-// action is a click.
+// action is a click. A button told as a button with a menu (QAccessible::ButtonMenu),
+// named by its caption or help tag, shows its menu as a press does.
 void setRole(QWidget *widget, QAccessible::Role role);
 
 // The list that pops up from the menu is read by the menu's own name, which Qt leaves

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "controls/accessiblecontrols.h"
 #include "runtime/dialogseam.h"
 
 namespace ToolButtonMenu {
@@ -66,6 +67,8 @@ private:
 void openThroughSeam(QToolButton *button, std::function<QMenu *()> menu)
 {
     button->installEventFilter(new Opener(button, std::move(menu)));
+    // A screen reader shows the menu as the press opens it.
+    AccessibleControls::setRole(button, QAccessible::ButtonMenu);
 }
 
 } // namespace ToolButtonMenu

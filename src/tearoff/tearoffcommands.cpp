@@ -4,12 +4,15 @@
 
 #include <functional>
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolButton>
 
 #include "app/app.h"
 #include "app/contactcommand.h"
@@ -23,34 +26,48 @@
 
 namespace {
 
-// Presses on a plain label act like a button's.
-class PressFilter final : public QObject
+// The contact button opens its menu at once: where the mouse presses it, or, from Space
+// with the focus on it, below it.
+class ContactPress final : public QObject
 {
 public:
-    PressFilter(QObject *parent, std::function<void()> pressed) : QObject(parent), m_pressed(std::move(pressed)) {}
+    ContactPress(QWidget *button, std::function<void(const QPoint &)> open)
+        : QObject(button), m_button(button), m_open(std::move(open))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            m_pressed();
-            return true;
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<const QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                m_open(mouse->globalPosition().toPoint());
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && !key->isAutoRepeat()
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                m_open(m_button->mapToGlobal(QPoint(0, m_button->height())));
+                return true;
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> m_pressed;
+    QWidget *m_button;
+    std::function<void(const QPoint &)> m_open;
 };
 
 } // namespace
 
 void TearOffWinBase::setUpCommandMenus()
 {
-    mailBut->installEventFilter(new PressFilter(mailBut, [this] {
+    mailBut->installEventFilter(new ContactPress(mailBut, [this](const QPoint &at) {
         if (mailMenu)
-            mailMenu->popup(QCursor::pos());
+            mailMenu->popup(at);
     }));
     mailBut->setCursor(Qt::PointingHandCursor);
     connect(imagen, &CPictScroller::DoContextualClick, this, &TearOffWinBase::imagen_DoContextualClick);
@@ -194,6 +211,23 @@ void TearOffWinBase::mailMenu_Action(const ContactMenu::Row &row)
 
 void TearOffWinBase::imagen_DoContextualClick()
 {
+    openContextMenu(QCursor::pos());
+}
+
+void TearOffWinBase::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The secondary button asks the picture alone; the Menu key and Shift+F10 ask the
+    // window, wherever its focus is.
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    openContextMenu(event->globalPos());
+}
+
+void TearOffWinBase::openContextMenu(const QPoint &at)
+{
     if (imagen->currPicture().isNull())
         return;
     if (!WinContextMenu) {
@@ -208,7 +242,7 @@ void TearOffWinBase::imagen_DoContextualClick()
     WinContextMenu->clear();
     WinContextMenu->addAction(tr("Copy Picture"));
     WinContextMenu->addAction(QStringLiteral("Export Picture..."));
-    WinContextMenu->popup(QCursor::pos());
+    WinContextMenu->popup(at);
 }
 
 void TearOffWinBase::WinContextMenu_Action(const QString &item)

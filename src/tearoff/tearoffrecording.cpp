@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/alerta.h"
 #include "app/pictures.h"

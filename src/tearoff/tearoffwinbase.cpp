@@ -26,6 +26,7 @@
 #include "app/utilidades.h"
 #include "app/winpassword.h"
 #include "controls/accessiblecontrols.h"
+#include "controls/contextmenukey.h"
 #include "controls/controlresources.h"
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
@@ -95,12 +96,18 @@ QLabel *iconLabel(QWidget *parent, const char *name, int icon)
 }
 
 // A button of the strips: its icon or its text and nothing else, no frame even under
-// the mouse or pressed, and no menu arrow. Drawn so by itself, where a style sheet would
-// give every window a style of its own.
+// the mouse or pressed, and no menu arrow; with the focus, a frame of the focus around
+// it. Drawn so by itself, where a style sheet would give every window a style of its own.
+// In the Tab order; a click leaves the focus where it was.
 class StripButton final : public QToolButton
 {
 public:
-    using QToolButton::QToolButton;
+    StripButton(QWidget *parent, const char *name) : QToolButton(parent)
+    {
+        setObjectName(QLatin1String(name));
+        setAutoRaise(true);
+        setFocusPolicy(Qt::TabFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -112,18 +119,23 @@ protected:
         option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_Raised
                           | QStyle::State_HasFocus);
         painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+        if (hasFocus()) {
+            // The strips are black: drawn in the highlight, which any style leaves plain,
+            // all round the part that shows (the rate button reaches past the window's edges).
+            painter.setPen(palette().color(QPalette::Highlight));
+            painter.setBrush(Qt::NoBrush);
+            const QRect shown = visibleRegion().boundingRect();
+            painter.drawRect((shown.isEmpty() ? rect() : shown).adjusted(0, 0, -1, -1));
+        }
     }
 };
 
 // Its menu is made at the first press, as most windows never open it.
 QToolButton *popUpButton(QWidget *parent, const char *name, std::function<QMenu *()> makeMenu)
 {
-    auto *button = new StripButton(parent);
+    auto *button = new StripButton(parent, name);
     ToolButtonMenu::openThroughSeam(button, std::move(makeMenu));
-    button->setObjectName(QLatin1String(name));
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -170,13 +182,17 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     rateMenu->setIconSize(QSize(14, 14));
     recLed = iconLabel(Rectangle1, "recLed", 142);
     recLed->hide();
-    mailBut = iconLabel(Rectangle1, "mailBut", 152);
+    mailBut = new StripButton(Rectangle1, "mailBut");
+    mailBut->setIcon(QIcon(stripIcon(152)));
+    mailBut->setIconSize(QSize(14, 12));
     // The contact menu is set up with the webcam's contacts; none yet.
     mailBut->hide();
     dragPicBut = iconLabel(Rectangle1, "dragPicBut", 157);
     // The title ends before the first of these that shows, wherever it is shown or hidden.
-    for (QLabel *right : {recLed, mailBut})
+    for (QWidget *right : {static_cast<QWidget *>(recLed), static_cast<QWidget *>(mailBut)})
         right->installEventFilter(this);
+    // Tab goes along the title strip (close, contact), then to the status strip.
+    setTabOrder(mailBut, rateMenu);
     // The window draws its own frame; a screen reader is told it is a window, named by
     // its title, and what each of its strips' pictures is.
     AccessibleControls::setRole(this, QAccessible::Window);
@@ -185,6 +201,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     // Pressed by a screen reader as by the mouse: the menu opens after the press is answered.
     AccessibleControls::setRole(closeBut, QAccessible::Button);
     AccessibleControls::setRole(rateMenu, QAccessible::Button);
+    AccessibleControls::setRole(mailBut, QAccessible::Button);
     gicon->setAccessibleName(tr("Resize"));
     recLed->setAccessibleName(tr("Recording"));
     mailBut->setAccessibleName(tr("Contact"));
@@ -233,6 +250,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     });
     layOut();
     setUpMouse();
+    ContextMenuKey::install();
 }
 
 TearOffWinBase::~TearOffWinBase()
@@ -261,7 +279,7 @@ void TearOffWinBase::layOut()
     dragPicBut->setGeometry(w - 18 + 1, 1, 16, 14);
     // The title takes the strip up to the first picture at its right, with a little air.
     int titleEnd = dragPicBut->x();
-    for (const QWidget *right : {recLed, mailBut}) {
+    for (const QWidget *right : {static_cast<QWidget *>(recLed), static_cast<QWidget *>(mailBut)}) {
         if (!right->isHidden())
             titleEnd = std::min(titleEnd, right->x());
     }
@@ -579,6 +597,10 @@ void TearOffWinBase::changeEvent(QEvent *event)
     if (event->type() != QEvent::ActivationChange)
         return;
     const bool active = isActiveWindow();
+    // The window itself takes the keys until Tab reaches a button: activated by a click,
+    // no button is focused that the click did not reach.
+    if (active && !focusWidget())
+        setFocus(Qt::ActiveWindowFocusReason);
     QFont font = titleText->font();
     font.setUnderline(active);
     font.setBold(active);

@@ -122,7 +122,8 @@ public:
     // without any.
     void SetupMailMenu();
     void mailMenu_Action(const ContactMenu::Row &row);
-    // The picture's own menu, opened only while there is a picture.
+    // The picture's own menu, opened only while there is a picture: at the pointer for
+    // the secondary button, at the focus for the keyboard (contextMenuEvent).
     void imagen_DoContextualClick();
     void WinContextMenu_Action(const QString &item);
     // Copy, export and print, with the whole picture once it has been read off the GUI
@@ -180,7 +181,7 @@ public:
     QLabel *gicon = nullptr;
     QToolButton *rateMenu = nullptr;
     QLabel *recLed = nullptr;
-    QLabel *mailBut = nullptr;
+    QToolButton *mailBut = nullptr;
     QLabel *dragPicBut = nullptr;
     QTimer *recLedTimer = nullptr;
     // Made once there are contacts, and once the picture's menu is first opened.
@@ -193,6 +194,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -210,6 +212,7 @@ private:
     void fillRateMenu();
     // The contact and picture menus (tearoffcommands.cpp).
     void setUpCommandMenus();
+    void openContextMenu(const QPoint &at);
     void rateMenu_Action(int row);
     void showCloseConfirmation();
     void switchLastModified();

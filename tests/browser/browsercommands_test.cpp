@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include <QApplication>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 #include <QClipboard>
 #include <QComboBox>
+#include <QTest>
+#include <QCursor>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QDropEvent>
@@ -363,6 +367,47 @@ TEST_F(BrowserCommands, ARowsMenuOffersWhatItsListAllows)
     EXPECT_FALSE(dialogs.seen().contains(QStringLiteral("TrashQuestion")));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.seen().constLast(), u"TrashQuestion");
+}
+
+// From the keyboard, the Menu key (as the platform tells it) and Shift+F10 open the menu
+// of the row the keys are on, over that row, wherever the pointer is.
+TEST_F(BrowserCommands, TheKeyboardOpensTheMenuOfItsRowOverIt)
+{
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    QCoreApplication::sendPostedEvents(browser, QEvent::MetaCall); // made reachable once on screen
+    CFileList *list = browser->camsList;
+    const QString item = standard.path(QStringLiteral("Space/Sun"));
+    select(list, item);
+    list->setFocus(Qt::TabFocusReason);
+    const QRect cell(list->viewport()->mapToGlobal(list->visualRect(list->currentIndex()).topLeft()),
+                     list->visualRect(list->currentIndex()).size());
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> ask;
+    } rows[] = {
+        {"MenuKey",
+         [list] {
+             const QPoint at = list->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+             QContextMenuEvent asked(QContextMenuEvent::Keyboard, at, list->mapToGlobal(at));
+             QCoreApplication::sendEvent(list, &asked);
+         }},
+        {"ShiftF10", [list] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); }},
+    };
+    for (const auto &row : rows) {
+        QCursor::setPos(cell.bottomRight() + QPoint(300, 200));
+        row.ask();
+        EXPECT_TRUE(browser->WinContextMenu->isVisible()) << row.name;
+        EXPECT_EQ(textsOf(browser->WinContextMenu),
+                  (QStringList{"Edit…", "Reveal in Finder", "Copy To 'User Cams'", "Delete"}))
+            << row.name;
+        EXPECT_TRUE(cell.contains(browser->WinContextMenu->geometry().topLeft())) << row.name;
+        EXPECT_EQ(list->GetSelectedItem(), item) << row.name;
+        browser->WinContextMenu->hide();
+    }
 }
 
 TEST_F(BrowserCommands, ThePicturesMenuNeedsAPicture)

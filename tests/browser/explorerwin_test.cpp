@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/app.h"
@@ -163,6 +164,53 @@ TEST_F(BrowserTest, EveryControlHasARoleAndAName)
     ASSERT_NE(list->child(0), nullptr);
     EXPECT_EQ(list->child(0)->role(), QAccessible::ColumnHeader);
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Name"));
+}
+
+// A screen reader's ShowMenu on the refresh rate and on the site links opens the list,
+// as the mouse and Space do: once the screen reader has its answer, as the menu waits
+// there for the choice.
+TEST_F(BrowserTest, AScreenReaderOpensThePopUpButtonsLists)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    // Once the opening has turned the site links off, they get a webcam's rows.
+    ASSERT_TRUE(QTest::qWaitFor([browser] { return !browser->openTimer->isActive(); }));
+    browser->linksBut->SetURL(QStringLiteral("http://example.org/harbour/cam.jpg"));
+
+    const struct
+    {
+        const char *name;
+        QToolButton *button;
+    } rows[] = {{"Rate", browser->timeMenu}, {"SiteLinks", browser->linksBut}};
+    for (const auto &row : rows) {
+        QAccessibleInterface *told = QAccessible::queryAccessibleInterface(row.button);
+        ASSERT_NE(told, nullptr) << row.name;
+        QAccessibleActionInterface *actions = told->actionInterface();
+        ASSERT_NE(actions, nullptr) << row.name;
+        EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction())) << row.name;
+
+        QStringList shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            for (QAction *action : menu->actions())
+                shown << action->text();
+            menu->close();
+        });
+        watch.start(10);
+        actions->doAction(QAccessibleActionInterface::showMenuAction());
+        EXPECT_FALSE(row.button->menu()->isVisible()) << row.name << ": answered before the menu opens";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !QApplication::activePopupWidget(); }, 5000))
+            << row.name;
+        QStringList items;
+        for (QAction *action : row.button->menu()->actions())
+            items << action->text();
+        EXPECT_EQ(shown, items) << row.name;
+    }
 }
 
 // The keyboard reaches what the mouse does: Tab goes from the tool bar to the library

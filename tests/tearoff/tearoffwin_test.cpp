@@ -95,14 +95,17 @@ TEST_P(Kinds, AScreenReaderReadsAWindowAndItsNamedControls)
                   {"Window", window.get(), QAccessible::Window, QStringLiteral("Harbour")},
                   {"CloseButtonMenu", window->closeBut, QAccessible::Button, QStringLiteral("Window Menu")},
                   {"RateMenu", window->rateMenu, QAccessible::Button, QStringLiteral("Update")},
+                  {"ContactMenu", window->mailBut, QAccessible::Button, QStringLiteral("Contact")},
                   {"Picture", window->imagen, QAccessible::Graphic, QStringLiteral("Picture")},
                   {"DragHandle", window->dragPicBut, QAccessible::StaticText, QStringLiteral("Drag Picture")},
                   {"ResizeCorner", window->gicon, QAccessible::StaticText, QStringLiteral("Resize")},
               }),
               QStringList());
-    // Its controls take no keyboard focus, as the window was made.
+    // Its buttons take the focus from Tab alone, never from a click; nothing else takes it.
+    const QList<QWidget *> buttons{window->closeBut, window->mailBut, window->rateMenu};
     for (QWidget *control : window->findChildren<QWidget *>())
-        EXPECT_EQ(control->focusPolicy() & Qt::TabFocus, 0) << qPrintable(control->objectName());
+        EXPECT_EQ(control->focusPolicy(), buttons.contains(control) ? Qt::TabFocus : Qt::NoFocus)
+            << qPrintable(control->objectName());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Kinds, ::testing::ValuesIn(kKinds),
