@@ -812,7 +812,9 @@ bool ExplorerWin::refuseAddress(const QString &address)
 
 void ExplorerWin::DoView()
 {
-    const QString address = urlText->text();
+    // Blanks around a typed, pasted or dropped address are not part of it: the webcam
+    // made of it is fetched, named and remembered without them.
+    const QString address = urlText->text().trimmed();
     if (refuseAddress(address))
         return;
     const CWebCamPtr cam = currCam();

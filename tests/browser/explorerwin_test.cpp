@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -448,6 +450,75 @@ TEST_F(BrowserTest, ARefreshLeavesTheAddressAsTheUserLeftIt)
     browser->Stop();
 }
 
+// Blanks (spaces, tabs, line ends) around an address typed, pasted or dropped are not
+// part of it: the picture is asked for, and the webcam joins the recent list, under the
+// address alone.
+struct BlankWrappedCase
+{
+    friend void PrintTo(const BlankWrappedCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    enum { Typed, Pasted, Dropped } road;
+    const char *before;
+    const char *after;
+};
+
+class BrowserBlankWrappedAddress : public BrowserTest, public ::testing::WithParamInterface<BlankWrappedCase>
+{
+};
+
+TEST_P(BrowserBlankWrappedAddress, IsViewedWithoutItsBlanks)
+{
+    const BlankWrappedCase &row = GetParam();
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    QTemporaryDir prefs;
+    app.RecentList = std::make_unique<CRecentCams>(prefs.path());
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    const QString address = server.url(QStringLiteral("/blank.jpg"));
+    const QString wrapped = QString::fromLatin1(row.before) + address + QString::fromLatin1(row.after);
+    QLineEdit *field = browser->urlText;
+    switch (row.road) {
+    case BlankWrappedCase::Typed:
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(field, wrapped);
+        QTest::keyClick(field, Qt::Key_Return);
+        break;
+    case BlankWrappedCase::Pasted:
+        QGuiApplication::clipboard()->setText(wrapped);
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(browser->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(Fixtures::waitUntil([field] { return !field->text().isEmpty(); }));
+        QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+        break;
+    case BlankWrappedCase::Dropped: {
+        QMimeData data;
+        data.setText(wrapped);
+        QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(browser, &enter);
+        QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(browser, &dropped);
+        break;
+    }
+    }
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() > 0; }));
+    EXPECT_TRUE(server.requests().constFirst().startsWith("GET /blank.jpg HTTP/1.0\r\n"));
+    EXPECT_EQ(dialogs.seen, QStringList()) << "no refusal";
+    ASSERT_TRUE(app.RecentList->entry(1));
+    EXPECT_EQ(app.RecentList->entry(1)->wcURL, address);
+    EXPECT_EQ(app.RecentList->entry(1)->wcName, CWebCam(address).wcName);
+    browser->Stop();
+    app.RecentList->ClearRecent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrowserBlankWrappedAddress,
+                         ::testing::Values(BlankWrappedCase{"TypedWithSpaces", BlankWrappedCase::Typed, "  ", "  "},
+                                           BlankWrappedCase{"PastedWithATabAndALineEnd", BlankWrappedCase::Pasted,
+                                                            "\t", "\n"},
+                                           BlankWrappedCase{"DroppedWithLineEnds", BlankWrappedCase::Dropped,
+                                                            "\r\n ", " \r\n"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Return on a library row does what a double-click on it does: a webcam's row shows
 // the webcam, a folder's row opens or closes the folder.
