@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -89,8 +90,10 @@ public:
 
     void setText(QWidget *text) { m_text = text; }
     // Keys and shortcut checks that reach the bar; it has the focus only while it holds
-    // the address field's.
+    // the address field's. A key it does not take moves the focus as from the field.
     void setKeys(std::function<bool(QKeyEvent *)> keys) { m_keys = std::move(keys); }
+    // A click where the field stands.
+    void setPressed(std::function<void()> pressed) { m_pressed = std::move(pressed); }
 
 protected:
     void resizeEvent(QResizeEvent *) override
@@ -100,14 +103,22 @@ protected:
     }
     bool event(QEvent *event) override
     {
-        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && m_keys)
-            return m_keys(static_cast<QKeyEvent *>(event));
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && m_keys
+            && m_keys(static_cast<QKeyEvent *>(event)))
+            return true;
         return QWidget::event(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (m_pressed)
+            m_pressed();
+        event->accept();
     }
 
 private:
     QWidget *m_text = nullptr;
     std::function<bool(QKeyEvent *)> m_keys;
+    std::function<void()> m_pressed;
 };
 
 // The white ground of the picture view in its grey frame. It paints all of itself, so
@@ -240,6 +251,9 @@ void ExplorerWin::makeControls()
     place(urlText, 214, 9, 677, 18, kLeftTopRight);
     urlText->installEventFilter(this);
     connect(urlText, &QLineEdit::textChanged, this, &ExplorerWin::urlText_TextChange);
+    // An edit that reaches the field through a menu (Paste, Cut, Undo, by their keys too)
+    // is typing into it as well.
+    connect(urlText, &QLineEdit::textEdited, this, &ExplorerWin::urlText_KeyDown);
     connect(urlText, &QLineEdit::returnPressed, this, [this] {
         if (getBut->isEnabled() && getBut->text() == tr("View"))
             DoView();
@@ -255,7 +269,10 @@ void ExplorerWin::makeControls()
     fetchBar = bar;
     place(fetchBar, 213, 10, 679, 15, kLeftTopRight);
     fetchBar->hide();
+    // Never reached by Tab; it sits where the field does in the order Tab follows.
+    fetchBar->setFocusPolicy(Qt::ClickFocus);
     bar->setKeys([this](QKeyEvent *event) { return fetchBar_Key(event); });
+    bar->setPressed([this] { holdAddressFocus(); });
 
     progBar = new QProgressBar(fetchBar);
     progBar->setTextVisible(false);
@@ -489,7 +506,7 @@ void ExplorerWin::makeReachable()
     infoIcon->setAccessibleName(tr("Info"));
 
     QWidget *const order[] = {newCamBut, editbut, searchBut, newFoldBut, delBut, Tabs, camsList, userCamsList,
-                              linksBut, urlText, getBut, dragBut, voteBut, deskBut, mailBut, fitBut, tearBut,
+                              linksBut, urlText, fetchBar, getBut, dragBut, voteBut, deskBut, mailBut, fitBut, tearBut,
                               timeMenu};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -586,13 +603,12 @@ bool ExplorerWin::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusOut:
             FocusEditField = nullptr;
             break;
-        case QEvent::KeyPress: {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter
-                && !Runtime::Keyboard::isModifierKey(key->key()))
+        case QEvent::KeyPress:
+            // A key that moves the caret, selects, copies or leaves the field keeps the
+            // webcam on show.
+            if (Runtime::Keyboard::editsText(*static_cast<QKeyEvent *>(event)))
                 urlText_KeyDown();
             break;
-        }
         default:
             break;
         }
@@ -665,8 +681,9 @@ bool ExplorerWin::fetchBar_Key(QKeyEvent *event)
         event->accept();
         return true;
     }
-    // Ctrl held for a shortcut types nothing: the webcam and its download stay.
-    if (Runtime::Keyboard::isModifierKey(event->key()))
+    // Moving the focus or the caret, selecting, copying or a shortcut types nothing: the
+    // webcam and its download stay.
+    if (!Runtime::Keyboard::editsText(*event))
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // A shortcut the field would not take stays the menu's, and the webcam stays.
@@ -699,9 +716,12 @@ void ExplorerWin::setFetchingLook(const QString &url)
         holdAddressFocus();
     fetchBar->show();
     urlText->hide();
-    // Set without a key press, so the webcam on show is kept.
-    const QSignalBlocker quiet(urlText);
-    urlText->setText(url);
+    // Set without a key press, so the webcam on show is kept; the same address keeps the
+    // selection made in it.
+    if (urlText->text() != url) {
+        const QSignalBlocker quiet(urlText);
+        urlText->setText(url);
+    }
     getBut->setEnabled(!url.isEmpty());
 }
 
@@ -795,7 +815,9 @@ bool ExplorerWin::refuseAddress(const QString &address)
 
 void ExplorerWin::DoView()
 {
-    const QString address = urlText->text();
+    // Blanks around a typed, pasted or dropped address are not part of it: the webcam
+    // made of it is fetched, named and remembered without them.
+    const QString address = urlText->text().trimmed();
     if (refuseAddress(address))
         return;
     const CWebCamPtr cam = currCam();

@@ -197,8 +197,9 @@ QString LocalDateText(const QString &lastModified)
            + locale.toString(local.time(), QLocale::LongFormat);
 }
 
-QString FormatURL(const QString &address)
+QString FormatURL(const QString &given)
 {
+    const QString address = given.trimmed();
     QString scheme = QStringLiteral("http://");
     QString rest = address;
     if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {

@@ -38,8 +38,9 @@ QString ProgressText(qint64 received, qint64 total);
 // header as sent when it is no date.
 QString LocalDateText(const QString &lastModified);
 
-// The address as it is requested: "http://" or "https://" in lower case in front (a
-// missing or other scheme gets "http://"), and "/" as the path when there is none.
+// The address as it is requested: without the blanks (spaces, tabs, line ends) around
+// it, "http://" or "https://" in lower case in front (a missing or other scheme gets
+// "http://"), and "/" as the path when there is none.
 QString FormatURL(const QString &address);
 
 // The scheme the address names, in lower case; empty when it names none ("host:8080/…"

@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -104,6 +106,28 @@ protected:
     bool pictureShown(ExplorerWin *browser)
     {
         return Fixtures::waitUntil([browser] { return !browser->imagen->GetPicture().isNull(); });
+    }
+    // The window on screen with the keyboard, the webcam at the address on show; the
+    // downloads after its first are held by the server until it is told to answer.
+    ExplorerWin *showWithRefreshesHeld(const QString &address)
+    {
+        server.enqueue(Reply::ok(jpegOf(Qt::red)));
+        server.setDefaultReply(Reply::hanging());
+        ExplorerWin *browser = ExplorerWin::instance();
+        browser->show();
+        browser->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(browser));
+        QCoreApplication::sendPostedEvents(browser, QEvent::MetaCall); // made reachable
+        browser->GetNewWebCam(std::make_shared<CWebCam>(address));
+        EXPECT_TRUE(pictureShown(browser));
+        return browser;
+    }
+    // A refresh whose download the server holds.
+    bool refreshHeld(ExplorerWin *browser)
+    {
+        const int asked = server.requestCount();
+        browser->UpdateCurrentWebCam();
+        return Fixtures::waitUntil([&] { return server.requestCount() > asked; });
     }
 
     DismissAll dialogs;
@@ -326,6 +350,222 @@ TEST_P(BrowserAddressAcrossFetch, TheTypedKeyAndReturnReachTheField)
 INSTANTIATE_TEST_SUITE_P(Rows, BrowserAddressAcrossFetch,
                          ::testing::Values(AddressAcrossFetchCase{"TypedWhileFetching", true},
                                            AddressAcrossFetchCase{"TypedAfterTheFetch", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Only a key that edits the address forgets the webcam on show, and while it is fetched
+// stops the download and brings the field back with the key in it. A key that moves the
+// caret or the focus, selects, copies or is a shortcut keeps both; Tab and Shift+Tab
+// leave the bar that stands in for the field while fetching as they leave the field,
+// and the focus stays where they put it when the download ends.
+enum class Lands { InTheAddress, OnView, OnSiteLinks, InTheTurnedList };
+
+struct AddressKeyCase
+{
+    friend void PrintTo(const AddressKeyCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    QKeyCombination keys;
+    bool edits;
+    Lands focus = Lands::InTheAddress;
+};
+
+const AddressKeyCase kAddressKeys[] = {
+    {"Tab", QKeyCombination(Qt::Key_Tab), false, Lands::OnView},
+    {"ShiftTab", Qt::SHIFT | Qt::Key_Backtab, false, Lands::OnSiteLinks},
+    {"Left", QKeyCombination(Qt::Key_Left), false},
+    {"End", QKeyCombination(Qt::Key_End), false},
+    {"Escape", QKeyCombination(Qt::Key_Escape), false},
+    {"CtrlA", Qt::CTRL | Qt::Key_A, false},
+    {"CtrlC", Qt::CTRL | Qt::Key_C, false},
+    {"CtrlPageDown", Qt::CTRL | Qt::Key_PageDown, false, Lands::InTheTurnedList},
+    {"Character", QKeyCombination(Qt::Key_B), true},
+    {"Backspace", QKeyCombination(Qt::Key_Backspace), true},
+    {"CtrlV", Qt::CTRL | Qt::Key_V, true},
+};
+
+class BrowserAddressKeys : public BrowserTest,
+                           public ::testing::WithParamInterface<std::tuple<AddressKeyCase, bool>>
+{
+};
+
+TEST_P(BrowserAddressKeys, OnlyAnEditForgetsTheWebcam)
+{
+    const auto &[row, fetching] = GetParam();
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    ExplorerWin *browser = showWithRefreshesHeld(address);
+    ASSERT_FALSE(HasFailure());
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+
+    QLineEdit *field = browser->urlText;
+    field->setFocus(Qt::MouseFocusReason);
+    field->setCursorPosition(int(address.size()) - 3);
+    if (fetching)
+        ASSERT_TRUE(refreshHeld(browser)) << "the download is on";
+    QTest::keyClick(browser->windowHandle(), row.keys.key(), row.keys.keyboardModifiers());
+    // Menu commands run once the key has been answered.
+    QCoreApplication::sendPostedEvents();
+
+    if (row.edits) {
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return field->text() != address; }));
+        EXPECT_FALSE(browser->currCam());
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(browser->getBut->text(), u"View") << "no download";
+        return;
+    }
+    EXPECT_EQ(field->text(), address);
+    ASSERT_TRUE(browser->currCam()) << "the webcam stays";
+    const bool turned = row.focus == Lands::InTheTurnedList;
+    EXPECT_EQ(browser->Tabs->value(), turned ? 1 : 0);
+    QWidget *const away = row.focus == Lands::OnView        ? static_cast<QWidget *>(browser->getBut)
+                          : row.focus == Lands::OnSiteLinks ? static_cast<QWidget *>(browser->linksBut)
+                          : turned                          ? static_cast<QWidget *>(browser->userCamsList)
+                                                            : nullptr;
+    if (!fetching) {
+        EXPECT_EQ(QApplication::focusWidget(), away ? away : field);
+        return;
+    }
+    EXPECT_EQ(browser->getBut->text(), u"Stop") << "the download goes on";
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), away ? away : browser->fetchBar);
+
+    server.answerHanging(Reply::ok(jpegOf(Qt::blue)));
+    ASSERT_TRUE(Fixtures::waitUntil([field] { return field->isVisible(); }));
+    EXPECT_EQ(QApplication::focusWidget(), away ? away : field) << "where the user left it";
+    EXPECT_TRUE(browser->currCam());
+    browser->Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrowserAddressKeys, ::testing::Combine(::testing::ValuesIn(kAddressKeys), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) ? "WhileFetching" : "Idle");
+                         });
+
+// While fetching, a click where the address field stands puts the focus in the address,
+// as a click in the field does: what is typed next goes there, not to the library list.
+TEST_F(BrowserTest, AClickOnTheFetchingBarPutsTheFocusInTheAddress)
+{
+    ExplorerWin *browser = showWithRefreshesHeld(server.url(QStringLiteral("/cam.jpg")));
+    ASSERT_FALSE(HasFailure());
+    browser->camsList->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(refreshHeld(browser));
+
+    QTest::mouseClick(browser->statusText, Qt::LeftButton);
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b.jpg"));
+    EXPECT_TRUE(browser->urlText->hasFocus());
+    EXPECT_EQ(browser->urlText->text(), server.url(QStringLiteral("/cam.jpb.jpg")));
+    EXPECT_FALSE(browser->currCam());
+    const int requests = server.requestCount();
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }));
+    EXPECT_TRUE(server.requests().constLast().startsWith("GET /cam.jpb.jpg HTTP/1.0\r\n"));
+    browser->Stop();
+}
+
+// A refresh leaves the address as the user left it: its selection, which Copy takes,
+// and its own history, which Undo takes back (the webcam with it).
+TEST_F(BrowserTest, ARefreshLeavesTheAddressAsTheUserLeftIt)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    QLineEdit *field = browser->urlText;
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, address);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(pictureShown(browser));
+    ASSERT_TRUE(Fixtures::waitUntil([field] { return field->isVisible(); }));
+    QTest::keyClick(browser->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(Fixtures::waitUntil([field, &address] { return field->selectedText() == address; }));
+
+    const int asked = server.requestCount();
+    browser->UpdateCurrentWebCam();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > asked && field->isVisible(); }));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(browser->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(Fixtures::waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+    ASSERT_TRUE(browser->currCam());
+
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Fixtures::waitUntil([field] { return field->text().isEmpty(); })) << "the typing taken back";
+    EXPECT_FALSE(browser->currCam());
+    browser->Stop();
+}
+
+// Blanks (spaces, tabs, line ends) around an address typed, pasted or dropped are not
+// part of it: the picture is asked for, and the webcam joins the recent list, under the
+// address alone.
+struct BlankWrappedCase
+{
+    friend void PrintTo(const BlankWrappedCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    enum { Typed, Pasted, Dropped } road;
+    const char *before;
+    const char *after;
+};
+
+class BrowserBlankWrappedAddress : public BrowserTest, public ::testing::WithParamInterface<BlankWrappedCase>
+{
+};
+
+TEST_P(BrowserBlankWrappedAddress, IsViewedWithoutItsBlanks)
+{
+    const BlankWrappedCase &row = GetParam();
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    QTemporaryDir prefs;
+    app.RecentList = std::make_unique<CRecentCams>(prefs.path());
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    const QString address = server.url(QStringLiteral("/blank.jpg"));
+    const QString wrapped = QString::fromLatin1(row.before) + address + QString::fromLatin1(row.after);
+    QLineEdit *field = browser->urlText;
+    switch (row.road) {
+    case BlankWrappedCase::Typed:
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(field, wrapped);
+        QTest::keyClick(field, Qt::Key_Return);
+        break;
+    case BlankWrappedCase::Pasted:
+        QGuiApplication::clipboard()->setText(wrapped);
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(browser->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(Fixtures::waitUntil([field] { return !field->text().isEmpty(); }));
+        QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+        break;
+    case BlankWrappedCase::Dropped: {
+        QMimeData data;
+        data.setText(wrapped);
+        QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(browser, &enter);
+        QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(browser, &dropped);
+        break;
+    }
+    }
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() > 0; }));
+    EXPECT_TRUE(server.requests().constFirst().startsWith("GET /blank.jpg HTTP/1.0\r\n"));
+    EXPECT_EQ(dialogs.seen, QStringList()) << "no refusal";
+    ASSERT_TRUE(app.RecentList->entry(1));
+    EXPECT_EQ(app.RecentList->entry(1)->wcURL, address);
+    EXPECT_EQ(app.RecentList->entry(1)->wcName, CWebCam(address).wcName);
+    browser->Stop();
+    app.RecentList->ClearRecent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrowserBlankWrappedAddress,
+                         ::testing::Values(BlankWrappedCase{"TypedWithSpaces", BlankWrappedCase::Typed, "  ", "  "},
+                                           BlankWrappedCase{"PastedWithATabAndALineEnd", BlankWrappedCase::Pasted,
+                                                            "\t", "\n"},
+                                           BlankWrappedCase{"DroppedWithLineEnds", BlankWrappedCase::Dropped,
+                                                            "\r\n ", " \r\n"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Return on a library row does what a double-click on it does: a webcam's row shows
@@ -745,8 +985,12 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
     browser->DoView();
     EXPECT_EQ(browser->currCam(), cam);
 
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    // An edit that leaves the text as it was: Backspace at its start.
+    browser->urlText->setCursorPosition(0);
+    const QString typed = browser->urlText->text();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QCoreApplication::sendEvent(browser->urlText, &key);
+    EXPECT_EQ(browser->urlText->text(), typed);
     EXPECT_EQ(browser->currCam(), nullptr);
     EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.");
     EXPECT_FALSE(browser->imagen->GetPicture().isNull());

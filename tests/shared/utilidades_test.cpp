@@ -216,6 +216,9 @@ const SharedTests::TextCase kUrls[] = {
     {"HostWithPortAndQuery", "http://h:8080/cgi?x=1", "http://h:8080/cgi?x=1"},
     {"OtherSchemeGetsHttpInFront", "ftp://f/x", "http://ftp://f/x"},
     {"SchemeOnly", "http://", "http:///"},
+    {"BlanksAroundDropped", "  http://h/x.jpg \t", "http://h/x.jpg"},
+    {"LineEndsAroundDropped", "\r\nh/x.jpg\n", "http://h/x.jpg"},
+    {"BlankInsideKept", " http://h/a b.jpg ", "http://h/a b.jpg"},
 };
 
 class Urls : public ::testing::TestWithParam<SharedTests::TextCase>
