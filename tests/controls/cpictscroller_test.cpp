@@ -505,7 +505,8 @@ TEST(CPictScroller, NoPictureDrawsNothingEvenWithBackColour)
 }
 
 // A picture read smaller than it is keeps its transparent parts, whatever kind of file
-// held them: the view shows its back colour through them, not black.
+// held them: the view shows its back colour through them, not black, and where they
+// meet its opaque part, a mix of the two, not the colour stored under them.
 class TransparentPictureReadSmaller : public ::testing::TestWithParam<TransparentPictures::Kind>
 {};
 
@@ -517,23 +518,20 @@ TEST_P(TransparentPictureReadSmaller, ShowsTheBackColourThroughIt)
         Utilidades::DownloadedBytes(kind.make({240, 180})), viewSize);
     ASSERT_EQ(read.picture.size(), QSize(80, 60));
     ASSERT_EQ(read.source.size, QSize(240, 180)) << "read smaller";
-    // Neither black nor a colour of the pictures.
-    const QRgb back = qRgb(0x10, 0x80, 0x10);
-    CPictScroller view;
-    view.resize(viewSize);
-    view.SetBackColor(true, QColor(back));
-    view.SetFitPicture(true);
-    view.SetPicture(read.picture, read.source);
-    const QImage shot = renderSettled(view);
-    const QRect r = view.pictureRect();
-    ASSERT_EQ(r, QRect(4, 0, 80, 60));
-    // Away from the frame on its last row and column, and from where the thirds meet.
-    for (const int x : {r.x() + 4, r.center().x(), r.right() - 5}) {
-        const QRgb shown = shot.pixel(x, r.center().y());
-        const QRgb wanted = kind.shownAt(r.size(), x - r.x(), back);
-        EXPECT_NEAR(qRed(shown), qRed(wanted), 4) << x;
-        EXPECT_NEAR(qGreen(shown), qGreen(wanted), 4) << x;
-        EXPECT_NEAR(qBlue(shown), qBlue(wanted), 4) << x;
+    // Neither black nor a colour of the pictures: a dark one, and a light one that a
+    // black edge is darker than.
+    for (const QRgb back : {qRgb(0x10, 0x80, 0x10), qRgb(0xF0, 0xF0, 0x10)}) {
+        SCOPED_TRACE(back);
+        CPictScroller view;
+        view.resize(viewSize);
+        view.SetBackColor(true, QColor(back));
+        view.SetFitPicture(true);
+        view.SetPicture(read.picture, read.source);
+        const QImage shot = renderSettled(view);
+        const QRect r = view.pictureRect();
+        ASSERT_EQ(r, QRect(4, 0, 80, 60));
+        EXPECT_EQ(TransparentPictures::wrongColumn(shot, r, kind, back, {r.x() + 4, r.center().x(), r.right() - 4}, 4),
+                  -1);
     }
 }
 
