@@ -147,8 +147,8 @@ QRect CPictScroller::drawnArea() const
         return QRect();
     if (m_useBackColor)
         return rect();
-    // The frame lies one pixel outside the picture at the top and left.
-    return pictureRect().adjusted(-1, -1, 0, 0) & rect();
+    // The frame lies one pixel outside the picture all round.
+    return pictureRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
 void CPictScroller::updateDrawnArea(const QRect &before)
@@ -526,12 +526,13 @@ void CPictScroller::paintPicture(QPainter &painter)
     } else {
         painter.drawImage(target.topLeft(), m_drawPicture);
     }
-    // One pixel outside at the top and left, on the picture's last column and row;
-    // four filled lines cost less than stroking a rectangle.
+    // One pixel outside the picture all round, so that none of it is covered (a 16 x 16
+    // icon keeps its last column and row, a picture of one pixel its only one); four
+    // filled lines cost less than stroking a rectangle.
     const int left = target.x() - 1;
     const int top = target.y() - 1;
-    const int w = target.width() + 1;
-    const int h = target.height() + 1;
+    const int w = target.width() + 2;
+    const int h = target.height() + 2;
     painter.fillRect(QRect(left, top, w, 1), Qt::black);
     painter.fillRect(QRect(left, top + h - 1, w, 1), Qt::black);
     painter.fillRect(QRect(left, top, 1, h), Qt::black);

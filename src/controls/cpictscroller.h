@@ -78,8 +78,8 @@ public:
     CPictScrollerBar *HScroll() const { return m_hScroll; }
     CPictScrollerBar *VScroll() const { return m_vScroll; }
 
-    // Where the picture is drawn now (its frame lies one pixel outside at the top and
-    // left); empty without a picture.
+    // Where the picture is drawn now (its frame lies one pixel outside it all round);
+    // empty without a picture.
     QRect pictureRect() const;
 
     // The paint handler's drawing, on any painter (the view's own, a render target).

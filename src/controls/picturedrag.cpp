@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "boundedreader.h"
+#include "controls/picturefit.h"
 #include "runtime/dialogseam.h"
 
 namespace PictureDrag {
@@ -37,8 +38,8 @@ bool DragPicture(QWidget *source, const QImage &picture)
     data->setImageData(picture);
     drag->setMimeData(data);
     const QImage look = picture.width() > kLookSide || picture.height() > kLookSide
-                            ? PictureBytes::smoothlyScaled(picture, picture.size().scaled(kLookSide, kLookSide,
-                                                                                          Qt::KeepAspectRatio))
+                            ? PictureBytes::smoothlyScaled(
+                                  picture, PictureFit::fitSize(picture.width(), picture.height(), kLookSide, kLookSide))
                             : picture;
     drag->setPixmap(QPixmap::fromImage(look));
     drag->setHotSpot(QPoint(look.width() / 2, look.height() / 2));

@@ -48,7 +48,9 @@ QSize fitSize(qint64 pw, qint64 ph, qint64 boxW, qint64 boxH)
             h = scaled(boxW, ph, pw);
         }
     }
-    return QSize(toInt(w), toInt(h));
+    // A thin picture fitted keeps a pixel of its short side, which it would otherwise
+    // lose whole.
+    return QSize(toInt(std::max<qint64>(w, 1)), toInt(std::max<qint64>(h, 1)));
 }
 
 int centredOffset(qint64 view, qint64 pic)

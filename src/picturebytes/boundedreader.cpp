@@ -57,7 +57,7 @@ QImage::Format scalingFormat(QImage::Format format, bool alpha)
 
 // Whether a read at scaledTo (empty: whole) in the reader's format is made smaller here,
 // after the picture is read whole: its reader cannot make it smaller as it reads (only
-// JPEG and 8-bit colour PNG can), and it is neither turned nor mirrored after.
+// JPEG and opaque 8-bit colour PNG can), and it is neither turned nor mirrored after.
 bool smallerAfterRead(const Decodable &decodable, const QSize &scaledTo, bool transformed, QImage::Format format)
 {
     const bool asItReads = decodable.format == "jpeg" || (decodable.format == "png" && !decodable.readWholeFirst);
@@ -141,7 +141,7 @@ qint64 readCost(const Decodable &decodable, const QSize &stored, const QSize &sc
     QSize decoded = stored;
     if (!scaledTo.isEmpty()) {
         // Qt's JPEG reader reduces as libjpeg decodes, its PNG reader row by row as
-        // libpng gives them (8-bit colour only); the rest read whole and are made
+        // libpng gives them (opaque 8-bit colour only); the rest read whole and are made
         // smaller after.
         if (decodable.format == "jpeg")
             decoded = jpegReducedSize(stored, scaledTo);

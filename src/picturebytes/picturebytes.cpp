@@ -75,7 +75,6 @@ std::optional<Decodable> png(const QByteArray &encoded)
     bool header = false;
     bool transparency = false;
     constexpr int kTrueColour = 2;
-    constexpr int kTrueColourAlpha = 6;
     bool deepColour = false; // 16-bit RGB, whose tRNS Qt's reader gets wrong
     bool pixelData = false;
     std::optional<std::array<quint16, 3>> transparentColour;
@@ -127,7 +126,11 @@ std::optional<Decodable> png(const QByteArray &encoded)
     const int depth = uchar(data[kSignature + 8 + 8]);
     const int colour = uchar(data[kSignature + 8 + 9]);
     const bool interlaced = uchar(data[kSignature + 8 + 12]) != 0;
-    const bool wholeFirst = interlaced || depth != 8 || (colour != kTrueColour && colour != kTrueColourAlpha);
+    // Qt's reader makes only 8-bit colour smaller as it reads, and averages its samples
+    // unweighted by alpha there: where opaque meets transparent, the colour stored under
+    // the transparent part (black, a key colour) would run into the edge. So only such a
+    // picture with no alpha and no tRNS is read that way; the rest are read whole first.
+    const bool wholeFirst = interlaced || depth != 8 || colour != kTrueColour || transparency;
     Decodable decodable{encoded, "png", 0, wholeFirst, depth == 16};
     decodable.transparency = transparency;
     decodable.transparentColour = transparentColour;

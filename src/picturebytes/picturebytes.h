@@ -36,8 +36,9 @@ struct Decodable
     // the copy of the file and the table of every frame that libwebp's demuxer keeps.
     qint64 decoderBytes = 0;
     // A PNG its reader decodes whole even for a picture shown smaller, and makes smaller
-    // after: one interlaced, or of other than 8-bit colour (16-bit, grey, a palette).
-    // Only 8-bit colour is made smaller row by row as it is read.
+    // after with its alpha weighed: one interlaced, of other than 8-bit colour (16-bit,
+    // grey, a palette), or with transparency (an alpha channel, a tRNS colour). Only
+    // opaque 8-bit colour is made smaller row by row as it is read.
     bool readWholeFirst = false;
     // A PNG of 16-bit samples, which Qt reads into 8 bytes a pixel.
     bool deep = false;

@@ -70,7 +70,8 @@ PictureRead ReadPicture(const QByteArray &encoded, const QSize &bound)
     return ReadPicture(encoded, [&bound](const QSize &full) {
         if (bound.isEmpty() || qint64(full.width()) * full.height() <= 4 * qint64(bound.width()) * bound.height())
             return QSize();
-        return full.scaled(bound, Qt::KeepAspectRatio);
+        // A thin picture keeps a pixel of its short side, and is read smaller still.
+        return full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     });
 }
 

@@ -27,9 +27,10 @@ QSize resizedSize(QSize atPress, QPoint delta, QSize picture, bool free)
 {
     const int width = std::max(kResizeFloor, atPress.width() + delta.x());
     if (!free && picture.width() > 0 && picture.height() > 0) {
-        // No floor of its own: a wide picture may make the window lower than the floor.
+        // No floor of its own: a wide picture may make the window lower than the floor,
+        // but its picture keeps a pixel of its height.
         const double height = double(picture.height()) * width / picture.width();
-        return {width, int(height) + kStrips};
+        return {width, std::max(1, int(height)) + kStrips};
     }
     return {width, std::max(kResizeFloor, atPress.height() + delta.y())};
 }

@@ -231,28 +231,32 @@ bool MovieWriter::open(const QString &path, QSize size, const Settings &settings
     return true;
 }
 
+QImage MovieWriter::letterboxed(const QImage &picture, QSize track)
+{
+    // The same size goes straight through.
+    if (picture.size() == track) {
+        // RGB32, what a decoded JPEG is, is ARGB32 with its alpha at 255: the converter
+        // reads it as it is, with no copy of the picture per frame.
+        return picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+    }
+    QImage canvas(track, QImage::Format_ARGB32);
+    canvas.fill(Qt::black);
+    // A thin picture keeps a pixel of its short side, which it would otherwise lose whole.
+    const QSize fitted = picture.size().scaled(track, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QRect target(QPoint((track.width() - fitted.width()) / 2, (track.height() - fitted.height()) / 2), fitted);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    return canvas;
+}
+
 bool MovieWriter::append(const QImage &picture)
 {
     if (!m_state || m_state->broken || picture.isNull())
         return false;
     State &s = *m_state;
 
-    // Letterbox the picture into the track: the same size goes straight through.
-    QImage canvas;
-    if (picture.size() == s.size) {
-        // RGB32, what a decoded JPEG is, is ARGB32 with its alpha at 255: the converter
-        // reads it as it is, with no copy of the picture per frame.
-        canvas = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
-    } else {
-        canvas = QImage(s.size, QImage::Format_ARGB32);
-        canvas.fill(Qt::black);
-        const QSize fitted = picture.size().scaled(s.size, Qt::KeepAspectRatio);
-        const QRect target(QPoint((s.size.width() - fitted.width()) / 2, (s.size.height() - fitted.height()) / 2),
-                           fitted);
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, picture);
-    }
+    const QImage canvas = letterboxed(picture, s.size);
 
     int rc = av_frame_make_writable(s.frame);
     if (rc < 0) {

@@ -48,6 +48,8 @@ public:
     // scaled into the track, keeping its proportions, centred on black. False when the
     // frame could not be written (a full disk, say): the movie stays as it was before.
     bool append(const QImage &picture);
+    // The frame a picture makes in a track of the size, as append() writes it.
+    static QImage letterboxed(const QImage &picture, QSize track);
 
     // Writes the movie's end and closes the file. Safe to call twice; false when the end
     // could not be written (the frames appended stay readable).

@@ -48,6 +48,35 @@ QImage renderSettled(CPictScroller &view)
     return render(&view);
 }
 
+// The picture, drawn at r in the shot, shows whole: its corners and middle are its own
+// colour; the frame lies one pixel outside it all round, and beyond that the back colour,
+// wherever they fall inside the view.
+void expectWholeInItsFrame(const QImage &shot, const QRect &r)
+{
+    const QRect view = shot.rect();
+    const QRect shown = r & view;
+    for (const QPoint at : {shown.topLeft(), shown.topRight(), shown.bottomLeft(), shown.bottomRight(),
+                            shown.center()})
+        EXPECT_EQ(rgbAt(shot, at.x(), at.y()), kPicture) << at.x() << "," << at.y();
+    const QPoint middle = shown.center();
+    const struct
+    {
+        QPoint frame;
+        QPoint beyond;
+    } sides[] = {{{r.left() - 1, middle.y()}, {r.left() - 2, middle.y()}},
+                 {{r.right() + 1, middle.y()}, {r.right() + 2, middle.y()}},
+                 {{middle.x(), r.top() - 1}, {middle.x(), r.top() - 2}},
+                 {{middle.x(), r.bottom() + 1}, {middle.x(), r.bottom() + 2}}};
+    for (const auto &[frame, beyond] : sides) {
+        if (view.contains(frame)) {
+            EXPECT_EQ(rgbAt(shot, frame.x(), frame.y()), 0u) << frame.x() << "," << frame.y();
+        }
+        if (view.contains(beyond)) {
+            EXPECT_EQ(rgbAt(shot, beyond.x(), beyond.y()), kBack) << beyond.x() << "," << beyond.y();
+        }
+    }
+}
+
 struct FitCase
 {
     const char *name;
@@ -73,29 +102,7 @@ TEST_P(FitMode, DrawsScaledCentredAndFramed)
     const QRect r = c.drawn;
     // A picture shown at its own size needs no scale.
     EXPECT_EQ(scaled.count(), c.drawn.size() == c.picture ? 0 : 1);
-    // Inside the picture, away from its last row and column, which carry the frame.
-    EXPECT_EQ(rgbAt(shot, r.x(), r.y()), kPicture);
-    EXPECT_EQ(rgbAt(shot, r.x() + r.width() / 2, r.y() + r.height() / 2), kPicture);
-    EXPECT_EQ(rgbAt(shot, r.right() - 1, r.bottom() - 1), kPicture);
-    // The frame: one pixel above and left, and on the last column and row.
-    EXPECT_EQ(rgbAt(shot, r.right(), r.bottom()), 0u);
-    EXPECT_EQ(rgbAt(shot, r.right(), r.y()), 0u);
-    if (r.x() > 0) {
-        EXPECT_EQ(rgbAt(shot, r.x() - 1, r.y() + 1), 0u);
-    }
-    if (r.y() > 0) {
-        EXPECT_EQ(rgbAt(shot, r.x() + 1, r.y() - 1), 0u);
-    }
-    // Outside: the back colour.
-    if (r.x() > 1) {
-        EXPECT_EQ(rgbAt(shot, r.x() - 2, r.y() + 1), kBack);
-    }
-    if (r.right() + 1 < c.view.width()) {
-        EXPECT_EQ(rgbAt(shot, r.right() + 1, r.y() + 1), kBack);
-    }
-    if (r.bottom() + 1 < c.view.height()) {
-        EXPECT_EQ(rgbAt(shot, r.x() + 1, r.bottom() + 1), kBack);
-    }
+    expectWholeInItsFrame(shot, r);
     // Fit mode fixes both axes.
     EXPECT_FALSE(view.dragXEnabled());
     EXPECT_FALSE(view.dragYEnabled());
@@ -108,7 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"smallNeverEnlarged", {400, 300}, {100, 50}, {150, 125, 100, 50}},
                       FitCase{"squareTakesPortraitRule", {400, 300}, {500, 500}, {50, 0, 300, 300}},
                       FitCase{"landscapeThenHeight", {401, 300}, {380, 304}, {13, 0, 375, 300}},
-                      FitCase{"tallerThanWide", {400, 300}, {100, 900}, {183, 0, 33, 300}}),
+                      FitCase{"tallerThanWide", {400, 300}, {100, 900}, {183, 0, 33, 300}},
+                      // Thin pictures in a torn-off window's view keep a pixel of their short side.
+                      FitCase{"thinWide", {275, 182}, {2000, 1}, {0, 90, 275, 1}},
+                      FitCase{"thinTall", {275, 182}, {1, 2000}, {137, 0, 1, 182}},
+                      FitCase{"thinWideAtItsSize", {275, 182}, {215, 1}, {30, 90, 215, 1}},
+                      FitCase{"thinTallAtItsSize", {275, 182}, {1, 104}, {137, 39, 1, 104}},
+                      FitCase{"icon", {275, 182}, {16, 16}, {129, 83, 16, 16}},
+                      FitCase{"onePixel", {275, 182}, {1, 1}, {137, 90, 1, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct PlaceCase
@@ -155,14 +169,7 @@ TEST_P(NaturalSize, CentresSmallAndMovesLargePictures)
         EXPECT_EQ(v->maximum(), c.vMax);
     }
 
-    const QImage shot = render(view);
-    const int x = std::max(0, c.offset.x());
-    const int y = std::max(0, c.offset.y());
-    EXPECT_EQ(rgbAt(shot, x + 1, y + 1), kPicture);
-    if (c.offset.x() > 0) {
-        EXPECT_EQ(rgbAt(shot, c.offset.x() - 1, y + 1), 0u);
-        EXPECT_EQ(rgbAt(shot, c.offset.x() - 2, y + 1), kBack);
-    }
+    expectWholeInItsFrame(render(view), QRect(c.offset, c.picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"exactlyAsWide", {300, 200}, {300, 100}, {0, 50}, false, false, -1, -1},
                       PlaceCase{"onePixelWider", {300, 200}, {301, 100}, {0, 50}, true, false, 1, -1},
                       PlaceCase{"largerBothWays", {300, 200}, {800, 600}, {0, 0}, true, true, 500, 400},
-                      PlaceCase{"tallerOnly", {300, 200}, {100, 260}, {100, 0}, false, true, -1, 60}),
+                      PlaceCase{"tallerOnly", {300, 200}, {100, 260}, {100, 0}, false, true, -1, 60},
+                      PlaceCase{"thinWide", {300, 200}, {2000, 1}, {0, 99}, true, false, 1700, -1},
+                      PlaceCase{"thinTall", {300, 200}, {1, 104}, {149, 48}, false, false, -1, -1},
+                      PlaceCase{"icon", {300, 200}, {16, 16}, {142, 92}, false, false, -1, -1},
+                      PlaceCase{"onePixel", {300, 200}, {1, 1}, {149, 99}, false, false, -1, -1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CPictScroller, AUsualPictureIsScaledSmoothlyInItsFirstPaint)
@@ -206,10 +217,7 @@ TEST(CPictScroller, FirstPaintShowsTheFittedPictureBeforeItsScale)
     EXPECT_TRUE(view.scalePending());
     EXPECT_EQ(scaled.count(), 0);
     const QRect r(0, 50, 400, 200);
-    for (const QPoint p : {r.topLeft(), r.center(), QPoint(r.right() - 1, r.bottom() - 1)})
-        EXPECT_EQ(rgbAt(first, p.x(), p.y()), kPicture) << p.x() << "," << p.y();
-    EXPECT_EQ(rgbAt(first, r.right(), r.bottom()), 0u);
-    EXPECT_EQ(rgbAt(first, 200, r.bottom() + 1), kBack);
+    expectWholeInItsFrame(first, r);
 
     // Paints while it is on its way start no second scale of the same picture and size.
     render(&view);
@@ -426,14 +434,35 @@ INSTANTIATE_TEST_SUITE_P(CPictScroller, BesideALargeRead,
                                            BesideCase{"LargerView", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(CPictScroller, FitSizeIsComputedIn64BitsAndSurvivesEmptySizes)
+TEST(CPictScroller, FitSizeIsComputedIn64BitsKeepsAPixelAndSurvivesEmptySizes)
 {
-    // 40000 * 100000 does not fit in 32 bits.
-    EXPECT_EQ(PictureFit::fitSize(200000, 100000, 40000, 30000), QSize(40000, 20000));
-    EXPECT_EQ(PictureFit::fitSize(100000, 200000, 30000, 40000), QSize(20000, 40000));
-    EXPECT_EQ(PictureFit::fitSize(0, 0, 400, 300), QSize(0, 0));
-    EXPECT_EQ(PictureFit::fitSize(100, 0, 400, 300), QSize(0, 0));
-    EXPECT_EQ(PictureFit::fitSize(100, 50, 0, 0), QSize(0, 0));
+    const struct
+    {
+        const char *name;
+        QSize picture;
+        QSize box;
+        QSize fitted;
+    } rows[] = {
+        // 40000 * 100000 does not fit in 32 bits.
+        {"wideIn64Bits", {200000, 100000}, {40000, 30000}, {40000, 20000}},
+        {"tallIn64Bits", {100000, 200000}, {30000, 40000}, {20000, 40000}},
+        {"emptyPicture", {0, 0}, {400, 300}, {0, 0}},
+        {"pictureWithoutHeight", {100, 0}, {400, 300}, {0, 0}},
+        {"emptyBox", {100, 50}, {0, 0}, {0, 0}},
+        // Each side at least a pixel.
+        {"thinWide", {2000, 1}, {275, 182}, {275, 1}},
+        {"thinTall", {1, 2000}, {275, 182}, {1, 182}},
+        {"thinWideFits", {215, 1}, {275, 182}, {215, 1}},
+        {"thinTallFits", {1, 104}, {275, 182}, {1, 104}},
+        {"farWider", {100000, 3}, {400, 300}, {400, 1}},
+        {"farTaller", {3, 100000}, {400, 300}, {1, 300}},
+        {"onePixel", {1, 1}, {1, 1}, {1, 1}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PictureFit::fitSize(row.picture.width(), row.picture.height(), row.box.width(), row.box.height()),
+                  row.fitted);
+    }
     EXPECT_EQ(PictureFit::centredOffset(401, 201), 100);
 }
 
@@ -476,7 +505,8 @@ TEST(CPictScroller, NoPictureDrawsNothingEvenWithBackColour)
 }
 
 // A picture read smaller than it is keeps its transparent parts, whatever kind of file
-// held them: the view shows its back colour through them, not black.
+// held them: the view shows its back colour through them, not black, and where they
+// meet its opaque part, a mix of the two, not the colour stored under them.
 class TransparentPictureReadSmaller : public ::testing::TestWithParam<TransparentPictures::Kind>
 {};
 
@@ -488,23 +518,20 @@ TEST_P(TransparentPictureReadSmaller, ShowsTheBackColourThroughIt)
         Utilidades::DownloadedBytes(kind.make({240, 180})), viewSize);
     ASSERT_EQ(read.picture.size(), QSize(80, 60));
     ASSERT_EQ(read.source.size, QSize(240, 180)) << "read smaller";
-    // Neither black nor a colour of the pictures.
-    const QRgb back = qRgb(0x10, 0x80, 0x10);
-    CPictScroller view;
-    view.resize(viewSize);
-    view.SetBackColor(true, QColor(back));
-    view.SetFitPicture(true);
-    view.SetPicture(read.picture, read.source);
-    const QImage shot = renderSettled(view);
-    const QRect r = view.pictureRect();
-    ASSERT_EQ(r, QRect(4, 0, 80, 60));
-    // Away from the frame on its last row and column, and from where the thirds meet.
-    for (const int x : {r.x() + 4, r.center().x(), r.right() - 5}) {
-        const QRgb shown = shot.pixel(x, r.center().y());
-        const QRgb wanted = kind.shownAt(r.size(), x - r.x(), back);
-        EXPECT_NEAR(qRed(shown), qRed(wanted), 4) << x;
-        EXPECT_NEAR(qGreen(shown), qGreen(wanted), 4) << x;
-        EXPECT_NEAR(qBlue(shown), qBlue(wanted), 4) << x;
+    // Neither black nor a colour of the pictures: a dark one, and a light one that a
+    // black edge is darker than.
+    for (const QRgb back : {qRgb(0x10, 0x80, 0x10), qRgb(0xF0, 0xF0, 0x10)}) {
+        SCOPED_TRACE(back);
+        CPictScroller view;
+        view.resize(viewSize);
+        view.SetBackColor(true, QColor(back));
+        view.SetFitPicture(true);
+        view.SetPicture(read.picture, read.source);
+        const QImage shot = renderSettled(view);
+        const QRect r = view.pictureRect();
+        ASSERT_EQ(r, QRect(4, 0, 80, 60));
+        EXPECT_EQ(TransparentPictures::wrongColumn(shot, r, kind, back, {r.x() + 4, r.center().x(), r.right() - 4}, 4),
+                  -1);
     }
 }
 
@@ -806,7 +833,7 @@ TEST_P(RepaintedArea, IsWhereTheOldAndTheNewPictureAreDrawn)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
     const auto framed = [view] {
-        return view->pictureRect().isEmpty() ? QRect() : view->pictureRect().adjusted(-1, -1, 0, 0) & view->rect();
+        return view->pictureRect().isEmpty() ? QRect() : view->pictureRect().adjusted(-1, -1, 1, 1) & view->rect();
     };
     const QRect old = framed();
     Fixtures::PaintedArea painted(view);
@@ -824,7 +851,7 @@ TEST_P(RepaintedArea, IsWhereTheOldAndTheNewPictureAreDrawn)
         for (int x = 0; x < view->width(); x += 3) {
             QRgb expected = c.backColour && !c.after.isEmpty() ? kBack : ground;
             if (picture.contains(x, y))
-                expected = (x == picture.right() || y == picture.bottom()) ? 0u : newColour;
+                expected = newColour;
             else if (now.contains(x, y))
                 expected = 0u;
             ASSERT_EQ(rgbAt(shot, view->x() + x, view->y() + y), expected) << x << "," << y;

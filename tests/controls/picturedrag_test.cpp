@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QDrag>
 #include <QImage>
 #include <QPixmap>
@@ -26,6 +28,22 @@ TEST(PictureDrag, TheLookOfA16BitPictureKeepsItsHalfTransparentColour)
     EXPECT_NEAR(qRed(shown), qRed(half), 2);
     EXPECT_NEAR(qGreen(shown), qGreen(half), 2);
     EXPECT_NEAR(qBlue(shown), qBlue(half), 2);
+}
+
+// The look of a dragged thin picture keeps a pixel of its short side.
+TEST(PictureDrag, TheLookOfAThinPictureKeepsAPixelOfItsShortSide)
+{
+    for (const auto &[size, lookSize] : {std::pair{QSize(2000, 1), QSize(320, 1)}, {QSize(1, 2000), QSize(1, 320)}}) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(qRgb(200, 30, 30));
+        QImage look;
+        PictureDrag::setRunnerForTests([&look](QDrag &drag) { look = drag.pixmap().toImage(); });
+        QWidget source;
+        EXPECT_TRUE(PictureDrag::DragPicture(&source, picture));
+        PictureDrag::setRunnerForTests({});
+        ASSERT_EQ(look.size(), lookSize);
+        EXPECT_EQ(look.pixel(0, 0) & 0xFFFFFF, qRgb(200, 30, 30) & 0xFFFFFF);
+    }
 }
 
 } // namespace

@@ -98,8 +98,10 @@ const HostileCase kHostileCases[] = {
     {"JpegOfAFewEmptyScans", [] { return jpegWithEmptyScans({256, 256}, 50); }, {}, {256, 256}, nullptr, kMiB},
     // Time: every pixel inflated, even for a picture shown far smaller.
     {"InflatingPng8200Square", [] { return inflatingPng({8200, 8200}); }, kView, {}, &PictureBytes::kRefusedSize, 0},
+    // With its alpha channel it is read whole first, to be made smaller with its colour
+    // weighed by alpha, and priced so.
     {"InflatingPng2000SquareShownSmall", [] { return inflatingPng({2000, 2000}); }, {200, 200}, {200, 200}, nullptr,
-     kMiB},
+     20 * kMiB, 2000 * 2000 * 4},
     // Memory its reader does not tell: a GIF's reader makes its whole screen, twice,
     // whatever the size of its frames.
     {"GifScreen5700Square", [] { return paddedScreenGif(5700, 5700, 12'288); }, kView, {},
@@ -146,8 +148,12 @@ const HostileCase kHostileCases[] = {
      kSmallView, {400, 300}, nullptr, 40 * kMiB},
     {"Png8BitRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "PNG"); }, kSmallView, {400, 300}, nullptr,
      1 * kMiB},
+    // With alpha or a transparent colour, read whole first and made smaller after with
+    // the colour weighed by alpha.
     {"Png8BitRgbaShownSmall", [] { return smoothOf(QImage::Format_ARGB32, "PNG"); }, kSmallView, {400, 300},
-     nullptr, 1 * kMiB},
+     nullptr, 24 * kMiB, 2400 * 1800 * 4},
+    {"Png8BitRgbTransparentColourShownSmall", [] { return TransparentPictures::rgbPng(kSmooth, false); }, kSmallView,
+     {400, 300}, nullptr, 24 * kMiB, 2400 * 1800 * 4},
     {"PngInterlacedShownSmall", [] { return interlacedPng(kSmooth); }, kSmallView, {400, 300}, nullptr, 18 * kMiB},
     {"TiffRgbShownSmall", [] { return smoothOf(QImage::Format_RGB32, "TIFF"); }, kSmallView, {400, 300}, nullptr,
      48 * kMiB},
@@ -255,16 +261,13 @@ TEST(DecodeBounds, APictureMadeSmallerAfterItsReadShowsWhatItHolds)
 }
 
 // The first pixel where the two pictures, premultiplied, differ by more than the
-// tolerance in any channel, in the columns compared; none when they do nowhere.
-std::optional<QPoint> firstDifference(const QImage &a, const QImage &b, int tolerance,
-                                      const std::function<bool(int x)> &compared)
+// tolerance in any channel; none when they do nowhere.
+std::optional<QPoint> firstDifference(const QImage &a, const QImage &b, int tolerance)
 {
     const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < left.height(); ++y) {
         for (int x = 0; x < left.width(); ++x) {
-            if (!compared(x))
-                continue;
             const QRgb l = left.pixel(x, y);
             const QRgb r = right.pixel(x, y);
             if (std::abs(qRed(l) - qRed(r)) > tolerance || std::abs(qGreen(l) - qGreen(r)) > tolerance
@@ -336,15 +339,9 @@ TEST(DecodeBounds, A16BitPngShowsAsIts8BitForm)
             const QImage eightBit = Utilidades::ReadPicture(row.eightBit, bound).picture;
             ASSERT_FALSE(eightBit.isNull());
             ASSERT_EQ(deep.size(), eightBit.size());
-            // Where the thirds meet in a picture made smaller, Qt's reader makes the 8-bit
-            // form smaller as it reads it without premultiplying, so its transparent black
-            // runs into the edge there.
-            const int scale = size.width() / deep.width();
-            const auto compared = [scale, size](int x) {
-                return TransparentPictures::opaqueAt(size, x * scale)
-                       == TransparentPictures::opaqueAt(size, x * scale + scale - 1);
-            };
-            const std::optional<QPoint> differs = firstDifference(deep, eightBit, 2, compared);
+            // Also where the thirds meet in a picture made smaller: both forms weigh their
+            // colour by alpha there.
+            const std::optional<QPoint> differs = firstDifference(deep, eightBit, 2);
             EXPECT_FALSE(differs) << differs->x() << "," << differs->y() << ": " << std::hex
                                   << deep.convertToFormat(QImage::Format_ARGB32).pixel(*differs) << " for "
                                   << eightBit.convertToFormat(QImage::Format_ARGB32).pixel(*differs);

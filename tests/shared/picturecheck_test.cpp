@@ -169,6 +169,22 @@ TEST(Utilidades, PicturesFarOverTheBoundAreReadSmallerAndMadeWholeAgain)
     }
 }
 
+// A thin picture far over the bound keeps a pixel of its short side, read smaller.
+TEST(Utilidades, AThinPictureFarOverTheBoundIsReadSmallerWithAPixelOfItsShortSide)
+{
+    for (const QSize size : {QSize(20000, 2), QSize(2, 20000)}) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(qRgb(200, 30, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        const Utilidades::PictureRead read = Utilidades::ReadPicture(png, QSize(88, 60));
+        EXPECT_EQ(read.picture.size(), size.width() > size.height() ? QSize(88, 1) : QSize(1, 60));
+        EXPECT_TRUE(read.reduced) << size.width();
+    }
+}
+
 // A downloaded file's bytes outlive the file, in every copy, for as long as one lives;
 // bytes read before stay as they were while others are read on the same thread.
 // A downloaded file on a tmpfs is memory: what a window keeps of it for a later read waits

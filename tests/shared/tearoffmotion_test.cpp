@@ -50,6 +50,7 @@ const ResizeCase kResizes[] = {
     {"KeepsProportions", QSize(275, 214), QPoint(-75, 40), QSize(320, 240), false, QSize(200, 182)},
     {"WidthFloorThenProportions", QSize(275, 214), QPoint(-250, 0), QSize(320, 240), false, QSize(60, 77)},
     {"WideHeightHasNoFloor", QSize(275, 214), QPoint(-250, 0), QSize(1000, 100), false, QSize(60, 38)},
+    {"ThinPictureKeepsAPixel", QSize(275, 214), QPoint(-75, 0), QSize(2000, 1), false, QSize(200, 33)},
     {"OptionIgnoresProportions", QSize(275, 214), QPoint(25, -14), QSize(320, 240), true, QSize(300, 200)},
     {"OptionFloorsBothSides", QSize(275, 214), QPoint(-500, -500), QSize(320, 240), true, QSize(60, 60)},
     {"NoPictureIsFree", QSize(275, 214), QPoint(10, 20), QSize(), false, QSize(285, 234)},

@@ -129,6 +129,37 @@ TEST_P(MovieWriterCodecs, OtherSizesAreScaledIntoTheTrack)
     EXPECT_EQ(facts.size, track);
 }
 
+// A picture of another size is letterboxed whole into the track, keeping its
+// proportions, on black; a thin one keeps a pixel of its short side.
+TEST(MovieWriter, PicturesOfOtherSizesAreLetterboxedWhole)
+{
+    const QRgb colour = qRgb(200, 30, 30);
+    const struct
+    {
+        const char *name;
+        QSize picture;
+        QRect shown; // in a track of 160 x 120
+    } rows[] = {
+        {"wide", {640, 100}, {0, 47, 160, 25}},
+        {"thinWide", {2000, 1}, {0, 59, 160, 1}},
+        {"thinTall", {1, 2000}, {79, 0, 1, 120}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage frame = MovieWriter::letterboxed(picture(row.picture, colour), QSize(160, 120));
+        ASSERT_EQ(frame.size(), QSize(160, 120));
+        const QRect r = row.shown;
+        for (const QPoint at : {r.topLeft(), r.bottomRight(), r.center()})
+            EXPECT_EQ(frame.pixel(at) & 0xFFFFFF, colour & 0xFFFFFF) << at.x() << "," << at.y();
+        for (const QPoint at : {QPoint(r.left() - 1, r.center().y()), QPoint(r.center().x(), r.top() - 1),
+                                QPoint(r.right() + 1, r.center().y()), QPoint(r.center().x(), r.bottom() + 1)}) {
+            if (frame.rect().contains(at)) {
+                EXPECT_EQ(frame.pixel(at) & 0xFFFFFF, 0u) << at.x() << "," << at.y();
+            }
+        }
+    }
+}
+
 // A decoded JPEG is RGB32 and goes to the converter as it is: the movie is the same, byte
 // for byte, as from the same pictures in ARGB32, even with stray bytes where RGB32 keeps
 // its unused alpha.

@@ -217,11 +217,13 @@ TEST_F(TornOff, TornOffFromASmallerCopyTheWindowIsSizedForThePicture)
 }
 
 // A webcam's picture with transparent parts, read smaller for the window, shows the
-// window's back colour through them, whatever kind of file held them.
+// window's back colour through them, whatever kind of file held them, and a mix of the
+// two where they meet its opaque part.
 TEST_F(TornOff, APictureReadSmallerShowsTheBackColourThroughItsTransparentParts)
 {
     const QSize served(1280, 960);
-    const QRgb back = qRgb(0x10, 0x80, 0x10);
+    // Lighter than the opaque colours where a black edge is darker, and far from a key.
+    const QRgb back = qRgb(0xF0, 0xF0, 0x10);
     for (const TransparentPictures::Kind &kind : TransparentPictures::kKinds) {
         SCOPED_TRACE(kind.name);
         server.setDefaultReply(Reply::ok(kind.make(served)));
@@ -233,14 +235,9 @@ TEST_F(TornOff, APictureReadSmallerShowsTheBackColourThroughItsTransparentParts)
         const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect r = view.pictureRect();
         ASSERT_GT(r.width(), 60);
-        // Away from the frame on its last row and column, and from where the thirds meet.
-        for (const int x : {r.x() + r.width() / 6, r.center().x(), r.right() - r.width() / 6}) {
-            const QRgb shown = shot.pixel(x, r.center().y());
-        const QRgb wanted = kind.shownAt(r.size(), x - r.x(), back);
-            EXPECT_NEAR(qRed(shown), qRed(wanted), 4) << x;
-            EXPECT_NEAR(qGreen(shown), qGreen(wanted), 4) << x;
-            EXPECT_NEAR(qBlue(shown), qBlue(wanted), 4) << x;
-        }
+        EXPECT_EQ(TransparentPictures::wrongColumn(shot, r, kind, back,
+                                                  {r.x() + r.width() / 6, r.center().x(), r.right() - r.width() / 6}, 4),
+                  -1);
         window->close();
     }
 }
