@@ -2,7 +2,9 @@
 
 #include <ostream>
 
+#include <QEvent>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include "app/prefwindow.h"
@@ -122,6 +124,59 @@ TEST(PrefWindow, AnUnmovedWindowKeepsTheStoredPlaceItWasBroughtFrom)
     window.move(window.pos() + QPoint(10, 10));
     REALEasyPrefs::SetPrefWindow(QStringLiteral("SearchWin"), &window);
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("SearchWin"), {}), window.geometry());
+    REALEasyPrefs::ResetForTests();
+}
+
+// A window manager that puts a window elsewhere than it was asked as it opens it.
+class PlacesElsewhere final : public QObject
+{
+public:
+    PlacesElsewhere(QWidget *window, QPoint by)
+        : m_by(by)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *window = static_cast<QWidget *>(watched);
+            window->move(window->pos() + m_by);
+        }
+        return false;
+    }
+
+private:
+    QPoint m_by;
+};
+
+// Where a window manager put a window as it opened it is its doing, not the user's: the
+// stored place stays, opening after opening. A move after that is the user's, and stored.
+TEST(PrefWindow, AWindowPlacedElsewhereAsItOpensKeepsItsStoredPlace)
+{
+    REALEasyPrefs::ResetForTests();
+    const QString key = QStringLiteral("NewFolderDlog");
+    const QRect stored(200, 150, 400, 300);
+    REALEasyPrefs::SetPrefBounds(key, stored);
+    for (int opening = 0; opening < 2; ++opening) {
+        QWidget window;
+        REALEasyPrefs::GetPrefWindow(key, &window);
+        const PlacesElsewhere manager(&window, {0, 19});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_EQ(window.geometry(), stored.translated(0, 19));
+        REALEasyPrefs::SetPrefWindow(key, &window);
+        EXPECT_EQ(REALEasyPrefs::GetPrefBounds(key, {}), stored) << "opening " << opening;
+    }
+
+    QWidget window;
+    REALEasyPrefs::GetPrefWindow(key, &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.move(window.pos() + QPoint(30, 20));
+    REALEasyPrefs::SetPrefWindow(key, &window);
+    EXPECT_EQ(REALEasyPrefs::GetPrefBounds(key, {}), stored.translated(30, 20));
     REALEasyPrefs::ResetForTests();
 }
 

@@ -332,6 +332,22 @@ void XDisplay::tellWindowManager(xcb_window_t window, const char *message, quint
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+void XDisplay::moveByWindowManager(xcb_window_t window, QPoint to)
+{
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("_NET_MOVERESIZE_WINDOW");
+    // The window's own gravity, x and y given, asked by a pager (the user's hand).
+    event.data.data32[0] = (1u << 8) | (1u << 9) | (2u << 12);
+    event.data.data32[1] = quint32(to.x());
+    event.data.data32[2] = quint32(to.y());
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
 void XDisplay::minimize(xcb_window_t window)
 {
     tellWindowManager(window, "WM_CHANGE_STATE", 3 /* IconicState */, 0);

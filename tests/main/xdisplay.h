@@ -51,6 +51,8 @@ public:
     // Asks the window manager, as a pager or task bar does, to minimize the window or to
     // close it (its own close, as the frame's close button does).
     void minimize(xcb_window_t window);
+    // Asks the window manager, as a pager does for the user, to move the window there.
+    void moveByWindowManager(xcb_window_t window, QPoint to);
     void closeByWindowManager(xcb_window_t window);
     // Asks the window itself to close, as a window manager does for its close button
     // (WM_DELETE_WINDOW); with no window manager there is none to ask.

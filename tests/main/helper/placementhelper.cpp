@@ -20,6 +20,8 @@
 #include "app/prefsdlog.h"
 #include "app/screenplacement.h"
 #include "browser/explorerwin.h"
+#include "browser/newcamdlog.h"
+#include "browser/newfolddlog.h"
 #include "shared/realeasyprefs.h"
 #include "tearoff/tearoffwin.h"
 #include "tearoff_tools/editstates.h"
@@ -30,6 +32,7 @@
 #include "webservice/icqdlog.h"
 
 #include "main/programparts.h"
+#include "xdisplay.h"
 
 namespace {
 
@@ -41,7 +44,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1280, 1024));
+        // The whole screen: a task bar (icewm's) takes a strip of it from the windows.
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
         REALEasyPrefs::ResetForTests();
         REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
         m_app.registerApplication();
@@ -222,6 +226,125 @@ TEST_F(PlacementTest, TheBrowserHiddenAndShownComesBackWhereItWas)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
     EXPECT_EQ(browser->frameGeometry(), before);
     EXPECT_NE(sizeHintFlags(connection, xWindow) & (kUserPosition | kProgramPosition), 0u);
+}
+
+// Whether a window manager runs on the display: it names its check window on the root.
+bool windowManagerRuns(xcb_connection_t *connection)
+{
+    const QByteArray name("_NET_SUPPORTING_WM_CHECK");
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.constData()), nullptr),
+        &free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &free);
+    return reply && xcb_get_property_value_length(reply.get()) >= int(sizeof(xcb_window_t));
+}
+
+// The dialogs and windows that come back where they were left, each opened anew as the
+// program opens it (the modal ones modal, which a window manager may treat otherwise).
+struct StoredPlaceCase
+{
+    const char *name;
+    const char *key;
+    std::function<QWidget *(QWidget *owner, const QString &library)> open;
+};
+
+// Opened and closed again and again, a window the user did not move keeps its stored
+// place and opens where it was; moved away by the user, it stores where it was left and
+// opens there next. Where it stands is the X server's word: a window manager
+// may tell the program otherwise (icewm, of a modal dialog it has just framed).
+TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    const bool managed = windowManagerRuns(x11->connection());
+    XDisplay x(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    ASSERT_TRUE(x.connected());
+    const auto onScreen = [&x](const QWidget *window) {
+        for (const XDisplay::Window &shown : x.windows()) {
+            if (shown.id == xcb_window_t(window->winId()))
+                return shown;
+        }
+        return XDisplay::Window();
+    };
+    QWidget owner;
+    owner.setGeometry(100, 120, 500, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+    const auto modal = [](QDialog *dialog) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        return static_cast<QWidget *>(dialog);
+    };
+    const StoredPlaceCase rows[] = {
+        {"NewFolder", "NewFolderDlog",
+         [&](QWidget *parent, const QString &library) { return modal(new NewFoldDlog(library, parent)); }},
+        {"AddWebCam", "NewCamDlog",
+         [&](QWidget *parent, const QString &library) {
+             return modal(new NewCamDlog(NewCamDlog::Context{library, 0, nullptr}, parent));
+         }},
+        {"IcqMessage", "SendICQDlog", [&](QWidget *, const QString &) { return modal(icqDlog::instance()); }},
+        {"StatesEditor", "StatesWin",
+         [](QWidget *, const QString &) {
+             editStates::instance()->Show();
+             return static_cast<QWidget *>(editStates::instance());
+         }},
+    };
+    const QPoint away(97, 61);
+    for (const StoredPlaceCase &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString key = QLatin1String(row.key);
+        REALEasyPrefs::DeletePref(key);
+        QRect stored;
+        QPoint shownAt;
+        for (int opening = 0; opening < 5; ++opening) {
+            SCOPED_TRACE(opening);
+            QPointer<QWidget> window = row.open(&owner, m_folder.path());
+            ASSERT_TRUE(window);
+            // On screen, framed where a window manager frames it.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return window->windowHandle() && window->windowHandle()->isExposed()
+                        && (!managed || onScreen(window).frame != onScreen(window).geometry);
+                },
+                20000));
+            const XDisplay::Window opened = onScreen(window);
+            if (opening > 0)
+                EXPECT_EQ(opened.geometry.topLeft(), shownAt) << "it opens elsewhere than it was left";
+            shownAt = opened.geometry.topLeft();
+            if (opening == 3 && managed) {
+                // The user moves it away, through the window manager; the program hears
+                // where it went.
+                x.moveByWindowManager(opened.id, opened.geometry.topLeft() + away);
+                // Gone the whole way, as the X server and the program have it.
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const QPoint now = onScreen(window).geometry.topLeft();
+                        return (now - shownAt).manhattanLength() > away.manhattanLength() / 2
+                            && window->geometry().topLeft() == now;
+                    },
+                    20000))
+                    << "moved to " << onScreen(window).geometry.x() << "," << onScreen(window).geometry.y();
+                shownAt = onScreen(window).geometry.topLeft();
+            }
+            const QRect left = window->geometry();
+            window->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 20000));
+            delete window.data();
+            const QRect now = REALEasyPrefs::GetPrefBounds(key, {});
+            if (opening == 3 && managed)
+                EXPECT_EQ(now, left) << "the place it was left is not stored";
+            else if (opening > 0)
+                EXPECT_EQ(now, stored) << "the stored place moved";
+            stored = now;
+        }
+    }
 }
 
 // The watcher of the ways back ends with the parts whose checks it runs: nothing of it
