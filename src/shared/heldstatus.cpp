@@ -5,8 +5,10 @@
 #include <QDeadlineTimer>
 
 HeldStatus::HeldStatus(QObject *parent)
-    : QObject(parent), m_clock([] { return QDeadlineTimer::current().deadline(); })
+    : QObject(parent), m_clock([] { return QDeadlineTimer::current().deadline(); }), m_timer(this)
 {
+    // Found by name where a test moves the clock and wakes the hold itself.
+    m_timer.setObjectName(QStringLiteral("holdTimer"));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HeldStatus::expireIfDue);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QTimer>
 
@@ -29,6 +30,16 @@ public:
     // Other periods for the four rows, so that tests need not wait seconds.
     void setPeriods(const Periods &periods) { m_periods = periods; }
 
+    // Milliseconds of a steady clock, which says whether a silence has lasted the
+    // period; tests move one by hand.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     Periods m_periods = kPeriods;
+    Clock m_clock;
+    qint64 m_due = -1; // on the clock, when the silence since the last start trips it
 };

@@ -34,6 +34,7 @@
 #include "app/pictures.h"
 #include "app/scripteddialogs.h"
 #include "browser/cfilelist.h"
+#include "common/heldstatusclock.h"
 #include "browser/clinksbut.h"
 #include "browser/ratemenubutton.h"
 #include "browser/explorerwin.h"
@@ -866,9 +867,19 @@ TEST_F(BrowserCommands, ARefusalStaysReadableOverTheRefresh)
         }
         QSignalSpy refreshed(browser->cycle, &PictureDownloadCycle::pictureShown);
         browser->UpdateCurrentWebCam();
+        // The information is said as the picture is shown, before the wait ends.
         ASSERT_TRUE(Fixtures::waitUntil([&] { return refreshed.size() == 1; }));
-        Fixtures::settle();
         EXPECT_EQ(browser->infoText->text(), row.stays ? refusal : QStringLiteral("Harbour: The old port"));
+        if (!row.stays)
+            continue;
+        // The hold ends at its time with nothing more from the refresh: its last word is back.
+        now = HeldStatus::kHoldMs - 1;
+        TestHold::wake(*browser->infoHold);
+        EXPECT_EQ(browser->infoText->text(), refusal) << "a moment before the hold's end";
+        now = HeldStatus::kHoldMs;
+        TestHold::wake(*browser->infoHold);
+        EXPECT_EQ(browser->infoText->text(), u"Harbour: The old port") << "at the hold's end";
+        EXPECT_FALSE(browser->infoHold->isHolding());
     }
 }
 

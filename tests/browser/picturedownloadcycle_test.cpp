@@ -751,11 +751,13 @@ TEST_F(CycleTest, APictureDecodedAfterTheWebCamWasDroppedIsNeverShown)
             }
         });
         start(camAt(QStringLiteral("/cam.jpg")));
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return dropped; }));
+        // A new fetch after the drop shows its own picture; the dropped one shows none.
+        const int shown = i == 2 ? 1 : 0;
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return dropped && log.count(QStringLiteral("picture")) >= shown; }))
+            << qPrintable(log.join(u','));
         Fixtures::settle(300);
         QObject::disconnect(once);
-        // A new fetch after the drop shows its own picture; the dropped one shows none.
-        EXPECT_EQ(log.count(QStringLiteral("picture")), i == 2 ? 1 : 0) << qPrintable(log.join(u','));
+        EXPECT_EQ(log.count(QStringLiteral("picture")), shown) << qPrintable(log.join(u','));
         cycle.Stop();
         Fixtures::settle(100);
         EXPECT_EQ(picturesLeft(), 0);

@@ -179,15 +179,16 @@ protected:
     }
 
     // The stand-in tray comes, as a panel starting at a login would: once it holds the
-    // system-tray selection.
-    void startStandInTray()
+    // system-tray selection. It may press the hide itself as it docks the icon.
+    void startStandInTray(bool hideAsItDocks = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), m_server.display());
         environment.remove(QStringLiteral("XAUTHORITY"));
         m_standIn.setProcessEnvironment(environment);
         m_standIn.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_standIn.start(QStringLiteral(OCULORA_STANDIN_TRAY), QStringList());
+        m_standIn.start(QStringLiteral(OCULORA_STANDIN_TRAY),
+                        hideAsItDocks ? QStringList{QStringLiteral("hide as it docks")} : QStringList());
         ASSERT_TRUE(m_standIn.waitForStarted(30000)) << qPrintable(m_standIn.errorString());
         ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->hasSystemTray(); }, 30000)) << "the stand-in tray has not come";
     }
@@ -400,6 +401,9 @@ struct HiddenAtLaunchCase
     // What the stand-in tray does once its icon is the only way back: nothing (where the
     // browser was shown, the user clicks the icon), end (then come again), or let the icon go.
     enum Then { Stays, Ends, LetsTheIconGo } then = Stays;
+    // The hide is asked the moment the tray docks the icon, before the program has heard
+    // that its icon is mapped (by the stand-in tray itself, right after it docks the icon).
+    bool hideAsItDocks = false;
 };
 
 void PrintTo(const HiddenAtLaunchCase &row, std::ostream *out)
@@ -469,11 +473,13 @@ TEST_P(HiddenAtLaunch, TheBrowserStaysHiddenWhereTheTrayHoldsTheIcon)
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && program.launched(); }, 60000))
             << program.output().constData();
         if (standIn && row.comes == HiddenAtLaunchCase::AfterTheBrowserShows) {
-            ASSERT_NO_FATAL_FAILURE(startStandInTray());
+            ASSERT_NO_FATAL_FAILURE(startStandInTray(row.hideAsItDocks));
             ASSERT_TRUE(Fixtures::waitUntil(iconDocked, 30000)) << "no icon docks in the tray that came late";
-            EXPECT_TRUE(browserFramed()) << "the browser left as the icon docked";
             // From now on the icon is a way back: the browser hides.
-            m_x->key(kI, kControl);
+            if (!row.hideAsItDocks) {
+                EXPECT_TRUE(browserFramed()) << "the browser left as the icon docked";
+                m_x->key(kI, kControl);
+            }
             ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000)) << "the browser stays";
             ASSERT_NO_FATAL_FAILURE(theIconIsTheWayBack());
         }
@@ -511,7 +517,9 @@ INSTANTIATE_TEST_SUITE_P(
         HiddenAtLaunchCase{"ATrayThatEndsWhileTheBrowserIsHidden", WayBackCase::StandIn, false,
                            HiddenAtLaunchCase::BeforeTheProgram, HiddenAtLaunchCase::Ends},
         HiddenAtLaunchCase{"ATrayThatComesAfterTheBrowserShowsThenLetsTheIconGo", WayBackCase::StandIn, true,
-                           HiddenAtLaunchCase::AfterTheBrowserShows, HiddenAtLaunchCase::LetsTheIconGo}),
+                           HiddenAtLaunchCase::AfterTheBrowserShows, HiddenAtLaunchCase::LetsTheIconGo},
+        HiddenAtLaunchCase{"AHideAskedAsTheTrayDocksTheIcon", WayBackCase::StandIn, true,
+                           HiddenAtLaunchCase::AfterTheBrowserShows, HiddenAtLaunchCase::LetsTheIconGo, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a small screen the browser's frame, title bar and all, opens wholly on it.

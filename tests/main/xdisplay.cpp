@@ -232,18 +232,47 @@ QList<XDisplay::Window> XDisplay::popups() const
     return found;
 }
 
-void XDisplay::fake(quint8 type, quint8 detail, QPoint at)
+bool XTest::sendFakeInput(xcb_connection_t *connection, quint8 type, quint8 detail, xcb_window_t root, QPoint at)
 {
+    const xcb_query_extension_reply_t *xtest = xcb_get_extension_data(connection, &g_xtest);
+    if (!xtest || !xtest->present)
+        return false;
     FakeInputRequest request = {};
     request.type = type;
     request.detail = detail;
-    request.root = type == XCB_MOTION_NOTIFY ? m_root : XCB_NONE;
+    request.root = root;
     request.rootX = qint16(at.x());
     request.rootY = qint16(at.y());
     // xcb takes the two parts before the request's own for itself.
     iovec parts[4] = {{}, {}, {&request, sizeof request}, {nullptr, 0}};
     const xcb_protocol_request_t protocol = {2, &g_xtest, kFakeInput, 1};
-    xcb_send_request(m_connection, 0, parts + 2, &protocol);
+    xcb_send_request(connection, 0, parts + 2, &protocol);
+    return true;
+}
+
+quint8 XTest::keycode(xcb_connection_t *connection, quint32 keysym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, quint8(count)),
+                                       nullptr),
+        &std::free);
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    for (int code = 0; code < count; ++code) {
+        for (int column = 0; column < mapping->keysyms_per_keycode; ++column) {
+            if (symbols[code * mapping->keysyms_per_keycode + column] == keysym)
+                return quint8(setup->min_keycode + code);
+        }
+    }
+    return 0;
+}
+
+void XDisplay::fake(quint8 type, quint8 detail, QPoint at)
+{
+    XTest::sendFakeInput(m_connection, type, detail, type == XCB_MOTION_NOTIFY ? m_root : XCB_NONE, at);
     // A round trip: the server has taken the input before the next step.
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
@@ -265,20 +294,7 @@ void XDisplay::click(QPoint at, int button)
 
 quint8 XDisplay::keycode(quint32 keysym) const
 {
-    const xcb_setup_t *setup = xcb_get_setup(m_connection);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto mapping = reply(xcb_get_keyboard_mapping_reply(
-        m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, quint8(count)), nullptr));
-    if (!mapping)
-        return 0;
-    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    for (int code = 0; code < count; ++code) {
-        for (int column = 0; column < mapping->keysyms_per_keycode; ++column) {
-            if (symbols[code * mapping->keysyms_per_keycode + column] == keysym)
-                return quint8(setup->min_keycode + code);
-        }
-    }
-    return 0;
+    return XTest::keycode(m_connection, keysym);
 }
 
 void XDisplay::key(quint32 keysym)

@@ -10,6 +10,16 @@
 
 #include <xcb/xcb.h>
 
+// Input through the XTEST extension on a connection of one's own, sent without waiting
+// for the server: whatever follows on the same connection is taken after it.
+namespace XTest {
+// False where the server has no XTEST.
+bool sendFakeInput(xcb_connection_t *connection, quint8 type, quint8 detail, xcb_window_t root = XCB_NONE,
+                   QPoint at = {});
+// The key that types the keysym; 0 when none does.
+quint8 keycode(xcb_connection_t *connection, quint32 keysym);
+} // namespace XTest
+
 // The test's own look at an X display and its own hands on it: the windows mapped on
 // the screen, and input through the XTEST extension, which the X server takes as the
 // user's own (pointer grabs and all).

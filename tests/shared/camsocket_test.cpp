@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QStringList>
@@ -434,15 +433,19 @@ TEST_F(CamSocket, SilentServerTripsTheWatchdog)
         holder.socket.Close();
         holder.ended = true;
     });
+    // The silence is measured on a clock of the test's, which moves on while it waits:
+    // the watchdog, not a stretched wait, ends the download.
+    qint64 now = 0;
+    timeout.setClock([&now] { return now; });
     holder.socket.Init();
-    QElapsedTimer clock;
-    clock.start();
     holder.file = Utilidades::GetNewTempFile();
     holder.socket.Get(m_server.url(), holder.file);
     timeout.Start();
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return holder.ended; }));
+    ASSERT_TRUE(Fixtures::waitUntil([&] {
+        now += 10;
+        return holder.ended;
+    }));
     EXPECT_TRUE(timedOut);
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(holder.log, QStringList {QStringLiteral("Connected")});
     EXPECT_TRUE(leftNothing(holder.file));
     EXPECT_TRUE(Fixtures::waitUntil([&] { return m_server.allClosed(); }));

@@ -162,18 +162,23 @@ TEST_P(RefreshRates, ApplyTheirRow)
 {
     const RateRow &row = GetParam();
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    // Periods of minutes: no refresh comes while the row is looked at, however slow the
+    // machine.
+    RefreshRate::Periods longPeriods = kTestPeriods;
+    for (int &period : longPeriods)
+        period *= 1000;
+    cycle.setRatePeriods(longPeriods);
     cycle.setUrl(server.url(QStringLiteral("/cam.jpg")));
     cycle.updateTimer().setInterval(999);
     QList<int> applied;
     QObject::connect(&cycle, &RefreshCycle::rateApplied, [&applied](int index) { applied << index; });
     cycle.ChangeRate(row.index);
-    EXPECT_EQ(cycle.updateTimer().interval(), row.period ? row.period : 999);
+    EXPECT_EQ(cycle.updateTimer().interval(), row.period ? row.period * 1000 : 999);
     EXPECT_EQ(cycle.timerMode(), row.timerMode);
     EXPECT_EQ(cycle.currRate(), row.currRate);
     EXPECT_EQ(applied, QList<int>{row.currRate});
     EXPECT_EQ(Fixtures::waitUntil([&] { return !pictures.isEmpty(); }, row.fetches ? 5000 : 300), row.fetches);
     // Only a running rate arms the next refresh once the picture is in.
-    Fixtures::settle(20);
     EXPECT_EQ(cycle.updateTimer().isActive(), row.fetches && row.timerMode == 1);
     EXPECT_FALSE(cycle.timeout().isActive());
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -78,20 +77,35 @@ TEST_F(TimeOut, ProgressKeepsItFromFiringAndSilenceTripsIt)
     REALEasyPrefs::SetPrefNumber(QStringLiteral("TimeOut"), 0);
     TimeOutTimer timer;
     timer.setPeriods({100, 200, 300, 400});
+    // The silence is measured on this clock; the timer itself only wakes the watchdog,
+    // a period of real time after each start, to look at it.
+    qint64 now = 0;
+    int looks = 0;
+    timer.setClock([&] {
+        ++looks;
+        return now;
+    });
     int fired = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    const auto aLook = [&] {
+        const int before = looks;
+        return Fixtures::waitUntil([&] { return looks > before; });
+    };
     timer.Start();
-    // "Progress" every 30 ms for 300 ms: three periods pass without a silence of one.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300) {
-        Fixtures::settle(30);
+    // "Progress" every 30 ms for 150 ms: past the first period, never a silence of one.
+    for (int i = 0; i < 5; ++i) {
+        now += 30;
         timer.Start();
+        ASSERT_TRUE(aLook());
+        EXPECT_EQ(fired, 0) << "at " << now;
     }
+    now += 99;
+    ASSERT_TRUE(aLook());
     EXPECT_EQ(fired, 0);
-    EXPECT_TRUE(Fixtures::waitUntil([&] { return fired == 1; }, 2000));
-    Fixtures::settle(250);
-    EXPECT_EQ(fired, 1) << "it fires once";
+    EXPECT_TRUE(timer.isActive());
+    now += 1;
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return fired == 1; }));
+    EXPECT_FALSE(timer.isActive()) << "it fires once";
 }
 
 } // namespace

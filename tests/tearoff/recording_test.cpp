@@ -249,7 +249,10 @@ TEST_F(Recording, OnlyNewPicturesBecomeFrames)
         for (const Fixtures::Reply &reply : step.replies)
             server.enqueue(reply);
         w->cycle().GetURLImage(w->cycle().url());
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() == requests && server.allClosed(); }));
+        // A new picture is shown once read off the GUI thread, after its download.
+        ASSERT_TRUE(Fixtures::waitUntil([&] {
+            return server.requestCount() == requests && server.allClosed() && shown - before >= step.newPictures;
+        }));
         Fixtures::settle(100);
         EXPECT_EQ(server.requestCount(), requests);
         EXPECT_EQ(shown - before, step.newPictures);

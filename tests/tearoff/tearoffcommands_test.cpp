@@ -24,6 +24,7 @@
 
 #include "decodebudget.h"
 #include "app/clipboardpicture.h"
+#include "common/heldstatusclock.h"
 #include "app/modalrun.h"
 #include "app/scripteddialogs.h"
 #include "controls/cpictscroller.h"
@@ -705,12 +706,24 @@ TEST_F(Commands, ARefusalStaysReadableOverTheRefresh)
         }
         QSignalSpy refreshed(&window->cycle(), &RefreshCycle::pictureReady);
         window->GetURLImage(window->url());
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return refreshed.size() == 1; }));
-        Fixtures::settle();
-        if (row.stays)
-            EXPECT_EQ(window->statusLine(), refusal);
-        else
-            EXPECT_EQ(window->statusLine(), window->cycle().statusText());
+        // The refresh's last word is said as its picture is shown, before the wait ends.
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return refreshed.size() == 1 && !window->cycle().conexion().isBusy(); }));
+        const QString refreshSaid = window->cycle().statusText();
+        ASSERT_NE(refreshSaid, refusal);
+        if (!row.stays) {
+            EXPECT_EQ(window->statusLine(), refreshSaid);
+            window->closeWindow();
+            continue;
+        }
+        EXPECT_EQ(window->statusLine(), refusal);
+        // The hold ends at its time with nothing more from the refresh: its last word is back.
+        now = HeldStatus::kHoldMs - 1;
+        TestHold::wake(window->statusHold());
+        EXPECT_EQ(window->statusLine(), refusal) << "a moment before the hold's end";
+        now = HeldStatus::kHoldMs;
+        TestHold::wake(window->statusHold());
+        EXPECT_EQ(window->statusLine(), refreshSaid) << "at the hold's end";
+        EXPECT_FALSE(window->statusHold().isHolding());
         window->closeWindow();
     }
 }

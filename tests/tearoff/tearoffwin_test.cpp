@@ -423,8 +423,14 @@ TEST_F(TornOff, ChangesCloseTogetherComeInOnePaint)
     } paints;
     TearOffWinBase *window = tearOff(cam(QStringLiteral("Quay")), {}, RefreshRate::kStopped);
     window->imagen->installEventFilter(&paints);
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count > 0; }));
-    Fixtures::settle(50);
+    QTimer *paintTimer = window->findChild<QTimer *>(QStringLiteral("paintTimer"));
+    ASSERT_NE(paintTimer, nullptr);
+    // No paint asked for and none on its way: what was asked has been painted.
+    const auto atRest = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return !paintTimer->isActive() && !PacingQueue::paints()->isWaiting(window);
+    };
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count > 0 && atRest(); }));
     paints.count = 0;
 
     window->setPicture(QImage(64, 48, QImage::Format_RGB32));
@@ -433,9 +439,14 @@ TEST_F(TornOff, ChangesCloseTogetherComeInOnePaint)
     window->setPicture(QImage(65, 48, QImage::Format_RGB32));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     EXPECT_EQ(paints.count, 0);
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return paints.count == 1; }));
-    Fixtures::settle(50);
+    ASSERT_TRUE(paintTimer->isActive()) << "no paint is on its way";
+    // The paint falls due now, however late the machine would have let it come.
+    paintTimer->stop();
+    ASSERT_TRUE(QMetaObject::invokeMethod(paintTimer, "timeout", Qt::DirectConnection));
+    // Painted at once, or in the next turn of the window's paints.
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !PacingQueue::paints()->isWaiting(window); }));
     EXPECT_EQ(paints.count, 1);
+    EXPECT_TRUE(atRest()) << "the paint asked for another";
 }
 
 // The two strip buttons' menus are made at the first press and pop up from it, with the

@@ -130,6 +130,7 @@ TEST_F(OculsTest, TheFallbackIsAskedOncePerStartAndEveryRequestIsFresh)
     // Neither file names a new-cams list: the fallback once, then the link waits.
     site.setDefaultReply(Reply::ok("300\nm\n\nsmtp\n\n"));
     oculs->Start();
+    ASSERT_TRUE(waitUntil([this] { return site.requestCount() >= 4; }));
     settle(300);
     EXPECT_EQ(site.requestCount(), 4);
     EXPECT_TRUE(site.requests().at(3).contains("/settings.txt"));

@@ -1,7 +1,9 @@
 // Run by the clipboard test on the xcb platform against an X server of its own: another
-// program (xclip) pastes a camera-sized copy while a timer of the GUI thread ticks. Its
-// own checks decide its exit code.
+// program (xclip) pastes a camera-sized copy, and the GUI thread's work meanwhile is
+// measured. Its own checks decide its exit code.
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include <QBuffer>
 #include <QClipboard>
@@ -12,7 +14,6 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 
 #include "app/app.h"
 
@@ -48,44 +49,45 @@ QByteArray xclip(const QString &target, int timeoutMs)
     return paste.exitCode() == 0 ? paste.readAllStandardOutput() : QByteArray();
 }
 
+// Milliseconds of work the calling thread has done, however long it waited meanwhile.
+qint64 threadWorkMs()
+{
+    timespec used {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
 TEST(ClipboardPaste, AnotherProgramsPasteOfALargeCopyLeavesTheWindowsRefreshing)
 {
     const QImage picture = cameraPicture();
-    // What making its PNG costs a thread here, now: what each paste cost the GUI thread
-    // when Qt made it there.
-    QElapsedTimer clock;
-    clock.start();
+    // What making its PNG costs the GUI thread, on its clock of work done, which a busy
+    // machine does not stretch: what each paste cost it when Qt made it there.
+    const qint64 before = threadWorkMs();
     {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         ASSERT_TRUE(QImageWriter(&out, "png").write(picture));
     }
-    const qint64 encodeMs = clock.elapsed();
+    const qint64 encodeMs = threadWorkMs() - before;
 
     App::CopyWebCam(picture);
     // Offered to other programs once it can be given.
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     while (!xclip(QStringLiteral("TARGETS"), 10000).contains("image/png") && clock.elapsed() < 120000)
         QTest::qWait(50);
 
-    // A window's refresh timer, ticking all the while.
-    qint64 longestGap = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    ticks.setInterval(10);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
-    sinceTick.start();
-    ticks.start();
+    // The paste leaves the GUI thread free for the windows' refreshes: it hands over what
+    // was made, and makes nothing.
+    const qint64 pasteStarts = threadWorkMs();
     const QByteArray png = xclip(QStringLiteral("image/png"), 120000);
-    ticks.stop();
+    const qint64 pasteMs = threadWorkMs() - pasteStarts;
 
     QBuffer pasted;
     pasted.setData(png);
     QImageReader reader(&pasted, "png");
     EXPECT_EQ(reader.size(), picture.size());
-    EXPECT_LT(longestGap, encodeMs / 2) << "the PNG took " << encodeMs << " ms to make";
+    EXPECT_LT(pasteMs, encodeMs / 2) << "the PNG took " << encodeMs << " ms to make, the paste " << pasteMs;
 }
 
 } // namespace

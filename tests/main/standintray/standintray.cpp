@@ -4,7 +4,10 @@
 // in a strip in the bottom-right corner of the screen. Told "let go" on its input, it
 // gives back the icons it holds, as a tray that hides them does, and runs on. Ended, it
 // leaves with its windows, and the X server gives the icons back to the root window.
-// Exits 1 when it cannot be the tray.
+// Started with "hide as it docks", it presses Control+I as it tells the first icon it is
+// embedded: the key reaches the icon's program before the news that its icon is mapped,
+// as a key the user presses the moment the icon shows. Exits 1 when it cannot be
+// the tray.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +20,16 @@
 
 #include <xcb/xcb.h>
 
+#include "xdisplay.h"
+
 namespace {
 
 constexpr int kIconSize = 22;
 constexpr int kSlots = 6;
 constexpr uint32_t kRequestDock = 0;       // SYSTEM_TRAY_REQUEST_DOCK
 constexpr uint32_t kEmbeddedNotify = 0;    // XEMBED_EMBEDDED_NOTIFY
+constexpr uint32_t kKeyI = 0x69;           // XK_i
+constexpr uint32_t kKeyControl = 0xffe3;   // XK_Control_L
 
 xcb_atom_t atom(xcb_connection_t *connection, const std::string &name)
 {
@@ -51,8 +58,9 @@ void send(xcb_connection_t *connection, xcb_window_t to, uint32_t mask, xcb_wind
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const bool hideAsItDocks = argc > 1 && std::strcmp(argv[1], "hide as it docks") == 0;
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -92,6 +100,12 @@ int main()
          XCB_CURRENT_TIME, selection, tray, 0, 0);
     xcb_flush(connection);
 
+    const quint8 controlKey = hideAsItDocks ? XTest::keycode(connection, kKeyControl) : 0;
+    const quint8 iKey = hideAsItDocks ? XTest::keycode(connection, kKeyI) : 0;
+    if (hideAsItDocks && (!controlKey || !iKey)) {
+        std::fprintf(stderr, "stand-in tray: no keys to press\n");
+        return 1;
+    }
     std::vector<xcb_window_t> icons;
     int docked = 0;
     std::string input;
@@ -116,8 +130,18 @@ int main()
                     xcb_configure_window(connection, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
                     // The icon maps itself once told it is embedded (Qt's does): once it shows,
                     // nothing of its docking is still under way.
+                    const bool pressHide = hideAsItDocks && icons.empty();
+                    if (pressHide)
+                        XTest::sendFakeInput(connection, XCB_KEY_PRESS, controlKey);
                     send(connection, icon, XCB_EVENT_MASK_NO_EVENT, icon, xembed, XCB_CURRENT_TIME, kEmbeddedNotify,
                          0, tray, 0);
+                    if (pressHide) {
+                        // On the same connection, in one go: the server takes the keys
+                        // right after queuing the message, before the program can answer it.
+                        XTest::sendFakeInput(connection, XCB_KEY_PRESS, iKey);
+                        XTest::sendFakeInput(connection, XCB_KEY_RELEASE, iKey);
+                        XTest::sendFakeInput(connection, XCB_KEY_RELEASE, controlKey);
+                    }
                     icons.push_back(icon);
                 }
             }
