@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -322,7 +324,8 @@ Flock lockFolder(int folder, int *locked)
 } // namespace
 
 SingleInstance::SingleInstance(const QString &folder, const QStringList &runtimes, QObject *parent)
-    : QObject(parent), m_folder(folder), m_runtimes(runtimes), m_display(field(qgetenv("DISPLAY")))
+    : QObject(parent), m_folder(folder), m_runtimes(runtimes), m_display(field(qgetenv("DISPLAY"))),
+      m_clock([] { return QDeadlineTimer::current().deadline(); })
 {
     const QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(m_folder).absoluteFilePath()));
     struct stat status {};
@@ -634,8 +637,7 @@ void SingleInstance::stopListening()
     m_answering = false;
 }
 
-SingleInstance::Reach SingleInstance::askOnce(const Place &place, const QByteArray &line,
-                                              const QDeadlineTimer &deadline)
+SingleInstance::Reach SingleInstance::askOnce(const Place &place, const QByteArray &line, qint64 deadline)
 {
     sockaddr_un address;
     if (!addressIn(address, place.folder, place.path, place.name))
@@ -659,7 +661,7 @@ SingleInstance::Reach SingleInstance::askOnce(const Place &place, const QByteArr
     QByteArray answer;
     while (sent && !answer.contains('\n') && answer.size() < kLineMax) {
         pollfd wait {fd, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(deadline.remainingTime()));
+        const int ready = ::poll(&wait, 1, int(std::clamp<qint64>(deadline - m_clock(), 0, INT_MAX)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -674,7 +676,7 @@ SingleInstance::Reach SingleInstance::askOnce(const Place &place, const QByteArr
     }
     ::close(fd);
     if (!answer.contains('\n'))
-        return sent && deadline.hasExpired() ? Reach::Silent : Reach::Unreached;
+        return sent && m_clock() >= deadline ? Reach::Silent : Reach::Unreached;
     const QList<QByteArray> fields = answer.left(answer.indexOf('\n')).split('\t');
     if (fields.size() == 1 && fields.at(0) == kAnswered)
         return Reach::Answered;
@@ -692,7 +694,7 @@ SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeo
     const QByteArray fields = '\t' + field(request.display) + '\t' + field(request.startupId) + '\n';
     const QByteArray show = kShow.toByteArray() + fields;
     const QByteArray wait = kWait.toByteArray() + fields;
-    QDeadlineTimer deadline(timeoutMs);
+    qint64 deadline = m_clock() + timeoutMs;
     // Every place the running program may listen: the settings folder's, and the
     // runtime folders of every environment the user's starts may have.
     const QList<Place> tried = places();
@@ -707,9 +709,9 @@ SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeo
     // Told that the program quits: it is asked again now and then, only whether it still
     // does, and waited for meanwhile.
     bool quitting = false;
-    QDeadlineTimer askAgain(0);
+    qint64 askAgain = m_clock();
     for (;;) {
-        if (!quitting || askAgain.hasExpired()) {
+        if (!quitting || m_clock() >= askAgain) {
             bool stillQuitting = false;
             for (const Place &place : tried) {
                 switch (askOnce(place, quitting ? wait : show, deadline)) {
@@ -732,8 +734,10 @@ SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeo
             if (stillQuitting) {
                 if (!quitting)
                     qWarning("Oculora: the running program is quitting; waiting for it to end.");
-                deadline = QDeadlineTimer(timeoutMs);
-                askAgain = QDeadlineTimer(std::min(kQuittingAskMs, timeoutMs / 3));
+                const qint64 now = m_clock();
+                deadline = now + timeoutMs;
+                askAgain = now + std::min(kQuittingAskMs, timeoutMs / 3);
+                ++m_heardQuitting;
             }
             // No longer answering that it quits: it ends now, or another program runs.
             quitting = stillQuitting;
@@ -741,12 +745,12 @@ SingleInstance::Ask SingleInstance::askRunning(const Request &request, int timeo
         // A program that ends (it is quitting, or it was killed) lets go of the lock.
         if (tryLock() != Lock::Held)
             return Ask::Claimed;
-        if (deadline.hasExpired())
+        if (m_clock() >= deadline)
             return Ask::NoAnswer;
         // Not on the first round: a program that has just taken the lock listens at once.
         if (++rounds == 2 && !quitting)
             qWarning(silent ? "Oculora: the running program does not answer; waiting for it."
                             : "Oculora: the running program does not answer; waiting for it to end.");
-        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
+        QThread::msleep(ulong(std::clamp<qint64>(deadline - m_clock(), 0, 50)));
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -108,6 +108,13 @@ public:
     // For tests: runs between the opening of each lock file and its locking, where
     // another process may act on it.
     void setBeforeLocking(std::function<void()> hook) { m_beforeLocking = std::move(hook); }
+    // Milliseconds of a steady clock, which times a start's asking: its time, and when it
+    // asks a quitting program again. Tests move one by hand; it is read on the asking thread.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // For tests: how many times askRunning was answered that the program quits, each
+    // counted once this start waits on with its time renewed. Read from any thread.
+    int heardQuitting() const { return m_heardQuitting; }
 
 private:
     // A socket's place: a folder opened and checked, and the name in it.
@@ -125,7 +132,8 @@ private:
         QLocalServer *server = nullptr;
     };
     enum class Reach { Answered, Elsewhere, Quitting, Silent, Unreached };
-    Reach askOnce(const Place &place, const QByteArray &line, const QDeadlineTimer &deadline);
+    // deadline: on the clock.
+    Reach askOnce(const Place &place, const QByteArray &line, qint64 deadline);
     QList<Place> places() const;
     bool listenNow();
     enum class Lock { Taken, Held, None };
@@ -144,4 +152,6 @@ private:
     bool m_answering = false;
     bool m_quitting = false;
     std::function<void()> m_beforeLocking;
+    Clock m_clock;
+    std::atomic<int> m_heardQuitting = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <vector>
@@ -58,6 +59,12 @@ Ask askWhileListening(SingleInstance &later, const Request &request, int timeout
     EXPECT_TRUE(QTest::qWaitFor([&asked] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                                 60000));
     return asked.get();
+}
+
+// A start asking from a thread of its own has its answer.
+bool hasEnded(const std::future<Ask> &asked)
+{
+    return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 // A caller waits at a socket this process listens on, not yet taken.
@@ -314,8 +321,11 @@ TEST(SingleInstance, AQuittingProgramIsWaitedForNotAsked)
     SingleInstance later(home.folder, {home.runtime});
     EXPECT_EQ(later.askRunning(here(), 100), Ask::NoAnswer);
 
+    std::atomic<int> lockTries = 0;
+    later.setBeforeLocking([&lockTries] { ++lockTries; });
     std::future<Ask> asked = std::async(std::launch::async, [&later] { return later.askRunning(here(), 60000); });
-    QTest::qWait(100);
+    // It found the lock held and tries it again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lockTries >= 2 || hasEnded(asked); }, 60000));
     quitting.reset();
     EXPECT_EQ(asked.get(), Ask::Claimed);
     EXPECT_EQ(cameForward, 0);
@@ -335,10 +345,22 @@ TEST(SingleInstance, AQuittingProgramIsWaitedForWhileItSaysSo)
     ASSERT_TRUE(quitting->answer([&cameForward](const Request &) { ++cameForward; }));
     quitting->setQuitting();
     SingleInstance later(home.folder, {home.runtime});
-    std::future<Ask> asked = std::async(std::launch::async, [&later] { return later.askRunning(here(), 1000); });
-    // Three times the start's own time, answering all along.
-    QTest::qWait(3000);
-    EXPECT_EQ(asked.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    std::atomic<qint64> now = 0;
+    later.setClock([&now] { return now.load(); });
+    // Its time stands while this thread answers, however long that takes; the clock moves
+    // only by hand.
+    constexpr int kTimeMs = 60000;
+    std::future<Ask> asked = std::async(std::launch::async, [&later] { return later.askRunning(here(), kTimeMs); });
+    // A test that stops early lets the start's time run out, so that it ends.
+    const auto letItEnd = qScopeGuard([&now] { now += 3600000; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.heardQuitting() == 1 || hasEnded(asked); }, 60000));
+    // Four times the start's own time, in steps past its asking again and short of its
+    // time, each once it has heard again that the program quits: it waits on.
+    for (int heard = 2; heard <= 13; ++heard) {
+        now += kTimeMs / 3;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return later.heardQuitting() == heard || hasEnded(asked); }, 60000));
+        ASSERT_FALSE(hasEnded(asked)) << "ended at " << now.load() << " ms";
+    }
     EXPECT_EQ(cameForward, 1);
     quitting.reset();
     EXPECT_EQ(asked.get(), Ask::Claimed);
