@@ -1214,7 +1214,8 @@ void ExplorerWin::openTimer_Action()
     if (currCam())
         return;
     linksBut->setEnabled(false);
-    getBut->setEnabled(false);
+    // An address typed, pasted or dropped before now keeps View on offer.
+    getBut->setEnabled(!urlText->text().isEmpty());
 }
 
 void ExplorerWin::dragBut_MouseDown()

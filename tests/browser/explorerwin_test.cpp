@@ -464,6 +464,27 @@ TEST_F(BrowserTest, AClickOnTheFetchingBarPutsTheFocusInTheAddress)
     browser->Stop();
 }
 
+// The opening takes View off only while the field is empty: an address put there before
+// it (typed as the window comes up) is viewed with Return.
+TEST_F(BrowserTest, AnAddressTypedBeforeTheOpeningKeepsView)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    ASSERT_TRUE(browser->openTimer->isActive());
+    QTest::keyClicks(browser->urlText, server.url(QStringLiteral("/early.jpg")));
+    ASSERT_TRUE(QTest::qWaitFor([browser] { return !browser->openTimer->isActive(); }));
+    EXPECT_TRUE(browser->getBut->isEnabled());
+    EXPECT_FALSE(browser->linksBut->isEnabled());
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    browser->urlText->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() > 0; }));
+    EXPECT_TRUE(server.requests().constFirst().startsWith("GET /early.jpg HTTP/1.0\r\n"));
+    browser->Stop();
+}
+
 // A refresh leaves the address as the user left it: its selection, which Copy takes,
 // and its own history, which Undo takes back (the webcam with it).
 TEST_F(BrowserTest, ARefreshLeavesTheAddressAsTheUserLeftIt)
