@@ -654,8 +654,12 @@ TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)
                            standard.path(QStringLiteral("ZozodEved/Sun"))}));
     EXPECT_EQ(browser->userCamsList->rowCount(), 0);
 
-    browser->urlText->setText(QStringLiteral("http://127.0.0.1/x.jpg"));
-    EXPECT_TRUE(Fixtures::waitUntil([browser] { return !browser->getBut->isEnabled(); }));
+    // The opening takes View and the site links off, with no address in the field.
+    ASSERT_TRUE(browser->openTimer->isActive());
+    browser->getBut->setEnabled(true);
+    browser->linksBut->setEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([browser] { return !browser->openTimer->isActive(); }));
+    EXPECT_FALSE(browser->getBut->isEnabled());
     EXPECT_FALSE(browser->linksBut->isEnabled());
 
     browser->Tabs->setValue(1);
