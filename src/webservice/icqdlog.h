@@ -23,8 +23,8 @@ class QTimer;
 //
 // Both requests time out; every ending (answer, failure, silence) gives the buttons
 // and the indicator back. A status check that failed (no answer, an HTTP error, an
-// answer that is no status picture) says what failed and shows no light. Alerts are raised from a queued call, never inside a
-// socket's own signal.
+// answer that is no status picture) says what failed and shows no light. Alerts are
+// raised from a queued call, never inside a socket's own signal.
 class icqDlog final : public QDialog
 {
     Q_OBJECT

@@ -14,9 +14,9 @@ class QPlainTextEdit;
 // list of new webcams, by mail to the submission address of the remote settings.
 // Commas cannot enter the fields that the list record separates with them; the
 // info keeps its commas, and the address its own in the "%2C" form, so that it still
-// names the same picture (a comma typed there is refused). Escape cancels; Return submits while Submit is enabled. A
-// field the mail cannot carry is refused with a word before anything is sent, and
-// the dialog stays open with the field in focus.
+// names the same picture (a comma typed there is refused). Escape cancels; Return
+// submits while Submit is enabled. A field the mail cannot carry is refused with a
+// word before anything is sent, and the dialog stays open with the field in focus.
 class SubmitCam final : public MailDialog
 {
     Q_OBJECT
