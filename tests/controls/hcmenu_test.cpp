@@ -271,10 +271,16 @@ TEST_F(HCMenuTest, SelectedItemPlacesThatItemAtThePointAndIsKept)
 {
     auto menu = buildMenu(QStringLiteral("A,~B,C,D,E"));
     menu->SelectedItem = 2;
+    // The action goes with the menu once it is closed: its text is read while it shows.
+    QString atText;
+    inspect = [&atText](const HCMenu::PopupRequest &request) {
+        if (request.atAction)
+            atText = request.atAction->text();
+    };
     EXPECT_EQ(menu->Open(0, 0), nullptr);
     EXPECT_EQ(lastRequest.itemNumber, 3);
-    ASSERT_NE(lastRequest.atAction, nullptr);
-    EXPECT_EQ(lastRequest.atAction->text(), QStringLiteral("D")) << "the third shown item";
+    EXPECT_NE(lastRequest.atAction, nullptr);
+    EXPECT_EQ(atText, QStringLiteral("D")) << "the third shown item";
     EXPECT_FALSE(lastRequest.contextual);
     EXPECT_EQ(menu->SelectedItem, 2);
 }
