@@ -195,7 +195,7 @@ MenuBar::MenuBar(QObject *parent) : QObject(parent)
     addItem(file, QStringLiteral("UntitledMenu9"), QStringLiteral("-"));
     addItem(file, QStringLiteral("FileMoveToMyCams"), tr("Copy To 'User Cams'"));
     addItem(file, QStringLiteral("FileShowUserCamsFolder"), tr("Show 'User Cams' Folder"), {}, autoOn);
-    addItem(file, QStringLiteral("FileRevealinFinder"), tr("Reveal in Finder"));
+    addItem(file, QStringLiteral("FileRevealinFinder"), tr("Show in File Manager"));
     addItem(file, QStringLiteral("WebCamDelete"), tr("Delete"));
     addItem(file, QStringLiteral("FileExport"), tr("Export…"));
     addItem(file, QStringLiteral("UntitledMenu8"), QStringLiteral("-"));

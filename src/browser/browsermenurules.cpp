@@ -19,7 +19,7 @@ QList<Item> items(const State &state)
         {QStringLiteral("FileMoveToMyCams"), copyable,
          copyable ? QObject::tr("Copy '%1' To 'User Cams'").arg(name) : QObject::tr("Copy To 'User Cams'")},
         {QStringLiteral("FileRevealinFinder"), revealable,
-         revealable ? QObject::tr("Reveal '%1' in Finder").arg(name) : QObject::tr("Reveal in Finder")},
+         revealable ? QObject::tr("Show '%1' in File Manager").arg(name) : QObject::tr("Show in File Manager")},
         {QStringLiteral("WebCamDelete"), state.deleteButtonEnabled, {}},
         {QStringLiteral("FileExport"), picture, {}},
         {QStringLiteral("FilePrint"), picture, {}},

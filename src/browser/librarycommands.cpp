@@ -225,7 +225,7 @@ QStringList LibraryCommands::rowMenuRows(bool standardList, bool folder)
     QStringList rows;
     if (!folder)
         rows.append(tr("Edit…"));
-    rows.append(tr("Reveal in Finder"));
+    rows.append(tr("Show in File Manager"));
     if (standardList)
         rows.append(tr("Copy To 'User Cams'"));
     rows.append(tr("Delete"));
@@ -238,7 +238,7 @@ bool LibraryCommands::runMenuRow(const QString &row)
         EditWebCam();
     else if (row == tr("Copy To 'User Cams'"))
         MoveToUsers();
-    else if (row == tr("Reveal in Finder"))
+    else if (row == tr("Show in File Manager"))
         RevealSelected();
     else if (row == tr("Delete"))
         DeleteItem();

@@ -195,7 +195,7 @@ TEST(LinkOpener, AFailingOpenerIsToldAsAMissingOne)
 }
 
 // Showing a folder in the file manager takes the same road as a link: a folder that no
-// opener shows is told in the same alert, from Reveal in Finder as from Show 'User Cams'
+// opener shows is told in the same alert, from Show in File Manager as from Show 'User Cams'
 // Folder, whose item is the folder itself.
 TEST(LinkOpener, AFolderThatNothingShowsIsToldAsALinkIs)
 {

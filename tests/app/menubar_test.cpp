@@ -32,7 +32,7 @@ const std::vector<MenuRows> kBar = {
       {"UntitledMenu9", "-", "", false},
       {"FileMoveToMyCams", "Copy To 'User Cams'", "", false},
       {"FileShowUserCamsFolder", "Show 'User Cams' Folder", "", true},
-      {"FileRevealinFinder", "Reveal in Finder", "", false},
+      {"FileRevealinFinder", "Show in File Manager", "", false},
       {"WebCamDelete", "Delete", "", false},
       {"FileExport", "Export…", "", false},
       {"UntitledMenu8", "-", "", false},

@@ -346,10 +346,10 @@ TEST_F(BrowserCommands, ARowsMenuOffersWhatItsListAllows)
         QStringList texts;
     };
     const Row rows[] = {
-        {"link file, standard", true, "Space/Sun", {"Edit…", "Reveal in Finder", "Copy To 'User Cams'", "Delete"}},
-        {"folder, standard", true, "Space/", {"Reveal in Finder", "Copy To 'User Cams'", "Delete"}},
-        {"link file, user", false, "Harbour", {"Edit…", "Reveal in Finder", "Delete"}},
-        {"folder, user", false, "Trips/", {"Reveal in Finder", "Delete"}},
+        {"link file, standard", true, "Space/Sun", {"Edit…", "Show in File Manager", "Copy To 'User Cams'", "Delete"}},
+        {"folder, standard", true, "Space/", {"Show in File Manager", "Copy To 'User Cams'", "Delete"}},
+        {"link file, user", false, "Harbour", {"Edit…", "Show in File Manager", "Delete"}},
+        {"folder, user", false, "Trips/", {"Show in File Manager", "Delete"}},
     };
     for (const Row &row : rows) {
         CFileList *list = row.standardList ? browser->camsList : browser->userCamsList;
@@ -403,7 +403,7 @@ TEST_F(BrowserCommands, TheKeyboardOpensTheMenuOfItsRowOverIt)
         row.ask();
         EXPECT_TRUE(browser->WinContextMenu->isVisible()) << row.name;
         EXPECT_EQ(textsOf(browser->WinContextMenu),
-                  (QStringList{"Edit…", "Reveal in Finder", "Copy To 'User Cams'", "Delete"}))
+                  (QStringList{"Edit…", "Show in File Manager", "Copy To 'User Cams'", "Delete"}))
             << row.name;
         EXPECT_TRUE(cell.contains(browser->WinContextMenu->geometry().topLeft())) << row.name;
         EXPECT_EQ(list->GetSelectedItem(), item) << row.name;

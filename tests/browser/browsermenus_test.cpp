@@ -107,32 +107,32 @@ INSTANTIATE_TEST_SUITE_P(
     Browser, BrowserMenuStates,
     ::testing::Values(
         MenuCase{"opening", [](BrowserMenus &) {},
-                 plainItems("New WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "off", "off",
+                 plainItems("New WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "off", "off",
                             "off Vote This Webcam...")},
         MenuCase{"address typed",
                  [](BrowserMenus &t) { t.browser->urlText->setText(QStringLiteral("http://a/")); },
-                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "off", "off",
+                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "off", "off",
                             "off Vote This Webcam...")},
         MenuCase{"standard folder selected",
                  [](BrowserMenus &t) {
                      t.select(t.browser->camsList, t.standard.path("Space/"));
                  },
-                 plainItems("New WebCam…", "on Copy 'Space' To 'User Cams'", "off Reveal in Finder", "on", "off",
+                 plainItems("New WebCam…", "on Copy 'Space' To 'User Cams'", "off Show in File Manager", "on", "off",
                             "off", "off Vote This Webcam...")},
         MenuCase{"user link file selected",
                  [](BrowserMenus &t) {
                      t.browser->Tabs->setValue(1);
                      t.select(t.browser->userCamsList, t.user.path("Harbour"));
                  },
-                 plainItems("New WebCam…", "off Copy To 'User Cams'", "on Reveal 'Harbour' in Finder", "on", "off",
+                 plainItems("New WebCam…", "off Copy To 'User Cams'", "on Show 'Harbour' in File Manager", "on", "off",
                             "on", "off Vote This Webcam...")},
         MenuCase{"webcam with its picture",
                  [](BrowserMenus &t) { t.showWebCam(true); },
-                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "on", "off",
+                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "on", "off",
                             "on Vote for 'Harbour'")},
         MenuCase{"picture of a forgotten webcam",
                  [](BrowserMenus &t) { t.showWebCam(false); },
-                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "on", "off",
+                 plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "on", "off",
                             "off Vote This Webcam...")}),
     caseName<MenuCase>);
 
