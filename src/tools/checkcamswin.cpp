@@ -340,10 +340,11 @@ void CheckCamsWin::addRows(const std::vector<CheckThread::FailedRow> &rows)
 
 void CheckCamsWin::DoProgress(int failed, int handled)
 {
-    statusText->setText(tr("%1 Cams Failed (%2 Checked of %3) Press Command-Period to Cancel")
+    statusText->setText(tr("%1 Cams Failed (%2 Checked of %3) Press %4 to Cancel")
                             .arg(failed)
                             .arg(handled)
-                            .arg(totalCams));
+                            .arg(totalCams)
+                            .arg(ToolRun::cancelKeyText()));
     progress->setValue(std::min(handled, progress->maximum()));
 }
 

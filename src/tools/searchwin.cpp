@@ -213,7 +213,7 @@ void SearchWin::searchStarted()
     header.arrows->show();
     header.arrows->repaint();
     folderMenu->setEnabled(false);
-    foundGroup->setTitle(tr("Searching... (Press Command-Period to Cancel)"));
+    foundGroup->setTitle(tr("Searching... (Press %1 to Cancel)").arg(ToolRun::cancelKeyText()));
 }
 
 void SearchWin::rowsFound(const std::vector<FileListRow> &rows)

@@ -2,16 +2,29 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include "runtime/dialogseam.h"
 
+namespace {
+
+// Held with other modifiers too, it still cancels.
+constexpr QKeyCombination kCancelKey = Qt::CTRL | Qt::Key_Period;
+
+} // namespace
+
 ToolRun::ToolRun(QWidget *window, Alert alert, std::function<void()> cancel)
     : QObject(window), m_window(window), m_alert(std::move(alert)), m_cancel(std::move(cancel))
 {
     qApp->installEventFilter(this);
+}
+
+QString ToolRun::cancelKeyText()
+{
+    return QKeySequence(kCancelKey).toString(QKeySequence::NativeText);
 }
 
 bool ToolRun::refuseClose()
@@ -53,7 +66,7 @@ bool ToolRun::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const auto *widget = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Period && key->modifiers().testFlag(Qt::ControlModifier) && widget
+        if (key->key() == kCancelKey.key() && key->modifiers().testFlags(kCancelKey.keyboardModifiers()) && widget
             && widget->window() == m_window && m_cancel)
             m_cancel();
     }

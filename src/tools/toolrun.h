@@ -9,8 +9,8 @@ class QWidget;
 
 // What the tool windows (search, check) share while their walk runs: the window's
 // close is refused and the user told so by a stop alert raised from a queued call,
-// never inside the close itself, one alert at a time; Command-period anywhere in the
-// window cancels the walk (the key goes on to its target).
+// never inside the close itself, one alert at a time; the cancel key (Ctrl+period)
+// anywhere in the window cancels the walk (the key goes on to its target).
 class ToolRun final : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,9 @@ public:
     };
 
     ToolRun(QWidget *window, Alert alert, std::function<void()> cancel);
+
+    // The cancel key as the desktop writes it ("Ctrl+."), for the windows' notes.
+    static QString cancelKeyText();
 
     // From the start of a walk until its result shows.
     bool running = false;

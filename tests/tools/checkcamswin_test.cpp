@@ -195,7 +195,7 @@ TEST_F(CheckWinTest, ASecondRunStartsFromNothing)
                        + QString::number(window->progress->maximum());
     });
     ASSERT_TRUE(done.wait(20000));
-    EXPECT_EQ(counted, QStringList({"0 Cams Failed (0 Checked of 2) Press Command-Period to Cancel", "0/2"}));
+    EXPECT_EQ(counted, QStringList({"0 Cams Failed (0 Checked of 2) Press Ctrl+. to Cancel", "0/2"}));
     EXPECT_EQ(window->statusText->text(), u"2 Cams Failed (2 Checked of 2)");
 }
 
@@ -396,7 +396,7 @@ TEST_F(CheckWinTest, DeleteAsksThenTrashesTheSelectedRowsAndRebuildsTheLists)
     EXPECT_TRUE(QFile::exists(user.path("Coast/Two")));
 }
 
-TEST_F(CheckWinTest, CommandPeriodCancelsAfterTheWebcamInHandAndCloseWaitsForTheEnd)
+TEST_F(CheckWinTest, CtrlPeriodCancelsAfterTheWebcamInHandAndCloseWaitsForTheEnd)
 {
     Fixtures::ScriptedServer hanging;
     ASSERT_TRUE(hanging.listenLocal());

@@ -93,7 +93,7 @@ TEST_F(SearchWinTest, OpensWithItsButtonsOffAndFindFollowsTheText)
     ASSERT_TRUE(window->aSearch);
     EXPECT_FALSE(window->textField->isEnabled());
     EXPECT_FALSE(window->folderMenu->isEnabled());
-    EXPECT_EQ(window->foundGroup->title(), u"Searching... (Press Command-Period to Cancel)");
+    EXPECT_EQ(window->foundGroup->title(), u"Searching... (Press Ctrl+. to Cancel)");
     ASSERT_TRUE(done.wait(5000));
     EXPECT_EQ(namesOf(window->foundList), QStringList({"Spain", "Madrid", "Sevilla"}));
 }
@@ -172,7 +172,7 @@ TEST_F(SearchWinTest, FoundRowsReachTheBrowser)
     EXPECT_FALSE(browser->currCam());
 }
 
-TEST_F(SearchWinTest, CommandPeriodCancelsWhereverTheFocusIsAndOnlyThatWindow)
+TEST_F(SearchWinTest, CtrlPeriodCancelsWhereverTheFocusIsAndOnlyThatWindow)
 {
     fillUserLibrary(40, 100);
     SearchWin *first = newWindow();
