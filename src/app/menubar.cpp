@@ -1,5 +1,6 @@
 #include "app/menubar.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
@@ -7,6 +8,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -181,13 +183,14 @@ MenuBar::MenuBar(QObject *parent) : QObject(parent)
     using Kind = MenuItem::Kind;
     const bool autoOn = true;
 
-    QMenu *file = addMenu(QStringLiteral("UntitledMenu6"), tr("File"));
-    QMenu *edit = addMenu(QStringLiteral("UntitledMenu2"), tr("Edit"));
-    QMenu *newCams = addMenu(QStringLiteral("UntitledMenu1"), tr("NewCams"));
-    QMenu *topCams = addMenu(QStringLiteral("TopCamsTitle"), tr("TopCams"));
-    QMenu *go = addMenu(QStringLiteral("Go"), tr("Go"));
-    QMenu *windows = addMenu(QStringLiteral("Windows"), tr("Windows"));
-    QMenu *links = addMenu(QStringLiteral("LinkMenu"), tr("Links"));
+    // Each title opens with Alt and its marked letter, as menus on this desktop do.
+    QMenu *file = addMenu(QStringLiteral("UntitledMenu6"), tr("&File"));
+    QMenu *edit = addMenu(QStringLiteral("UntitledMenu2"), tr("&Edit"));
+    QMenu *newCams = addMenu(QStringLiteral("UntitledMenu1"), tr("&NewCams"));
+    QMenu *topCams = addMenu(QStringLiteral("TopCamsTitle"), tr("&TopCams"));
+    QMenu *go = addMenu(QStringLiteral("Go"), tr("&Go"));
+    QMenu *windows = addMenu(QStringLiteral("Windows"), tr("&Windows"));
+    QMenu *links = addMenu(QStringLiteral("LinkMenu"), tr("&Links"));
 
     addItem(file, QStringLiteral("WebCamNewWebCam"), tr("New WebCam…"));
     addItem(file, QStringLiteral("WebCamNewFolder"), tr("New Folder…"));
@@ -487,6 +490,42 @@ void MenuBar::dispatch(MenuItem *item, QWidget *frontWindow)
     }
 }
 
+QMenu *MenuBar::mnemonicMenu(const QKeyEvent &event) const
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(event.key())));
+    for (QMenu *menu : m_menus) {
+        if (QKeySequence::mnemonic(menu->title()) == pressed)
+            return menu;
+    }
+    return nullptr;
+}
+
+bool MenuBar::popUpByMnemonic(QObject *watched, const QKeyEvent &event)
+{
+    QMenu *menu = mnemonicMenu(event);
+    if (!menu || QApplication::activePopupWidget())
+        return false;
+    QWidget *window = static_cast<QWidget *>(watched)->window();
+    if (window != QApplication::activeWindow() || !window->isVisible())
+        return false;
+    // A window with a menu bar opens the menu under its title by itself.
+    const QList<QMenuBar *> bars = window->findChildren<QMenuBar *>();
+    if (std::any_of(bars.cbegin(), bars.cend(), [](const QMenuBar *bar) { return bar->isVisible(); }))
+        return false;
+    // The others have none: the menu opens where a bar would stand, with its first
+    // item ready for the keys, as from a bar.
+    menu->popup(window->mapToGlobal(QPoint(0, 0)));
+    const QList<QAction *> actions = menu->actions();
+    const auto first = std::find_if(actions.cbegin(), actions.cend(), [](const QAction *action) {
+        return action->isVisible() && action->isEnabled() && !action->isSeparator();
+    });
+    if (first != actions.cend())
+        menu->setActiveAction(*first);
+    return true;
+}
+
 MenuItem *MenuBar::shortcutItem(const QKeyEvent &event) const
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -518,6 +557,8 @@ bool MenuBar::eventFilter(QObject *watched, QEvent *event)
         key->accept();
         return true;
     }
+    if (popUpByMnemonic(watched, *key))
+        return true;
     MenuItem *item = shortcutItem(*key);
     if (!item)
         return false;

@@ -24,7 +24,8 @@ class QWidget;
 // items marked AutoEnable that have an application-level handler. A chosen item goes
 // to the focused text field, then the front window, then the application object, from
 // the event loop once whatever chose it (a click, a key, a screen reader) has its answer.
-// Shortcuts are matched program-wide, so they work from windows without a menu bar.
+// Shortcuts are matched program-wide, so they work from windows without a menu bar;
+// so do the titles' Alt letters.
 class MenuBar final : public QObject
 {
     Q_OBJECT
@@ -84,6 +85,11 @@ private:
     MenuItem *addItem(QMenu *menu, const QString &name, const QString &text, const QString &shortcut = {},
                       bool autoEnable = false, MenuItem::Kind kind = MenuItem::Kind::Plain);
     MenuItem *shortcutItem(const QKeyEvent &event) const;
+    // The menu whose title marks the letter pressed with Alt, or null.
+    QMenu *mnemonicMenu(const QKeyEvent &event) const;
+    // In a window with no menu bar, Alt and a title's letter opens that menu at the
+    // window's top left corner. True when it did.
+    bool popUpByMnemonic(QObject *watched, const QKeyEvent &event);
     // Runs the item's handlers from the event loop, for the window that is active now,
     // unless that window closes or a modal dialog comes up over it meanwhile.
     void chooseLater(MenuItem *item);

@@ -25,7 +25,7 @@ struct MenuRows {
 
 // The bar as the user sees it, menu by menu and item by item.
 const std::vector<MenuRows> kBar = {
-    {"UntitledMenu6", "File",
+    {"UntitledMenu6", "&File",
      {{"WebCamNewWebCam", "New WebCam…", "", false},
       {"WebCamNewFolder", "New Folder…", "", false},
       {"FileClose", "Close Window", "Ctrl+W", false},
@@ -40,7 +40,7 @@ const std::vector<MenuRows> kBar = {
       {"FilePrint", "Print…", "Ctrl+P", false},
       {"UntitledMenu7", "-", "", false},
       {"FileQuit", "Quit", "Ctrl+Q", true}}},
-    {"UntitledMenu2", "Edit",
+    {"UntitledMenu2", "&Edit",
      {{"EditUndo", "Undo", "Ctrl+Z", false},
       {"UntitledMenu5", "-", "", false},
       {"EditCut", "Cut", "Ctrl+X", false},
@@ -56,11 +56,11 @@ const std::vector<MenuRows> kBar = {
       {"PrefSep", "-", "", false},
       {"EditCheckCams", "Check Cams…", "", true},
       {"EditPreferences", "Preferences…", "", false}}},
-    {"UntitledMenu1", "NewCams",
+    {"UntitledMenu1", "&NewCams",
      {{"SpecialSubmitaCam", "Submit a New WebCam…", "", false}, {"NewCamsMenu", "-", "", false}}},
-    {"TopCamsTitle", "TopCams", {{"sendVote", "Vote This Webcam…", "", false}, {"TopCamsMenu", "-", "", false}}},
-    {"Go", "Go", {{"GoClearRecent", "Clear Recent…", "", false}, {"GoMenu", "-", "", false}}},
-    {"Windows", "Windows",
+    {"TopCamsTitle", "&TopCams", {{"sendVote", "Vote This Webcam…", "", false}, {"TopCamsMenu", "-", "", false}}},
+    {"Go", "&Go", {{"GoClearRecent", "Clear Recent…", "", false}, {"GoMenu", "-", "", false}}},
+    {"Windows", "&Windows",
      {{"WindowsTearoffWebCam", "Tear Off WebCam", "Ctrl+T", false},
       {"ShowWebCams", nullptr, "Ctrl+I", false}, // its text follows the browser
       {"WindowsHideAll", nullptr, "Ctrl+H", false}, // and this one the modifier keys
@@ -69,7 +69,7 @@ const std::vector<MenuRows> kBar = {
       {"WindowsRestoreState", nullptr, "", false},
       {"CamsMenu", "-", "", false},
       {"FCamsMenu", "-", "", false}}},
-    {"LinkMenu", "Links", {{"LinkMenus", "No Link", "", false}, {"AboutWebCam", "About Oculora…", "", false}}},
+    {"LinkMenu", "&Links", {{"LinkMenus", "No Link", "", false}, {"AboutWebCam", "About Oculora…", "", false}}},
 };
 
 TEST(MenuBar, EveryMenuItemTextAndShortcutInOrder)
@@ -103,6 +103,24 @@ TEST(MenuBar, EveryMenuItemTextAndShortcutInOrder)
             EXPECT_EQ(bar.item(item->Name()), item) << row.name;
         }
     }
+}
+
+// Each title opens with Alt and a letter of its own, which no item's key and no other
+// title takes.
+TEST(MenuBar, EachTitleHasAnAltLetterOfItsOwn)
+{
+    MenuBar bar;
+    const char *letters[] = {"Alt+F", "Alt+E", "Alt+N", "Alt+T", "Alt+G", "Alt+W", "Alt+L"};
+    QList<QKeySequence> titles;
+    for (QMenu *menu : bar.menus())
+        titles << QKeySequence::mnemonic(menu->title());
+    ASSERT_EQ(titles.size(), qsizetype(std::size(letters)));
+    for (qsizetype m = 0; m < titles.size(); ++m) {
+        EXPECT_EQ(titles.at(m).toString(), QLatin1String(letters[m])) << m;
+        EXPECT_EQ(titles.indexOf(titles.at(m)), m) << letters[m] << " opens two menus";
+    }
+    for (MenuItem *item : bar.items())
+        EXPECT_FALSE(titles.contains(item->shortcut())) << qPrintable(item->Name());
 }
 
 TEST(MenuBar, SpecialKindsArrayTemplatesAndTheStateSubmenu)

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QTest>
 
@@ -207,6 +210,53 @@ TEST_F(MenuFixture, ShortcutsWorkFromAFramelessWindowWhenTheirItemIsEnabled)
     // A key without a menu item goes to the field as usual.
     QTest::keyClicks(field, QStringLiteral("cam"));
     EXPECT_EQ(field->text(), u"cam");
+}
+
+// Alt and a title's marked letter opens that menu from every window: under its title in
+// a window with the menu bar, at the top left corner of one without, with its first item
+// ready for the arrow keys and Return. The letter types nothing into the focused field.
+TEST_F(MenuFixture, AltAndATitlesLetterOpensThatMenuFromEveryWindow)
+{
+    FramelessWindow frameless;
+    // Away from the screen's edges, which a menu keeps off.
+    frameless.move(200, 150);
+    QMainWindow withBar;
+    Menu()->attachTo(withBar.menuBar());
+    withBar.setCentralWidget(new QWidget);
+    withBar.resize(400, 300);
+    const struct
+    {
+        const char *name;
+        QWidget *window;
+    } rows[] = {{"WithoutAMenuBar", &frameless}, {"WithTheMenuBar", &withBar}};
+    for (const auto &row : rows) {
+        auto *field = new QLineEdit(row.window == &withBar ? withBar.centralWidget() : row.window);
+        row.window->show();
+        row.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(row.window)) << row.name;
+        field->setFocus();
+        const QList<QMenu *> menus = Menu()->menus();
+        for (QMenu *menu : menus) {
+            const QKeySequence key = QKeySequence::mnemonic(menu->title());
+            ASSERT_FALSE(key.isEmpty()) << qPrintable(menu->title());
+            QTest::keyClick(field, key[0].key(), Qt::AltModifier);
+            const std::string where = std::string(row.name) + " " + qPrintable(menu->title());
+            ASSERT_TRUE(QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000)) << where;
+            if (row.window == &withBar) {
+                EXPECT_EQ(withBar.menuBar()->activeAction(), menu->menuAction()) << where;
+            } else {
+                EXPECT_EQ(menu->pos(), frameless.mapToGlobal(QPoint(0, 0))) << where;
+                const QList<QAction *> actions = menu->actions();
+                const auto first = std::find_if(actions.cbegin(), actions.cend(), [](const QAction *action) {
+                    return action->isVisible() && action->isEnabled() && !action->isSeparator();
+                });
+                EXPECT_EQ(menu->activeAction(), first == actions.cend() ? nullptr : *first) << where;
+            }
+            menu->close();
+            EXPECT_TRUE(field->text().isEmpty()) << where;
+        }
+        row.window->hide();
+    }
 }
 
 // Whatever chooses an item (its menu, clicked or pressed by a screen reader, or its key)

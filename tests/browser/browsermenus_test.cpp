@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 #include "app/app.h"
 #include "app/menubar.h"
@@ -16,6 +19,7 @@
 #include "fixtures/scriptedserver.h"
 #include "librarytree.h"
 #include "browserfixture.h"
+#include "common/altkeys.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -155,6 +159,26 @@ TEST_F(BrowserMenus, CloseWindowHidesTheBrowserAndRenamesItsWindowsItem)
     EXPECT_FALSE(browser->isVisible());
     EXPECT_EQ(browser->currCam(), nullptr);
     EXPECT_EQ(Menu()->item(QStringLiteral("ShowWebCams"))->Text(), u"Show Oculora Browser");
+}
+
+// Alt and a title's marked letter opens that menu under its title, from the address
+// field as from anywhere in the window; no key of the browser's own takes the letter.
+TEST_F(BrowserMenus, AltAndATitlesLetterOpensThatMenuUnderItsTitle)
+{
+    EXPECT_EQ(altKeysClashingWithTheMenus(browser), QStringList());
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    browser->urlText->setFocus();
+    for (QMenu *menu : Menu()->menus()) {
+        const QKeySequence key = QKeySequence::mnemonic(menu->title());
+        ASSERT_FALSE(key.isEmpty()) << qPrintable(menu->title());
+        QTest::keyClick(browser->urlText, key[0].key(), Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000))
+            << qPrintable(menu->title());
+        EXPECT_EQ(browser->menuBar()->activeAction(), menu->menuAction()) << qPrintable(menu->title());
+        menu->close();
+    }
+    EXPECT_TRUE(browser->urlText->text().isEmpty());
 }
 
 TEST_F(BrowserMenus, AnOptionDoubleClickEditsTheLinkFileAndKeepsTheWebcamOnShow)

@@ -316,6 +316,28 @@ void XDisplay::key(quint32 keysym, quint32 modifier)
     fake(XCB_KEY_RELEASE, held);
 }
 
+void XDisplay::drag(QPoint from, QPoint to, quint32 modifier)
+{
+    const quint8 held = keycode(modifier);
+    if (!m_xtest || !held)
+        return;
+    fake(XCB_KEY_PRESS, held);
+    fake(XCB_MOTION_NOTIFY, 0, from);
+    fake(XCB_BUTTON_PRESS, 1);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+        fake(XCB_MOTION_NOTIFY, 0, from + (to - from) * step / kSteps);
+}
+
+void XDisplay::letGo(quint32 modifier)
+{
+    const quint8 held = keycode(modifier);
+    if (!m_xtest || !held)
+        return;
+    fake(XCB_BUTTON_RELEASE, 1);
+    fake(XCB_KEY_RELEASE, held);
+}
+
 xcb_atom_t XDisplay::atom(const char *name) const
 {
     auto found = reply(xcb_intern_atom_reply(

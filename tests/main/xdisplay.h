@@ -92,6 +92,11 @@ public:
     void key(quint32 keysym);
     // The same with the modifier key's symbol held down (XK_Control_L and so on).
     void key(quint32 keysym, quint32 modifier);
+    // Holds the modifier key down, presses the first button at from and moves to to in
+    // steps, both still held until letGo: a program that asks for the keys held when it
+    // takes the press finds them so however late it takes it.
+    void drag(QPoint from, QPoint to, quint32 modifier);
+    void letGo(quint32 modifier);
 
 private:
     // The client window inside a window manager's frame: the first below it with a title.

@@ -28,6 +28,7 @@
 #include "app/scripteddialogs.h"
 #include "app/winpassword.h"
 #include "common/accessibletree.h"
+#include "common/altkeys.h"
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
 #include "tornofffixture.h"
@@ -451,6 +452,17 @@ TEST_F(TornOff, ChangesCloseTogetherComeInOnePaint)
 
 // The two strip buttons' menus are made at the first press and pop up from it, with the
 // window's rows as they stand then; a change after that shows in the menu made.
+// A torn-off window has no menu bar; Alt and a title's letter opens its menu from the
+// window, so no key of the window's own may take that letter.
+TEST_F(TornOff, NoKindKeepsAMenuTitlesLetterForItself)
+{
+    for (const bool floating : {false, true}) {
+        TearOffWinBase *window = reopen(writeTearFile(QStringLiteral("Quay%1").arg(floating), record(true, floating)));
+        ASSERT_TRUE(window) << floating;
+        EXPECT_EQ(altKeysClashingWithTheMenus(window), QStringList()) << floating;
+    }
+}
+
 TEST_F(TornOff, TheStripButtonsMakeTheirMenusAtTheFirstPress)
 {
     TearFile::Record r = record(true, true);

@@ -19,6 +19,7 @@
 
 #include "app/app.h"
 #include "app/fakeappparts.h"
+#include "app/menubar.h"
 #include "controls/cpictscroller.h"
 #include "fixtures/testpictures.h"
 #include "main/xdisplay.h"
@@ -34,6 +35,7 @@ constexpr quint32 kSpace = 0x0020;
 constexpr quint32 kMenu = 0xff67;
 constexpr quint32 kF10 = 0xffc7;
 constexpr quint32 kShift = 0xffe1;
+constexpr quint32 kAlt = 0xffe9;
 
 QStringList texts(const QMenu *menu)
 {
@@ -57,6 +59,7 @@ public:
                 return;
             seen.append(menu);
             rows.append(texts(menu));
+            places.append(menu->geometry().topLeft());
             menu->close();
         });
         m_timer.start();
@@ -65,6 +68,7 @@ public:
     {
         seen.clear();
         rows.clear();
+        places.clear();
     }
     // One menu came up and went.
     bool oneCame() const
@@ -75,6 +79,7 @@ public:
 
     QList<QPointer<QMenu>> seen;
     QList<QStringList> rows;
+    QList<QPoint> places;
 
 private:
     QTimer m_timer;
@@ -254,6 +259,26 @@ TEST_P(TornOffKeyboard, TheMenuKeyAndShiftF10OpenThePicturesMenu)
         ASSERT_TRUE(menus.oneCame()) << row.name;
         EXPECT_EQ(menus.seen.constFirst().data(), window->WinContextMenu) << row.name;
         EXPECT_EQ(menus.rows.constFirst(), pictureMenu) << row.name;
+    }
+}
+
+// Alt and a title's marked letter opens that menu of the menu bar, which the window does
+// not show, at the window's top left corner; the window keeps the keyboard.
+TEST_P(TornOffKeyboard, AltAndATitlesLetterOpensThatMenuAtTheWindowsCorner)
+{
+    ASSERT_TRUE(activate());
+    MenuWatch menus;
+    for (QMenu *menu : Menu()->menus()) {
+        const QKeySequence key = QKeySequence::mnemonic(menu->title());
+        ASSERT_FALSE(key.isEmpty()) << qPrintable(menu->title());
+        // The key symbol of the lower-case letter is its character code.
+        const auto letter = quint32(QChar(key[0].key()).toLower().unicode());
+        menus.clear();
+        x.key(letter, kAlt);
+        ASSERT_TRUE(menus.oneCame()) << qPrintable(menu->title());
+        EXPECT_EQ(menus.seen.constFirst().data(), menu) << qPrintable(menu->title());
+        EXPECT_EQ(menus.places.constFirst(), window->mapToGlobal(QPoint(0, 0))) << qPrintable(menu->title());
+        EXPECT_TRUE(window->isActiveWindow()) << qPrintable(menu->title());
     }
 }
 
