@@ -79,16 +79,34 @@ QString parentFolder(const QString &item)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString itemName(const QString &item)
+QString storedName(const QString &item)
 {
     const QString path = itemPath(item);
-    return Runtime::NativeName::shown(path.mid(path.lastIndexOf(u'/') + 1));
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString itemName(const QString &item)
+{
+    return Runtime::NativeName::shown(storedName(item));
 }
 
 bool exists(const QString &item)
 {
     struct stat info;
     return !item.isEmpty() && entryStat(itemPath(item), &info);
+}
+
+bool isFolder(const QString &item)
+{
+    struct stat info;
+    return !item.isEmpty() && ::stat(Runtime::NativeName::encode(itemPath(item)).constData(), &info) == 0
+           && S_ISDIR(info.st_mode);
+}
+
+bool isLink(const QString &item)
+{
+    struct stat info;
+    return !item.isEmpty() && entryStat(itemPath(item), &info) && S_ISLNK(info.st_mode);
 }
 
 bool sameItem(const QString &a, const QString &b)
