@@ -212,6 +212,11 @@ const Road kRoads[] = {
      [](KeptNames &f, const QString &file, const QString &newName) { editState(f, file, newName); }},
 };
 
+void PrintTo(const Road &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
 std::string roadName(const ::testing::TestParamInfo<Road> &info)
 {
     return QString::fromUtf8(info.param.name).replace(u' ', u'_').toStdString();
