@@ -25,7 +25,7 @@ QUrl fileUrl(const QString &path);
 int openForReading(const QString &path);
 // Removes the file by its bytes; false with errno set when it cannot.
 bool remove(const QString &path);
-// Whether a file, or with FollowLinks a link to one, is there by those bytes.
+// Whether a file, or with Links::Follow a link to one, is there by those bytes.
 enum class Links { Skip, Follow };
 bool isFile(const QString &path, Links links = Links::Follow);
 // The names of the folder's files, as decode() gives them, hidden ones (".name") left
