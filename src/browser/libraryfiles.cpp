@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,9 +130,17 @@ bool isWithin(const QString &item, const QString &folder)
 
 int entryCount(const QString &folder)
 {
-    return int(QDir(itemPath(folder))
-                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
+    // By the bytes: QDir cannot open a folder whose name is not UTF-8.
+    int count = 0;
+    if (DIR *dir = ::opendir(Runtime::NativeName::encode(itemPath(folder)).constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+                ++count;
+        }
+        ::closedir(dir);
+    }
+    return count;
 }
 
 bool moveToTrash(const QString &item, QString *error)

@@ -140,6 +140,12 @@ int openForReading(const QString &path)
     return ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);
 }
 
+bool exists(const QString &path)
+{
+    struct stat info;
+    return ::lstat(encode(path).constData(), &info) == 0;
+}
+
 bool remove(const QString &path)
 {
     return ::unlink(encode(path).constData()) == 0;

@@ -23,6 +23,8 @@ QString shown(const QString &name);
 QUrl fileUrl(const QString &path);
 // Opens the file for reading by its bytes; -1 with errno set when it cannot.
 int openForReading(const QString &path);
+// Whether anything is there by those bytes, a dangling link included.
+bool exists(const QString &path);
 // Removes the file by its bytes; false with errno set when it cannot.
 bool remove(const QString &path);
 // Whether a file, or with Links::Follow a link to one, is there by those bytes.

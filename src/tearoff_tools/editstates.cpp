@@ -376,7 +376,7 @@ void editStates::renamBut_Action()
     if (States::RenameState(QFileInfo(old).fileName(), newName)) {
         statesList->Explore(statesFolder());
         statesList->SelectFolderItem(QDir(statesFolder()).filePath(newName));
-    } else if (!QFileInfo(old).exists() && !QFileInfo(old).isSymLink()) {
+    } else if (!Runtime::NativeName::exists(old)) {
         // The state went behind the editor's back: show what is on disk.
         statesList->Explore(statesFolder());
     }

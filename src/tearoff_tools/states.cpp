@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QObject>
@@ -70,8 +69,7 @@ QString statePath(const QString &name, Use use = Use::Existing)
 bool exists(const QString &path)
 {
     // A dangling link is a name taken all the same.
-    struct stat info;
-    return ::lstat(Runtime::NativeName::encode(path).constData(), &info) == 0;
+    return Runtime::NativeName::exists(path);
 }
 
 bool isFile(const QString &path)
