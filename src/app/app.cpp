@@ -26,6 +26,7 @@
 #include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "runtime/keyboard.h"
+#include "runtime/nativename.h"
 #include "shared/downloadfiles.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
@@ -53,7 +54,8 @@ QStringList stateFiles(const QString &folder)
 {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // By their bytes: a state whose name is not UTF-8 is still reached.
+    return Runtime::NativeName::fileNames(folder, Runtime::NativeName::Links::Follow);
 }
 
 void enable(const QString &name, bool on = true)
@@ -543,7 +545,7 @@ bool App::_StateMenu_Action(int index)
     if (index < 1)
         return false;
     if (MenuItem *element = Menu()->item(QStringLiteral("StateMenu"), index))
-        m_parts.restoreState(element->Text());
+        m_parts.restoreState(element->data().isValid() ? element->data().toString() : element->Text());
     return false;
 }
 
@@ -598,7 +600,9 @@ void App::SetupStatesMenu()
         MenuItem *element = bar->_InstallClone(QStringLiteral("StateMenu"));
         if (!element)
             break;
-        element->setText(name);
+        // The file's own name goes with the entry; its text is the one people read.
+        element->setText(Runtime::NativeName::shown(name));
+        element->setData(name);
         element->setVisible(true);
     }
 }

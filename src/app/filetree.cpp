@@ -53,7 +53,7 @@ struct CopyReport
     // Notes the item that could not be copied and why; false, to end the copy.
     bool fail(const QString &item, const QString &why)
     {
-        failure = QStringLiteral("\"%1\": %2").arg(item, why);
+        failure = QStringLiteral("\"%1\": %2").arg(Runtime::NativeName::shown(item), why);
         return false;
     }
 };
@@ -82,7 +82,7 @@ bool copyInto(const fs::path &source, const fs::path &target, const QString &sho
         return copied.ok() || failed(copied.reason());
     }
     if (!fs::is_directory(status)) {
-        report->leftOut.append(shown);
+        report->leftOut.append(Runtime::NativeName::shown(shown));
         return true;
     }
     if (!fs::create_directory(target, error) || error)

@@ -13,7 +13,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -979,7 +978,7 @@ void ExplorerWin::list_FileDoubleClicked(const QString &item)
         // list was read.
         Alerta alert(this);
         alert.setWindowTitle(tr("Oculora Browser"));
-        alert.showStop(tr("The webcam file \"%1\" cannot be read.").arg(QFileInfo(item).fileName()));
+        alert.showStop(tr("The webcam file \"%1\" cannot be read.").arg(LibraryFiles::itemName(item)));
         return;
     }
     GetNewWebCam(cam);

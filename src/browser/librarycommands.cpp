@@ -1,6 +1,5 @@
 #include "browser/librarycommands.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -58,7 +57,7 @@ bool LibraryCommands::changeable(const QString &item)
 void LibraryCommands::place(CFileList *list, const QString &item)
 {
     const QString path = LibraryFiles::itemPath(item);
-    const QString listPath = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? path + u'/' : path;
+    const QString listPath = LibraryFiles::isFolder(path) && !LibraryFiles::isLink(path) ? path + u'/' : path;
     const QString parent = LibraryFiles::parentFolder(path);
     if (parent == libraryOf(list))
         list->AddNewFolder(listPath);
@@ -149,7 +148,7 @@ void LibraryCommands::DeleteItem()
     cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
-    if (QFileInfo(item).isSymLink() && isFolderRow(listPath)) {
+    if (LibraryFiles::isLink(item) && isFolderRow(listPath)) {
         // Only the link goes: what it points to is neither counted nor touched.
         box.setText(tr("Trash Folder"));
         box.setInformativeText(tr("Are you sure you want to delete the \"%1\" link? The folder it points to "

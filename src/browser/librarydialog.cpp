@@ -1,6 +1,5 @@
 #include "browser/librarydialog.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,7 +40,7 @@ QString LibraryDialog::locationFor(const QString &item, const QString &libraryFo
 {
     if (item.isEmpty())
         return LibraryFiles::itemPath(libraryFolder);
-    if (item.endsWith(u'/') || QFileInfo(item).isDir())
+    if (item.endsWith(u'/') || LibraryFiles::isFolder(item))
         return LibraryFiles::itemPath(item);
     const QString parent = LibraryFiles::parentFolder(item);
     return parent.isEmpty() ? LibraryFiles::itemPath(libraryFolder) : parent;
@@ -217,7 +216,7 @@ void LibraryDialog::Timer1_Action()
 void LibraryDialog::LocList_FolderSelected(const QString &folder)
 {
     const QString path = LibraryFiles::itemPath(folder);
-    m_locFolder = QFileInfo(path).isDir() ? path : m_libraryFolder;
+    m_locFolder = LibraryFiles::isFolder(path) ? path : m_libraryFolder;
 }
 
 void LibraryDialog::LocList_NoneSelected()

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,16 +80,34 @@ QString parentFolder(const QString &item)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString itemName(const QString &item)
+QString storedName(const QString &item)
 {
     const QString path = itemPath(item);
-    return Runtime::NativeName::shown(path.mid(path.lastIndexOf(u'/') + 1));
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString itemName(const QString &item)
+{
+    return Runtime::NativeName::shown(storedName(item));
 }
 
 bool exists(const QString &item)
 {
     struct stat info;
     return !item.isEmpty() && entryStat(itemPath(item), &info);
+}
+
+bool isFolder(const QString &item)
+{
+    struct stat info;
+    return !item.isEmpty() && ::stat(Runtime::NativeName::encode(itemPath(item)).constData(), &info) == 0
+           && S_ISDIR(info.st_mode);
+}
+
+bool isLink(const QString &item)
+{
+    struct stat info;
+    return !item.isEmpty() && entryStat(itemPath(item), &info) && S_ISLNK(info.st_mode);
 }
 
 bool sameItem(const QString &a, const QString &b)
@@ -111,9 +130,17 @@ bool isWithin(const QString &item, const QString &folder)
 
 int entryCount(const QString &folder)
 {
-    return int(QDir(itemPath(folder))
-                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
+    // By the bytes: QDir cannot open a folder whose name is not UTF-8.
+    int count = 0;
+    if (DIR *dir = ::opendir(Runtime::NativeName::encode(itemPath(folder)).constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+                ++count;
+        }
+        ::closedir(dir);
+    }
+    return count;
 }
 
 bool moveToTrash(const QString &item, QString *error)

@@ -13,9 +13,16 @@ QString itemPath(const QString &listPath);
 QString parentFolder(const QString &item);
 // The item's name as the user reads it (bytes that are not UTF-8 show as U+FFFD).
 QString itemName(const QString &item);
+// The item's name as the file system holds it (Runtime::NativeName), bytes that are
+// not UTF-8 kept.
+QString storedName(const QString &item);
 
 // Whether anything is there, a dangling link included.
 bool exists(const QString &item);
+// Whether the item is a folder or a link to one.
+bool isFolder(const QString &item);
+// Whether the item is a symbolic link.
+bool isLink(const QString &item);
 // Whether both paths name the same entry of a folder (not following a last link).
 bool sameItem(const QString &a, const QString &b);
 // Whether the path is the folder itself or lies below it, told from the paths alone.

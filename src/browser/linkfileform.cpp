@@ -8,6 +8,7 @@
 #include "runtime/atomicfile.h"
 #include "runtime/credentials.h"
 #include "runtime/linereader.h"
+#include "runtime/nativename.h"
 #include "runtime/textcodec.h"
 #include "shared/cwebcam.h"
 #include "shared/leadingnumber.h"
@@ -37,6 +38,7 @@ bool LinkFileForm::read(const QString &path, QString *error)
     if (!Runtime::readWholeFile(path, &data, CWebCam::maxLinkFileSize, error))
         return false;
     name = LibraryFiles::itemName(path);
+    storedName = LibraryFiles::storedName(path);
     Runtime::LineReader reader(std::move(data));
     auto next = [&reader] { return Runtime::fromMacRoman(reader.readLine()); };
     url = next();
@@ -160,9 +162,14 @@ QByteArray LinkFileForm::bytes() const
     return data;
 }
 
+QString LinkFileForm::fileName() const
+{
+    return !storedName.isEmpty() && name == Runtime::NativeName::shown(storedName) ? storedName : name;
+}
+
 QString LinkFileForm::write(const QString &folder, QString *error) const
 {
-    const QString path = QDir(LibraryFiles::itemPath(folder)).filePath(name);
+    const QString path = QDir(LibraryFiles::itemPath(folder)).filePath(fileName());
     if (!Runtime::writeFileAtomically(path, bytes(), Runtime::FileAccess::Private).report(error))
         return {};
     return path;

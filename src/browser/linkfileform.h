@@ -47,6 +47,9 @@ public:
     Field unkeptField(QString *message = nullptr) const;
     QByteArray bytes() const;
 
+    // The name the file is written under: the read file's own, byte for byte, while the
+    // name stands as read; otherwise the name.
+    QString fileName() const;
     // Writes the file named after the webcam into the folder, atomically and readable
     // by its owner only (it may hold a password); an existing file of that name is
     // replaced only once the new one is complete. The path written, or empty with the
@@ -54,6 +57,9 @@ public:
     QString write(const QString &folder, QString *error = nullptr) const;
 
     QString name;
+    // The name of the file read, as the file system holds it (Runtime::NativeName);
+    // empty for a new webcam. A name that is not UTF-8 shows with U+FFFD in name.
+    QString storedName;
     QString url;
     int rate = 0;
     QString user;

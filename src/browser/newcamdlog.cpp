@@ -198,6 +198,7 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
 QString NewCamDlog::NewWebCam(const QString &url, const QString &location)
 {
     m_oldWebCam.clear();
+    m_storedName.clear();
     m_urlField->setPlainText(url);
     showLocation(locationFor(location, m_context.libraryFolder));
     setHeaderIcon(newIcon(style()));
@@ -222,6 +223,7 @@ QString NewCamDlog::EditWebCam(const QString &file)
         return {};
     }
     m_oldWebCam = path;
+    m_storedName = stored.storedName;
     setForm(stored);
     showLocation(LibraryFiles::parentFolder(path));
     setHeaderIcon(editIcon(style()));
@@ -234,6 +236,7 @@ LinkFileForm NewCamDlog::form() const
 {
     LinkFileForm result;
     result.name = m_nameField->text();
+    result.storedName = m_storedName;
     result.url = m_urlField->toPlainText();
     result.rate = m_rateMenu->currentIndex();
     result.user = m_userNameField->text();
@@ -293,7 +296,7 @@ void NewCamDlog::okbut_Action()
                  QMessageBox::Warning);
         return;
     }
-    if (!nameAccepted(values.name, m_oldWebCam, tr("File Error"),
+    if (!nameAccepted(values.fileName(), m_oldWebCam, tr("File Error"),
                       tr("A webcam file or a folder with se same name already exists in the chosen location.")))
         return;
     QString error;

@@ -51,6 +51,8 @@ private:
 
     Context m_context;
     QString m_oldWebCam;
+    // The edited file's own name, kept while the user leaves the name as it shows.
+    QString m_storedName;
     QString m_written;
     QTabWidget *m_tabPanel1;
     QPushButton *m_okbut;

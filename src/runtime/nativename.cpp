@@ -1,6 +1,11 @@
 #include "runtime/nativename.h"
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QStringDecoder>
 
@@ -51,6 +56,13 @@ qsizetype validSequence(const QByteArray &bytes, qsizetype i)
     if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
         return 0;
     return length;
+}
+
+bool isFileAt(const QByteArray &path, Links links)
+{
+    struct stat info;
+    const int result = links == Links::Follow ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
+    return result == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -126,6 +138,46 @@ QString shown(const QString &name)
 int openForReading(const QString &path)
 {
     return ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+bool exists(const QString &path)
+{
+    struct stat info;
+    return ::lstat(encode(path).constData(), &info) == 0;
+}
+
+bool remove(const QString &path)
+{
+    return ::unlink(encode(path).constData()) == 0;
+}
+
+bool isFile(const QString &path, Links links)
+{
+    return isFileAt(encode(path), links);
+}
+
+QStringList fileNames(const QString &folder, Links links)
+{
+    QStringList names;
+    QByteArray base = encode(folder);
+    DIR *dir = ::opendir(base.constData());
+    if (!dir)
+        return names;
+    if (!base.endsWith('/'))
+        base += '/';
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray name(entry->d_name);
+        if (isFileAt(base + name, links))
+            names.append(decode(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return names;
 }
 
 QUrl fileUrl(const QString &path)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // File names as the file system holds them: bytes, most often UTF-8, but not always.
@@ -22,5 +23,16 @@ QString shown(const QString &name);
 QUrl fileUrl(const QString &path);
 // Opens the file for reading by its bytes; -1 with errno set when it cannot.
 int openForReading(const QString &path);
+// Whether anything is there by those bytes, a dangling link included.
+bool exists(const QString &path);
+// Removes the file by its bytes; false with errno set when it cannot.
+bool remove(const QString &path);
+// Whether a file, or with Links::Follow a link to one, is there by those bytes.
+enum class Links { Skip, Follow };
+bool isFile(const QString &path, Links links = Links::Follow);
+// The names of the folder's files, as decode() gives them, hidden ones (".name") left
+// out, sorted without regard to case (ties by the exact name). Links to files count
+// only with Links::Follow. None for a folder that cannot be read.
+QStringList fileNames(const QString &folder, Links links);
 
 } // namespace Runtime::NativeName

@@ -6,6 +6,7 @@
 
 #include "runtime/atomicfile.h"
 #include "runtime/linereader.h"
+#include "runtime/nativename.h"
 #include "runtime/textcodec.h"
 #include "shared/leadingnumber.h"
 #include "shared/textcharacters.h"
@@ -102,12 +103,10 @@ QStringList tearFiles(const QString &folder)
     QStringList files;
     if (folder.isEmpty())
         return files;
-    const QFileInfoList items =
-        QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &item : items) {
-        if (item.isFile() && !item.isSymLink() && !item.fileName().startsWith(u'.'))
-            files << item.absoluteFilePath();
-    }
+    // By their bytes: a name that is not UTF-8 still opens, and is written back as it is.
+    const QDir dir(folder);
+    for (const QString &name : Runtime::NativeName::fileNames(folder, Runtime::NativeName::Links::Skip))
+        files << dir.absoluteFilePath(name);
     return files;
 }
 
@@ -138,7 +137,9 @@ QString pathFor(const QString &folder, const QString &title, const QString &ownP
         static const QRegularExpression numbered(QStringLiteral("^(.*) ([2-9]|[1-9][0-9]+)$"));
         const QString ownName = own.fileName();
         const QRegularExpressionMatch match = numbered.match(ownName);
-        if (ownName == base || (match.hasMatch() && match.captured(1) == TextCharacters::leftBytes(base, kMaxNameBytes
+        // The program never gives a name that is not UTF-8: such a file came from the
+        // disk so, and keeps its bytes until the user gives the window a new title.
+        if (ownName == base || Runtime::NativeName::hasRawBytes(ownName) || (match.hasMatch() && match.captured(1) == TextCharacters::leftBytes(base, kMaxNameBytes
                                                                                         - int(match.captured(2).size()) - 1)))
             return own.absoluteFilePath();
     }

@@ -76,7 +76,8 @@ QString fileNameFor(const QString &title);
 // The file in the folder for a window with that title whose own file is ownPath
 // (empty when it has none yet): the derived name when it is free or already the
 // window's own, otherwise the name followed by " 2", " 3"… A window already
-// holding one of those numbered names keeps it.
+// holding one of those numbered names keeps it, as does one whose file's name is not
+// UTF-8 (Runtime::NativeName).
 QString pathFor(const QString &folder, const QString &title, const QString &ownPath);
 
 } // namespace TearFile

@@ -4,7 +4,6 @@
 #include <functional>
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +33,7 @@
 #include "controls/toolbuttonmenu.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
+#include "runtime/nativename.h"
 #include "shared/pacingqueue.h"
 #include "shared/realeasyprefs.h"
 #include "shared/tearfile.h"
@@ -431,7 +431,7 @@ bool TearOffWinBase::CreateTearFile()
     }
     // A renamed window's old file goes once the new one is there.
     if (!m_tearFile.isEmpty() && m_tearFile != path)
-        QFile::remove(m_tearFile);
+        Runtime::NativeName::remove(m_tearFile);
     m_tearFile = path;
     changed = false;
     noteBounds();
@@ -456,7 +456,7 @@ void TearOffWinBase::DestroyTearFile()
 {
     if (m_tearFile.isEmpty())
         return;
-    QFile::remove(m_tearFile);
+    Runtime::NativeName::remove(m_tearFile);
     m_tearFile.clear();
 }
 

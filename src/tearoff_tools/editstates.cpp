@@ -31,6 +31,7 @@
 #include "controls/gradientcanvas.h"
 #include "controls/macfont.h"
 #include "runtime/keyboard.h"
+#include "runtime/nativename.h"
 #include "tearoff_tools/states.h"
 
 namespace {
@@ -99,6 +100,12 @@ int heightShowingWhole(const QLineEdit &edit, int height)
     const QRect text =
         edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).marginsRemoved(edit.textMargins());
     return height + std::max(0, edit.fontMetrics().height() - text.height());
+}
+
+// The state's name as the user reads it; its file keeps the bytes it has.
+QString shownName(const QString &state)
+{
+    return Runtime::NativeName::shown(QFileInfo(state).fileName());
 }
 
 } // namespace
@@ -334,9 +341,8 @@ void editStates::statesList_FileSelected(const QString &item)
         return;
     }
     currentState = state;
-    const QString name = QFileInfo(state).fileName();
     // A state named longer elsewhere still shows whole; typing stays within the limit.
-    CharacterLimit::of(nameField)->setTextWhole(name);
+    CharacterLimit::of(nameField)->setTextWhole(shownName(state));
     nameField->setEnabled(true);
     restoreBut->setEnabled(true);
     modifyBut->setEnabled(true);
@@ -358,8 +364,7 @@ void editStates::nameField_TextChange(const QString &text)
 {
     if (currentState.isEmpty())
         return;
-    renamBut->setEnabled(!text.isEmpty()
-                         && text.compare(QFileInfo(currentState).fileName(), Qt::CaseInsensitive) != 0);
+    renamBut->setEnabled(!text.isEmpty() && text.compare(shownName(currentState), Qt::CaseInsensitive) != 0);
 }
 
 void editStates::renamBut_Action()
@@ -371,7 +376,7 @@ void editStates::renamBut_Action()
     if (States::RenameState(QFileInfo(old).fileName(), newName)) {
         statesList->Explore(statesFolder());
         statesList->SelectFolderItem(QDir(statesFolder()).filePath(newName));
-    } else if (!QFileInfo(old).exists() && !QFileInfo(old).isSymLink()) {
+    } else if (!Runtime::NativeName::exists(old)) {
         // The state went behind the editor's back: show what is on disk.
         statesList->Explore(statesFolder());
     }
@@ -393,8 +398,9 @@ void editStates::modifyBut_Action()
 {
     if (currentState.isEmpty())
         return;
+    // The state is rewritten under its own name, byte for byte.
     const QString name = QFileInfo(currentState).fileName();
-    const QString message = tr("Are you sure you want to modify the windows state named ") + App::GetQuoted(name)
+    const QString message = tr("Are you sure you want to modify the windows state named ") + App::GetQuoted(shownName(currentState))
                             + tr(" with the current windows state ?");
     QPointer<editStates> self(this);
     Alerta alert;
@@ -429,7 +435,7 @@ void editStates::delBut_Action()
     const QString state = currentState;
     const QString name = QFileInfo(state).fileName();
     const QString message =
-        tr("Are you sure you want to delete the windows state named ") + App::GetQuoted(name) + tr("?");
+        tr("Are you sure you want to delete the windows state named ") + App::GetQuoted(shownName(state)) + tr("?");
     QPointer<editStates> self(this);
     Alerta alert;
     if (alert.showQuestion(Alerta::Note, message, tr("Cancel"), tr("Delete"), QString()) != 2 || !self)

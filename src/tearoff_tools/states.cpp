@@ -1,8 +1,11 @@
 #include "tearoff_tools/states.h"
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QObject>
 
 #include "app/alerta.h"
@@ -10,6 +13,7 @@
 #include "app/screenplacement.h"
 #include "app/tornoffwindow.h"
 #include "runtime/keyboard.h"
+#include "runtime/nativename.h"
 #include "tearoff_tools/statefile.h"
 
 namespace States {
@@ -61,10 +65,16 @@ QString statePath(const QString &name, Use use = Use::Existing)
     return QDir(app->statesFolder).filePath(name);
 }
 
+// By the bytes of the name, which may not be UTF-8 (a state copied from an old disk).
 bool exists(const QString &path)
 {
     // A dangling link is a name taken all the same.
-    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    return Runtime::NativeName::exists(path);
+}
+
+bool isFile(const QString &path)
+{
+    return Runtime::NativeName::isFile(path);
 }
 
 enum class Apply { Set, Append, Hide };
@@ -74,7 +84,7 @@ void apply(const QString &name, Apply how)
     if (how == Apply::Set)
         HideAll();
     const QString path = statePath(name);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !isFile(path))
         return;
     const std::optional<QStringList> lines = StateFile::readLines(path);
     if (!lines)
@@ -112,7 +122,7 @@ QString SaveState(const QString &name, bool replace)
     // Only a state that is there already may keep a name no new state could take.
     if (!(replace && exists(path)) && statePath(name, Use::New).isEmpty())
         return {};
-    if (exists(path) && (!replace || !QFileInfo(path).isFile())) {
+    if (exists(path) && (!replace || !isFile(path))) {
         stop(alreadyExists());
         return {};
     }
@@ -166,7 +176,12 @@ bool RenameState(const QString &oldName, const QString &newName)
         stop(alreadyExists());
         return false;
     }
-    const bool renamed = QFile::rename(from, to);
+    const QByteArray source = Runtime::NativeName::encode(from);
+    const QByteArray target = Runtime::NativeName::encode(to);
+    bool renamed = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
+    // A file system without the exclusive rename: the name was free a moment ago.
+    if (!renamed && (errno == EINVAL || errno == ENOSYS))
+        renamed = ::rename(source.constData(), target.constData()) == 0;
     rebuildMenu();
     if (!renamed)
         stop(QObject::tr("The windows state %1 could not be renamed.").arg(u'"' + oldName + u'"'));
@@ -178,7 +193,7 @@ bool DeleteState(const QString &name)
     const QString path = statePath(name);
     if (path.isEmpty())
         return false;
-    const bool removed = QFile::remove(path);
+    const bool removed = Runtime::NativeName::remove(path);
     rebuildMenu();
     if (!removed)
         stop(QObject::tr("The windows state %1 could not be deleted.").arg(u'"' + name + u'"'));

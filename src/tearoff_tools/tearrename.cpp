@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 
+#include "runtime/nativename.h"
 #include "shared/itemname.h"
 #include "shared/tearfile.h"
 
@@ -53,8 +53,9 @@ QString rename(const QString &file, const QString &newFileName, QString *error)
     const QString target = from.dir().filePath(newFileName);
     if (target == from.filePath())
         return target;
-    const QByteArray source = QFile::encodeName(from.filePath());
-    const QByteArray destination = QFile::encodeName(target);
+    // By the bytes: the old name may not be UTF-8.
+    const QByteArray source = Runtime::NativeName::encode(from.filePath());
+    const QByteArray destination = Runtime::NativeName::encode(target);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
         return target;
     int failure = errno;

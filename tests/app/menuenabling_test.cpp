@@ -3,10 +3,14 @@
 #include <functional>
 #include <map>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QMenu>
 
 #include "app/pictures.h"
+#include "runtime/nativename.h"
 #include "faketornoffwindow.h"
 #include "menufixture.h"
 
@@ -189,15 +193,21 @@ TEST_F(MenuFixture, TheStateMenuListsTheStateFilesInFolderOrder)
     for (const char *name : {"beta", "Alpha", ".DS_Store", "gamma"})
         addStateFile(m_app->statesFolder, QLatin1String(name));
     QDir(m_app->statesFolder).mkdir(QStringLiteral("Drafts"));
+    // A name that is not UTF-8, from an old disk: shown with U+FFFD, restored by its bytes.
+    const QByteArray raw = QFile::encodeName(m_app->statesFolder) + "/caf\xe9";
+    ASSERT_EQ(::close(::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)), 0);
     m_app->SetupStatesMenu();
     QStringList texts;
     for (int i = 1; item("StateMenu", i); ++i)
         texts << item("StateMenu", i)->Text();
-    EXPECT_EQ(texts, (QStringList{"Alpha", "beta", "gamma"}));
+    EXPECT_EQ(texts, (QStringList{"Alpha", "beta", QStringLiteral("caf\uFFFD"), "gamma"}));
     EXPECT_FALSE(item("StateMenu", 0)->isVisible());
 
     choose("StateMenu", 2);
-    EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("restoreState beta")});
+    choose("StateMenu", 3);
+    EXPECT_EQ(m_parts.log, (QStringList{QStringLiteral("restoreState beta"),
+                                        u"restoreState " + Runtime::NativeName::decode("caf\xe9")}));
+    ::unlink(raw.constData());
 }
 
 } // namespace

@@ -45,6 +45,7 @@
 #include "controls/cexpandtext.h"
 #include "controls/msxbutton.h"
 #include "fixtures/scriptedserver.h"
+#include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
 #include "librarytree.h"
 #include "browserfixture.h"
@@ -159,8 +160,8 @@ TEST_F(BrowserCommands, CancellingTheDialogChangesNothing)
     EXPECT_EQ(QDir(user.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
 }
 
-// A link file whose name is not UTF-8 shows under its decoded name, opens, and edits
-// into a file under that name, its old bytes gone.
+// A link file whose name is not UTF-8 shows under its decoded name, opens, and edits in
+// place: its name keeps its bytes while the user leaves it as it shows.
 TEST_F(BrowserCommands, ALinkFileNamedInAnotherEncodingOpensAndEdits)
 {
     const QByteArray raw = QFile::encodeName(user.root()) + "Caf\xe9";
@@ -194,8 +195,13 @@ TEST_F(BrowserCommands, ALinkFileNamedInAnotherEncodingOpensAndEdits)
     });
     Q_EMIT browser->editbut->Action(QString(), -2);
     struct stat info;
-    EXPECT_NE(::lstat(raw.constData(), &info), 0) << "the old bytes are gone";
-    EXPECT_TRUE(contents(user.path(shownName)).startsWith(lines.left(lines.indexOf('\n'))));
+    EXPECT_NE(::lstat(QFile::encodeName(user.path(shownName)).constData(), &info), 0) << "no file named with U+FFFD";
+    ASSERT_EQ(::lstat(raw.constData(), &info), 0) << "the file keeps its bytes";
+    EXPECT_EQ(browser->userCamsList->GetSelectedItem(), rows.at(row));
+    QByteArray written;
+    ASSERT_TRUE(Runtime::readWholeFile(rows.at(row), &written, 4096));
+    EXPECT_EQ(written, lines + "UserID\n\n\n\n\n\n");
+    ::unlink(raw.constData()); // the temporary folder cannot reach the name
 }
 
 TEST_F(BrowserCommands, EditingUnderANewNameRenamesTheFile)

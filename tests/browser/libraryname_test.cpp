@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -10,6 +12,7 @@
 #include "browser/folderreader.h"
 #include "browser/libraryfiles.h"
 #include "runtime/atomicfile.h"
+#include "runtime/nativename.h"
 #include "shared/cwebcam.h"
 #include "browser/libraryname.h"
 #include "librarytree.h"
@@ -124,6 +127,14 @@ TEST(LibraryFiles, ANameThatIsNotUtf8IsListedOpenedAndTrashed)
     EXPECT_EQ(cam.wcURL, u"http://127.0.0.1/cafe.jpg");
     EXPECT_EQ(cam.wcRate, 2);
     EXPECT_EQ(cam.wcName, QStringLiteral("Caf\uFFFD cam"));
+
+    // A folder so named is counted for the question before it goes to the Trash.
+    const QByteArray rawFolder = QFile::encodeName(tree.root()) + "Caf\xe9 dir";
+    ASSERT_EQ(::mkdir(rawFolder.constData(), 0700), 0);
+    for (const char *inside : {"/a", "/.b"})
+        ASSERT_EQ(::close(::open(QByteArray(rawFolder + inside).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)), 0);
+    EXPECT_EQ(LibraryFiles::entryCount(Runtime::NativeName::decode(rawFolder)), 2);
+    std::filesystem::remove_all(rawFolder.toStdString());
 
     QString error;
     ASSERT_TRUE(LibraryFiles::moveToTrash(row, &error)) << error.toStdString();

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "../app/scripteddialogs.h"
+#include "browser/cfilelist.h"
+#include "browser/explorerwin.h"
+#include "controls/customtabpaneltabs.h"
+#include "runtime/nativename.h"
+#include "tearoff_tools/editstates.h"
+#include "tornofffixture.h"
+
+// Files whose names are not UTF-8, as copied from an old disk, written again by each
+// command that rewrites a file under the name it read: unless the user renames the
+// item, the file keeps its bytes.
+namespace {
+
+const QByteArray kRawName = "Caf\xe9";
+const QString kShownName = QStringLiteral("Caf\uFFFD");
+
+// The names of a folder as the file system holds them.
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray bytesOf(const QByteArray &path)
+{
+    QByteArray data;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        data.append(buffer, got);
+    ::close(fd);
+    return data;
+}
+
+void makeFile(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
+}
+
+class KeptNames;
+
+// One command that rewrites a file read from the disk. The file lies in folder (below
+// the folder of its kind, if set) and starts with the given bytes; act runs the command
+// on it and answers OK, after typing newName into its name field when one is given.
+struct Road
+{
+    const char *name;
+    enum class Kind { Library, TearOff, States } kind;
+    const char *subfolder;
+    std::function<QByteArray(KeptNames &)> initial;
+    std::function<void(KeptNames &, const QString &file, const QString &newName)> act;
+};
+
+class KeptNames : public TornOff, public ::testing::WithParamInterface<Road>
+{
+protected:
+    void SetUp() override
+    {
+        TornOff::SetUp();
+        app.oculFolder = standard.path();
+        app.userFolder = user.path();
+        app.wcFolder = app.oculFolder;
+        app.statesFolder = states.path();
+    }
+    void TearDown() override
+    {
+        if (editStates::exists())
+            delete editStates::instance();
+        if (ExplorerWin::exists())
+            delete ExplorerWin::instance();
+        TornOff::TearDown();
+        // Qt cannot reach the names that are not UTF-8 to remove them.
+        for (const QTemporaryDir *made : {&user, &states, &folder}) {
+            std::error_code ignored;
+            std::filesystem::remove_all(QFile::encodeName(made->path()).toStdString(), ignored);
+        }
+    }
+
+public:
+    using TornOff::app;
+    using TornOff::cam;
+    using TornOff::server;
+    using TornOff::tearOff;
+
+    QString folderOf(Road::Kind kind) const
+    {
+        switch (kind) {
+        case Road::Kind::Library:
+            return user.path();
+        case Road::Kind::TearOff:
+            return folder.path();
+        case Road::Kind::States:
+            return states.path();
+        }
+        return {};
+    }
+
+    QTemporaryDir standard;
+    QTemporaryDir user;
+    QTemporaryDir states;
+};
+
+// Edits the selected webcam of the user's library; reselect plays the location list's
+// timer, which selects its folder again while the dialog is up.
+void editLinkFile(const QString &file, const QString &newName)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->Tabs->setValue(1);
+    CFileList *list = browser->userCamsList;
+    list->OpenFolderItem(file);
+    list->SelectFolderItem(file);
+    ASSERT_EQ(list->GetSelectedItem(), file);
+    ScriptedDialogs dialogs;
+    dialogs.then([&](QDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("nameField"));
+        EXPECT_EQ(name->text(), Runtime::NativeName::shown(QFileInfo(file).fileName()));
+        if (!newName.isEmpty())
+            name->setText(newName);
+        auto *location = dialog.findChild<CFileList *>(QStringLiteral("LocList"));
+        location->SelectFolderItem(location->GetSelectedItem());
+        dialog.findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+        return dialog.result();
+    });
+    browser->EditWebCam();
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("NewCamDlog")});
+}
+
+// Opens the tear files as a launch does, edits the window, and closes it, which
+// writes its file.
+void editTearFile(KeptNames &f, const QString &newName)
+{
+    f.app.OpenTearOffCams();
+    ASSERT_EQ(f.app.CamWins.size(), 2) << "the tear file opens";
+    auto *window = dynamic_cast<TearOffWinBase *>(f.app.CamWins.at(1));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->title(), u"Café");
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::fillAndPress(
+        [&](QDialog &dialog) {
+            if (!newName.isEmpty())
+                dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(newName);
+        },
+        QStringLiteral("okbut")));
+    window->CloseWindow(TearOffWinBase::RowEdit);
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("EditTearDlog")});
+    window->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Selects the state in the states editor, then saves the windows into it (Modify) or
+// renames it.
+void editState(KeptNames &f, const QString &file, const QString &newName)
+{
+    f.tearOff(f.cam(QStringLiteral("Pier")));
+    editStates *editor = editStates::instance();
+    editor->statesList->SelectFolderItem(file);
+    ASSERT_EQ(editor->currentState, file);
+    EXPECT_EQ(editor->nameField->text(), kShownName);
+    ScriptedDialogs dialogs;
+    if (newName.isEmpty()) {
+        dialogs.then(ScriptedDialogs::press(QStringLiteral("but1")));
+        editor->modifyBut->click();
+    } else {
+        editor->nameField->setText(newName);
+        editor->renamBut->click();
+    }
+}
+
+const QByteArray kOldLinkFile = "http://127.0.0.1/cafe.jpg\r3\r";
+
+const Road kRoads[] = {
+    {"link file edited", Road::Kind::Library, nullptr, [](KeptNames &) { return kOldLinkFile; },
+     [](KeptNames &, const QString &file, const QString &newName) { editLinkFile(file, newName); }},
+    {"link file in a folder so named", Road::Kind::Library, "Caf\xe9", [](KeptNames &) { return kOldLinkFile; },
+     [](KeptNames &, const QString &file, const QString &newName) { editLinkFile(file, newName); }},
+    // Old Mac line ends and only the first lines: a rewrite writes all of them, LF.
+    {"tear file rewritten by its window", Road::Kind::TearOff, nullptr,
+     [](KeptNames &f) -> QByteArray {
+         return "Caf\x8e\r" + f.server.url(QStringLiteral("/cam.jpg")).toUtf8() + "\r2\r";
+     },
+     [](KeptNames &f, const QString &, const QString &newName) { editTearFile(f, newName); }},
+    {"window state modified or renamed", Road::Kind::States, nullptr,
+     [](KeptNames &) { return QByteArray("http://127.0.0.1/old.jpg^1^2^3^4^\n"); },
+     [](KeptNames &f, const QString &file, const QString &newName) { editState(f, file, newName); }},
+};
+
+void PrintTo(const Road &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
+std::string roadName(const ::testing::TestParamInfo<Road> &info)
+{
+    return QString::fromUtf8(info.param.name).replace(u' ', u'_').toStdString();
+}
+
+// The item's path below the folder of its kind, made on disk by its bytes.
+QByteArray makeItem(KeptNames &f, const Road &road, const QByteArray &name)
+{
+    QByteArray folder = QFile::encodeName(f.folderOf(road.kind)) + '/';
+    if (road.subfolder) {
+        folder += road.subfolder + QByteArray("/");
+        EXPECT_EQ(::mkdir(folder.constData(), 0700), 0);
+    }
+    makeFile(folder + name, road.initial(f));
+    return folder + name;
+}
+
+TEST_P(KeptNames, OkWithoutChangeRewritesTheFileUnderItsOwnBytes)
+{
+    const Road &road = GetParam();
+    const QByteArray path = makeItem(*this, road, kRawName);
+    const QByteArray before = bytesOf(path);
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    road.act(*this, Runtime::NativeName::decode(path), QString());
+
+    EXPECT_EQ(namesIn(folder), QList<QByteArray>{kRawName}) << "no other name, no U+FFFD";
+    const QByteArray after = bytesOf(path);
+    EXPECT_NE(after, before) << "rewritten";
+    EXPECT_TRUE(after.endsWith('\n')) << after.constData();
+    if (road.subfolder) {
+        EXPECT_EQ(namesIn(QFile::encodeName(user.path())), (QList<QByteArray>{road.subfolder}))
+            << "the file stays in its folder";
+    }
+}
+
+TEST_P(KeptNames, ANewNameIsWrittenInUtf8AndTheOldFileGoes)
+{
+    const Road &road = GetParam();
+    const QByteArray path = makeItem(*this, road, kRawName);
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    road.act(*this, Runtime::NativeName::decode(path), QStringLiteral("Quai é"));
+
+    EXPECT_EQ(namesIn(folder), QList<QByteArray>{QByteArray("Quai \xc3\xa9")});
+    EXPECT_TRUE(bytesOf(folder + "/Quai \xc3\xa9").endsWith('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KeptNames, ::testing::ValuesIn(kRoads), roadName);
+
+} // namespace
