@@ -876,7 +876,7 @@ void ExplorerWin::urlText_KeyDown()
 
 void ExplorerWin::urlText_TextChange(const QString &text)
 {
-    getBut->setEnabled(!text.isEmpty());
+    getBut->setEnabled(!Utilidades::isBlank(text));
 }
 
 void ExplorerWin::getBut_Action()
@@ -1215,7 +1215,7 @@ void ExplorerWin::openTimer_Action()
         return;
     linksBut->setEnabled(false);
     // An address typed, pasted or dropped before now keeps View on offer.
-    getBut->setEnabled(!urlText->text().isEmpty());
+    getBut->setEnabled(!Utilidades::isBlank(urlText->text()));
 }
 
 void ExplorerWin::dragBut_MouseDown()
@@ -1275,7 +1275,9 @@ void ExplorerWin::Conexion_Cancelled(const QString &reason)
 
 void ExplorerWin::NewWebCam()
 {
-    m_library->NewWebCam(urlText->text());
+    // Blanks alone are no address to propose.
+    const QString address = urlText->text();
+    m_library->NewWebCam(Utilidades::isBlank(address) ? QString() : address);
 }
 
 void ExplorerWin::EditWebCam()
@@ -1327,7 +1329,7 @@ bool ExplorerWin::pictureShown() const
 void ExplorerWin::EnableMenuItems()
 {
     BrowserMenuRules::State state;
-    state.addressEmpty = urlText->text().isEmpty();
+    state.addressEmpty = Utilidades::isBlank(urlText->text());
     state.editButtonEnabled = editbut->isEnabled();
     state.deleteButtonEnabled = delBut->isEnabled();
     state.pictureShown = pictureShown();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -63,6 +66,8 @@ public:
     int answerModal(QDialog &dialog) override
     {
         seen << dialog.objectName();
+        if (look)
+            look(dialog);
         dialog.reject();
         return dialog.result();
     }
@@ -73,6 +78,7 @@ public:
     }
     QStringList seen;
     QStringList urls;
+    std::function<void(QDialog &)> look; // sees each dialog before it is dismissed
 };
 
 class BrowserTest : public ::testing::Test
@@ -519,6 +525,17 @@ TEST_F(BrowserTest, ARefreshLeavesTheAddressAsTheUserLeftIt)
     browser->Stop();
 }
 
+// Text dragged over the window and dropped on it.
+void dropText(ExplorerWin *browser, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &enter);
+    QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &dropped);
+}
+
 // Blanks (spaces, tabs, line ends) around an address typed, pasted or dropped are not
 // part of it: the picture is asked for, and the webcam joins the recent list, under the
 // address alone.
@@ -561,15 +578,9 @@ TEST_P(BrowserBlankWrappedAddress, IsViewedWithoutItsBlanks)
         ASSERT_TRUE(Fixtures::waitUntil([field] { return !field->text().isEmpty(); }));
         QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
         break;
-    case BlankWrappedCase::Dropped: {
-        QMimeData data;
-        data.setText(wrapped);
-        QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(browser, &enter);
-        QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(browser, &dropped);
+    case BlankWrappedCase::Dropped:
+        dropText(browser, wrapped);
         break;
-    }
     }
     ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() > 0; }));
     EXPECT_TRUE(server.requests().constFirst().startsWith("GET /blank.jpg HTTP/1.0\r\n"));
@@ -587,6 +598,78 @@ INSTANTIATE_TEST_SUITE_P(Rows, BrowserBlankWrappedAddress,
                                                             "\t", "\n"},
                                            BlankWrappedCase{"DroppedWithLineEnds", BlankWrappedCase::Dropped,
                                                             "\r\n ", " \r\n"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Blanks alone (spaces, tabs, line ends), typed, pasted or dropped, are no address: View
+// stays off, also after the opening, Return views nothing, and a new webcam is proposed
+// none.
+struct BlankOnlyCase
+{
+    friend void PrintTo(const BlankOnlyCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    enum { Typed, Pasted, Dropped } road;
+    const char *text;
+};
+
+class BrowserBlankOnlyAddress : public BrowserTest, public ::testing::WithParamInterface<BlankOnlyCase>
+{
+};
+
+TEST_P(BrowserBlankOnlyAddress, IsNoAddress)
+{
+    const BlankOnlyCase &row = GetParam();
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    QLineEdit *field = browser->urlText;
+    const QString blanks = QString::fromLatin1(row.text);
+    // Before the opening is done, which sets View from the field once more.
+    ASSERT_TRUE(browser->openTimer->isActive());
+    switch (row.road) {
+    case BlankOnlyCase::Typed:
+        QTest::keyClicks(field, blanks);
+        ASSERT_EQ(field->text(), blanks);
+        EXPECT_FALSE(browser->getBut->isEnabled());
+        break;
+    case BlankOnlyCase::Pasted:
+        QGuiApplication::clipboard()->setText(blanks);
+        field->paste();
+        ASSERT_FALSE(field->text().isEmpty());
+        EXPECT_FALSE(browser->getBut->isEnabled());
+        break;
+    case BlankOnlyCase::Dropped:
+        dropText(browser, blanks);
+        EXPECT_EQ(field->text(), QString()) << "not taken";
+        break;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([browser] { return !browser->openTimer->isActive(); }));
+    EXPECT_FALSE(browser->getBut->isEnabled()) << "after the opening";
+
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(browser->currCam(), nullptr);
+    EXPECT_EQ(dialogs.seen, QStringList()) << "nothing viewed, nothing refused";
+
+    QString proposed = QStringLiteral("unseen");
+    dialogs.look = [&proposed](QDialog &dialog) {
+        if (auto *address = dialog.findChild<QPlainTextEdit *>(QStringLiteral("urlField")))
+            proposed = address->toPlainText();
+    };
+    browser->NewWebCam();
+    dialogs.look = nullptr;
+    EXPECT_EQ(proposed, QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrowserBlankOnlyAddress,
+                         ::testing::Values(BlankOnlyCase{"TypedSpaces", BlankOnlyCase::Typed, "   "},
+                                           BlankOnlyCase{"PastedTabAndLineEnd", BlankOnlyCase::Pasted, "\t \n"},
+                                           BlankOnlyCase{"PastedLineEnds", BlankOnlyCase::Pasted, "\r\n\r\n"},
+                                           BlankOnlyCase{"DroppedLineEndsAndTab", BlankOnlyCase::Dropped,
+                                                         " \r\n\t "}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Return on a library row does what a double-click on it does: a webcam's row shows
