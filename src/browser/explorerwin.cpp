@@ -893,6 +893,8 @@ void ExplorerWin::imagen_Open()
     imagen->SetLeftMargin(90);
     imagen->SetScrollBars(HBar, VBar);
     imagen->SetHandScroll(false);
+    // The picture keeps inside the ground's border, its frame shown on every side.
+    imagen->setFrameRoom(true);
 }
 
 void ExplorerWin::imagen_DoContextualClick()

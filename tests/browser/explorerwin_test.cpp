@@ -848,8 +848,8 @@ TEST_F(BrowserTest, APictureFarLargerThanTheViewIsShownSmallAndHandedOnWhole)
     const QSize shown = browser->imagen->currPicture().size();
     EXPECT_LE(shown.width(), browser->imagen->width());
     EXPECT_LE(shown.height(), browser->imagen->height());
-    EXPECT_EQ(browser->imagen->pictureRect().size(),
-              PictureFit::fitSize(3200, 2400, browser->imagen->width(), browser->imagen->height()));
+    const QSize area = browser->imagen->pictureArea().size();
+    EXPECT_EQ(browser->imagen->pictureRect().size(), PictureFit::fitSize(3200, 2400, area.width(), area.height()));
     // Read whole off the GUI thread, then put on the clipboard.
     QGuiApplication::clipboard()->clear();
     browser->MenuAction(QStringLiteral("EditCopy"), 0);
@@ -877,7 +877,8 @@ TEST_F(BrowserTest, AWebcamPictureLargerThanTheViewIsReadAtItsFittedSizeAndHande
     ASSERT_TRUE(pictureShown(browser));
 
     // Drawn as it came: no scale of its own to wait for.
-    const QSize fitted = PictureFit::fitSize(1280, 720, browser->imagen->width(), browser->imagen->height());
+    const QSize area = browser->imagen->pictureArea().size();
+    const QSize fitted = PictureFit::fitSize(1280, 720, area.width(), area.height());
     ASSERT_LT(fitted.width(), 1280);
     EXPECT_EQ(browser->imagen->currPicture().size(), fitted);
     EXPECT_EQ(browser->imagen->pictureRect().size(), fitted);
@@ -889,6 +890,51 @@ TEST_F(BrowserTest, AWebcamPictureLargerThanTheViewIsReadAtItsFittedSizeAndHande
     ASSERT_TRUE(Fixtures::waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
               QImage::fromData(jpeg).convertToFormat(QImage::Format_RGB32));
+}
+
+// A picture that fills the view, fitted to it or at its own size, keeps its frame on every
+// side: from each edge of the view towards its middle, the frame comes before the picture.
+TEST_F(BrowserTest, APictureThatFillsTheViewIsFramedOnEverySide)
+{
+    const QSize size(2000, 1500);
+    server.setDefaultReply(Reply::ok(pictureOf(Qt::red, size, "PNG")));
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(pictureShown(browser));
+    const auto framedOnEverySide = [browser](const char *look) {
+        SCOPED_TRACE(look);
+        const QImage shot = browser->imagen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint middle = shot.rect().center();
+        const struct
+        {
+            const char *side;
+            QPoint from;
+            QPoint step;
+        } sides[] = {{"left", {0, middle.y()}, {1, 0}},
+                     {"right", {shot.width() - 1, middle.y()}, {-1, 0}},
+                     {"top", {middle.x(), 0}, {0, 1}},
+                     {"bottom", {middle.x(), shot.height() - 1}, {0, -1}}};
+        for (const auto &[side, from, step] : sides) {
+            QPoint at = from;
+            // The ground around the picture is neither the frame's black nor the red.
+            const auto drawn = [&shot](QPoint p) {
+                const QRgb c = shot.pixel(p) & 0xFFFFFF;
+                return c == 0 || c == 0xFF0000;
+            };
+            while (shot.rect().contains(at) && at != middle && !drawn(at))
+                at += step;
+            ASSERT_TRUE(drawn(at)) << side;
+            EXPECT_EQ(shot.pixel(at) & 0xFFFFFF, 0u) << side << " frame at " << at.x() << "," << at.y();
+            EXPECT_EQ(shot.pixel(at + step) & 0xFFFFFF, 0xFF0000u) << side << " picture after the frame";
+        }
+    };
+    framedOnEverySide("fitted");
+    browser->fitBut->setChecked(false);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->imagen->currPicture().size() == size; }));
+    framedOnEverySide("at its own size");
+    browser->Stop();
 }
 
 TEST_F(BrowserTest, EveryWebcamPutOnShowJoinsTheRecentList)

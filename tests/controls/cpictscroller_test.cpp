@@ -581,6 +581,62 @@ protected:
     CPictScrollerBar *v = nullptr;
 };
 
+// With room kept for the frame, a picture fitted to the view or larger than it is drawn
+// inside it and framed on every side, at either end of its scrolling; one smaller than
+// the view lies where it would without.
+struct RoomCase
+{
+    const char *name;
+    bool fit;
+    QSize picture;
+    bool scrolledToTheEnd;
+    QRect drawn;
+};
+
+void PrintTo(const RoomCase &row, std::ostream *out) { *out << row.name; }
+
+class FrameRoom : public PictureViewFixture, public ::testing::WithParamInterface<RoomCase>
+{};
+
+TEST_P(FrameRoom, KeepsTheFrameInsideTheView)
+{
+    const RoomCase &c = GetParam();
+    view->SetBackColor(true, QColor(kBack));
+    view->setFrameRoom(true);
+    view->SetFitPicture(c.fit);
+    view->SetPicture(solidPicture(c.picture.width(), c.picture.height()));
+    if (c.scrolledToTheEnd) {
+        h->setValue(h->maximum());
+        v->setValue(v->maximum());
+    }
+    EXPECT_EQ(view->pictureRect(), c.drawn);
+
+    const QImage shot = c.fit ? renderSettled(*view) : render(view);
+    const QRect shown = c.drawn & QRect(1, 1, 298, 198);
+    for (const QPoint at : {shown.topLeft(), shown.topRight(), shown.bottomLeft(), shown.bottomRight()})
+        EXPECT_EQ(rgbAt(shot, at.x(), at.y()), kPicture) << at.x() << "," << at.y();
+    const QRect frame = shown.adjusted(-1, -1, 1, 1);
+    ASSERT_TRUE(view->rect().contains(frame));
+    for (int x = frame.left(); x <= frame.right(); ++x) {
+        EXPECT_EQ(rgbAt(shot, x, frame.top()), 0u) << "top " << x;
+        EXPECT_EQ(rgbAt(shot, x, frame.bottom()), 0u) << "bottom " << x;
+    }
+    for (int y = frame.top(); y <= frame.bottom(); ++y) {
+        EXPECT_EQ(rgbAt(shot, frame.left(), y), 0u) << "left " << y;
+        EXPECT_EQ(rgbAt(shot, frame.right(), y), 0u) << "right " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CPictScroller, FrameRoom,
+    ::testing::Values(RoomCase{"fittedToTheWidth", true, {800, 400}, false, {1, 25, 298, 149}},
+                      RoomCase{"fittedToBothSides", true, {596, 396}, false, {1, 1, 298, 198}},
+                      RoomCase{"largerAtTheCorner", false, {800, 600}, false, {1, 1, 800, 600}},
+                      RoomCase{"largerAtTheEnd", false, {800, 600}, true, {-501, -401, 800, 600}},
+                      RoomCase{"asLargeAsTheView", false, {300, 200}, false, {1, 1, 300, 200}},
+                      RoomCase{"iconCentred", false, {16, 16}, false, {142, 92, 16, 16}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(PictureViewFixture, ScrollBarsArePlacedByTheMargins)
 {
     EXPECT_EQ(v->geometry().left(), 310);
