@@ -617,14 +617,20 @@ TEST_P(FrameRoom, KeepsTheFrameInsideTheView)
         EXPECT_EQ(rgbAt(shot, at.x(), at.y()), kPicture) << at.x() << "," << at.y();
     const QRect frame = shown.adjusted(-1, -1, 1, 1);
     ASSERT_TRUE(view->rect().contains(frame));
-    for (int x = frame.left(); x <= frame.right(); ++x) {
-        EXPECT_EQ(rgbAt(shot, x, frame.top()), 0u) << "top " << x;
-        EXPECT_EQ(rgbAt(shot, x, frame.bottom()), 0u) << "bottom " << x;
-    }
-    for (int y = frame.top(); y <= frame.bottom(); ++y) {
-        EXPECT_EQ(rgbAt(shot, frame.left(), y), 0u) << "left " << y;
-        EXPECT_EQ(rgbAt(shot, frame.right(), y), 0u) << "right " << y;
-    }
+    // The pixels of each side of the frame that are not black.
+    const auto gaps = [&shot](QPoint from, QPoint to) {
+        const QPoint step((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
+        int count = 0;
+        for (QPoint at = from;; at += step) {
+            count += rgbAt(shot, at.x(), at.y()) != 0u;
+            if (at == to)
+                return count;
+        }
+    };
+    EXPECT_EQ(gaps(frame.topLeft(), frame.topRight()), 0) << "top";
+    EXPECT_EQ(gaps(frame.bottomLeft(), frame.bottomRight()), 0) << "bottom";
+    EXPECT_EQ(gaps(frame.topLeft(), frame.bottomLeft()), 0) << "left";
+    EXPECT_EQ(gaps(frame.topRight(), frame.bottomRight()), 0) << "right";
 }
 
 INSTANTIATE_TEST_SUITE_P(
