@@ -893,7 +893,7 @@ void ExplorerWin::imagen_Open()
     imagen->SetLeftMargin(90);
     imagen->SetScrollBars(HBar, VBar);
     imagen->SetHandScroll(false);
-    // The picture keeps inside the ground's border, its frame shown on every side.
+    // A picture that fills the view keeps a pixel off its edges, so its frame shows all round.
     imagen->setFrameRoom(true);
 }
 

@@ -16,8 +16,8 @@ namespace {
 constexpr std::array<const char *, 5> kModes{"auto", "tile", "cntr", "scal", "fill"};
 constexpr std::array<int, 7> kPeriodsMs{15000, 30000, 60000, 120000, 300000, 900000, 1800000};
 
-// A small picture repeated into a tile of some size, which a fill copies by rows instead
-// of by pixels; the same tiling as the picture's own.
+// The picture as a brush's texture tiles it. A small one is repeated into a tile of some
+// size first, whose rows a fill copies in runs rather than pixel by pixel.
 QImage tileOf(const QImage &picture)
 {
     constexpr int kLeast = 64;

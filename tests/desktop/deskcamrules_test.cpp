@@ -104,22 +104,27 @@ TEST(DeskCamRules, TilingFillsTheWindowExactlyAndNothingElse)
         const char *name;
         QSize picture;
         QSize window;
-        bool transparent;
+        QImage::Format format;
+        int alpha;
     } rows[] = {
-        {"onePixel", {1, 1}, {7, 5}, false},
-        {"oddSizes", {3, 5}, {10, 9}, false},
-        {"sidesDivideTheWindow", {5, 3}, {10, 9}, false},
-        {"thin", {1, 4}, {6, 9}, false},
-        {"largerThanTheWindow", {13, 11}, {10, 9}, false},
-        {"halfTransparent", {3, 2}, {8, 7}, true},
+        {"onePixel", {1, 1}, {7, 5}, QImage::Format_RGB32, 255},
+        {"oddSizes", {3, 5}, {10, 9}, QImage::Format_RGB32, 255},
+        {"sidesDivideTheWindow", {5, 3}, {10, 9}, QImage::Format_RGB32, 255},
+        {"thin", {1, 4}, {6, 9}, QImage::Format_RGB32, 255},
+        {"largerThanTheWindow", {13, 11}, {10, 9}, QImage::Format_RGB32, 255},
+        {"halfTransparent", {3, 2}, {8, 7}, QImage::Format_ARGB32, 128},
+        {"oneBitAPixel", {3, 5}, {10, 9}, QImage::Format_Mono, 255},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QImage picture(row.picture, QImage::Format_ARGB32);
         for (int y = 0; y < picture.height(); ++y) {
             for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgba(x * 19, y * 23, 40 + (x + y) * 7, row.transparent ? 128 : 255));
+                picture.setPixel(x, y, qRgba(x * 19, y * 23, 40 + (x + y) * 7, row.alpha));
         }
+        picture = picture.convertToFormat(row.format);
+        if (row.format == QImage::Format_Mono)
+            picture.setColorTable({qRgb(200, 0, 0), qRgb(0, 0, 200)});
         // One tile as one drawing gives it, on the same ground.
         QImage tile(row.picture, QImage::Format_RGB32);
         tile.fill(Qt::white);
