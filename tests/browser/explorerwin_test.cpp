@@ -995,8 +995,8 @@ TEST_F(BrowserTest, TheRefreshMenusCaptionsStayClearOfItsArrow)
     }
 }
 
-// Typed or read from a link file, an address that is not http or https is refused
-// with the same message, and nothing is requested.
+// Typed or read from a link file, an address that is not http or https, or blanks
+// alone, is refused with the same message, and nothing is requested.
 TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
 {
     const QString address = server.url(QStringLiteral("/cam.jpg"));
@@ -1016,7 +1016,8 @@ TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
         EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
         EXPECT_EQ(browser->currCam(), nullptr);
     }
-    for (const QString &scheme : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)")}) {
+    for (const QString &scheme :
+         {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"), QStringLiteral(" \t ")}) {
         SCOPED_TRACE(scheme.toStdString());
         dialogs.seen.clear();
         Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Trap"), scheme.toUtf8() + "\n0\n"));
