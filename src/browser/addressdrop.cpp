@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "shared/utilidades.h"
+
 namespace AddressDrop {
 
 namespace {
@@ -20,7 +22,8 @@ bool carriesFiles(const QMimeData &data)
 
 QString addressOf(const QMimeData &data)
 {
-    if (data.hasText() && !data.text().isEmpty())
+    // Blanks alone name nothing; a link beside them still may.
+    if (data.hasText() && !Utilidades::isBlank(data.text()))
         return data.text();
     for (const QUrl &url : data.urls()) {
         if (!url.isLocalFile() && !url.isEmpty())

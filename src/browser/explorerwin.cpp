@@ -875,7 +875,7 @@ void ExplorerWin::urlText_KeyDown()
 
 void ExplorerWin::urlText_TextChange(const QString &text)
 {
-    getBut->setEnabled(!text.isEmpty());
+    getBut->setEnabled(!Utilidades::isBlank(text));
 }
 
 void ExplorerWin::getBut_Action()
@@ -892,6 +892,8 @@ void ExplorerWin::imagen_Open()
     imagen->SetLeftMargin(90);
     imagen->SetScrollBars(HBar, VBar);
     imagen->SetHandScroll(false);
+    // A picture that fills the view keeps a pixel off its edges, so its frame shows all round.
+    imagen->setFrameRoom(true);
 }
 
 void ExplorerWin::imagen_DoContextualClick()
@@ -1214,7 +1216,7 @@ void ExplorerWin::openTimer_Action()
         return;
     linksBut->setEnabled(false);
     // An address typed, pasted or dropped before now keeps View on offer.
-    getBut->setEnabled(!urlText->text().isEmpty());
+    getBut->setEnabled(!Utilidades::isBlank(urlText->text()));
 }
 
 void ExplorerWin::dragBut_MouseDown()
@@ -1274,7 +1276,9 @@ void ExplorerWin::Conexion_Cancelled(const QString &reason)
 
 void ExplorerWin::NewWebCam()
 {
-    m_library->NewWebCam(urlText->text());
+    // Blanks alone are no address to propose.
+    const QString address = urlText->text();
+    m_library->NewWebCam(Utilidades::isBlank(address) ? QString() : address);
 }
 
 void ExplorerWin::EditWebCam()
@@ -1326,7 +1330,7 @@ bool ExplorerWin::pictureShown() const
 void ExplorerWin::EnableMenuItems()
 {
     BrowserMenuRules::State state;
-    state.addressEmpty = urlText->text().isEmpty();
+    state.addressEmpty = Utilidades::isBlank(urlText->text());
     state.editButtonEnabled = editbut->isEnabled();
     state.deleteButtonEnabled = delBut->isEnabled();
     state.pictureShown = pictureShown();

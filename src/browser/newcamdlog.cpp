@@ -20,6 +20,7 @@
 #include "controls/edgelocks.h"
 #include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
+#include "shared/utilidades.h"
 
 namespace {
 
@@ -328,5 +329,5 @@ void NewCamDlog::nameField_TextChange()
 
 void NewCamDlog::urlField_TextChange()
 {
-    m_okbut->setEnabled(!m_nameField->text().isEmpty() && !m_urlField->toPlainText().isEmpty());
+    m_okbut->setEnabled(!m_nameField->text().isEmpty() && !Utilidades::isBlank(m_urlField->toPlainText()));
 }

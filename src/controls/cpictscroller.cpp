@@ -1,5 +1,6 @@
 #include "controls/cpictscroller.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QContextMenuEvent>
@@ -125,19 +126,20 @@ void CPictScroller::placeAtCorner()
 {
     const int pw = m_currPicture.width();
     const int ph = m_currPicture.height();
-    if (pw > width()) {
+    const QSize area = pictureArea().size();
+    if (pw > area.width()) {
         m_picX = 0;
         SetXDragEnabled(true);
     } else {
         SetXDragEnabled(false);
-        m_picX = pw == width() ? 0 : PictureFit::centredOffset(width(), pw);
+        m_picX = pw == area.width() ? 0 : PictureFit::centredOffset(area.width(), pw);
     }
-    if (ph > height()) {
+    if (ph > area.height()) {
         m_picY = 0;
         SetYDragEnabled(true);
     } else {
         SetYDragEnabled(false);
-        m_picY = ph == height() ? 0 : PictureFit::centredOffset(height(), ph);
+        m_picY = ph == area.height() ? 0 : PictureFit::centredOffset(area.height(), ph);
     }
 }
 
@@ -268,7 +270,8 @@ void CPictScroller::largerRead(quint64 ticket, bool whole, const QImage &picture
 
 QSize CPictScroller::pictureBound() const
 {
-    return m_fitPic && !size().isEmpty() ? size() : QSize();
+    const QSize area = pictureArea().size();
+    return m_fitPic && !area.isEmpty() ? area : QSize();
 }
 
 void CPictScroller::SetBackColor(bool use, const QColor &color)
@@ -310,13 +313,13 @@ void CPictScroller::SetHandScroll(bool enabled)
 CPictScroller::Axis CPictScroller::xAxis()
 {
     return {m_picX, m_dragXEnabled, m_quietHScrollMode, m_wasXCentered, m_hScroll.data(),
-            m_currPicture.width(), width()};
+            m_currPicture.width(), pictureArea().width()};
 }
 
 CPictScroller::Axis CPictScroller::yAxis()
 {
     return {m_picY, m_dragYEnabled, m_quietVScrollMode, m_wasYCentered, m_vScroll.data(),
-            m_currPicture.height(), height()};
+            m_currPicture.height(), pictureArea().height()};
 }
 
 void CPictScroller::setDragEnabled(const Axis &axis, bool enabled)
@@ -423,16 +426,34 @@ void CPictScroller::placeAxis(const Axis &axis)
     }
 }
 
+QRect CPictScroller::pictureArea() const
+{
+    return QRect(m_frameRoom, m_frameRoom, std::max(0, width() - 2 * m_frameRoom),
+                 std::max(0, height() - 2 * m_frameRoom));
+}
+
+void CPictScroller::setFrameRoom(bool room)
+{
+    if (int(room) == m_frameRoom)
+        return;
+    const QRect before = drawnArea();
+    m_frameRoom = int(room);
+    if (!m_currPicture.isNull() && !m_fitPic)
+        placeAtCorner();
+    updateDrawnArea(before);
+}
+
 QRect CPictScroller::pictureRect() const
 {
     if (m_currPicture.isNull())
         return QRect();
+    const QRect area = pictureArea();
     if (!m_fitPic)
-        return QRect(m_picX, m_picY, m_currPicture.width(), m_currPicture.height());
+        return QRect(area.x() + m_picX, area.y() + m_picY, m_currPicture.width(), m_currPicture.height());
     const QSize whole = pictureSize();
-    const QSize size = PictureFit::fitSize(whole.width(), whole.height(), width(), height());
-    return QRect(PictureFit::centredOffset(width(), size.width()),
-                 PictureFit::centredOffset(height(), size.height()), size.width(), size.height());
+    const QSize size = PictureFit::fitSize(whole.width(), whole.height(), area.width(), area.height());
+    return QRect(area.x() + PictureFit::centredOffset(area.width(), size.width()),
+                 area.y() + PictureFit::centredOffset(area.height(), size.height()), size.width(), size.height());
 }
 
 const QImage *CPictScroller::scaledPicture(const QSize &size) const
@@ -496,6 +517,17 @@ void CPictScroller::paintPicture(QPainter &painter)
     const QRect target = pictureRect();
     if (target.isEmpty())
         return;
+    // A picture larger than the view keeps off the frame's room, where the frame is
+    // drawn along the edge that cuts it.
+    const QRect area = pictureArea();
+    const QRect shown = target & area;
+    if (shown.isEmpty())
+        return;
+    const bool cut = shown != target;
+    if (cut) {
+        painter.save();
+        painter.setClipRect(shown, Qt::IntersectClip);
+    }
     if (m_fitPic) {
         // Larger than what the view holds of it: read again, as large as the screen shows
         // it. A pixel more is what a reader's rounding of the same fit may leave.
@@ -526,13 +558,15 @@ void CPictScroller::paintPicture(QPainter &painter)
     } else {
         painter.drawImage(target.topLeft(), m_drawPicture);
     }
-    // One pixel outside the picture all round, so that none of it is covered (a 16 x 16
-    // icon keeps its last column and row, a picture of one pixel its only one); four
-    // filled lines cost less than stroking a rectangle.
-    const int left = target.x() - 1;
-    const int top = target.y() - 1;
-    const int w = target.width() + 2;
-    const int h = target.height() + 2;
+    if (cut)
+        painter.restore();
+    // One pixel outside what is shown of the picture all round, so that none of it is
+    // covered (a 16 x 16 icon keeps its last column and row, a picture of one pixel its
+    // only one); four filled lines cost less than stroking a rectangle.
+    const int left = shown.x() - 1;
+    const int top = shown.y() - 1;
+    const int w = shown.width() + 2;
+    const int h = shown.height() + 2;
     painter.fillRect(QRect(left, top, w, 1), Qt::black);
     painter.fillRect(QRect(left, top + h - 1, w, 1), Qt::black);
     painter.fillRect(QRect(left, top, 1, h), Qt::black);
@@ -586,12 +620,13 @@ void CPictScroller::mouseMoveEvent(QMouseEvent *event)
     int dx = 0;
     int dy = 0;
     // A step that would uncover part of the view is dropped on that axis as a whole.
-    if (m_dragXEnabled && nx <= 0 && nx + m_currPicture.width() >= width()) {
+    const QSize area = pictureArea().size();
+    if (m_dragXEnabled && nx <= 0 && nx + m_currPicture.width() >= area.width()) {
         dx = pos.x() - m_lastX;
         m_picX = int(nx);
     }
     m_lastX = pos.x();
-    if (m_dragYEnabled && ny <= 0 && ny + m_currPicture.height() >= height()) {
+    if (m_dragYEnabled && ny <= 0 && ny + m_currPicture.height() >= area.height()) {
         dy = pos.y() - m_lastY;
         m_picY = int(ny);
     }

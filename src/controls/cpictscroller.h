@@ -59,6 +59,11 @@ public:
     void SetScrollBars(CPictScrollerBar *hBar, CPictScrollerBar *vBar);
     void SetTopMargin(int margin) { m_topMargin = margin; }
     void SetLeftMargin(int margin) { m_leftMargin = margin; }
+    // Keeps a pixel all round the view for the picture's frame: a picture fitted to the
+    // view, or larger than it, is placed inside it and framed on every side. Off, the
+    // picture may reach the view's edges and its frame fall outside, as in a window
+    // that is its picture's own size.
+    void setFrameRoom(bool room);
     void SetHandScroll(bool enabled);
     void SetXDragEnabled(bool enabled);
     void SetYDragEnabled(bool enabled);
@@ -81,6 +86,8 @@ public:
     // Where the picture is drawn now (its frame lies one pixel outside it all round);
     // empty without a picture.
     QRect pictureRect() const;
+    // Where the picture may be shown: the view, less the frame's room when it keeps one.
+    QRect pictureArea() const;
 
     // The paint handler's drawing, on any painter (the view's own, a render target).
     void paintPicture(QPainter &painter);
@@ -188,6 +195,7 @@ private:
     QColor m_backColor = Qt::black;
     bool m_useBackColor = false;
     int m_leftMargin = 0;
+    int m_frameRoom = 0;
     bool m_opened = false;
     bool m_dragging = false;
     bool m_contextClick = false;

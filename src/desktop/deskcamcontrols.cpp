@@ -172,6 +172,7 @@ QGroupBox *DeskCamControls::makePictureGroup(QWidget *parent, const QRect &bound
     preview->setGeometry(10, 24, bounds.width() - 20, bounds.height() - 62);
     preview->open(); // now, so that its first showing does not clear the picture
     preview->SetFitPicture(true);
+    preview->setFrameRoom(true);
     preview->setCursor(Qt::ArrowCursor);
 
     auto *label = new QLabel(tr("Update:"), box);

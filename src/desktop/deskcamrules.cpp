@@ -16,6 +16,22 @@ namespace {
 constexpr std::array<const char *, 5> kModes{"auto", "tile", "cntr", "scal", "fill"};
 constexpr std::array<int, 7> kPeriodsMs{15000, 30000, 60000, 120000, 300000, 900000, 1800000};
 
+// The picture as a brush's texture tiles it. A small one is repeated into a tile of some
+// size first, whose rows a fill copies in runs rather than pixel by pixel.
+QImage tileOf(const QImage &picture)
+{
+    constexpr int kLeast = 64;
+    if (picture.width() >= kLeast && picture.height() >= kLeast)
+        return picture;
+    const int across = (kLeast + picture.width() - 1) / picture.width();
+    const int down = (kLeast + picture.height() - 1) / picture.height();
+    QImage tile(picture.width() * across, picture.height() * down, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tile);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(tile.rect(), QBrush(picture));
+    return tile;
+}
+
 } // namespace
 
 QString modeForPosition(int position)
@@ -63,12 +79,12 @@ void paint(QPainter &painter, const QString &mode, const QImage &picture, QSize 
     if (picture.isNull())
         return;
     if (mode == u"tile") {
-        const int w = picture.width();
-        const int h = picture.height();
-        for (int x = 0; x <= window.width(); x += w) {
-            for (int y = 0; y <= window.height(); y += h)
-                painter.drawImage(QPoint(x, y), picture);
-        }
+        // One fill with the picture as its texture, from the window's corner and within
+        // it: a picture of a pixel is not drawn once for every pixel of the screen.
+        painter.save();
+        painter.setBrushOrigin(0, 0);
+        painter.fillRect(QRect(QPoint(0, 0), window), QBrush(tileOf(picture)));
+        painter.restore();
         return;
     }
     painter.drawImage(QRect(QPoint(0, 0), window), picture);

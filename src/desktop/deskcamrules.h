@@ -36,7 +36,8 @@ bool isRate(int rate);
 QRect placement(const QString &mode, const QRect &screen, QSize picture, const QRect &current);
 
 // Draws the picture into a window of the given size: tiles at its own size from the
-// top-left corner for "tile", stretched over the whole window for every other code.
+// top-left corner for "tile", nothing beyond the window, stretched over the whole window
+// for every other code.
 void paint(QPainter &painter, const QString &mode, const QImage &picture, QSize window);
 
 } // namespace DeskCamRules

@@ -249,8 +249,15 @@ QString schemeOf(QStringView address)
     return head.toString().toLower();
 }
 
+bool isBlank(QStringView text)
+{
+    return text.trimmed().isEmpty();
+}
+
 QString AddressRefusal(const QString &address)
 {
+    if (isBlank(address))
+        return QObject::tr("This address cannot be viewed: it is empty.");
     if (address.contains(u'\r') || address.contains(u'\n') || address.contains(QChar(0)))
         return QObject::tr("This address cannot be viewed: it holds a line break or a null character.");
     const QString scheme = schemeOf(QStringView(address).trimmed());

@@ -47,9 +47,14 @@ QString FormatURL(const QString &address);
 // names a port, not a scheme).
 QString schemeOf(QStringView address);
 
+// Whether the text holds nothing but blanks (spaces, tabs, line ends), or nothing. An
+// address so typed, pasted or dropped names nothing: it counts as empty everywhere.
+bool isBlank(QStringView text);
+
 // Why the program will not fetch the address, or empty when it will: only http and
 // https addresses are fetched (an address without a scheme is taken as http, and
-// "host:8080/…" names a port, not a scheme), and none with a line break or NUL in it.
+// "host:8080/…" names a port, not a scheme), none with a line break or NUL in it, and
+// none that is blank.
 QString AddressRefusal(const QString &address);
 
 // The address as a file or a mail keeps it: the same address to the socket that reads it

@@ -65,6 +65,7 @@ BriConDlog::BriConDlog(QWidget *window) : ToolSheet(window, Presentation::Sheet)
     m_preview->setFont(font());
     connect(m_preview, &CPictScroller::Open, m_preview, [this] {
         m_preview->SetFitPicture(true);
+        m_preview->setFrameRoom(true);
         m_preview->unsetCursor();
     });
     m_preview->open();

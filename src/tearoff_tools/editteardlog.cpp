@@ -21,6 +21,7 @@
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
 #include "shared/tearfile.h"
+#include "shared/utilidades.h"
 #include "tearoff_tools/tearrename.h"
 #include "tearoff_tools/teartoolwindow.h"
 
@@ -256,7 +257,7 @@ void EditTearDlog::nameField_TextChange()
 
 void EditTearDlog::urlField_TextChange()
 {
-    m_okbut->setEnabled(!m_nameField->text().isEmpty() && !m_urlField->toPlainText().isEmpty());
+    m_okbut->setEnabled(!m_nameField->text().isEmpty() && !Utilidades::isBlank(m_urlField->toPlainText()));
 }
 
 void EditTearDlog::okbut_Action()

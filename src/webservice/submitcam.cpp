@@ -13,6 +13,7 @@
 #include "controls/characterlimit.h"
 #include "controls/labelledcombobox.h"
 #include "runtime/dialogseam.h"
+#include "shared/utilidades.h"
 
 namespace {
 
@@ -180,12 +181,12 @@ void SubmitCam::urlField_TextChange()
         urlField->setTextCursor(moved);
     }
     if (!m_sending)
-        subBut->setEnabled(!urlField->toPlainText().isEmpty());
+        subBut->setEnabled(!Utilidades::isBlank(urlField->toPlainText()));
 }
 
 void SubmitCam::subBut_Action()
 {
-    if (m_sending || urlField->toPlainText().isEmpty())
+    if (m_sending || Utilidades::isBlank(urlField->toPlainText()))
         return;
     // Nothing goes that would arrive changed; the fields stay open for another try.
     QString unsent;

@@ -38,6 +38,7 @@ VoteCam::VoteCam()
     preview->setObjectName(QStringLiteral("preview"));
     preview->setGeometry(10, 22, 334, 216);
     preview->SetFitPicture(true);
+    preview->setFrameRoom(true);
     // Opened now: its first showing would otherwise clear the picture fill() gives it.
     preview->open();
     layoutLower(288, tr("Votes are reviewed on a daily basis. Results for the Top 20 webcams are available under "

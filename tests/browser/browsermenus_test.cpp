@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](BrowserMenus &t) { t.browser->urlText->setText(QStringLiteral("http://a/")); },
                  plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "off", "off",
                             "off Vote This Webcam...")},
+        MenuCase{"blanks typed",
+                 [](BrowserMenus &t) { t.browser->urlText->setText(QStringLiteral(" \t ")); },
+                 plainItems("New WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "off", "off",
+                            "off Vote This Webcam...")},
         MenuCase{"standard folder selected",
                  [](BrowserMenus &t) {
                      t.select(t.browser->camsList, t.standard.path("Space/"));

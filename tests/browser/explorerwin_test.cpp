@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -63,6 +66,8 @@ public:
     int answerModal(QDialog &dialog) override
     {
         seen << dialog.objectName();
+        if (look)
+            look(dialog);
         dialog.reject();
         return dialog.result();
     }
@@ -73,6 +78,7 @@ public:
     }
     QStringList seen;
     QStringList urls;
+    std::function<void(QDialog &)> look; // sees each dialog before it is dismissed
 };
 
 class BrowserTest : public ::testing::Test
@@ -519,6 +525,17 @@ TEST_F(BrowserTest, ARefreshLeavesTheAddressAsTheUserLeftIt)
     browser->Stop();
 }
 
+// Text dragged over the window and dropped on it.
+void dropText(ExplorerWin *browser, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &enter);
+    QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &dropped);
+}
+
 // Blanks (spaces, tabs, line ends) around an address typed, pasted or dropped are not
 // part of it: the picture is asked for, and the webcam joins the recent list, under the
 // address alone.
@@ -561,15 +578,9 @@ TEST_P(BrowserBlankWrappedAddress, IsViewedWithoutItsBlanks)
         ASSERT_TRUE(Fixtures::waitUntil([field] { return !field->text().isEmpty(); }));
         QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
         break;
-    case BlankWrappedCase::Dropped: {
-        QMimeData data;
-        data.setText(wrapped);
-        QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(browser, &enter);
-        QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(browser, &dropped);
+    case BlankWrappedCase::Dropped:
+        dropText(browser, wrapped);
         break;
-    }
     }
     ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() > 0; }));
     EXPECT_TRUE(server.requests().constFirst().startsWith("GET /blank.jpg HTTP/1.0\r\n"));
@@ -587,6 +598,78 @@ INSTANTIATE_TEST_SUITE_P(Rows, BrowserBlankWrappedAddress,
                                                             "\t", "\n"},
                                            BlankWrappedCase{"DroppedWithLineEnds", BlankWrappedCase::Dropped,
                                                             "\r\n ", " \r\n"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Blanks alone (spaces, tabs, line ends), typed, pasted or dropped, are no address: View
+// stays off, also after the opening, Return views nothing, and a new webcam is proposed
+// none.
+struct BlankOnlyCase
+{
+    friend void PrintTo(const BlankOnlyCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    enum { Typed, Pasted, Dropped } road;
+    const char *text;
+};
+
+class BrowserBlankOnlyAddress : public BrowserTest, public ::testing::WithParamInterface<BlankOnlyCase>
+{
+};
+
+TEST_P(BrowserBlankOnlyAddress, IsNoAddress)
+{
+    const BlankOnlyCase &row = GetParam();
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    QLineEdit *field = browser->urlText;
+    const QString blanks = QString::fromLatin1(row.text);
+    // Before the opening is done, which sets View from the field once more.
+    ASSERT_TRUE(browser->openTimer->isActive());
+    switch (row.road) {
+    case BlankOnlyCase::Typed:
+        QTest::keyClicks(field, blanks);
+        ASSERT_EQ(field->text(), blanks);
+        EXPECT_FALSE(browser->getBut->isEnabled());
+        break;
+    case BlankOnlyCase::Pasted:
+        QGuiApplication::clipboard()->setText(blanks);
+        field->paste();
+        ASSERT_FALSE(field->text().isEmpty());
+        EXPECT_FALSE(browser->getBut->isEnabled());
+        break;
+    case BlankOnlyCase::Dropped:
+        dropText(browser, blanks);
+        EXPECT_EQ(field->text(), QString()) << "not taken";
+        break;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([browser] { return !browser->openTimer->isActive(); }));
+    EXPECT_FALSE(browser->getBut->isEnabled()) << "after the opening";
+
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(browser->currCam(), nullptr);
+    EXPECT_EQ(dialogs.seen, QStringList()) << "nothing viewed, nothing refused";
+
+    QString proposed = QStringLiteral("unseen");
+    dialogs.look = [&proposed](QDialog &dialog) {
+        if (auto *address = dialog.findChild<QPlainTextEdit *>(QStringLiteral("urlField")))
+            proposed = address->toPlainText();
+    };
+    browser->NewWebCam();
+    dialogs.look = nullptr;
+    EXPECT_EQ(proposed, QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrowserBlankOnlyAddress,
+                         ::testing::Values(BlankOnlyCase{"TypedSpaces", BlankOnlyCase::Typed, "   "},
+                                           BlankOnlyCase{"PastedTabAndLineEnd", BlankOnlyCase::Pasted, "\t \n"},
+                                           BlankOnlyCase{"PastedLineEnds", BlankOnlyCase::Pasted, "\r\n\r\n"},
+                                           BlankOnlyCase{"DroppedLineEndsAndTab", BlankOnlyCase::Dropped,
+                                                         " \r\n\t "}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Return on a library row does what a double-click on it does: a webcam's row shows
@@ -765,8 +848,8 @@ TEST_F(BrowserTest, APictureFarLargerThanTheViewIsShownSmallAndHandedOnWhole)
     const QSize shown = browser->imagen->currPicture().size();
     EXPECT_LE(shown.width(), browser->imagen->width());
     EXPECT_LE(shown.height(), browser->imagen->height());
-    EXPECT_EQ(browser->imagen->pictureRect().size(),
-              PictureFit::fitSize(3200, 2400, browser->imagen->width(), browser->imagen->height()));
+    const QSize area = browser->imagen->pictureArea().size();
+    EXPECT_EQ(browser->imagen->pictureRect().size(), PictureFit::fitSize(3200, 2400, area.width(), area.height()));
     // Read whole off the GUI thread, then put on the clipboard.
     QGuiApplication::clipboard()->clear();
     browser->MenuAction(QStringLiteral("EditCopy"), 0);
@@ -794,7 +877,8 @@ TEST_F(BrowserTest, AWebcamPictureLargerThanTheViewIsReadAtItsFittedSizeAndHande
     ASSERT_TRUE(pictureShown(browser));
 
     // Drawn as it came: no scale of its own to wait for.
-    const QSize fitted = PictureFit::fitSize(1280, 720, browser->imagen->width(), browser->imagen->height());
+    const QSize area = browser->imagen->pictureArea().size();
+    const QSize fitted = PictureFit::fitSize(1280, 720, area.width(), area.height());
     ASSERT_LT(fitted.width(), 1280);
     EXPECT_EQ(browser->imagen->currPicture().size(), fitted);
     EXPECT_EQ(browser->imagen->pictureRect().size(), fitted);
@@ -806,6 +890,51 @@ TEST_F(BrowserTest, AWebcamPictureLargerThanTheViewIsReadAtItsFittedSizeAndHande
     ASSERT_TRUE(Fixtures::waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
               QImage::fromData(jpeg).convertToFormat(QImage::Format_RGB32));
+}
+
+// A picture that fills the view, fitted to it or at its own size, keeps its frame on every
+// side: from each edge of the view towards its middle, the frame comes before the picture.
+TEST_F(BrowserTest, APictureThatFillsTheViewIsFramedOnEverySide)
+{
+    const QSize size(2000, 1500);
+    server.setDefaultReply(Reply::ok(pictureOf(Qt::red, size, "PNG")));
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(pictureShown(browser));
+    const auto framedOnEverySide = [browser](const char *look) {
+        SCOPED_TRACE(look);
+        const QImage shot = browser->imagen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint middle = shot.rect().center();
+        const struct
+        {
+            const char *side;
+            QPoint from;
+            QPoint step;
+        } sides[] = {{"left", {0, middle.y()}, {1, 0}},
+                     {"right", {shot.width() - 1, middle.y()}, {-1, 0}},
+                     {"top", {middle.x(), 0}, {0, 1}},
+                     {"bottom", {middle.x(), shot.height() - 1}, {0, -1}}};
+        for (const auto &[side, from, step] : sides) {
+            QPoint at = from;
+            // The ground around the picture is neither the frame's black nor the red.
+            const auto drawn = [&shot](QPoint p) {
+                const QRgb c = shot.pixel(p) & 0xFFFFFF;
+                return c == 0 || c == 0xFF0000;
+            };
+            while (shot.rect().contains(at) && at != middle && !drawn(at))
+                at += step;
+            ASSERT_TRUE(drawn(at)) << side;
+            EXPECT_EQ(shot.pixel(at) & 0xFFFFFF, 0u) << side << " frame at " << at.x() << "," << at.y();
+            EXPECT_EQ(shot.pixel(at + step) & 0xFFFFFF, 0xFF0000u) << side << " picture after the frame";
+        }
+    };
+    framedOnEverySide("fitted");
+    browser->fitBut->setChecked(false);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->imagen->currPicture().size() == size; }));
+    framedOnEverySide("at its own size");
+    browser->Stop();
 }
 
 TEST_F(BrowserTest, EveryWebcamPutOnShowJoinsTheRecentList)
@@ -866,8 +995,8 @@ TEST_F(BrowserTest, TheRefreshMenusCaptionsStayClearOfItsArrow)
     }
 }
 
-// Typed or read from a link file, an address that is not http or https is refused
-// with the same message, and nothing is requested.
+// Typed or read from a link file, an address that is not http or https, or blanks
+// alone, is refused with the same message, and nothing is requested.
 TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
 {
     const QString address = server.url(QStringLiteral("/cam.jpg"));
@@ -887,7 +1016,8 @@ TEST_F(BrowserTest, AddressesWithLineBreaksOrNulOrOtherSchemesAreRefused)
         EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("Alerta")));
         EXPECT_EQ(browser->currCam(), nullptr);
     }
-    for (const QString &scheme : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)")}) {
+    for (const QString &scheme :
+         {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"), QStringLiteral(" \t ")}) {
         SCOPED_TRACE(scheme.toStdString());
         dialogs.seen.clear();
         Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Trap"), scheme.toUtf8() + "\n0\n"));

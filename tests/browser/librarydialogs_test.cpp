@@ -156,6 +156,28 @@ TEST_F(LibraryDialogs, NewWebCamWritesTheEightLinesOfTheFieldsIntoTheChosenFolde
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("NewCamDlog"), {}).size(), QSize(351, 465));
 }
 
+// Blanks alone (spaces, tabs, line ends) are no address: OK stays off, and nothing is
+// written.
+TEST_F(LibraryDialogs, BlanksAloneAreNoAddressOfAWebCam)
+{
+    for (const char *blanks : {"   ", "\t", " \n\r\n "}) {
+        SCOPED_TRACE(blanks);
+        ScriptedDialogs script;
+        script.then([&](QDialog &dialog) {
+            setText(dialog, "nameField", QStringLiteral("Plage"));
+            EXPECT_TRUE(field<QPushButton>(dialog, "okbut")->isEnabled());
+            setText(dialog, "urlField", QLatin1String(blanks));
+            EXPECT_FALSE(field<QPushButton>(dialog, "okbut")->isEnabled());
+            clickOk(dialog);
+            dialog.reject();
+            return dialog.result();
+        });
+        NewCamDlog dialog(context);
+        EXPECT_EQ(dialog.NewWebCam(QStringLiteral("http://127.0.0.1/cam.jpg"), tree.path("Europe")), QString());
+        EXPECT_FALSE(QFileInfo::exists(tree.path("Europe/Plage")));
+    }
+}
+
 TEST_F(LibraryDialogs, NamesAreCheckedAtOkAndTheDialogStaysOpenUntilOneIsAccepted)
 {
     ScriptedDialogs script;

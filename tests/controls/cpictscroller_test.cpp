@@ -581,6 +581,68 @@ protected:
     CPictScrollerBar *v = nullptr;
 };
 
+// With room kept for the frame, a picture fitted to the view or larger than it is drawn
+// inside it and framed on every side, at either end of its scrolling; one smaller than
+// the view lies where it would without.
+struct RoomCase
+{
+    const char *name;
+    bool fit;
+    QSize picture;
+    bool scrolledToTheEnd;
+    QRect drawn;
+};
+
+void PrintTo(const RoomCase &row, std::ostream *out) { *out << row.name; }
+
+class FrameRoom : public PictureViewFixture, public ::testing::WithParamInterface<RoomCase>
+{};
+
+TEST_P(FrameRoom, KeepsTheFrameInsideTheView)
+{
+    const RoomCase &c = GetParam();
+    view->SetBackColor(true, QColor(kBack));
+    view->setFrameRoom(true);
+    view->SetFitPicture(c.fit);
+    view->SetPicture(solidPicture(c.picture.width(), c.picture.height()));
+    if (c.scrolledToTheEnd) {
+        h->setValue(h->maximum());
+        v->setValue(v->maximum());
+    }
+    EXPECT_EQ(view->pictureRect(), c.drawn);
+
+    const QImage shot = c.fit ? renderSettled(*view) : render(view);
+    const QRect shown = c.drawn & QRect(1, 1, 298, 198);
+    for (const QPoint at : {shown.topLeft(), shown.topRight(), shown.bottomLeft(), shown.bottomRight()})
+        EXPECT_EQ(rgbAt(shot, at.x(), at.y()), kPicture) << at.x() << "," << at.y();
+    const QRect frame = shown.adjusted(-1, -1, 1, 1);
+    ASSERT_TRUE(view->rect().contains(frame));
+    // The pixels of each side of the frame that are not black.
+    const auto gaps = [&shot](QPoint from, QPoint to) {
+        const QPoint step((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
+        int count = 0;
+        for (QPoint at = from;; at += step) {
+            count += rgbAt(shot, at.x(), at.y()) != 0u;
+            if (at == to)
+                return count;
+        }
+    };
+    EXPECT_EQ(gaps(frame.topLeft(), frame.topRight()), 0) << "top";
+    EXPECT_EQ(gaps(frame.bottomLeft(), frame.bottomRight()), 0) << "bottom";
+    EXPECT_EQ(gaps(frame.topLeft(), frame.bottomLeft()), 0) << "left";
+    EXPECT_EQ(gaps(frame.topRight(), frame.bottomRight()), 0) << "right";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CPictScroller, FrameRoom,
+    ::testing::Values(RoomCase{"fittedToTheWidth", true, {800, 400}, false, {1, 25, 298, 149}},
+                      RoomCase{"fittedToBothSides", true, {596, 396}, false, {1, 1, 298, 198}},
+                      RoomCase{"largerAtTheCorner", false, {800, 600}, false, {1, 1, 800, 600}},
+                      RoomCase{"largerAtTheEnd", false, {800, 600}, true, {-501, -401, 800, 600}},
+                      RoomCase{"asLargeAsTheView", false, {300, 200}, false, {1, 1, 300, 200}},
+                      RoomCase{"iconCentred", false, {16, 16}, false, {142, 92, 16, 16}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(PictureViewFixture, ScrollBarsArePlacedByTheMargins)
 {
     EXPECT_EQ(v->geometry().left(), 310);

@@ -94,6 +94,59 @@ TEST(DeskCamRules, TileRepeatsAtOwnSizeFromTopLeft)
     EXPECT_EQ(canvas.pixel(9, 8), qRgb(255, 0, 0));
 }
 
+// Each pixel of the window is the picture's pixel at its place, counted from the window's
+// corner in steps of the picture's size (a transparent one over what lies beneath), and
+// nothing is drawn beyond the window.
+TEST(DeskCamRules, TilingFillsTheWindowExactlyAndNothingElse)
+{
+    const struct
+    {
+        const char *name;
+        QSize picture;
+        QSize window;
+        QImage::Format format;
+        int alpha;
+    } rows[] = {
+        {"onePixel", {1, 1}, {7, 5}, QImage::Format_RGB32, 255},
+        {"oddSizes", {3, 5}, {10, 9}, QImage::Format_RGB32, 255},
+        {"sidesDivideTheWindow", {5, 3}, {10, 9}, QImage::Format_RGB32, 255},
+        {"thin", {1, 4}, {6, 9}, QImage::Format_RGB32, 255},
+        {"largerThanTheWindow", {13, 11}, {10, 9}, QImage::Format_RGB32, 255},
+        {"halfTransparent", {3, 2}, {8, 7}, QImage::Format_ARGB32, 128},
+        {"oneBitAPixel", {3, 5}, {10, 9}, QImage::Format_Mono, 255},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage picture(row.picture, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 19, y * 23, 40 + (x + y) * 7, row.alpha));
+        }
+        picture = picture.convertToFormat(row.format);
+        if (row.format == QImage::Format_Mono)
+            picture.setColorTable({qRgb(200, 0, 0), qRgb(0, 0, 200)});
+        // One tile as one drawing gives it, on the same ground.
+        QImage tile(row.picture, QImage::Format_RGB32);
+        tile.fill(Qt::white);
+        QPainter(&tile).drawImage(0, 0, picture);
+        // Room beyond the window on its right and below it.
+        QImage canvas(row.window + QSize(5, 4), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            paint(painter, QStringLiteral("tile"), picture, row.window);
+        }
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                const bool inside = x < row.window.width() && y < row.window.height();
+                const QRgb expected =
+                    inside ? tile.pixel(x % tile.width(), y % tile.height()) : qRgb(255, 255, 255);
+                ASSERT_EQ(canvas.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(DeskCamRules, OtherModesStretchOverTheWindow)
 {
     for (const char *mode : {"auto", "fill", "cntr", "scal", "", "odd"}) {

@@ -233,7 +233,7 @@ TEST_P(Urls, FormatURL)
 INSTANTIATE_TEST_SUITE_P(Utilidades, Urls, ::testing::ValuesIn(kUrls), SharedTests::CaseName());
 
 // What the program fetches: http and https, an address without a scheme taken as
-// http; a port is not a scheme.
+// http; a port is not a scheme; blanks alone are no address.
 TEST(Utilidades, AddressRefusal)
 {
     const std::pair<const char *, bool> rows[] = {
@@ -249,6 +249,11 @@ TEST(Utilidades, AddressRefusal)
         {"mailto:someone@example.org", false},
         {"data:image/png;base64,AAAA", false},
         {"http://cam.example.org/\r\nX-Evil: 1", false},
+        {"", false},
+        {"   ", false},
+        {"\t", false},
+        {" \t \n", false},
+        {" \tcam.example.org/live.jpg ", true},
     };
     for (const auto &[address, fetched] : rows)
         EXPECT_EQ(AddressRefusal(QString::fromUtf8(address)).isEmpty(), fetched) << address;

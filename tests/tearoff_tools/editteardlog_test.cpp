@@ -68,7 +68,9 @@ TEST_F(EditTearCam, OkIsEnabledExactlyWhileNameAndAddressAreFilled)
         {"NoName", QString(), QStringLiteral("http://a/b.jpg"), false},
         {"NoAddress", QStringLiteral("Cam"), QString(), false},
         {"Neither", QString(), QString(), false},
-        {"BlankIsText", QStringLiteral(" "), QStringLiteral(" "), true},
+        {"BlankNameIsText", QStringLiteral(" "), QStringLiteral("http://a/b.jpg"), true},
+        {"SpacesAreNoAddress", QStringLiteral("Cam"), QStringLiteral("   "), false},
+        {"TabAndLineEndsAreNoAddress", QStringLiteral("Cam"), QStringLiteral("\t\n\r\n"), false},
     };
     for (const auto &row : rows) {
         bool enabled = !row.enabled;

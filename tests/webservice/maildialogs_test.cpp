@@ -300,6 +300,11 @@ TEST_F(MailDialogs, SubmitCamFieldsRefuseWhatWouldBreakTheRecord)
     QTest::keyClick(submit->commentField, Qt::Key_Enter);
     EXPECT_EQ(submit->commentField->toPlainText(), u"a,b");
     EXPECT_GE(dialogs.beeps(), 4);
+    // Blanks alone are no address.
+    for (const char *blanks : {"   ", "\t", " \n\r\n "}) {
+        submit->urlField->setPlainText(QLatin1String(blanks));
+        EXPECT_FALSE(submit->subBut->isEnabled()) << blanks;
+    }
     submit->urlField->clear();
     EXPECT_FALSE(submit->subBut->isEnabled());
 
