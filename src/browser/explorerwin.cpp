@@ -1,7 +1,6 @@
 #include "browser/explorerwin.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 #include <QAction>
@@ -11,10 +10,8 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QDir>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -81,18 +78,22 @@ const QString kWindowTitle = QStringLiteral("Oculora Browser");
 
 // A download's progress bar and status text, shown and hidden as one: each widget shown
 // under the mouse has the display server asked where the mouse is, a round trip that
-// waits on the server. The text takes the width the bar leaves it.
+// waits on the server. The text takes the width the bar leaves it. The bar is drawn over
+// the address field without taking its place: the field keeps the focus, the keys and
+// the clicks, so a download changes nothing the user does in it.
 class FetchBar final : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit FetchBar(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        // The field beneath does not show through.
+        setAutoFillBackground(true);
+    }
 
     void setText(QWidget *text) { m_text = text; }
-    // Keys and shortcut checks that reach the bar; it has the focus only while it holds
-    // the address field's. A key it does not take moves the focus as from the field.
-    void setKeys(std::function<bool(QKeyEvent *)> keys) { m_keys = std::move(keys); }
-    // A click where the field stands.
-    void setPressed(std::function<void()> pressed) { m_pressed = std::move(pressed); }
 
 protected:
     void resizeEvent(QResizeEvent *) override
@@ -100,24 +101,9 @@ protected:
         if (m_text)
             m_text->resize(std::max(0, width() - m_text->x()), m_text->height());
     }
-    bool event(QEvent *event) override
-    {
-        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && m_keys
-            && m_keys(static_cast<QKeyEvent *>(event)))
-            return true;
-        return QWidget::event(event);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (m_pressed)
-            m_pressed();
-        event->accept();
-    }
 
 private:
     QWidget *m_text = nullptr;
-    std::function<bool(QKeyEvent *)> m_keys;
-    std::function<void()> m_pressed;
 };
 
 // The white ground of the picture view in its grey frame. It paints all of itself, so
@@ -250,8 +236,8 @@ void ExplorerWin::makeControls()
     place(urlText, 214, 9, 677, 18, kLeftTopRight);
     urlText->installEventFilter(this);
     connect(urlText, &QLineEdit::textChanged, this, &ExplorerWin::urlText_TextChange);
-    // An edit that reaches the field through a menu (Paste, Cut, Undo, by their keys too)
-    // is typing into it as well.
+    // The user changed the address, by whichever key or menu: a key that changes nothing
+    // (an arrow, Delete at the end) forgets nothing.
     connect(urlText, &QLineEdit::textEdited, this, &ExplorerWin::urlText_KeyDown);
     connect(urlText, &QLineEdit::returnPressed, this, [this] {
         if (getBut->isEnabled() && getBut->text() == tr("View"))
@@ -266,12 +252,9 @@ void ExplorerWin::makeControls()
 
     auto *bar = new FetchBar(content);
     fetchBar = bar;
-    place(fetchBar, 213, 10, 679, 15, kLeftTopRight);
+    // Over the whole field: made after it, so drawn above it.
+    place(fetchBar, 213, 9, 679, 18, kLeftTopRight);
     fetchBar->hide();
-    // Never reached by Tab; it sits where the field does in the order Tab follows.
-    fetchBar->setFocusPolicy(Qt::ClickFocus);
-    bar->setKeys([this](QKeyEvent *event) { return fetchBar_Key(event); });
-    bar->setPressed([this] { holdAddressFocus(); });
 
     progBar = new QProgressBar(fetchBar);
     progBar->setTextVisible(false);
@@ -279,11 +262,11 @@ void ExplorerWin::makeControls()
     AccessibleControls::setReadOnlyProgress(progBar);
     progBar->setRange(0, 100);
     progBar->setValue(0);
-    progBar->setGeometry(0, 2, 92, 13);
+    progBar->setGeometry(0, 3, 92, 13);
 
     statusText = new QLabel(QStringLiteral("status"), fetchBar);
     statusText->setFont(geneva9);
-    statusText->setGeometry(96, 0, 583, 15);
+    statusText->setGeometry(96, 1, 583, 15);
     bar->setText(statusText);
     statusText->setText(QString()); // statusText_Open
 
@@ -505,7 +488,7 @@ void ExplorerWin::makeReachable()
     infoIcon->setAccessibleName(tr("Info"));
 
     QWidget *const order[] = {newCamBut, editbut, searchBut, newFoldBut, delBut, Tabs, camsList, userCamsList,
-                              linksBut, urlText, fetchBar, getBut, dragBut, voteBut, deskBut, mailBut, fitBut, tearBut,
+                              linksBut, urlText, getBut, dragBut, voteBut, deskBut, mailBut, fitBut, tearBut,
                               timeMenu};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -602,12 +585,6 @@ bool ExplorerWin::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusOut:
             FocusEditField = nullptr;
             break;
-        case QEvent::KeyPress:
-            // A key that moves the caret, selects, copies or leaves the field keeps the
-            // webcam on show.
-            if (Runtime::Keyboard::editsText(*static_cast<QKeyEvent *>(event)))
-                urlText_KeyDown();
-            break;
         default:
             break;
         }
@@ -639,63 +616,9 @@ void ExplorerWin::setIdleLook()
     statusPace->reset();
     progressPace->reset();
     getBut->setText(tr("View"));
-    urlText->show();
-    giveBackAddressFocus();
     fetchBar->hide();
     progBar->setValue(0);
     releaseHeldPaint();
-}
-
-void ExplorerWin::holdAddressFocus()
-{
-    // The bar standing in for the field keeps its focus, so that hiding the field hands
-    // the focus to no other control, and the window's activation finds it again.
-    m_heldAddress = HeldAddress{urlText->text(), urlText->cursorPosition(), urlText->selectionStart(),
-                                urlText->selectionLength()};
-    fetchBar->show();
-    fetchBar->setFocus(Qt::OtherFocusReason);
-}
-
-void ExplorerWin::giveBackAddressFocus()
-{
-    const std::optional<HeldAddress> held = std::exchange(m_heldAddress, std::nullopt);
-    // The user may have put the focus elsewhere meanwhile; there it stays.
-    if (!held || focusWidget() != fetchBar)
-        return;
-    urlText->setFocus(Qt::OtherFocusReason);
-    if (urlText->text() != held->text)
-        return;
-    if (held->selectionLength <= 0)
-        urlText->setCursorPosition(held->cursor);
-    else if (held->cursor == held->selectionStart)
-        urlText->setSelection(held->selectionStart + held->selectionLength, -held->selectionLength);
-    else
-        urlText->setSelection(held->selectionStart, held->selectionLength);
-}
-
-bool ExplorerWin::fetchBar_Key(QKeyEvent *event)
-{
-    // View is not on offer while fetching.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return true;
-    }
-    // Moving the focus or the caret, selecting, copying or a shortcut types nothing: the
-    // webcam and its download stay.
-    if (!Runtime::Keyboard::editsText(*event))
-        return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        // A shortcut the field would not take stays the menu's, and the webcam stays.
-        QCoreApplication::sendEvent(urlText, event);
-        if (!event->isAccepted())
-            return false;
-    }
-    // The user types into the address: the field is back at once with what was typed,
-    // and the download of the webcam it forgets is dropped.
-    Stop();
-    if (event->type() == QEvent::ShortcutOverride)
-        return true; // the key itself follows to the field, which has the focus again
-    return QCoreApplication::sendEvent(urlText, event);
 }
 
 void ExplorerWin::setFetchingLook(const QString &url)
@@ -711,12 +634,9 @@ void ExplorerWin::setFetchingLook(const QString &url)
     progBar->setRange(0, 0);
     progBar->setValue(0);
     statusText->setText(QString());
-    if (focusWidget() == urlText)
-        holdAddressFocus();
     fetchBar->show();
-    urlText->hide();
     // Set without a key press, so the webcam on show is kept; the same address keeps the
-    // selection made in it.
+    // caret, the selection and the undo steps the user has in it.
     if (urlText->text() != url) {
         const QSignalBlocker quiet(urlText);
         urlText->setText(url);
@@ -870,7 +790,12 @@ void ExplorerWin::UpdateCurrentWebCam()
 
 void ExplorerWin::urlText_KeyDown()
 {
-    ForgetCurrentCam();
+    // The field is under the download's bar, where the user goes on editing: the download
+    // of the webcam forgotten is dropped, and the field shows again.
+    if (getBut->text() != tr("View"))
+        Stop();
+    else
+        ForgetCurrentCam();
 }
 
 void ExplorerWin::urlText_TextChange(const QString &text)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QMainWindow>
 #include <QString>
 
@@ -23,7 +21,6 @@ class MSXButton;
 class PictureDownloadCycle;
 class RateMenuButton;
 class QFrame;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -105,7 +102,7 @@ public:
     QPushButton *getBut;
     QProgressBar *progBar;
     QLabel *statusText;
-    QWidget *fetchBar; // progBar and statusText, shown in place of urlText while fetching
+    QWidget *fetchBar; // progBar and statusText, drawn over urlText while fetching
     QWidget *backRect; // the picture view's white, framed ground
     CPictScroller *imagen;
     QToolButton *fitBut;
@@ -162,11 +159,6 @@ private:
     void Close();
     void setIdleLook();
     void setFetchingLook(const QString &url);
-    // The address field's focus, cursor and selection across the fetching look, which
-    // hides the field.
-    void holdAddressFocus();
-    void giveBackAddressFocus();
-    bool fetchBar_Key(QKeyEvent *event);
     // Paints the window as it is now, when a paint was held for a starting download.
     void releaseHeldPaint();
     void showInfo(const QString &text, bool italic);
@@ -241,14 +233,6 @@ private:
     bool _FileRevealinFinder_Action();
     bool _FileMoveToMyCams_Action();
 
-    struct HeldAddress
-    {
-        QString text;
-        int cursor = 0;
-        int selectionStart = -1;
-        int selectionLength = 0;
-    };
-    std::optional<HeldAddress> m_heldAddress;
     LibraryCommands *m_library = nullptr;
     bool m_closed = false;
     bool m_liveResize = true;

@@ -113,9 +113,9 @@ protected:
     {
         return Fixtures::waitUntil([browser] { return !browser->imagen->GetPicture().isNull(); });
     }
-    // The window on screen with the keyboard, the webcam at the address on show; the
-    // downloads after its first are held by the server until it is told to answer.
-    ExplorerWin *showWithRefreshesHeld(const QString &address)
+    // The window on screen with the keyboard; the server answers the first download with
+    // a picture and holds those after it until it is told to answer.
+    ExplorerWin *showHoldingRefreshes()
     {
         server.enqueue(Reply::ok(jpegOf(Qt::red)));
         server.setDefaultReply(Reply::hanging());
@@ -124,6 +124,12 @@ protected:
         browser->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(browser));
         QCoreApplication::sendPostedEvents(browser, QEvent::MetaCall); // made reachable
+        return browser;
+    }
+    // The same, with the webcam at the address on show.
+    ExplorerWin *showWithRefreshesHeld(const QString &address)
+    {
+        ExplorerWin *browser = showHoldingRefreshes();
         browser->GetNewWebCam(std::make_shared<CWebCam>(address));
         EXPECT_TRUE(pictureShown(browser));
         return browser;
@@ -290,8 +296,9 @@ TEST_F(BrowserTest, TheKeyboardReachesAndTurnsTheLibraryTabs)
 }
 
 // The address field keeps the focus, cursor and selection the user gave it across a
-// refresh, which hides it while fetching: a key typed while the field is hidden brings
-// it back with the key in it, and one typed after the fetch finds it as it was; either
+// refresh, whose bar is drawn over it while fetching: a key typed meanwhile goes into the
+// field, which shows again with the key in it, and one typed after the fetch finds it as
+// it was; either
 // way the webcam is forgotten (not by a modifier pressed alone), and Return views the
 // address typed.
 struct AddressAcrossFetchCase
@@ -324,9 +331,10 @@ TEST_P(BrowserAddressAcrossFetch, TheTypedKeyAndReturnReachTheField)
     const int cam = int(address.indexOf(QStringLiteral("cam.jpg")));
     field->setSelection(cam + 3, -3);
     browser->UpdateCurrentWebCam(); // the refresh
-    EXPECT_FALSE(field->isVisible()) << "the fetching look";
+    EXPECT_TRUE(browser->fetchBar->isVisible()) << "the fetching look";
+    EXPECT_TRUE(field->hasFocus());
     if (!GetParam().typedWhileFetching) {
-        ASSERT_TRUE(Fixtures::waitUntil([field] { return field->isVisible(); }));
+        ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->fetchBar->isVisible(); }));
         EXPECT_TRUE(field->hasFocus());
         EXPECT_EQ(field->selectedText(), u"cam");
         EXPECT_EQ(field->cursorPosition(), cam);
@@ -336,10 +344,10 @@ TEST_P(BrowserAddressAcrossFetch, TheTypedKeyAndReturnReachTheField)
     // Ctrl pressed on its own, as before a shortcut, types nothing.
     QTest::keyClick(browser->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
     EXPECT_TRUE(browser->currCam()) << "a modifier alone forgets nothing";
-    EXPECT_EQ(field->isVisible(), !GetParam().typedWhileFetching) << "nor stops the download";
+    EXPECT_EQ(browser->fetchBar->isVisible(), GetParam().typedWhileFetching) << "nor stops the download";
 
     QTest::keyClick(browser->windowHandle(), 'b');
-    EXPECT_TRUE(field->isVisible());
+    EXPECT_FALSE(browser->fetchBar->isVisible());
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->text(), server.url(QStringLiteral("/b.jpg")));
     EXPECT_EQ(field->cursorPosition(), cam + 1);
@@ -359,10 +367,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, BrowserAddressAcrossFetch,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Only a key that edits the address forgets the webcam on show, and while it is fetched
-// stops the download and brings the field back with the key in it. A key that moves the
-// caret or the focus, selects, copies or is a shortcut keeps both; Tab and Shift+Tab
-// leave the bar that stands in for the field while fetching as they leave the field,
-// and the focus stays where they put it when the download ends.
+// stops the download and shows the field again with the key in it. A key that moves the
+// caret or the focus, selects, copies or is a shortcut keeps both and goes where it goes
+// idle: the bar drawn over the field while fetching takes no key, and the focus stays
+// where the keys put it when the download ends.
 enum class Lands { InTheAddress, OnView, OnSiteLinks, InTheTurnedList };
 
 struct AddressKeyCase
@@ -404,8 +412,9 @@ TEST_P(BrowserAddressKeys, OnlyAnEditForgetsTheWebcam)
     QLineEdit *field = browser->urlText;
     field->setFocus(Qt::MouseFocusReason);
     field->setCursorPosition(int(address.size()) - 3);
-    if (fetching)
+    if (fetching) {
         ASSERT_TRUE(refreshHeld(browser)) << "the download is on";
+    }
     QTest::keyClick(browser->windowHandle(), row.keys.key(), row.keys.keyboardModifiers());
     // Menu commands run once the key has been answered.
     QCoreApplication::sendPostedEvents();
@@ -413,7 +422,7 @@ TEST_P(BrowserAddressKeys, OnlyAnEditForgetsTheWebcam)
     if (row.edits) {
         ASSERT_TRUE(Fixtures::waitUntil([&] { return field->text() != address; }));
         EXPECT_FALSE(browser->currCam());
-        EXPECT_TRUE(field->isVisible());
+        EXPECT_FALSE(browser->fetchBar->isVisible());
         EXPECT_TRUE(field->hasFocus());
         EXPECT_EQ(browser->getBut->text(), u"View") << "no download";
         return;
@@ -431,11 +440,11 @@ TEST_P(BrowserAddressKeys, OnlyAnEditForgetsTheWebcam)
         return;
     }
     EXPECT_EQ(browser->getBut->text(), u"Stop") << "the download goes on";
-    EXPECT_FALSE(field->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), away ? away : browser->fetchBar);
+    EXPECT_TRUE(browser->fetchBar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), away ? away : field);
 
     server.answerHanging(Reply::ok(jpegOf(Qt::blue)));
-    ASSERT_TRUE(Fixtures::waitUntil([field] { return field->isVisible(); }));
+    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->fetchBar->isVisible(); }));
     EXPECT_EQ(QApplication::focusWidget(), away ? away : field) << "where the user left it";
     EXPECT_TRUE(browser->currCam());
     browser->Stop();
@@ -447,26 +456,214 @@ INSTANTIATE_TEST_SUITE_P(Rows, BrowserAddressKeys, ::testing::Combine(::testing:
                                     + (std::get<1>(info.param) ? "WhileFetching" : "Idle");
                          });
 
-// While fetching, a click where the address field stands puts the focus in the address,
-// as a click in the field does: what is typed next goes there, not to the library list.
-TEST_F(BrowserTest, AClickOnTheFetchingBarPutsTheFocusInTheAddress)
+// The address field as a pattern: its text with "|" at the caret and the selection
+// between "[" and "]"; "{h}" stands for the test server's "http://127.0.0.1:port".
+struct FieldState
+{
+    QString text;
+    int caret = 0;
+    int selectionStart = -1;
+    int selectionEnd = -1;
+};
+
+FieldState parsedField(QString pattern, const QString &host)
+{
+    pattern.replace(QStringLiteral("{h}"), host);
+    FieldState state;
+    for (const QChar c : pattern) {
+        if (c == u'|')
+            state.caret = int(state.text.size());
+        else if (c == u'[')
+            state.selectionStart = int(state.text.size());
+        else if (c == u']')
+            state.selectionEnd = int(state.text.size());
+        else
+            state.text += c;
+    }
+    return state;
+}
+
+QString fieldPattern(const QLineEdit *field, const QString &host)
+{
+    const QString text = field->text();
+    const int start = field->hasSelectedText() ? field->selectionStart() : -1;
+    const int end = field->hasSelectedText() ? field->selectionEnd() : -1;
+    QString pattern;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i == end)
+            pattern += u']';
+        if (i == field->cursorPosition())
+            pattern += u'|';
+        if (i == start)
+            pattern += u'[';
+        if (i < text.size())
+            pattern += text.at(i);
+    }
+    return pattern.replace(host, QStringLiteral("{h}"));
+}
+
+// A key pressed in the address field, and a character typed after it, do the same while
+// a refresh downloads as idle: the text, the caret, the clipboard, and the webcam on
+// show, forgotten (with its download) only when the text changes.
+struct AddressEditCase
+{
+    friend void PrintTo(const AddressEditCase &c, std::ostream *os) { *os << c.name; }
+    const char *name;
+    QKeyCombination keys;
+    const char *before;
+    const char *afterKey;
+    bool forgets;
+    const char *afterCharacter;
+    const char *clipboard = "clip";
+};
+
+const AddressEditCase kAddressEdits[] = {
+    {"Home", QKeyCombination(Qt::Key_Home), "{h}/|cam.jpg", "|{h}/cam.jpg", false, "x|{h}/cam.jpg"},
+    {"End", QKeyCombination(Qt::Key_End), "{h}/|cam.jpg", "{h}/cam.jpg|", false, "{h}/cam.jpgx|"},
+    {"ShiftLeft", Qt::SHIFT | Qt::Key_Left, "{h}/|cam.jpg", "{h}|[/]cam.jpg", false, "{h}x|cam.jpg"},
+    {"CtrlCOfASelection", Qt::CTRL | Qt::Key_C, "{h}/[cam]|.jpg", "{h}/[cam]|.jpg", false, "{h}/x|.jpg", "cam"},
+    {"CtrlX", Qt::CTRL | Qt::Key_X, "{h}/[cam]|.jpg", "{h}/|.jpg", true, "{h}/x|.jpg", "cam"},
+    {"CtrlZ", Qt::CTRL | Qt::Key_Z, "{h}/cam.jpg|", "|", true, "x|"},
+    {"DeleteAtTheEnd", QKeyCombination(Qt::Key_Delete), "{h}/cam.jpg|", "{h}/cam.jpg|", false, "{h}/cam.jpgx|"},
+    {"BackspaceAtTheStart", QKeyCombination(Qt::Key_Backspace), "|{h}/cam.jpg", "|{h}/cam.jpg", false,
+     "x|{h}/cam.jpg"},
+};
+
+class BrowserAddressEdits : public BrowserTest,
+                            public ::testing::WithParamInterface<std::tuple<AddressEditCase, bool>>
+{
+};
+
+TEST_P(BrowserAddressEdits, AKeyActsOnTheFieldAsItDoesIdle)
+{
+    const auto &[row, fetching] = GetParam();
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    const QString host = address.chopped(int(QStringLiteral("/cam.jpg").size()));
+    ExplorerWin *browser = showHoldingRefreshes();
+    ASSERT_FALSE(HasFailure());
+    // The user types the address and views it: what was typed can be undone.
+    QLineEdit *field = browser->urlText;
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, address);
+    QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(pictureShown(browser));
+    const CWebCamPtr cam = browser->currCam();
+    ASSERT_TRUE(cam);
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    const FieldState before = parsedField(QString::fromLatin1(row.before), host);
+    ASSERT_EQ(field->text(), before.text);
+    if (before.selectionStart >= 0)
+        field->setSelection(before.selectionStart, before.selectionEnd - before.selectionStart);
+    else
+        field->setCursorPosition(before.caret);
+    ASSERT_EQ(fieldPattern(field, host), QString::fromLatin1(row.before));
+    if (fetching) {
+        ASSERT_TRUE(refreshHeld(browser)) << "the download is on";
+    }
+
+    QTest::keyClick(browser->windowHandle(), row.keys.key(), row.keys.keyboardModifiers());
+    // Menu commands run once the key has been answered.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(fieldPattern(field, host), QString::fromLatin1(row.afterKey));
+    EXPECT_EQ(browser->currCam(), row.forgets ? nullptr : cam);
+    EXPECT_EQ(browser->getBut->text(), fetching && !row.forgets ? u"Stop" : u"View");
+    EXPECT_EQ(browser->fetchBar->isVisible(), fetching && !row.forgets);
+
+    QTest::keyClick(browser->windowHandle(), Qt::Key_X);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(fieldPattern(field, host), QString::fromLatin1(row.afterCharacter));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(browser->currCam(), nullptr);
+    EXPECT_EQ(browser->getBut->text(), u"View") << "no download";
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), QString::fromLatin1(row.clipboard));
+    EXPECT_FALSE(copied->hasImage()) << "the picture was copied";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrowserAddressEdits, ::testing::Combine(::testing::ValuesIn(kAddressEdits), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) ? "WhileFetching" : "Idle");
+                         });
+
+// Focus events a screen reader is sent, by the controls they name.
+QStringList g_focused;
+
+void noteFocus(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    QObject *object = event->object();
+    g_focused << (object && !object->objectName().isEmpty() ? object->objectName()
+                                                            : QString::fromLatin1(object ? object->metaObject()->className()
+                                                                                         : "nothing"));
+}
+
+// A refresh moves no focus that a screen reader would follow, whether its download is
+// held or over at once: the address field keeps it, and the bar drawn over the field
+// while fetching is read by its name.
+TEST_F(BrowserTest, ARefreshMovesNoFocus)
 {
     ExplorerWin *browser = showWithRefreshesHeld(server.url(QStringLiteral("/cam.jpg")));
     ASSERT_FALSE(HasFailure());
+    browser->urlText->setFocus(Qt::MouseFocusReason);
+    QAccessible::setActive(true);
+    g_focused.clear();
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(noteFocus);
+
+    ASSERT_TRUE(refreshHeld(browser));
+    EXPECT_TRUE(browser->fetchBar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), browser->urlText);
+    EXPECT_EQ(AccessibleTree::nameless(browser), QStringList());
+    EXPECT_EQ(AccessibleTree::misread({{"Progress", browser->progBar, QAccessible::ProgressBar,
+                                        QStringLiteral("Download Progress")}}),
+              QStringList());
+    server.answerHanging(Reply::ok(jpegOf(Qt::blue)));
+    EXPECT_TRUE(Fixtures::waitUntil([browser] { return !browser->fetchBar->isVisible(); }));
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::green)));
+    browser->UpdateCurrentWebCam();
+    EXPECT_TRUE(Fixtures::waitUntil([browser] { return !browser->fetchBar->isVisible(); }));
+    EXPECT_EQ(QApplication::focusWidget(), browser->urlText);
+
+    QAccessible::installUpdateHandler(before);
+    QAccessible::setActive(false);
+    EXPECT_EQ(g_focused, QStringList());
+    browser->Stop();
+}
+
+// While fetching, a click where the address field stands puts the caret where it falls
+// in the address, as a click in the field does idle: what is typed next goes there, not
+// to the library list, and the download goes on until it does.
+TEST_F(BrowserTest, AClickOnTheFetchingBarPutsTheCaretInTheAddress)
+{
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    ExplorerWin *browser = showWithRefreshesHeld(address);
+    ASSERT_FALSE(HasFailure());
+    QLineEdit *field = browser->urlText;
+    // Where the caret stands between the "c" and the "am" of the address.
+    const int between = int(address.indexOf(QStringLiteral("cam.jpg"))) + 1;
+    field->setCursorPosition(between);
+    const QPoint at = field->mapTo(browser, field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+    field->setCursorPosition(int(address.size()));
     browser->camsList->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(refreshHeld(browser));
+    ASSERT_TRUE(browser->fetchBar->isVisible());
+    ASSERT_TRUE(browser->fetchBar->geometry().contains(browser->fetchBar->parentWidget()->mapFrom(browser, at)));
 
-    QTest::mouseClick(browser->statusText, Qt::LeftButton);
+    QTest::mouseClick(browser->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->cursorPosition(), between);
+    EXPECT_EQ(browser->getBut->text(), u"Stop") << "a click edits nothing";
     QTest::keyClick(browser->windowHandle(), Qt::Key_Backspace);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b.jpg"));
-    EXPECT_TRUE(browser->urlText->hasFocus());
-    EXPECT_EQ(browser->urlText->text(), server.url(QStringLiteral("/cam.jpb.jpg")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b"));
+    EXPECT_EQ(field->text(), server.url(QStringLiteral("/bam.jpg")));
     EXPECT_FALSE(browser->currCam());
     const int requests = server.requestCount();
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
     QTest::keyClick(browser->windowHandle(), Qt::Key_Return);
     ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > requests; }));
-    EXPECT_TRUE(server.requests().constLast().startsWith("GET /cam.jpb.jpg HTTP/1.0\r\n"));
+    EXPECT_TRUE(server.requests().constLast().startsWith("GET /bam.jpg HTTP/1.0\r\n"));
     browser->Stop();
 }
 
@@ -793,14 +990,14 @@ TEST_F(BrowserTest, ADoubleClickedLinkFileShowsItsPictureAndRefreshes)
 
     Q_EMIT browser->userCamsList->FileDoubleClicked(link);
     EXPECT_EQ(browser->getBut->text(), u"Stop");
-    EXPECT_FALSE(browser->urlText->isVisibleTo(browser));
+    EXPECT_TRUE(browser->fetchBar->isVisibleTo(browser));
     EXPECT_TRUE(browser->statusText->isVisibleTo(browser));
     EXPECT_EQ(browser->progBar->maximum(), 0);
     EXPECT_EQ(browser->windowTitle(), u"Oculora Browser: Harbour");
     ASSERT_TRUE(pictureShown(browser));
     EXPECT_EQ(statuses.first(), u"connected");
     EXPECT_EQ(browser->getBut->text(), u"View");
-    EXPECT_TRUE(browser->urlText->isVisibleTo(browser));
+    EXPECT_FALSE(browser->fetchBar->isVisibleTo(browser));
     EXPECT_FALSE(browser->statusText->isVisibleTo(browser));
     EXPECT_EQ(browser->urlText->text(), server.url(QStringLiteral("/cam.jpg")));
     EXPECT_EQ(browser->infoText->text(), u"Harbour: The old port -  Last Modified: Mon, 07 Dec 2026 10:00:00 GMT");
@@ -1140,11 +1337,15 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
     browser->DoView();
     EXPECT_EQ(browser->currCam(), cam);
 
-    // An edit that leaves the text as it was: Backspace at its start.
+    // Backspace at its start changes nothing and forgets nothing; an edit that leaves
+    // the text as it was, a character typed and taken back, forgets the webcam.
+    browser->urlText->setFocus();
     browser->urlText->setCursorPosition(0);
     const QString typed = browser->urlText->text();
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QCoreApplication::sendEvent(browser->urlText, &key);
+    QTest::keyClick(browser->urlText, Qt::Key_Backspace);
+    EXPECT_EQ(browser->currCam(), cam);
+    QTest::keyClick(browser->urlText, Qt::Key_X);
+    QTest::keyClick(browser->urlText, Qt::Key_Backspace);
     EXPECT_EQ(browser->urlText->text(), typed);
     EXPECT_EQ(browser->currCam(), nullptr);
     EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.");

@@ -26,7 +26,25 @@ public:
     BrowserFetchingLook() : BrowserFixture({"Oceans/Buoy"}, {}) {}
 };
 
-// The download's progress bar and status text stand where the address field stood, and
+// Paints a widget gets, its children's not included.
+class PaintCount final : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+
+    int paints = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        paints += watched == m_widget && event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+// The download's progress bar and status text stand over the address field, and
 // keep their places as the window grows and the divider moves while they are hidden.
 TEST_F(BrowserFetchingLook, TheProgressAndStatusKeepTheirPlacesAsTheWindowChanges)
 {
@@ -39,7 +57,8 @@ TEST_F(BrowserFetchingLook, TheProgressAndStatusKeepTheirPlacesAsTheWindowChange
         QCoreApplication::processEvents();
         EXPECT_TRUE(browser->progBar->isVisibleTo(browser));
         EXPECT_TRUE(browser->statusText->isVisibleTo(browser));
-        EXPECT_FALSE(browser->urlText->isVisibleTo(browser));
+        EXPECT_TRUE(inWindow(browser->fetchBar, browser).contains(inWindow(browser->urlText, browser)))
+            << "the bar covers the address field";
         const QList<QRect> places{inWindow(browser->progBar, browser), inWindow(browser->statusText, browser),
                                   inWindow(browser->urlText, browser)};
         Q_EMIT browser->cycle->idle();
@@ -78,6 +97,35 @@ TEST_F(BrowserFetchingLook, TheProgressAndStatusKeepTheirPlacesAsTheWindowChange
         << "the text ends where the address field ends";
 }
 
+// The bar of a download is drawn over the address field, which stays in place beneath
+// it with the focus: nothing of the field shows through beside the progress bar.
+TEST_F(BrowserFetchingLook, TheBarHidesTheAddressFieldBeneathIt)
+{
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    browser->urlText->setFocus();
+    QCoreApplication::processEvents();
+    PaintCount bar(browser->fetchBar);
+    Q_EMIT browser->cycle->fetching(QStringLiteral("http://127.0.0.1/WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.jpg"));
+    ASSERT_TRUE(QTest::qWaitFor([&bar] { return bar.paints > 0; }, 5000)) << "the bar never showed";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser->urlText->hasFocus());
+
+    const QImage shot = Fixtures::onScreen(browser);
+    const QRect field = inWindow(browser->urlText, browser);
+    const QRect beside(inWindow(browser->progBar, browser).right() + 1, field.top(),
+                       field.right() - inWindow(browser->progBar, browser).right(), field.height());
+    const QRgb ground = shot.pixel(beside.topLeft());
+    int showing = 0;
+    for (int y = beside.top(); y <= beside.bottom(); ++y) {
+        for (int x = beside.left(); x <= beside.right(); ++x)
+            showing += shot.pixel(x, y) != ground ? 1 : 0;
+    }
+    EXPECT_EQ(showing, 0) << "pixels of the field show through the bar";
+    Q_EMIT browser->cycle->idle();
+    QCoreApplication::processEvents();
+}
+
 // The picture view's white ground in its grey frame paints all of itself: a picture
 // coming and going repaints the view and that ground, never the window's background
 // beneath them, and the ground looks as it always did.
@@ -108,24 +156,6 @@ TEST_F(BrowserFetchingLook, APictureRepaintsTheViewsGroundButNotTheWindowBeneath
         EXPECT_EQ(at(ground.center()), next.isNull() ? 0xFFFFFFu : picture);
     }
 }
-
-// Paints a widget gets, its children's not included.
-class PaintCount final : public QObject
-{
-public:
-    explicit PaintCount(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
-
-    int paints = 0;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        paints += watched == m_widget && event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-};
 
 // A starting download holds the window's paints for a frame: one over sooner is not
 // painted between its steps, and the window is painted once with the idle look; one
