@@ -66,3 +66,34 @@ TEST(Placement, WindowsComeBackWhereTheyWereLeftUnderEachWindowManager)
         EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
     }
 }
+
+// On a large screen scaled as its user or desktop scales it, a window the user moved,
+// closed and opened again comes back where it was left, and every window still opens
+// wholly on the screen. The screens are 1280x1024 in Qt's units.
+TEST(Placement, WindowsComeBackWhereTheyWereLeftOnAScaledScreen)
+{
+    if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable())
+        GTEST_SKIP() << "Xvfb or openbox is not installed";
+    const struct
+    {
+        const char *name;
+        const char *screen;
+        const char *scale;
+    } rows[] = {
+        {"Twice", "2560x2048x24", "QT_SCALE_FACTOR=2"},
+        {"OneAndAHalf", "1920x1536x24", "QT_SCALE_FACTOR=1.5"},
+        {"TwiceForTheScreen", "2560x2048x24", "QT_SCREEN_SCALE_FACTORS=2"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixtures::XServer server;
+        ASSERT_TRUE(server.start({QLatin1String(row.screen)}));
+        ASSERT_TRUE(server.startWindowManager());
+        const Fixtures::XServer::ClientRun run = server.runClient(
+            QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
+            {QStringLiteral("--gtest_filter=*EveryWindowAndDialogOpensWhollyOnItsScreen:*WindowsOpenWhereTheyWereLeft")},
+            {QLatin1String(row.scale)});
+        EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests")) << run.output.constData();
+    }
+}

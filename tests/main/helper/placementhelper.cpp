@@ -1,7 +1,9 @@
-// Run by the placement test on the xcb platform against an X server of 1280x1024, with
-// no window manager or with one; its own checks decide its exit code.
+// Run by the placement test on the xcb platform against an X server whose screen is
+// 1280x1024 in Qt's units (so larger in pixels on a scaled one), with no window manager
+// or with one; its own checks decide its exit code.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -44,8 +46,10 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        // The whole screen: a task bar (icewm's) takes a strip of it from the windows.
-        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
+        // The whole screen, in Qt's units: a task bar (icewm's) takes a strip of it from
+        // the windows.
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024))
+            << "at a scale of " << QGuiApplication::primaryScreen()->devicePixelRatio();
         REALEasyPrefs::ResetForTests();
         REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
         m_app.registerApplication();
@@ -87,10 +91,14 @@ void expectWhollyOnScreen(QWidget *window, const char *name)
     ASSERT_NE(window, nullptr) << name;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
     // A window manager frames the window once it is on screen, and it is placed again then.
+    // A window that draws its own frame is its frame: at twice the scale Qt may keep, for
+    // such a window just mapped, a frame of less than nothing.
+    const auto frame = [window] {
+        return window->windowFlags().testFlag(Qt::FramelessWindowHint) ? window->geometry() : window->frameGeometry();
+    };
     const QRect area = window->screen()->availableGeometry();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 10000))
-        << name << ": " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frame()); }, 10000))
+        << name << ": " << frame().x() << "," << frame().y() << " " << frame().width() << "x" << frame().height();
 }
 
 TEST_F(PlacementTest, EveryWindowAndDialogOpensWhollyOnItsScreen)
@@ -257,7 +265,9 @@ struct StoredPlaceCase
 // Opened and closed again and again, a window the user did not move keeps its stored
 // place and opens where it was; moved away by the user, it stores where it was left and
 // opens there next. Where it stands is the X server's word: a window manager
-// may tell the program otherwise (icewm, of a modal dialog it has just framed).
+// may tell the program otherwise (icewm, of a modal dialog it has just framed). On a
+// scaled screen the X server counts pixels and the program Qt's units; a place between
+// two units comes back at the nearer one, which is as near as Qt places a window.
 TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -271,6 +281,13 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
                 return shown;
         }
         return XDisplay::Window();
+    };
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    // The X server's pixels in Qt's units, on the one screen, rounded as Qt rounds them.
+    const auto inUnits = [scale](QPoint pixels) { return pixels / scale; };
+    // Within what one unit of Qt's spans: exactly, at a scale of 1.
+    const auto withinAUnit = [scale](QPoint pixels, QPoint expected) {
+        return std::abs(pixels.x() - expected.x()) < scale && std::abs(pixels.y() - expected.y()) < scale;
     };
     QWidget owner;
     owner.setGeometry(100, 120, 500, 400);
@@ -316,7 +333,9 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
                 20000));
             const XDisplay::Window opened = onScreen(window);
             if (opening > 0)
-                EXPECT_EQ(opened.geometry.topLeft(), shownAt) << "it opens elsewhere than it was left";
+                EXPECT_TRUE(withinAUnit(opened.geometry.topLeft(), shownAt))
+                    << "it opens at " << opened.geometry.x() << "," << opened.geometry.y() << ", elsewhere than "
+                    << shownAt.x() << "," << shownAt.y() << " where it was left";
             shownAt = opened.geometry.topLeft();
             if (opening == 3 && managed) {
                 // The user moves it away, through the window manager; the program hears
@@ -327,7 +346,7 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
                     [&] {
                         const QPoint now = onScreen(window).geometry.topLeft();
                         return (now - shownAt).manhattanLength() > away.manhattanLength() / 2
-                            && window->geometry().topLeft() == now;
+                            && window->geometry().topLeft() == inUnits(now);
                     },
                     20000))
                     << "moved to " << onScreen(window).geometry.x() << "," << onScreen(window).geometry.y();
