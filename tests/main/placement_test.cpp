@@ -69,26 +69,37 @@ TEST(Placement, WindowsComeBackWhereTheyWereLeftUnderEachWindowManager)
 
 // On a large screen scaled as its user or desktop scales it, a window the user moved,
 // closed and opened again comes back where it was left, and every window still opens
-// wholly on the screen. The screens are 1280x1024 in Qt's units.
+// wholly on the screen. The screens are 1280x1024 in Qt's units. icewm tells Qt a place
+// of a modal dialog that is not where it stands, so the X server's own word is asked
+// for, in its pixels.
 TEST(Placement, WindowsComeBackWhereTheyWereLeftOnAScaledScreen)
 {
-    if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable())
-        GTEST_SKIP() << "Xvfb or openbox is not installed";
+    using Manager = Fixtures::XServer::WindowManager;
     const struct
     {
         const char *name;
+        Manager manager;
         const char *screen;
         const char *scale;
     } rows[] = {
-        {"Twice", "2560x2048x24", "QT_SCALE_FACTOR=2"},
-        {"OneAndAHalf", "1920x1536x24", "QT_SCALE_FACTOR=1.5"},
-        {"TwiceForTheScreen", "2560x2048x24", "QT_SCREEN_SCALE_FACTORS=2"},
+        {"Twice", Manager::Openbox, "2560x2048x24", "QT_SCALE_FACTOR=2"},
+        {"OneAndAHalf", Manager::Openbox, "1920x1536x24", "QT_SCALE_FACTOR=1.5"},
+        {"TwiceForTheScreen", Manager::Openbox, "2560x2048x24", "QT_SCREEN_SCALE_FACTORS=2"},
+        {"TwiceUnderIcewm", Manager::Icewm, "2560x2048x24", "QT_SCALE_FACTOR=2"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable(row.manager)) {
+            std::printf("Xvfb or the window manager is not installed: %s not tried\n", row.name);
+            continue;
+        }
         Fixtures::XServer server;
         ASSERT_TRUE(server.start({QLatin1String(row.screen)}));
-        ASSERT_TRUE(server.startWindowManager());
+        ASSERT_TRUE(server.startWindowManager(row.manager));
+        if (row.manager == Manager::Icewm) {
+            const XDisplay x(server.display());
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return x.hasSystemTray(); }, 30000)) << "icewm shows no tray";
+        }
         const Fixtures::XServer::ClientRun run = server.runClient(
             QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
             {QStringLiteral("--gtest_filter=*EveryWindowAndDialogOpensWhollyOnItsScreen:*WindowsOpenWhereTheyWereLeft")},
