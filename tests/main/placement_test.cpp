@@ -41,7 +41,7 @@ TEST(Placement, EveryFramedWindowOpensWhollyOnAnXScreen)
 // Dialogs and windows opened and closed again and again under real window managers:
 // openbox keeps the place a window asks for; icewm frames a modal dialog where its
 // content was asked, a title bar lower. Under both, a window the user did not move keeps
-// its stored place, and one the user moved stores where it was left.
+// its stored place, and one the user moved, even as it opened, stores where it was left.
 TEST(Placement, WindowsComeBackWhereTheyWereLeftUnderEachWindowManager)
 {
     using Manager = Fixtures::XServer::WindowManager;
@@ -61,9 +61,9 @@ TEST(Placement, WindowsComeBackWhereTheyWereLeftUnderEachWindowManager)
         }
         const Fixtures::XServer::ClientRun run =
             server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
-                             {QStringLiteral("--gtest_filter=*WindowsOpenWhereTheyWereLeft")});
+                             {QStringLiteral("--gtest_filter=*WindowsOpenWhereTheyWereLeft:*MovedAsItOpens*")});
         EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests")) << run.output.constData();
     }
 }
 
@@ -102,9 +102,10 @@ TEST(Placement, WindowsComeBackWhereTheyWereLeftOnAScaledScreen)
         }
         const Fixtures::XServer::ClientRun run = server.runClient(
             QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
-            {QStringLiteral("--gtest_filter=*EveryWindowAndDialogOpensWhollyOnItsScreen:*WindowsOpenWhereTheyWereLeft")},
+            {QStringLiteral("--gtest_filter=*EveryWindowAndDialogOpensWhollyOnItsScreen:*WindowsOpenWhereTheyWereLeft:"
+                            "*MovedAsItOpens*")},
             {QLatin1String(row.scale)});
         EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests")) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 3 tests")) << run.output.constData();
     }
 }

@@ -3,9 +3,12 @@
 // or with one; its own checks decide its exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <QApplication>
 #include <QPointer>
@@ -85,18 +88,31 @@ protected:
     QList<QPointer<QWidget>> m_opened;
 };
 
-// The frame of the window as the X server has it, inside the screen's free area.
+// The frame of the window as the X server has it, inside the screen's free area, both
+// in the X server's pixels. Qt's own copy of the frame, taken as the window manager was
+// still framing the window, may be wrong on a scaled screen, though the window is not.
 void expectWhollyOnScreen(QWidget *window, const char *name)
 {
     ASSERT_NE(window, nullptr) << name;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
-    // A window manager frames the window once it is on screen, and it is placed again then.
-    // A window that draws its own frame is its frame: at twice the scale Qt may keep, for
-    // such a window just mapped, a frame of less than nothing.
-    const auto frame = [window] {
-        return window->windowFlags().testFlag(Qt::FramelessWindowHint) ? window->geometry() : window->frameGeometry();
+    const XDisplay x(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    ASSERT_TRUE(x.connected());
+    const auto id = xcb_window_t(window->winId());
+    const auto frame = [&x, id] {
+        for (const XDisplay::Window &shown : x.windows()) {
+            if (shown.id == id)
+                return shown.frame;
+        }
+        return QRect();
     };
-    const QRect area = window->screen()->availableGeometry();
+    // At a scale between whole numbers Qt rounds a window's place and size each to a
+    // pixel, and its edge may land one pixel beyond where Qt counts it.
+    const qreal scale = window->devicePixelRatio();
+    const int rounding = scale == std::floor(scale) ? 0 : 1;
+    const QRect available = window->screen()->availableGeometry();
+    const QRect area = QRect(available.topLeft() * scale, available.size() * scale)
+                           .adjusted(-rounding, -rounding, rounding, rounding);
+    // A window manager frames the window once it is on screen, and it is placed again then.
     EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frame()); }, 10000))
         << name << ": " << frame().x() << "," << frame().y() << " " << frame().width() << "x" << frame().height();
 }
@@ -364,6 +380,51 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
             stored = now;
         }
     }
+}
+
+// The user moves a dialog while the program, busy, has not yet seen it on screen: the
+// move is the user's, and stored, whatever the program hears first.
+TEST_F(PlacementTest, ADialogMovedAsItOpensStoresWhereItWasLeft)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    if (!windowManagerRuns(x11->connection()))
+        GTEST_SKIP() << "only a window manager moves a window for the user";
+    XDisplay x(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    ASSERT_TRUE(x.connected());
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QString key = QStringLiteral("NewFolderDlog");
+    REALEasyPrefs::SetPrefBounds(key, QRect(200, 150, 350, 285));
+
+    auto *dialog = new NewFoldDlog(m_folder.path(), nullptr);
+    opened(dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    const auto id = xcb_window_t(dialog->winId());
+    xcb_flush(x11->connection());
+    // Waited for on the X server alone, the program hearing nothing meanwhile.
+    const auto onScreen = [&x, id] {
+        for (const XDisplay::Window &shown : x.windows()) {
+            if (shown.id == id)
+                return shown;
+        }
+        return XDisplay::Window();
+    };
+    const auto waitOnTheServer = [](const std::function<bool()> &condition) {
+        for (int tries = 0; tries < 4000 && !condition(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    };
+    ASSERT_TRUE(waitOnTheServer([&] { return onScreen().id != 0 && onScreen().frame != onScreen().geometry; }));
+    const QPoint movedTo = onScreen().geometry.topLeft() + QPoint(97, 61);
+    x.moveByWindowManager(id, movedTo);
+    ASSERT_TRUE(waitOnTheServer([&] { return onScreen().geometry.topLeft() == movedTo; }))
+        << onScreen().geometry.x() << "," << onScreen().geometry.y();
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->geometry().topLeft() == movedTo / scale; }, 20000));
+    dialog->close();
+    EXPECT_EQ(REALEasyPrefs::GetPrefBounds(key, {}).topLeft(), movedTo / scale);
 }
 
 // The watcher of the ways back ends with the parts whose checks it runs: nothing of it
