@@ -258,10 +258,11 @@ QPoint fromScreenPixels(const QPoint &pixels, const QList<ScreenScale> &screens)
 
 QPoint fromScreenPixels(const QPoint &pixels, const QScreen *first)
 {
+    // Only the screens of one desktop share its coordinates; another X screen has its own.
     QList<ScreenScale> screens;
     if (first)
         screens.append({first->geometry(), first->devicePixelRatio()});
-    for (const QScreen *screen : QGuiApplication::screens()) {
+    for (const QScreen *screen : first ? first->virtualSiblings() : QGuiApplication::screens()) {
         if (screen != first)
             screens.append({screen->geometry(), screen->devicePixelRatio()});
     }

@@ -50,7 +50,7 @@ struct ScreenScale
 // keeps its top-left corner and scales from there, as Qt maps a window's place: the
 // screen whose pixels hold the point counts, else the first one.
 QPoint fromScreenPixels(const QPoint &pixels, const QList<ScreenScale> &screens);
-// The same on the desktop's screens as they are now, the given one first.
+// The same on the screens of the given one's desktop as they are now, it first.
 QPoint fromScreenPixels(const QPoint &pixels, const QScreen *first);
 
 } // namespace Utilidades
