@@ -17,9 +17,11 @@ namespace REALEasyPrefs {
 
 namespace {
 
-// Where the window's content stands on the screen, as the window system has it. Qt
-// keeps what the window manager last told it, and icewm tells a modal dialog it has just
-// framed a title bar lower than it is: the X server's own word is asked for.
+// Where the window's content stands on the screen, as the window system has it, in
+// Qt's units like its size. Qt keeps what the window manager last told it, and icewm
+// tells a modal dialog it has just framed a title bar lower than it is: the X server's
+// own word is asked for, in its own pixels, which a scaled screen (QT_SCALE_FACTOR)
+// makes more than Qt's units.
 QRect whereItStands(const QWidget *window)
 {
     const QRect known = window->geometry();
@@ -35,7 +37,8 @@ QRect whereItStands(const QWidget *window)
         xcb_translate_coordinates_reply(
             connection, xcb_translate_coordinates(connection, xcb_window_t(window->winId()), root, 0, 0), nullptr),
         &std::free);
-    return at ? QRect(QPoint(at->dst_x, at->dst_y), known.size()) : known;
+    return at ? QRect(Utilidades::fromScreenPixels(QPoint(at->dst_x, at->dst_y), window->screen()), known.size())
+              : known;
 }
 
 // Follows a window given a stored place: the place to store again while the user has not

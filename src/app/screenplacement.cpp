@@ -240,4 +240,33 @@ QList<QRect> screenAreas()
     return areas;
 }
 
+QPoint fromScreenPixels(const QPoint &pixels, const QList<ScreenScale> &screens)
+{
+    if (screens.isEmpty())
+        return pixels;
+    const ScreenScale *scale = &screens.first();
+    for (const ScreenScale &screen : screens) {
+        const QRect inPixels(screen.geometry.topLeft(), screen.geometry.size() * screen.ratio);
+        if (inPixels.contains(pixels)) {
+            scale = &screen;
+            break;
+        }
+    }
+    const QPoint origin = scale->geometry.topLeft();
+    return origin + (pixels - origin) / (scale->ratio > 0 ? scale->ratio : 1);
+}
+
+QPoint fromScreenPixels(const QPoint &pixels, const QScreen *first)
+{
+    // Only the screens of one desktop share its coordinates; another X screen has its own.
+    QList<ScreenScale> screens;
+    if (first)
+        screens.append({first->geometry(), first->devicePixelRatio()});
+    for (const QScreen *screen : first ? first->virtualSiblings() : QGuiApplication::screens()) {
+        if (screen != first)
+            screens.append({screen->geometry(), screen->devicePixelRatio()});
+    }
+    return fromScreenPixels(pixels, screens);
+}
+
 } // namespace Utilidades

@@ -2,9 +2,11 @@
 
 #include <QList>
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
+class QScreen;
 class QWidget;
 
 namespace Utilidades {
@@ -34,5 +36,21 @@ void installWindowPlacement();
 
 // The available areas of the desktop's screens, the main one first.
 QList<QRect> screenAreas();
+
+// A screen as Qt has it: its area in Qt's own units, and how many of the window
+// system's pixels make one unit there (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS).
+struct ScreenScale
+{
+    QRect geometry;
+    qreal ratio = 1;
+};
+
+// Where a point that the X server gives in its own pixels stands in Qt's units, the
+// units of every place the program stores and every window's geometry. Each screen
+// keeps its top-left corner and scales from there, as Qt maps a window's place: the
+// screen whose pixels hold the point counts, else the first one.
+QPoint fromScreenPixels(const QPoint &pixels, const QList<ScreenScale> &screens);
+// The same on the screens of the given one's desktop as they are now, it first.
+QPoint fromScreenPixels(const QPoint &pixels, const QScreen *first);
 
 } // namespace Utilidades

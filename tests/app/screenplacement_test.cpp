@@ -86,6 +86,37 @@ TEST(PlaceOnScreen, NoScreensLeaveThePlace)
     EXPECT_EQ(Utilidades::placeOnScreen({-9000, 5, 200, 100}, {300, 50}, {}), QRect(-9000, 5, 300, 100));
 }
 
+// The X server's pixels in Qt's units: each screen scales from its own top-left
+// corner, by its own factor.
+TEST(FromScreenPixels, GivesQtsUnitsOfTheScreenHoldingThePoint)
+{
+    using Utilidades::ScreenScale;
+    const QList<ScreenScale> single{{{0, 0, 1280, 1024}, 1}};
+    const QList<ScreenScale> twice{{{0, 0, 640, 512}, 2}};
+    const QList<ScreenScale> oneAndAHalf{{{0, 0, 853, 683}, 1.5}};
+    // A main screen at scale 1 and, right of it, 2560x1440 pixels at scale 2.
+    const QList<ScreenScale> mixed{{{0, 0, 1280, 1024}, 1}, {{1280, 0, 1280, 720}, 2}};
+    const struct
+    {
+        const char *name;
+        QList<ScreenScale> screens;
+        QPoint pixels;
+        QPoint expected;
+    } rows[] = {
+        {"AtScaleOne", single, {300, 200}, {300, 200}},
+        {"AtTwice", twice, {600, 400}, {300, 200}},
+        {"AtOneAndAHalf", oneAndAHalf, {450, 300}, {300, 200}},
+        {"BetweenUnitsRoundsAsQtDoes", oneAndAHalf, {451, 301}, {301, 201}},
+        {"OnTheUnscaledMainScreen", mixed, {600, 400}, {600, 400}},
+        {"OnTheScaledSecondScreen", mixed, {1280 + 600, 400}, {1280 + 300, 200}},
+        {"OnTheSecondScreenGivenFirst", {mixed[1], mixed[0]}, {1280 + 600, 400}, {1280 + 300, 200}},
+        {"OffEveryScreenTakesTheFirst", twice, {-100, 50}, {-50, 25}},
+        {"NoScreens", {}, {300, 200}, {300, 200}},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(Utilidades::fromScreenPixels(row.pixels, row.screens), row.expected) << row.name;
+}
+
 TEST(PrefWindow, StoredBoundsOffEveryScreenComeBackAndTooSmallOnesGrow)
 {
     REALEasyPrefs::ResetForTests();

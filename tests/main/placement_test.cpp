@@ -41,7 +41,7 @@ TEST(Placement, EveryFramedWindowOpensWhollyOnAnXScreen)
 // Dialogs and windows opened and closed again and again under real window managers:
 // openbox keeps the place a window asks for; icewm frames a modal dialog where its
 // content was asked, a title bar lower. Under both, a window the user did not move keeps
-// its stored place, and one the user moved stores where it was left.
+// its stored place, and one the user moved, even as it opened, stores where it was left.
 TEST(Placement, WindowsComeBackWhereTheyWereLeftUnderEachWindowManager)
 {
     using Manager = Fixtures::XServer::WindowManager;
@@ -61,8 +61,51 @@ TEST(Placement, WindowsComeBackWhereTheyWereLeftUnderEachWindowManager)
         }
         const Fixtures::XServer::ClientRun run =
             server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
-                             {QStringLiteral("--gtest_filter=*WindowsOpenWhereTheyWereLeft")});
+                             {QStringLiteral("--gtest_filter=*WindowsOpenWhereTheyWereLeft:*MovedAsItOpens*")});
         EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests")) << run.output.constData();
+    }
+}
+
+// On a large screen scaled as its user or desktop scales it, a window the user moved,
+// closed and opened again comes back where it was left, and every window still opens
+// wholly on the screen. The screens are 1280x1024 in Qt's units. icewm tells Qt a place
+// of a modal dialog that is not where it stands, so the X server's own word is asked
+// for, in its pixels.
+TEST(Placement, WindowsComeBackWhereTheyWereLeftOnAScaledScreen)
+{
+    using Manager = Fixtures::XServer::WindowManager;
+    const struct
+    {
+        const char *name;
+        Manager manager;
+        const char *screen;
+        const char *scale;
+    } rows[] = {
+        {"Twice", Manager::Openbox, "2560x2048x24", "QT_SCALE_FACTOR=2"},
+        {"OneAndAHalf", Manager::Openbox, "1920x1536x24", "QT_SCALE_FACTOR=1.5"},
+        {"TwiceForTheScreen", Manager::Openbox, "2560x2048x24", "QT_SCREEN_SCALE_FACTORS=2"},
+        {"TwiceUnderIcewm", Manager::Icewm, "2560x2048x24", "QT_SCALE_FACTOR=2"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable(row.manager)) {
+            std::printf("Xvfb or the window manager is not installed: %s not tried\n", row.name);
+            continue;
+        }
+        Fixtures::XServer server;
+        ASSERT_TRUE(server.start({QLatin1String(row.screen)}));
+        ASSERT_TRUE(server.startWindowManager(row.manager));
+        if (row.manager == Manager::Icewm) {
+            const XDisplay x(server.display());
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return x.hasSystemTray(); }, 30000)) << "icewm shows no tray";
+        }
+        const Fixtures::XServer::ClientRun run = server.runClient(
+            QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
+            {QStringLiteral("--gtest_filter=*EveryWindowAndDialogOpensWhollyOnItsScreen:*WindowsOpenWhereTheyWereLeft:"
+                            "*MovedAsItOpens*")},
+            {QLatin1String(row.scale)});
+        EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 3 tests")) << run.output.constData();
     }
 }

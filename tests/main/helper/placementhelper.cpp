@@ -1,9 +1,14 @@
-// Run by the placement test on the xcb platform against an X server of 1280x1024, with
-// no window manager or with one; its own checks decide its exit code.
+// Run by the placement test on the xcb platform against an X server whose screen is
+// 1280x1024 in Qt's units (so larger in pixels on a scaled one), with no window manager
+// or with one; its own checks decide its exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <QApplication>
 #include <QPointer>
@@ -44,8 +49,10 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        // The whole screen: a task bar (icewm's) takes a strip of it from the windows.
-        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
+        // The whole screen, in Qt's units: a task bar (icewm's) takes a strip of it from
+        // the windows.
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024))
+            << "at a scale of " << QGuiApplication::primaryScreen()->devicePixelRatio();
         REALEasyPrefs::ResetForTests();
         REALEasyPrefs::InitPrefFile(QStringLiteral("Oculora Prefs."), QStringLiteral("Oculora"));
         m_app.registerApplication();
@@ -81,16 +88,33 @@ protected:
     QList<QPointer<QWidget>> m_opened;
 };
 
-// The frame of the window as the X server has it, inside the screen's free area.
+// The frame of the window as the X server has it, inside the screen's free area, both
+// in the X server's pixels. Qt's own copy of the frame, taken as the window manager was
+// still framing the window, may be wrong on a scaled screen, though the window is not.
 void expectWhollyOnScreen(QWidget *window, const char *name)
 {
     ASSERT_NE(window, nullptr) << name;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
+    const XDisplay x(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    ASSERT_TRUE(x.connected());
+    const auto id = xcb_window_t(window->winId());
+    const auto frame = [&x, id] {
+        for (const XDisplay::Window &shown : x.windows()) {
+            if (shown.id == id)
+                return shown.frame;
+        }
+        return QRect();
+    };
+    // At a scale between whole numbers Qt rounds a window's place and size each to a
+    // pixel, and its edge may land one pixel beyond where Qt counts it.
+    const qreal scale = window->devicePixelRatio();
+    const int rounding = scale == std::floor(scale) ? 0 : 1;
+    const QRect available = window->screen()->availableGeometry();
+    const QRect area = QRect(available.topLeft() * scale, available.size() * scale)
+                           .adjusted(-rounding, -rounding, rounding, rounding);
     // A window manager frames the window once it is on screen, and it is placed again then.
-    const QRect area = window->screen()->availableGeometry();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 10000))
-        << name << ": " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frame()); }, 10000))
+        << name << ": " << frame().x() << "," << frame().y() << " " << frame().width() << "x" << frame().height();
 }
 
 TEST_F(PlacementTest, EveryWindowAndDialogOpensWhollyOnItsScreen)
@@ -257,7 +281,9 @@ struct StoredPlaceCase
 // Opened and closed again and again, a window the user did not move keeps its stored
 // place and opens where it was; moved away by the user, it stores where it was left and
 // opens there next. Where it stands is the X server's word: a window manager
-// may tell the program otherwise (icewm, of a modal dialog it has just framed).
+// may tell the program otherwise (icewm, of a modal dialog it has just framed). On a
+// scaled screen the X server counts pixels and the program Qt's units; a place between
+// two units comes back at the nearer one, which is as near as Qt places a window.
 TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -271,6 +297,13 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
                 return shown;
         }
         return XDisplay::Window();
+    };
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    // The X server's pixels in Qt's units, on the one screen, rounded as Qt rounds them.
+    const auto inUnits = [scale](QPoint pixels) { return pixels / scale; };
+    // Within what one unit of Qt's spans: exactly, at a scale of 1.
+    const auto withinAUnit = [scale](QPoint pixels, QPoint expected) {
+        return std::abs(pixels.x() - expected.x()) < scale && std::abs(pixels.y() - expected.y()) < scale;
     };
     QWidget owner;
     owner.setGeometry(100, 120, 500, 400);
@@ -316,7 +349,9 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
                 20000));
             const XDisplay::Window opened = onScreen(window);
             if (opening > 0)
-                EXPECT_EQ(opened.geometry.topLeft(), shownAt) << "it opens elsewhere than it was left";
+                EXPECT_TRUE(withinAUnit(opened.geometry.topLeft(), shownAt))
+                    << "it opens at " << opened.geometry.x() << "," << opened.geometry.y() << ", elsewhere than "
+                    << shownAt.x() << "," << shownAt.y() << " where it was left";
             shownAt = opened.geometry.topLeft();
             if (opening == 3 && managed) {
                 // The user moves it away, through the window manager; the program hears
@@ -327,7 +362,7 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
                     [&] {
                         const QPoint now = onScreen(window).geometry.topLeft();
                         return (now - shownAt).manhattanLength() > away.manhattanLength() / 2
-                            && window->geometry().topLeft() == now;
+                            && window->geometry().topLeft() == inUnits(now);
                     },
                     20000))
                     << "moved to " << onScreen(window).geometry.x() << "," << onScreen(window).geometry.y();
@@ -345,6 +380,51 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
             stored = now;
         }
     }
+}
+
+// The user moves a dialog while the program, busy, has not yet seen it on screen: the
+// move is the user's, and stored, whatever the program hears first.
+TEST_F(PlacementTest, ADialogMovedAsItOpensStoresWhereItWasLeft)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    if (!windowManagerRuns(x11->connection()))
+        GTEST_SKIP() << "only a window manager moves a window for the user";
+    XDisplay x(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    ASSERT_TRUE(x.connected());
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QString key = QStringLiteral("NewFolderDlog");
+    REALEasyPrefs::SetPrefBounds(key, QRect(200, 150, 350, 285));
+
+    auto *dialog = new NewFoldDlog(m_folder.path(), nullptr);
+    opened(dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    const auto id = xcb_window_t(dialog->winId());
+    xcb_flush(x11->connection());
+    // Waited for on the X server alone, the program hearing nothing meanwhile.
+    const auto onScreen = [&x, id] {
+        for (const XDisplay::Window &shown : x.windows()) {
+            if (shown.id == id)
+                return shown;
+        }
+        return XDisplay::Window();
+    };
+    const auto waitOnTheServer = [](const std::function<bool()> &condition) {
+        for (int tries = 0; tries < 4000 && !condition(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    };
+    ASSERT_TRUE(waitOnTheServer([&] { return onScreen().id != 0 && onScreen().frame != onScreen().geometry; }));
+    const QPoint movedTo = onScreen().geometry.topLeft() + QPoint(97, 61);
+    x.moveByWindowManager(id, movedTo);
+    ASSERT_TRUE(waitOnTheServer([&] { return onScreen().geometry.topLeft() == movedTo; }))
+        << onScreen().geometry.x() << "," << onScreen().geometry.y();
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->geometry().topLeft() == movedTo / scale; }, 20000));
+    dialog->close();
+    EXPECT_EQ(REALEasyPrefs::GetPrefBounds(key, {}).topLeft(), movedTo / scale);
 }
 
 // The watcher of the ways back ends with the parts whose checks it runs: nothing of it
