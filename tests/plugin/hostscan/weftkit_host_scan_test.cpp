@@ -128,8 +128,9 @@ extern std::atomic<bool> g_takePidfdAfterPoll, g_takePidfdAfterWait;
 void takePidfdAfterPoll(int fd);
 void takePidfdAfterWait(int fd);
 // Set in a host whose sandbox starts refusing poll, and answering the wait through a
-// pidfd with ECHILD, the moment the library hangs up on a session.
-extern std::atomic<bool> g_refuseAtHangUp;
+// pidfd with this (ECHILD, or 0 with nothing written), the moment the library hangs up on
+// a session; -1 in every other host.
+extern std::atomic<int> g_waitAnswerAtHangUp;
 void takeOverTheLibrarysDescriptors(bool devNullToo);
 // The sessions the plug-in started: each is a clone that hands back a pidfd.
 std::atomic<int> g_sessionsStarted{0};
@@ -180,8 +181,8 @@ extern "C" int waitid(idtype_t type, id_t id, siginfo_t *info, int options)
 
 extern "C" int shutdown(int fd, int how) noexcept
 {
-    if (g_refuseAtHangUp.exchange(false)) {
-        std::vector<SyscallFilter::Refusal> refused = {{__NR_ppoll, EPERM}, {__NR_waitid, ECHILD, P_PIDFD}};
+    if (const int answer = g_waitAnswerAtHangUp.exchange(-1); answer >= 0) {
+        std::vector<SyscallFilter::Refusal> refused = {{__NR_ppoll, EPERM}, {__NR_waitid, answer, P_PIDFD}};
 #ifdef __NR_poll
         refused.push_back({__NR_poll, EPERM});
 #endif
@@ -613,7 +614,8 @@ struct stat g_devNull{};
 
 std::atomic<bool> g_takeOverAtClone{false};
 std::atomic<int> g_refuseWaitAtClone{0};
-std::atomic<bool> g_takePidfdAfterPoll{false}, g_takePidfdAfterWait{false}, g_refuseAtHangUp{false};
+std::atomic<bool> g_takePidfdAfterPoll{false}, g_takePidfdAfterWait{false};
+std::atomic<int> g_waitAnswerAtHangUp{-1};
 std::atomic<int> g_pidfdsTaken{0};
 // Where a session's pidfd was taken after its poll: the host's copy of it, and the host's
 // own child whose pidfd it put at the library's number.
@@ -761,6 +763,7 @@ std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &
         {"pidfd-look-refused", {{__NR_waitid, EPERM, P_PIDFD, WNOWAIT}}},
         {"pidfd-open-refused", {{__NR_pidfd_open, ENOSYS}}},
         {"pidfd-open-denied", {{__NR_pidfd_open, EPERM}}},
+        {"pidfd-open-own-answered-0", {{__NR_pidfd_open, 0, ::getpid()}}},
         {"pidfd-signal-refused", {{__NR_pidfd_send_signal, ENOSYS}}},
         {"pidfd-signal-denied", {{__NR_pidfd_send_signal, EPERM}}},
         {"pidfd-signal-ebadf", {{__NR_pidfd_send_signal, EBADF}}},
@@ -1299,7 +1302,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     if (kind == "sigchld-ignored" || kind == "nproc" || kind == "daemonizing" || kind == "taken-at-spawn")
         ::signal(SIGCHLD, SIG_IGN);
     if (kind == "sigchld-reaped" || kind == "pidfd-wait-refused-at-clone" || kind == "pidfd-wait-echild-at-clone"
-        || kind == "refused-at-hang-up") {
+        || kind == "refused-at-hang-up" || kind == "answered-at-hang-up") {
         struct sigaction reap{};
         reap.sa_handler = &reapEveryChild;
         reap.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -1372,6 +1375,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         library = "lib/libweftkit.so";
     }
     const std::vector<int> descriptorsBeforeTheLoad = openDescriptors();
+    struct stat descriptor0{};
+    const bool descriptor0Open = ::fstat(0, &descriptor0) == 0;
     g_countPidCalls = true;
     auto host = std::make_unique<HeaderHost>(
         library.constData(), std::map<std::string, WfFunction>{
@@ -1402,7 +1407,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
                                                                   : 0;
     g_takePidfdAfterPoll = kind == "taken-after-poll";
     g_takePidfdAfterWait = kind == "taken-after-wait";
-    g_refuseAtHangUp = kind == "refused-at-hang-up";
+    g_waitAnswerAtHangUp = kind == "refused-at-hang-up" ? ECHILD : kind == "answered-at-hang-up" ? 0 : -1;
     init(kOculora, kOculora);
     // A callback opens the source manager, and with it a session: one that reaches the
     // process limit comes only once the limit is reached, round after round.
@@ -1574,7 +1579,10 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         put("done", 1);
         ::_exit(0);
     }
+    const auto unloading = std::chrono::steady_clock::now();
     host.reset();
+    put("unloadms", std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - unloading)
+                        .count());
     g_takeOverAtClone = false;
     put("unloaded", 1);
     // Descriptors the library opened and left behind (the host's own that it put over
@@ -1585,6 +1593,11 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
                                == descriptorsBeforeTheLoad.end()
                            && std::find(g_takenOver.begin(), g_takenOver.end(), fd) == g_takenOver.end();
     put("descriptorsafterunload", descriptorsLeft);
+    // The host's descriptor 0, unless the host closed it itself, is the file it was.
+    struct stat descriptor0Now{};
+    put("descriptor0kept", kind == "stdin-closed" || !descriptor0Open
+                               || (::fstat(0, &descriptor0Now) == 0 && descriptor0Now.st_dev == descriptor0.st_dev
+                                   && descriptor0Now.st_ino == descriptor0.st_ino));
     put("childrenafterunload", childrenLeft().size());
     for (const QString &pid : children()) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -2000,6 +2013,10 @@ const HostKind kHostKinds[] = {
     {.name = "PidfdWaitRefusedBySandbox", .kind = "pidfd-wait-denied", .picturesARound = 0, .startsNoSession = true},
     {.name = "PidfdOpenRefused", .kind = "pidfd-open-refused", .picturesARound = 0, .startsNoSession = true},
     {.name = "PidfdOpenRefusedBySandbox", .kind = "pidfd-open-denied", .picturesARound = 0, .startsNoSession = true},
+    // A sandbox that answers pidfd_open of the host itself with 0, which is the host's
+    // descriptor 0 and no pidfd.
+    {.name = "PidfdOpenOfTheHostAnsweredZero", .kind = "pidfd-open-own-answered-0", .picturesARound = 0,
+     .startsNoSession = true},
     {.name = "PidfdSignalRefused", .kind = "pidfd-signal-refused", .picturesARound = 0, .startsNoSession = true},
     {.name = "PidfdSignalRefusedBySandbox", .kind = "pidfd-signal-denied", .picturesARound = 0,
      .startsNoSession = true},
@@ -2025,6 +2042,10 @@ const HostKind kHostKinds[] = {
     // stays once it is over, is killed, not left running.
     {.name = "PollAndWaitRefusedAsASessionEnds", .kind = "refused-at-hang-up", .picturesARound = 1, .rounds = 1,
      .startsOneSession = true},
+    // The same with the wait answered 0 and nothing written, which says neither that the
+    // session runs on nor that it ended: that is a refusal too.
+    {.name = "PollRefusedAndWaitAnsweredUnwrittenAsASessionEnds", .kind = "answered-at-hang-up",
+     .picturesARound = 1, .rounds = 1, .startsOneSession = true},
     // The host takes the pidfd of a session that has ended over, before the library
     // reaps it (a pidfd of its own ended child there, which the library must not reap)
     // or before it closes it.
@@ -2092,7 +2113,7 @@ protected:
         if (kind == "pidfd-wait-echild-at-clone")
             sessionScript("#!/bin/sh\nhead -c 1 <&3 >/dev/null && : >\"$0.asked\"\nexec sleep 600\n");
         // A session that serves, then stays once it is over: only a kill ends it.
-        if (kind == "refused-at-hang-up") {
+        if (kind == "refused-at-hang-up" || kind == "answered-at-hang-up") {
             sessionScript("#!/bin/sh\n\"$0.real\"\nexec sleep 600\n");
             EXPECT_TRUE(QFile::copy(QFileInfo(QStringLiteral(WEFTKIT_LIBRARY)).path() + QStringLiteral("/weftkit-session"),
                                     m_folder.filePath(QStringLiteral("lib/weftkit-session.real"))));
@@ -2233,6 +2254,8 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     if (!kind.onePictureAtATime) {
         EXPECT_LT(report.milliseconds("slowestms"), kLongestScan.count());
     }
+    // Nor did the unload wait out that bound for a session it could not reap.
+    EXPECT_LT(report.milliseconds("unloadms"), kLongestScan.count());
     // Each session was looked at while it ran: its standard descriptors /dev/null, its
     // socket as 3, and no descriptor of the host's.
     if (kind.picturesARound > 0) {
@@ -2273,6 +2296,7 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     EXPECT_EQ(report["unloaded"], "1");
     EXPECT_EQ(report["childrenafterunload"], "0") << report["child"];
     EXPECT_EQ(report["descriptorsafterunload"], "0");
+    EXPECT_EQ(report["descriptor0kept"], "1");
     EXPECT_EQ(report["pidcalls"], "0");
     EXPECT_EQ(report["stray"], "0");
 }
