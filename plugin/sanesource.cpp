@@ -310,8 +310,8 @@ public:
 
     // Waits up to bound for the process to end and reaps it (when the host has not
     // already: then there is nothing left to reap). True once it is gone, or no longer
-    // the library's to follow (see reaped). Where poll is refused (a seccomp filter), the
-    // kernel is asked again and again instead.
+    // the library's to follow (see reaped). Where poll is refused (a seccomp filter, with
+    // an errno or an early 0), the kernel is asked again and again instead.
     bool reap(milliseconds bound)
     {
         if (m_pidfd < 0)
@@ -326,7 +326,7 @@ public:
         for (;;) {
             const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
             if (polling) {
-                const int polled = ::poll(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
+                const int polled = pollAnswered(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
                 if (polled > 0)
                     return reaped();
                 polling = polled == 0 || errno == EINTR;

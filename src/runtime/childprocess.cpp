@@ -162,11 +162,16 @@ std::optional<ChildProcess::Ended> ChildProcess::waitFor(std::chrono::millisecon
     pollfd ended{m_pidfd, POLLIN, 0};
     const auto deadline = Clock::now() + bound;
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int polled = ::poll(&ended, 1, int(std::clamp<long long>(left, 0, 60'000)));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto timeout = std::clamp<std::chrono::milliseconds>(left, {}, std::chrono::minutes(1));
+        const auto asked = Clock::now();
+        const int polled = ::poll(&ended, 1, int(timeout.count()));
         if (polled > 0)
             break;
-        if ((polled < 0 && errno != EINTR) || Clock::now() >= deadline)
+        // Nothing ready before the timeout ran out is no answer of the kernel's, which
+        // waits it out, but a filter's: as refused as its errors.
+        if ((polled < 0 && errno != EINTR) || (polled == 0 && Clock::now() - asked < timeout)
+            || Clock::now() >= deadline)
             return std::nullopt;
     }
     return reapAndClose(std::exchange(m_pidfd, -1));

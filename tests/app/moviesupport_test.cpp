@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -315,31 +316,54 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
 }
 
 // A wait a filter put in front of the thread after the program started answers without
-// the kernel (0, with nothing written): that is no end of the program's, which is asked
-// about here instead. The program would have said it cannot tell.
+// the kernel (0, with nothing written), or the poll for its end (at once, with nothing
+// ready, however long the bound): that is no end of the program's, which is asked about
+// here instead, without waiting the bound out. The program would have said it cannot tell.
 TEST(MovieSupport, AWaitTheKernelDidNotAnswerIsNoEndOfTheProgram)
 {
     const bool here = MovieSupport::canWriteMovies();
     if (!here)
         GTEST_SKIP() << "this FFmpeg cannot write the program's movies: the answer asked here is no too";
-    const CheckProgram program;
-    ASSERT_NO_FATAL_FAILURE(program.write("exit 3"));
-    QFile::remove(MovieSupport::rememberedFile());
-    bool filtered = false, answer = false;
-    std::thread([&] {
-        MovieSupport::StartupCheck check(program.path, std::chrono::seconds(60));
-        filtered = SyscallFilter::refuse({{__NR_waitid, 0, P_PIDFD}});
-        if (filtered)
-            answer = check.answer();
-    }).join();
-    if (!filtered)
-        GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
-    EXPECT_EQ(answer, here);
-    // Its zombie, which nothing behind that filter could reap, is the test's to reap.
-    QFile started(program.started);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    siginfo_t info{};
-    EXPECT_EQ(::waitid(P_PID, id_t(started.readAll().trimmed().toInt()), &info, WEXITED), 0);
+    std::vector<SyscallFilter::Refusal> pollsAnswered = {{__NR_ppoll, 0}};
+#ifdef __NR_poll
+    pollsAnswered.push_back({__NR_poll, 0});
+#endif
+    const struct
+    {
+        const char *name;
+        std::vector<SyscallFilter::Refusal> answered;
+        const char *script;
+        bool leftAZombie; // that nothing behind the filter could reap
+    } cases[] = {
+        {"the wait answered 0 with nothing written", {{__NR_waitid, 0, P_PIDFD}}, "exit 3", true},
+        // Only a kill ends it: an unanswered poll taken for a wait would wait the bound out.
+        {"the poll answered at once with nothing ready", pollsAnswered, "exec sleep 600", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckProgram program;
+        ASSERT_NO_FATAL_FAILURE(program.write(c.script));
+        QFile::remove(MovieSupport::rememberedFile());
+        const QStringList childrenBefore = ownChildren();
+        bool filtered = false, answer = false;
+        std::thread([&] {
+            MovieSupport::StartupCheck check(program.path, std::chrono::hours(1));
+            filtered = SyscallFilter::refuse(c.answered);
+            if (filtered)
+                answer = check.answer();
+        }).join();
+        if (!filtered)
+            GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
+        EXPECT_EQ(answer, here);
+        if (c.leftAZombie) {
+            // The test's to reap.
+            QFile started(program.started);
+            ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+            siginfo_t info{};
+            EXPECT_EQ(::waitid(P_PID, id_t(started.readAll().trimmed().toInt()), &info, WEXITED), 0);
+        }
+        EXPECT_EQ(ownChildren(), childrenBefore);
+    }
 }
 
 } // namespace

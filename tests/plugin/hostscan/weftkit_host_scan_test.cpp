@@ -747,12 +747,14 @@ void onScanReady(int32_t, uint16_t message)
 // What the seccomp filter a host of a kind runs behind refuses: as a kernel older than
 // the plug-in's calls answers (close_range missing before 5.9, waitid refusing a pidfd
 // before 5.4, pidfd_open missing before 5.3, pidfd_send_signal before 5.1), as a sandbox
-// refuses them (EPERM, as container filters made before the calls do), or poll refused.
+// refuses them (EPERM, as container filters made before the calls do), or poll refused,
+// or answered at once with nothing ready.
 std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &kind)
 {
-    std::vector<SyscallFilter::Refusal> polls = {{__NR_ppoll, EPERM}};
+    std::vector<SyscallFilter::Refusal> polls = {{__NR_ppoll, EPERM}}, pollsAnswered = {{__NR_ppoll, 0}};
 #ifdef __NR_poll
     polls.push_back({__NR_poll, EPERM});
+    pollsAnswered.push_back({__NR_poll, 0});
 #endif
     const std::map<std::string, std::vector<SyscallFilter::Refusal>> refused = {
         {"close-range-refused", {{__NR_close_range, ENOSYS}}},
@@ -768,6 +770,7 @@ std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &
         {"pidfd-signal-denied", {{__NR_pidfd_send_signal, EPERM}}},
         {"pidfd-signal-ebadf", {{__NR_pidfd_send_signal, EBADF}}},
         {"poll-refused", polls},
+        {"poll-answered-0", pollsAnswered},
     };
     const auto found = refused.find(kind);
     return found == refused.end() ? std::vector<SyscallFilter::Refusal>{} : found->second;
@@ -1267,9 +1270,11 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     if (kind == "exit-racing-entry" || kind == "exit-while-scan-waits")
         std::atexit(&letTheRacingThreadCallOn); // before the library's own
 
-    // Behind its filter from the start (one that refuses poll only once the library is in).
+    // Behind its filter from the start (one that refuses or answers poll only once the
+    // library is in).
     const std::vector<SyscallFilter::Refusal> refused = refusedBehindTheFilterOf(kind);
-    if (kind != "poll-refused" && !refused.empty() && !SyscallFilter::refuse(refused))
+    const bool pollFiltered = kind == "poll-refused" || kind == "poll-answered-0";
+    if (!pollFiltered && !refused.empty() && !SyscallFilter::refuse(refused))
         return 4;
     // A pipe of the host's, open across exec; where close_range is refused, above a
     // descriptor limit lowered after it was opened.
@@ -1474,7 +1479,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     }
 
     // A sandbox that refuses poll from here on: every scan fails, and leaves nothing.
-    if (kind == "poll-refused" && !SyscallFilter::refuse(refused))
+    if (pollFiltered && !SyscallFilter::refuse(refused))
         return 4;
     const long peakBefore = peakKb();
     int expectedNothing = 0, forkedHung = 0, childrenHurt = 0;
@@ -1542,7 +1547,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             // not watch its host through one, none starts; where poll is refused, the
             // library cannot wait for one; a session program that leaves before it
             // answers, or a host that takes the library's descriptors, brings nothing.
-            expectedNothing += refusesAPidfdCall(kind) || kind == "poll-refused"
+            expectedNothing += refusesAPidfdCall(kind) || pollFiltered
                                || kind == "session-leaves-child" || kind == "daemonizing" || kind == "taken-at-spawn";
         }
         if (inTheCall)
@@ -2064,6 +2069,7 @@ const HostKind kHostKinds[] = {
     {"SessionLeavesAChildHoldingItsSocket", "session-leaves-child", 0, "", 2},
     // Nothing can be waited for: every scan fails, and leaves neither process nor pidfd.
     {"PollRefused", "poll-refused", 0},
+    {"PollAnsweredAtOnceWithNothingReady", "poll-answered-0", 0},
     {"DaemonizingHostTakesTheLibrarysDescriptors", "daemonizing", 0},
     {"HostTakesTheLibrarysDescriptorsAsASessionStarts", "taken-at-spawn", 0},
     {"LargeScan", "large-scan", 1, kLargeScan, 1, true},
