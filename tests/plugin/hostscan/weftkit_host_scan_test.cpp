@@ -118,8 +118,9 @@ namespace {
 // own could at that very moment.
 extern std::atomic<bool> g_takeOverAtClone;
 // Set in a host whose sandbox starts refusing the wait through a pidfd (with this errno:
-// the EBADF a descriptor that is no pidfd gets, or the ECHILD of one that is no child) the
-// moment a session's clone returns, after the library asked whether it may start one.
+// the EBADF a descriptor that is no pidfd gets, or the ECHILD of one that is no child; or
+// 0 with nothing written) the moment a session's clone returns, after the library asked
+// whether it may start one; -1 in every other host.
 extern std::atomic<int> g_refuseWaitAtClone;
 // Set in a host that takes the library's pidfd of a session over the moment the
 // session's end is seen: after the poll that sees it (putting a pidfd of an ended child
@@ -154,7 +155,7 @@ extern "C" int clone(int (*function)(void *), void *stack, int flags, void *argu
     if (pid > 0 && g_takeOverAtClone)
         takeOverTheLibrarysDescriptors(true);
     if (pid > 0 && (flags & CLONE_PIDFD))
-        if (const int error = g_refuseWaitAtClone.exchange(0))
+        if (const int error = g_refuseWaitAtClone.exchange(-1); error >= 0)
             SyscallFilter::refuse({{__NR_waitid, error, P_PIDFD}});
     return pid;
 }
@@ -613,7 +614,7 @@ std::vector<int> g_takenOver;
 struct stat g_devNull{};
 
 std::atomic<bool> g_takeOverAtClone{false};
-std::atomic<int> g_refuseWaitAtClone{0};
+std::atomic<int> g_refuseWaitAtClone{-1};
 std::atomic<bool> g_takePidfdAfterPoll{false}, g_takePidfdAfterWait{false};
 std::atomic<int> g_waitAnswerAtHangUp{-1};
 std::atomic<int> g_pidfdsTaken{0};
@@ -1307,7 +1308,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     if (kind == "sigchld-ignored" || kind == "nproc" || kind == "daemonizing" || kind == "taken-at-spawn")
         ::signal(SIGCHLD, SIG_IGN);
     if (kind == "sigchld-reaped" || kind == "pidfd-wait-refused-at-clone" || kind == "pidfd-wait-echild-at-clone"
-        || kind == "refused-at-hang-up" || kind == "answered-at-hang-up") {
+        || kind == "pidfd-wait-answered-at-clone" || kind == "refused-at-hang-up" || kind == "answered-at-hang-up") {
         struct sigaction reap{};
         reap.sa_handler = &reapEveryChild;
         reap.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -1409,7 +1410,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     g_takeOverAtClone = kind == "taken-at-spawn";
     g_refuseWaitAtClone = kind == "pidfd-wait-refused-at-clone" ? EBADF
                           : kind == "pidfd-wait-echild-at-clone"  ? ECHILD
-                                                                  : 0;
+                          : kind == "pidfd-wait-answered-at-clone" ? 0
+                                                                   : -1;
     g_takePidfdAfterPoll = kind == "taken-after-poll";
     g_takePidfdAfterWait = kind == "taken-after-wait";
     g_waitAnswerAtHangUp = kind == "refused-at-hang-up" ? ECHILD : kind == "answered-at-hang-up" ? 0 : -1;
@@ -2041,6 +2043,9 @@ const HostKind kHostKinds[] = {
      .startsNoSession = true},
     {.name = "PidfdWaitAnsweredAsForNoChildAsASessionIsCloned", .kind = "pidfd-wait-echild-at-clone",
      .picturesARound = 0, .rounds = 2, .startsOneSession = true},
+    // Or answers 0 with nothing written, which tells nothing of the session: the same.
+    {.name = "PidfdWaitAnsweredUnwrittenAsASessionIsCloned", .kind = "pidfd-wait-answered-at-clone",
+     .picturesARound = 0, .rounds = 2, .startsOneSession = true},
     // Only the wait that leaves the process be refused.
     {.name = "PidfdLookRefused", .kind = "pidfd-look-refused", .picturesARound = 0, .startsNoSession = true},
     // Poll refused, and the wait answered ECHILD, from the hang-up on: the session, which
@@ -2116,7 +2121,7 @@ protected:
         // request says so beside itself.
         if (kind == "pidfd-wait-refused-at-clone")
             sessionScript("#!/bin/sh\nexec sleep 600\n");
-        if (kind == "pidfd-wait-echild-at-clone")
+        if (kind == "pidfd-wait-echild-at-clone" || kind == "pidfd-wait-answered-at-clone")
             sessionScript("#!/bin/sh\nhead -c 1 <&3 >/dev/null && : >\"$0.asked\"\nexec sleep 600\n");
         // A session that serves, then stays once it is over: only a kill ends it.
         if (kind == "refused-at-hang-up" || kind == "answered-at-hang-up") {
