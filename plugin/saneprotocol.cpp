@@ -56,7 +56,7 @@ bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_po
                 wait = std::min<int64_t>(left.count(), 60'000);
             }
             pollfd ready[] = {{fd, POLLIN, 0}, {gone, POLLIN, 0}};
-            const int polled = ::poll(ready, gone >= 0 ? 2 : 1, int(wait));
+            const int polled = pollAnswered(ready, gone >= 0 ? 2 : 1, int(wait));
             if (polled < 0 && errno != EINTR)
                 return false;
             if (polled <= 0)
@@ -77,6 +77,17 @@ bool readAll(int fd, char *data, size_t size, const std::optional<Clock::time_po
 }
 
 } // namespace
+
+int pollAnswered(pollfd *fds, nfds_t count, int timeout)
+{
+    const auto asked = Clock::now();
+    const int polled = ::poll(fds, count, timeout);
+    if (polled == 0 && (timeout < 0 || Clock::now() - asked < milliseconds(timeout))) {
+        errno = EPERM;
+        return -1;
+    }
+    return polled;
+}
 
 bool sendFrame(int fd, Frame kind, std::string_view payload, std::string_view tail)
 {

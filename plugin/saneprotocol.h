@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <poll.h>
+
 // How the library and a scanner session's program speak over their socket: frames of a
 // length, a kind and a payload. The library sends a request; the session answers with
 // any number of "allow" frames (a call still under way, and how much longer it may take)
@@ -34,6 +36,11 @@ struct Received
     Frame kind = Frame::Result;
     std::string payload;
 };
+
+// poll as the kernel answers it: nothing ready (0) before the timeout has run out (or
+// with none) is no answer of the kernel's, which waits the timeout out, but a seccomp
+// filter's in its place, and is taken for a refusal (-1 with EPERM), as its errors are.
+int pollAnswered(pollfd *fds, nfds_t count, int timeout);
 
 // The frame's payload is payload then tail (a large block sent as it lies, not copied).
 bool sendFrame(int fd, Frame kind, std::string_view payload, std::string_view tail = {});

@@ -133,6 +133,25 @@ bool isPidfdOf(int fd, pid_t pid)
 constexpr int kLook = WEXITED | WNOHANG | WNOWAIT;
 constexpr int kReap = WEXITED | WNOHANG;
 
+// A wait through pidfd in form, its siginfo filled with a marker first: the kernel writes
+// the siginfo with every answer of waitid (si_signo 0 or SIGCHLD), its errors too; a
+// seccomp filter answers with a number alone and leaves the marker. An answer of 0 the
+// kernel did not write is a refusal (-1 with EPERM), as the filter's errors are: it says
+// neither that the process runs on nor that it ended.
+int waitThroughPidfd(int pidfd, siginfo_t &info, int form)
+{
+    int waited;
+    do {
+        std::memset(&info, 0xff, sizeof info);
+        waited = ::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, form);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == 0 && info.si_signo != 0 && info.si_signo != SIGCHLD) {
+        errno = EPERM;
+        return -1;
+    }
+    return waited;
+}
+
 // Whether an ECHILD a wait through pidfd got means that its process is gone (reaped by
 // the host): only where the descriptor's fdinfo says so. A seccomp filter answers ECHILD
 // as readily as any errno, for a process still there; and an older kernel that cannot
@@ -253,12 +272,11 @@ public:
     {
         Child child;
         const FileIdentity identity = FileIdentity::of(pidfd);
-        siginfo_t info{};
+        siginfo_t info;
         // A pidfd answers as a child of ours, or as one the host has reaped already;
-        // anything else is no pidfd, or one whose wait is refused, with ECHILD too.
+        // anything else is no pidfd, or one whose wait is refused, with ECHILD or 0 too.
         const bool answered = pidfd >= 0
-                              && (::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, kLook) == 0
-                                  || goneByWait(pidfd, errno));
+                              && (waitThroughPidfd(pidfd, info, kLook) == 0 || goneByWait(pidfd, errno));
         if (answered && identity.isOf(pidfd)) {
             child.m_pidfd = pidfd;
             child.m_identity = identity;
@@ -292,8 +310,8 @@ public:
 
     // Waits up to bound for the process to end and reaps it (when the host has not
     // already: then there is nothing left to reap). True once it is gone, or no longer
-    // the library's to follow (see reaped). Where poll is refused (a seccomp filter), the
-    // kernel is asked again and again instead.
+    // the library's to follow (see reaped). Where poll is refused (a seccomp filter, with
+    // an errno or an early 0), the kernel is asked again and again instead.
     bool reap(milliseconds bound)
     {
         if (m_pidfd < 0)
@@ -308,7 +326,7 @@ public:
         for (;;) {
             const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
             if (polling) {
-                const int polled = ::poll(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
+                const int polled = pollAnswered(&ended, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
                 if (polled > 0)
                     return reaped();
                 polling = polled == 0 || errno == EINTR;
@@ -339,18 +357,17 @@ private:
     // before the close, as a host thread may take its number over at any moment: one
     // the host has taken is left to it, and the process too. A wait refused (a filter put
     // in front of the thread since the session started, even one answering ECHILD for a
-    // process still there) can never reap it: the process is killed through its pidfd,
-    // which is closed, and is reaped by the host as SIGCHLD tells it, as in ofClone.
+    // process still there, or 0 with nothing written) can never reap it: the process is
+    // killed through its pidfd, which is closed, and is reaped by the host as SIGCHLD
+    // tells it, as in ofClone.
     bool reaped()
     {
         if (!ours()) {
             m_pidfd = -1;
             return true;
         }
-        siginfo_t info{};
-        int waited;
-        while ((waited = ::waitid(idtype_t(P_PIDFD), id_t(m_pidfd), &info, kReap)) < 0 && errno == EINTR) {
-        }
+        siginfo_t info;
+        const int waited = waitThroughPidfd(m_pidfd, info, kReap);
         if (waited == 0 && info.si_pid == 0)
             return false;
         const bool gone = waited == 0 || goneByWait(m_pidfd, errno);
@@ -390,15 +407,13 @@ constexpr int kSessionFolder = 5;
 
 // Whether the kernel itself answered a wait through pidfd of this very process in the
 // form given: ECHILD, as this process is no child of its own, with the siginfo written
-// (zeros), which the kernel does with every answer of waitid, its errors too. A seccomp
-// filter answers with an errno (or 0) alone and leaves the siginfo as it was: one
-// answering ECHILD, as the kernel does here, is told apart all the same.
+// (zeros; see waitThroughPidfd). A seccomp filter answering ECHILD, as the kernel does
+// here, is told apart all the same.
 bool kernelAnswersOwnWait(int own, int form)
 {
     siginfo_t info;
-    std::memset(&info, 0xff, sizeof info);
-    return ::waitid(idtype_t(P_PIDFD), id_t(own), &info, form) < 0 && errno == ECHILD && info.si_signo == 0
-           && info.si_code == 0 && info.si_pid == 0;
+    return waitThroughPidfd(own, info, form) < 0 && errno == ECHILD && info.si_signo == 0 && info.si_code == 0
+           && info.si_pid == 0;
 }
 
 // Whether a session can be followed through pidfds here: reaped through its own (a wait
@@ -411,14 +426,15 @@ bool kernelAnswersOwnWait(int own, int form)
 // pidfd gets, even the kernel's own ECHILD), answers otherwise. A session started where
 // its wait is refused could be neither reaped nor told from a file of the host's. Asked
 // of no child, the question itself leaves none behind. pidfd_open is first asked for no
-// process, which only the kernel's call answers with EINVAL: a filter answering a number
-// (one of the host's descriptors) is never taken for a pidfd.
+// process, which only the kernel's call answers with EINVAL, and its answer for this one
+// must be a pidfd of this one: a filter answering a number (one of the host's
+// descriptors) is never taken for a pidfd, nor is that descriptor closed.
 bool followsThroughPidfds()
 {
     if (::syscall(SYS_pidfd_open, pid_t(0), 0) >= 0 || errno != EINVAL)
         return false;
     const int own = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
-    if (own < 0)
+    if (!isPidfdOf(own, ::getpid()))
         return false;
     const FileIdentity identity = FileIdentity::of(own);
     const bool follows = kernelAnswersOwnWait(own, kLook) && kernelAnswersOwnWait(own, kReap)

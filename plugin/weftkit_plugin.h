@@ -80,7 +80,9 @@ typedef bool (*WfPixelFunction)(uint32_t *color, int32_t *position);
  * host may ignore, block or handle SIGCHLD as it likes, and may unload the library
  * after any call. Where pidfds cannot be used (a kernel before 5.4, or a seccomp filter
  * that refuses pidfd_open, pidfd_send_signal or a wait through a pidfd in any form the
- * plug-in waits in, whatever errno it answers), no session starts and scanning fails.
+ * plug-in waits in, whatever errno it answers, or answers in the kernel's place with a
+ * number), no session starts and scanning fails. A session whose wait is refused once it
+ * runs is killed through its pidfd, and is the host's to reap as SIGCHLD tells it.
  * A child the host forks without exec never touches its parent's connection, nor waits
  * on a lock of its parent's threads. The host's exit() does not wait for a scan under
  * way on another thread, and a thread may call into the scanner routines while another

@@ -25,9 +25,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether fd is a pidfd of process pid, as the kernel tells in its fdinfo: the last
+// number of its "NSpid:" line (the PID in the process's own namespace, which is this
+// one's, wherever /proc was mounted), or its "Pid:" line on a kernel without the other.
+bool isPidfdOf(int fd, pid_t pid)
+{
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+    if (fd < 0 || !info.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray found;
+    for (const QByteArray &line : info.readAll().split('\n')) {
+        if (line.startsWith("NSpid:")) {
+            found = line.mid(6).simplified().split(' ').last();
+            break;
+        }
+        if (line.startsWith("Pid:"))
+            found = line.mid(4).trimmed();
+    }
+    return !found.isEmpty() && found == QByteArray::number(pid);
+}
+
+// A pidfd of pid, or -1 (errno set) where none was had. Only a descriptor the call made
+// is one: a filter may answer pidfd_open with a number of its own (0, or any other), which
+// names a descriptor of the program's, never to be waited on or closed as a pidfd.
 int pidfdOpen(pid_t pid)
 {
-    return int(::syscall(SYS_pidfd_open, pid, 0));
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0 && !isPidfdOf(fd, pid)) {
+        errno = EBADF;
+        return -1;
+    }
+    return fd;
 }
 
 // The one wait form the program asks of a child's pidfd: it waits once the pidfd has said
@@ -42,9 +70,13 @@ constexpr int kReap = WEXITED;
 // (zeros, as the kernel writes it with every answer of waitid, its errors too), and
 // signal 0 reaching it. A filter's error, even the EBADF a descriptor that is no pidfd
 // gets or the kernel's own ECHILD, leaves the siginfo as it was. Asked of no child, the
-// question itself leaves none behind.
+// question itself leaves none behind. pidfd_open is first asked for no process, which
+// only the kernel's call answers with EINVAL: a filter answering a number is found out
+// before any descriptor is taken for a pidfd.
 bool followsThroughPidfd()
 {
+    if (::syscall(SYS_pidfd_open, pid_t(0), 0) >= 0 || errno != EINVAL)
+        return false;
     const int own = pidfdOpen(::getpid());
     if (own < 0)
         return false;
@@ -130,11 +162,16 @@ std::optional<ChildProcess::Ended> ChildProcess::waitFor(std::chrono::millisecon
     pollfd ended{m_pidfd, POLLIN, 0};
     const auto deadline = Clock::now() + bound;
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int polled = ::poll(&ended, 1, int(std::clamp<long long>(left, 0, 60'000)));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto timeout = std::clamp<std::chrono::milliseconds>(left, {}, std::chrono::minutes(1));
+        const auto asked = Clock::now();
+        const int polled = ::poll(&ended, 1, int(timeout.count()));
         if (polled > 0)
             break;
-        if ((polled < 0 && errno != EINTR) || Clock::now() >= deadline)
+        // Nothing ready before the timeout ran out is no answer of the kernel's, which
+        // waits it out, but a filter's: as refused as its errors.
+        if ((polled < 0 && errno != EINTR) || (polled == 0 && Clock::now() - asked < timeout)
+            || Clock::now() >= deadline)
             return std::nullopt;
     }
     return reapAndClose(std::exchange(m_pidfd, -1));

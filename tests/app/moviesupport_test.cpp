@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,6 +52,49 @@ QStringList openDescriptors()
 {
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot);
 }
+
+// A pipe put on descriptor 0 for as long as it lives, and descriptor 0 as it was put back
+// after: whether the pipe is still there, whole and working, tells whether anything
+// closed or replaced descriptor 0 meanwhile.
+class PipeOnDescriptor0
+{
+public:
+    PipeOnDescriptor0()
+    {
+        if (::pipe2(m_ends, O_CLOEXEC) == 0)
+            m_saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+        if (m_saved >= 0 && ::dup2(m_ends[0], 0) == 0)
+            m_onZero = identity(0);
+    }
+    ~PipeOnDescriptor0()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, 0);
+            ::close(m_saved);
+        }
+        for (const int end : m_ends)
+            if (end >= 0)
+                ::close(end);
+    }
+    bool placed() const { return m_onZero != std::pair<dev_t, ino_t>{}; }
+    // Descriptor 0 is still the pipe, and reads what its other end writes.
+    bool stillThere() const
+    {
+        char byte = 0;
+        return identity(0) == m_onZero && ::write(m_ends[1], "x", 1) == 1 && ::read(0, &byte, 1) == 1 && byte == 'x';
+    }
+
+private:
+    static std::pair<dev_t, ino_t> identity(int fd)
+    {
+        struct stat st{};
+        return ::fstat(fd, &st) == 0 ? std::pair{st.st_dev, st.st_ino} : std::pair<dev_t, ino_t>{};
+    }
+
+    int m_ends[2] = {-1, -1};
+    int m_saved = -1;
+    std::pair<dev_t, ino_t> m_onZero;
+};
 
 // A check program of the test's in a folder of its own: a script that writes its PID to
 // started, then runs what it is given.
@@ -224,7 +270,9 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
 // pidfd_send_signal or the wait through a pidfd, or a sandbox's filter that refuses
 // either, whatever errno it answers, or the wait only in the form the check waits in),
 // the check's program is never started, as one that hung could not be ended, nor one that
-// ended be reaped: the question is asked here instead, and nothing is left behind.
+// ended be reaped: the question is asked here instead, and nothing is left behind. A
+// pidfd_open answered with a number (0) is no pidfd: nothing waits on or closes the
+// descriptor of the program's that has that number.
 TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
 {
     const struct
@@ -238,10 +286,14 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
         {"wait answered as for no pidfd", {__NR_waitid, EBADF, P_PIDFD}},
         {"wait answered as for no child", {__NR_waitid, ECHILD, P_PIDFD}},
         {"only the wait that blocks refused", {__NR_waitid, EPERM, P_PIDFD, WEXITED, WNOHANG}},
+        {"pidfd_open answered 0", {__NR_pidfd_open, 0}},
+        {"pidfd_open of this process answered 0", {__NR_pidfd_open, 0, ::getpid()}},
     };
     const bool here = MovieSupport::canWriteMovies();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const PipeOnDescriptor0 zero;
+        ASSERT_TRUE(zero.placed());
         const CheckProgram program;
         ASSERT_NO_FATAL_FAILURE(program.write("exit 1"));
         QFile::remove(MovieSupport::rememberedFile());
@@ -257,37 +309,61 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
             GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
         EXPECT_FALSE(QFile::exists(program.started)) << "the program was started";
         EXPECT_EQ(answer, here);
+        EXPECT_TRUE(zero.stillThere());
         EXPECT_EQ(openDescriptors(), descriptorsBefore);
         EXPECT_EQ(ownChildren(), childrenBefore);
     }
 }
 
 // A wait a filter put in front of the thread after the program started answers without
-// the kernel (0, with nothing written): that is no end of the program's, which is asked
-// about here instead. The program would have said it cannot tell.
+// the kernel (0, with nothing written), or the poll for its end (at once, with nothing
+// ready, however long the bound): that is no end of the program's, which is asked about
+// here instead, without waiting the bound out. The program would have said it cannot tell.
 TEST(MovieSupport, AWaitTheKernelDidNotAnswerIsNoEndOfTheProgram)
 {
     const bool here = MovieSupport::canWriteMovies();
     if (!here)
         GTEST_SKIP() << "this FFmpeg cannot write the program's movies: the answer asked here is no too";
-    const CheckProgram program;
-    ASSERT_NO_FATAL_FAILURE(program.write("exit 3"));
-    QFile::remove(MovieSupport::rememberedFile());
-    bool filtered = false, answer = false;
-    std::thread([&] {
-        MovieSupport::StartupCheck check(program.path, std::chrono::seconds(60));
-        filtered = SyscallFilter::refuse({{__NR_waitid, 0, P_PIDFD}});
-        if (filtered)
-            answer = check.answer();
-    }).join();
-    if (!filtered)
-        GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
-    EXPECT_EQ(answer, here);
-    // Its zombie, which nothing behind that filter could reap, is the test's to reap.
-    QFile started(program.started);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    siginfo_t info{};
-    EXPECT_EQ(::waitid(P_PID, id_t(started.readAll().trimmed().toInt()), &info, WEXITED), 0);
+    std::vector<SyscallFilter::Refusal> pollsAnswered = {{__NR_ppoll, 0}};
+#ifdef __NR_poll
+    pollsAnswered.push_back({__NR_poll, 0});
+#endif
+    const struct
+    {
+        const char *name;
+        std::vector<SyscallFilter::Refusal> answered;
+        const char *script;
+        bool leftAZombie; // that nothing behind the filter could reap
+    } cases[] = {
+        {"the wait answered 0 with nothing written", {{__NR_waitid, 0, P_PIDFD}}, "exit 3", true},
+        // Only a kill ends it: an unanswered poll taken for a wait would wait the bound out.
+        {"the poll answered at once with nothing ready", pollsAnswered, "exec sleep 600", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckProgram program;
+        ASSERT_NO_FATAL_FAILURE(program.write(c.script));
+        QFile::remove(MovieSupport::rememberedFile());
+        const QStringList childrenBefore = ownChildren();
+        bool filtered = false, answer = false;
+        std::thread([&] {
+            MovieSupport::StartupCheck check(program.path, std::chrono::hours(1));
+            filtered = SyscallFilter::refuse(c.answered);
+            if (filtered)
+                answer = check.answer();
+        }).join();
+        if (!filtered)
+            GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
+        EXPECT_EQ(answer, here);
+        if (c.leftAZombie) {
+            // The test's to reap.
+            QFile started(program.started);
+            ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+            siginfo_t info{};
+            EXPECT_EQ(::waitid(P_PID, id_t(started.readAll().trimmed().toInt()), &info, WEXITED), 0);
+        }
+        EXPECT_EQ(ownChildren(), childrenBefore);
+    }
 }
 
 } // namespace

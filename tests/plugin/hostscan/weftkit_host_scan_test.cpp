@@ -118,8 +118,9 @@ namespace {
 // own could at that very moment.
 extern std::atomic<bool> g_takeOverAtClone;
 // Set in a host whose sandbox starts refusing the wait through a pidfd (with this errno:
-// the EBADF a descriptor that is no pidfd gets, or the ECHILD of one that is no child) the
-// moment a session's clone returns, after the library asked whether it may start one.
+// the EBADF a descriptor that is no pidfd gets, or the ECHILD of one that is no child; or
+// 0 with nothing written) the moment a session's clone returns, after the library asked
+// whether it may start one; -1 in every other host.
 extern std::atomic<int> g_refuseWaitAtClone;
 // Set in a host that takes the library's pidfd of a session over the moment the
 // session's end is seen: after the poll that sees it (putting a pidfd of an ended child
@@ -128,8 +129,9 @@ extern std::atomic<bool> g_takePidfdAfterPoll, g_takePidfdAfterWait;
 void takePidfdAfterPoll(int fd);
 void takePidfdAfterWait(int fd);
 // Set in a host whose sandbox starts refusing poll, and answering the wait through a
-// pidfd with ECHILD, the moment the library hangs up on a session.
-extern std::atomic<bool> g_refuseAtHangUp;
+// pidfd with this (ECHILD, or 0 with nothing written), the moment the library hangs up on
+// a session; -1 in every other host.
+extern std::atomic<int> g_waitAnswerAtHangUp;
 void takeOverTheLibrarysDescriptors(bool devNullToo);
 // The sessions the plug-in started: each is a clone that hands back a pidfd.
 std::atomic<int> g_sessionsStarted{0};
@@ -153,7 +155,7 @@ extern "C" int clone(int (*function)(void *), void *stack, int flags, void *argu
     if (pid > 0 && g_takeOverAtClone)
         takeOverTheLibrarysDescriptors(true);
     if (pid > 0 && (flags & CLONE_PIDFD))
-        if (const int error = g_refuseWaitAtClone.exchange(0))
+        if (const int error = g_refuseWaitAtClone.exchange(-1); error >= 0)
             SyscallFilter::refuse({{__NR_waitid, error, P_PIDFD}});
     return pid;
 }
@@ -180,8 +182,8 @@ extern "C" int waitid(idtype_t type, id_t id, siginfo_t *info, int options)
 
 extern "C" int shutdown(int fd, int how) noexcept
 {
-    if (g_refuseAtHangUp.exchange(false)) {
-        std::vector<SyscallFilter::Refusal> refused = {{__NR_ppoll, EPERM}, {__NR_waitid, ECHILD, P_PIDFD}};
+    if (const int answer = g_waitAnswerAtHangUp.exchange(-1); answer >= 0) {
+        std::vector<SyscallFilter::Refusal> refused = {{__NR_ppoll, EPERM}, {__NR_waitid, answer, P_PIDFD}};
 #ifdef __NR_poll
         refused.push_back({__NR_poll, EPERM});
 #endif
@@ -612,8 +614,9 @@ std::vector<int> g_takenOver;
 struct stat g_devNull{};
 
 std::atomic<bool> g_takeOverAtClone{false};
-std::atomic<int> g_refuseWaitAtClone{0};
-std::atomic<bool> g_takePidfdAfterPoll{false}, g_takePidfdAfterWait{false}, g_refuseAtHangUp{false};
+std::atomic<int> g_refuseWaitAtClone{-1};
+std::atomic<bool> g_takePidfdAfterPoll{false}, g_takePidfdAfterWait{false};
+std::atomic<int> g_waitAnswerAtHangUp{-1};
 std::atomic<int> g_pidfdsTaken{0};
 // Where a session's pidfd was taken after its poll: the host's copy of it, and the host's
 // own child whose pidfd it put at the library's number.
@@ -745,12 +748,14 @@ void onScanReady(int32_t, uint16_t message)
 // What the seccomp filter a host of a kind runs behind refuses: as a kernel older than
 // the plug-in's calls answers (close_range missing before 5.9, waitid refusing a pidfd
 // before 5.4, pidfd_open missing before 5.3, pidfd_send_signal before 5.1), as a sandbox
-// refuses them (EPERM, as container filters made before the calls do), or poll refused.
+// refuses them (EPERM, as container filters made before the calls do), or poll refused,
+// or answered at once with nothing ready.
 std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &kind)
 {
-    std::vector<SyscallFilter::Refusal> polls = {{__NR_ppoll, EPERM}};
+    std::vector<SyscallFilter::Refusal> polls = {{__NR_ppoll, EPERM}}, pollsAnswered = {{__NR_ppoll, 0}};
 #ifdef __NR_poll
     polls.push_back({__NR_poll, EPERM});
+    pollsAnswered.push_back({__NR_poll, 0});
 #endif
     const std::map<std::string, std::vector<SyscallFilter::Refusal>> refused = {
         {"close-range-refused", {{__NR_close_range, ENOSYS}}},
@@ -761,10 +766,12 @@ std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &
         {"pidfd-look-refused", {{__NR_waitid, EPERM, P_PIDFD, WNOWAIT}}},
         {"pidfd-open-refused", {{__NR_pidfd_open, ENOSYS}}},
         {"pidfd-open-denied", {{__NR_pidfd_open, EPERM}}},
+        {"pidfd-open-own-answered-0", {{__NR_pidfd_open, 0, ::getpid()}}},
         {"pidfd-signal-refused", {{__NR_pidfd_send_signal, ENOSYS}}},
         {"pidfd-signal-denied", {{__NR_pidfd_send_signal, EPERM}}},
         {"pidfd-signal-ebadf", {{__NR_pidfd_send_signal, EBADF}}},
         {"poll-refused", polls},
+        {"poll-answered-0", pollsAnswered},
     };
     const auto found = refused.find(kind);
     return found == refused.end() ? std::vector<SyscallFilter::Refusal>{} : found->second;
@@ -1264,9 +1271,11 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     if (kind == "exit-racing-entry" || kind == "exit-while-scan-waits")
         std::atexit(&letTheRacingThreadCallOn); // before the library's own
 
-    // Behind its filter from the start (one that refuses poll only once the library is in).
+    // Behind its filter from the start (one that refuses or answers poll only once the
+    // library is in).
     const std::vector<SyscallFilter::Refusal> refused = refusedBehindTheFilterOf(kind);
-    if (kind != "poll-refused" && !refused.empty() && !SyscallFilter::refuse(refused))
+    const bool pollFiltered = kind == "poll-refused" || kind == "poll-answered-0";
+    if (!pollFiltered && !refused.empty() && !SyscallFilter::refuse(refused))
         return 4;
     // A pipe of the host's, open across exec; where close_range is refused, above a
     // descriptor limit lowered after it was opened.
@@ -1299,7 +1308,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     if (kind == "sigchld-ignored" || kind == "nproc" || kind == "daemonizing" || kind == "taken-at-spawn")
         ::signal(SIGCHLD, SIG_IGN);
     if (kind == "sigchld-reaped" || kind == "pidfd-wait-refused-at-clone" || kind == "pidfd-wait-echild-at-clone"
-        || kind == "refused-at-hang-up") {
+        || kind == "pidfd-wait-answered-at-clone" || kind == "refused-at-hang-up" || kind == "answered-at-hang-up") {
         struct sigaction reap{};
         reap.sa_handler = &reapEveryChild;
         reap.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -1372,6 +1381,8 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         library = "lib/libweftkit.so";
     }
     const std::vector<int> descriptorsBeforeTheLoad = openDescriptors();
+    struct stat descriptor0{};
+    const bool descriptor0Open = ::fstat(0, &descriptor0) == 0;
     g_countPidCalls = true;
     auto host = std::make_unique<HeaderHost>(
         library.constData(), std::map<std::string, WfFunction>{
@@ -1399,10 +1410,11 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     g_takeOverAtClone = kind == "taken-at-spawn";
     g_refuseWaitAtClone = kind == "pidfd-wait-refused-at-clone" ? EBADF
                           : kind == "pidfd-wait-echild-at-clone"  ? ECHILD
-                                                                  : 0;
+                          : kind == "pidfd-wait-answered-at-clone" ? 0
+                                                                   : -1;
     g_takePidfdAfterPoll = kind == "taken-after-poll";
     g_takePidfdAfterWait = kind == "taken-after-wait";
-    g_refuseAtHangUp = kind == "refused-at-hang-up";
+    g_waitAnswerAtHangUp = kind == "refused-at-hang-up" ? ECHILD : kind == "answered-at-hang-up" ? 0 : -1;
     init(kOculora, kOculora);
     // A callback opens the source manager, and with it a session: one that reaches the
     // process limit comes only once the limit is reached, round after round.
@@ -1469,7 +1481,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     }
 
     // A sandbox that refuses poll from here on: every scan fails, and leaves nothing.
-    if (kind == "poll-refused" && !SyscallFilter::refuse(refused))
+    if (pollFiltered && !SyscallFilter::refuse(refused))
         return 4;
     const long peakBefore = peakKb();
     int expectedNothing = 0, forkedHung = 0, childrenHurt = 0;
@@ -1537,7 +1549,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
             // not watch its host through one, none starts; where poll is refused, the
             // library cannot wait for one; a session program that leaves before it
             // answers, or a host that takes the library's descriptors, brings nothing.
-            expectedNothing += refusesAPidfdCall(kind) || kind == "poll-refused"
+            expectedNothing += refusesAPidfdCall(kind) || pollFiltered
                                || kind == "session-leaves-child" || kind == "daemonizing" || kind == "taken-at-spawn";
         }
         if (inTheCall)
@@ -1574,7 +1586,10 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         put("done", 1);
         ::_exit(0);
     }
+    const auto unloading = std::chrono::steady_clock::now();
     host.reset();
+    put("unloadms", std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - unloading)
+                        .count());
     g_takeOverAtClone = false;
     put("unloaded", 1);
     // Descriptors the library opened and left behind (the host's own that it put over
@@ -1585,6 +1600,11 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
                                == descriptorsBeforeTheLoad.end()
                            && std::find(g_takenOver.begin(), g_takenOver.end(), fd) == g_takenOver.end();
     put("descriptorsafterunload", descriptorsLeft);
+    // The host's descriptor 0, unless the host closed it itself, is the file it was.
+    struct stat descriptor0Now{};
+    put("descriptor0kept", kind == "stdin-closed" || !descriptor0Open
+                               || (::fstat(0, &descriptor0Now) == 0 && descriptor0Now.st_dev == descriptor0.st_dev
+                                   && descriptor0Now.st_ino == descriptor0.st_ino));
     put("childrenafterunload", childrenLeft().size());
     for (const QString &pid : children()) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -2000,6 +2020,10 @@ const HostKind kHostKinds[] = {
     {.name = "PidfdWaitRefusedBySandbox", .kind = "pidfd-wait-denied", .picturesARound = 0, .startsNoSession = true},
     {.name = "PidfdOpenRefused", .kind = "pidfd-open-refused", .picturesARound = 0, .startsNoSession = true},
     {.name = "PidfdOpenRefusedBySandbox", .kind = "pidfd-open-denied", .picturesARound = 0, .startsNoSession = true},
+    // A sandbox that answers pidfd_open of the host itself with 0, which is the host's
+    // descriptor 0 and no pidfd.
+    {.name = "PidfdOpenOfTheHostAnsweredZero", .kind = "pidfd-open-own-answered-0", .picturesARound = 0,
+     .startsNoSession = true},
     {.name = "PidfdSignalRefused", .kind = "pidfd-signal-refused", .picturesARound = 0, .startsNoSession = true},
     {.name = "PidfdSignalRefusedBySandbox", .kind = "pidfd-signal-denied", .picturesARound = 0,
      .startsNoSession = true},
@@ -2019,12 +2043,19 @@ const HostKind kHostKinds[] = {
      .startsNoSession = true},
     {.name = "PidfdWaitAnsweredAsForNoChildAsASessionIsCloned", .kind = "pidfd-wait-echild-at-clone",
      .picturesARound = 0, .rounds = 2, .startsOneSession = true},
+    // Or answers 0 with nothing written, which tells nothing of the session: the same.
+    {.name = "PidfdWaitAnsweredUnwrittenAsASessionIsCloned", .kind = "pidfd-wait-answered-at-clone",
+     .picturesARound = 0, .rounds = 2, .startsOneSession = true},
     // Only the wait that leaves the process be refused.
     {.name = "PidfdLookRefused", .kind = "pidfd-look-refused", .picturesARound = 0, .startsNoSession = true},
     // Poll refused, and the wait answered ECHILD, from the hang-up on: the session, which
     // stays once it is over, is killed, not left running.
     {.name = "PollAndWaitRefusedAsASessionEnds", .kind = "refused-at-hang-up", .picturesARound = 1, .rounds = 1,
      .startsOneSession = true},
+    // The same with the wait answered 0 and nothing written, which says neither that the
+    // session runs on nor that it ended: that is a refusal too.
+    {.name = "PollRefusedAndWaitAnsweredUnwrittenAsASessionEnds", .kind = "answered-at-hang-up",
+     .picturesARound = 1, .rounds = 1, .startsOneSession = true},
     // The host takes the pidfd of a session that has ended over, before the library
     // reaps it (a pidfd of its own ended child there, which the library must not reap)
     // or before it closes it.
@@ -2043,6 +2074,7 @@ const HostKind kHostKinds[] = {
     {"SessionLeavesAChildHoldingItsSocket", "session-leaves-child", 0, "", 2},
     // Nothing can be waited for: every scan fails, and leaves neither process nor pidfd.
     {"PollRefused", "poll-refused", 0},
+    {"PollAnsweredAtOnceWithNothingReady", "poll-answered-0", 0},
     {"DaemonizingHostTakesTheLibrarysDescriptors", "daemonizing", 0},
     {"HostTakesTheLibrarysDescriptorsAsASessionStarts", "taken-at-spawn", 0},
     {"LargeScan", "large-scan", 1, kLargeScan, 1, true},
@@ -2089,10 +2121,10 @@ protected:
         // request says so beside itself.
         if (kind == "pidfd-wait-refused-at-clone")
             sessionScript("#!/bin/sh\nexec sleep 600\n");
-        if (kind == "pidfd-wait-echild-at-clone")
+        if (kind == "pidfd-wait-echild-at-clone" || kind == "pidfd-wait-answered-at-clone")
             sessionScript("#!/bin/sh\nhead -c 1 <&3 >/dev/null && : >\"$0.asked\"\nexec sleep 600\n");
         // A session that serves, then stays once it is over: only a kill ends it.
-        if (kind == "refused-at-hang-up") {
+        if (kind == "refused-at-hang-up" || kind == "answered-at-hang-up") {
             sessionScript("#!/bin/sh\n\"$0.real\"\nexec sleep 600\n");
             EXPECT_TRUE(QFile::copy(QFileInfo(QStringLiteral(WEFTKIT_LIBRARY)).path() + QStringLiteral("/weftkit-session"),
                                     m_folder.filePath(QStringLiteral("lib/weftkit-session.real"))));
@@ -2233,6 +2265,8 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     if (!kind.onePictureAtATime) {
         EXPECT_LT(report.milliseconds("slowestms"), kLongestScan.count());
     }
+    // Nor did the unload wait out that bound for a session it could not reap.
+    EXPECT_LT(report.milliseconds("unloadms"), kLongestScan.count());
     // Each session was looked at while it ran: its standard descriptors /dev/null, its
     // socket as 3, and no descriptor of the host's.
     if (kind.picturesARound > 0) {
@@ -2273,6 +2307,7 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     EXPECT_EQ(report["unloaded"], "1");
     EXPECT_EQ(report["childrenafterunload"], "0") << report["child"];
     EXPECT_EQ(report["descriptorsafterunload"], "0");
+    EXPECT_EQ(report["descriptor0kept"], "1");
     EXPECT_EQ(report["pidcalls"], "0");
     EXPECT_EQ(report["stray"], "0");
 }
