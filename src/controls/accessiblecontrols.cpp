@@ -376,7 +376,7 @@ private:
     LabelledComboBox *box() const { return static_cast<LabelledComboBox *>(object()); }
 };
 
-// A progress bar that only shows: its progress is its description ("40%"), and it has
+// A progress bar that only shows: its progress is its description and value ("40%"), and it has
 // no value a screen reader could try to raise or lower.
 class ProgressAccessible final : public QAccessibleWidget
 {
@@ -385,7 +385,9 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Description && bar()->maximum() > bar()->minimum()) {
+        // The progress is its value as text too, which a reader asks for without a value
+        // interface's Increase and Decrease.
+        if ((t == QAccessible::Description || t == QAccessible::Value) && bar()->maximum() > bar()->minimum()) {
             const qint64 done = qint64(bar()->value()) - bar()->minimum();
             const qint64 whole = qint64(bar()->maximum()) - bar()->minimum();
             return QStringLiteral("%1%").arg(done * 100 / whole);

@@ -304,7 +304,7 @@ TEST(AccessibleControls, TheKeyboardReachesTheDrawnControls)
 
 // A progress bar only shows: it offers a screen reader no value to set (Qt's bridge
 // would make Increase and Decrease of one, which change nothing) and tells its progress
-// as its description; also when Qt described it before, as it does once it is named.
+// as its description and value text; also when Qt described it before, as it does once it is named.
 TEST(AccessibleControls, AProgressBarOnlyShows)
 {
     QWidget window;
@@ -319,6 +319,7 @@ TEST(AccessibleControls, AProgressBarOnlyShows)
     EXPECT_EQ(told->role(), QAccessible::ProgressBar);
     EXPECT_EQ(told->text(QAccessible::Name), u"Checking Progress");
     EXPECT_EQ(told->text(QAccessible::Description), u"25%");
+    EXPECT_EQ(told->text(QAccessible::Value), u"25%");
     EXPECT_EQ(told->valueInterface(), nullptr);
     EXPECT_TRUE(told->actionInterface() == nullptr || told->actionInterface()->actionNames().isEmpty());
     EXPECT_TRUE(told->state().readOnly);
