@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -19,6 +20,7 @@
 #include "app/menubar.h"
 #include "app/prefsdlog.h"
 #include "app/screenplacement.h"
+#include "app/scripteddialogs.h"
 #include "browser/explorerwin.h"
 #include "browser/newcamdlog.h"
 #include "browser/newfolddlog.h"
@@ -32,6 +34,7 @@
 #include "webservice/icqdlog.h"
 
 #include "main/programparts.h"
+#include "runtime/dialogseam.h"
 #include "xdisplay.h"
 
 namespace {
@@ -344,6 +347,54 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
                 EXPECT_EQ(now, stored) << "the stored place moved";
             stored = now;
         }
+    }
+}
+
+// A dialog that a command opens belongs to the window the command was chosen in, a
+// torn-off window as much as the browser: the window manager keeps it over that window
+// and gives the keyboard back to it as it closes. A vote is for the browser's webcam and
+// belongs to the browser.
+TEST_F(PlacementTest, TheDialogsOfCommandsBelongToTheWindowTheyWereChosenIn)
+{
+    // Every modal the commands open, each with the window it is transient for.
+    class Belonging final : public Runtime::DialogScript
+    {
+    public:
+        QList<QPair<QString, QWindow *>> seen;
+        int answerModal(QDialog &dialog) override
+        {
+            seen.append({dialog.objectName(), ScriptedDialogs::transientParent(dialog)});
+            dialog.reject();
+            return dialog.result();
+        }
+    } belonging;
+    const Runtime::ScopedDialogScript scope(&belonging);
+    m_app.ShowBrowser();
+    ExplorerWin *browser = ExplorerWin::instance();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    TearOffWin *tornOff = tornOffAt({700, 300, 320, 240});
+    const struct
+    {
+        const char *dialog;
+        std::function<void()> open;
+        QWidget *belongsTo;
+    } rows[] = {
+        {"PrefsDlog", [this] { m_parts.showPreferences(); }, tornOff},
+        {"SubmitCam", [this] { m_parts.showSubmitCam(); }, tornOff},
+        {"DeskCamsSettings", [this] { m_parts.showDeskCamsSettings(); }, tornOff},
+        {"icqDlog", [this] { m_parts.sendICQMessage(QStringLiteral("42")); }, tornOff},
+        {"SetDeskCamDlg", [tornOff] { tornOff->SetDesktopWebcam(); }, tornOff},
+        {"VoteCam", [this] { m_parts.showVoteCam(); }, browser},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.dialog);
+        tornOff->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tornOff));
+        belonging.seen.clear();
+        row.open();
+        ASSERT_EQ(belonging.seen.size(), 1);
+        EXPECT_EQ(belonging.seen.constFirst().first, QLatin1String(row.dialog));
+        EXPECT_EQ(belonging.seen.constFirst().second, row.belongsTo->windowHandle());
     }
 }
 
