@@ -282,6 +282,9 @@ void activate(QWidget &window)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << qPrintable(window.windowTitle());
+    // The application's word too, which a row may have set apart from the window system's.
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window) << qPrintable(window.windowTitle());
 }
 
 // An answer that notes the title of the window the dialog is transient for ("none" for no
@@ -338,7 +341,9 @@ TEST_F(MenuFixture, ADialogOfACommandBelongsToTheWindowItWasChosenIn)
         case Meanwhile::Nothing:
             break;
         case Meanwhile::BrowserActivated:
-            activate(browser);
+            // At once, before the command runs.
+            QApplication::setActiveWindow(&browser);
+            ASSERT_EQ(QApplication::activeWindow(), &browser);
             break;
         case Meanwhile::ChosenInAndBrowserMinimized:
             browser.showMinimized();

@@ -582,14 +582,19 @@ TEST_F(UnderAWindowManager, PreferencesAreTheBrowsersDialogAndEscapeGivesItTheKe
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->focus() == tornOff().id; }, 30000));
     // Edit ▸ Preferences…, its last item: the File menu opened with the pointer, then the
     // next menu with the arrow key.
+    // The one menu up, the X server's word each time it is asked.
+    QRect menu;
+    const auto menuUp = [&] {
+        const QList<XDisplay::Window> popups = m_x->popups();
+        menu = popups.size() == 1 ? popups.constFirst().geometry : QRect();
+        return !menu.isNull();
+    };
     m_x->click(browser().geometry.topLeft() + QPoint(15, 10));
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->popups().size() == 1; }, 30000)) << onScreen().constData();
-    const QRect fileMenu = m_x->popups().constFirst().geometry;
+    ASSERT_TRUE(Fixtures::waitUntil(menuUp, 30000)) << onScreen().constData();
+    const QRect fileMenu = menu;
     m_x->key(kRight);
-    ASSERT_TRUE(Fixtures::waitUntil(
-        [&] { return m_x->popups().size() == 1 && m_x->popups().constFirst().geometry.left() > fileMenu.left(); },
-        30000));
-    const QRect editMenu = m_x->popups().constFirst().geometry;
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return menuUp() && menu.left() > fileMenu.left(); }, 30000));
+    const QRect editMenu = menu;
     m_x->click(QPoint(editMenu.left() + editMenu.width() / 3, editMenu.bottom() - 10));
     const auto preferences = [&] { return m_x->window("Oculora Preferences"); };
     ASSERT_TRUE(Fixtures::waitUntil([&] { return preferences().id != 0 && m_x->focus() == preferences().id; }, 30000))
