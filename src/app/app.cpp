@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -101,6 +102,23 @@ App::~App()
 App *App::instance()
 {
     return g_app;
+}
+
+QWidget *App::dialogParent()
+{
+    QWidget *chosenIn = g_app ? Menu()->chosenIn() : nullptr;
+    if (QWidget *window = dialogParent(chosenIn ? chosenIn : QApplication::activeWindow()))
+        return window;
+    return g_app ? dialogParent(g_app->m_parts.browserWindow()) : nullptr;
+}
+
+QWidget *App::dialogParent(QWidget *window)
+{
+    // A window the user cannot type into now (hidden, minimized, a desktop webcam) would
+    // take the dialog off the screen with it, or leave the keyboard nowhere.
+    if (!window || !Runtime::DialogSeam::takesKeys(*window->window()))
+        return nullptr;
+    return window->window();
 }
 
 void App::registerApplication()
@@ -423,7 +441,7 @@ void App::DoVote()
         return;
     }
     if (VoteRecord::hasVoted(cam->wcURL)) {
-        Alerta alert;
+        Alerta alert(dialogParent());
         alert.setObjectName(QStringLiteral("AlreadyVoted"));
         alert.setWindowTitle(tr("Vote Cam"));
         alert.showQuestion(Alerta::Note, tr("Vote Cam") + QLatin1String("\n\n") + tr("You have already voted for this cam."),
@@ -503,7 +521,8 @@ bool App::_LinkMenus_Action(int index)
         LinkOpener::open(url);
         return false;
     }
-    QMessageBox refused(QMessageBox::Warning, tr("Links"), tr("This link cannot be opened."), QMessageBox::Ok);
+    QMessageBox refused(QMessageBox::Warning, tr("Links"), tr("This link cannot be opened."), QMessageBox::Ok,
+                        dialogParent());
     refused.setObjectName(QStringLiteral("LinkRefused"));
     refused.setInformativeText(tr("Only web addresses (http and https) are opened: \"%1\"").arg(address));
     Runtime::DialogSeam::showModal(refused);
@@ -518,7 +537,8 @@ bool App::_EditSearchWebcam_Action()
 
 bool App::_GoClearRecent_Action()
 {
-    QMessageBox question(QMessageBox::Warning, tr("Clear Recent"), tr("Clear Recent"));
+    QMessageBox question(QMessageBox::Warning, tr("Clear Recent"), tr("Clear Recent"), QMessageBox::NoButton,
+                         dialogParent());
     question.setObjectName(QStringLiteral("ClearRecentQuestion"));
     question.setInformativeText(tr("Are you sure you want to delete the recent visited webcams list ?"));
     QPushButton *remove = question.addButton(tr("Delete"), QMessageBox::DestructiveRole);
@@ -810,7 +830,8 @@ bool App::CheckCamsRecording()
     }
     if (!recording)
         return true;
-    QMessageBox question(QMessageBox::Warning, tr("Quit Oculora"), tr("Quit Oculora"));
+    QMessageBox question(QMessageBox::Warning, tr("Quit Oculora"), tr("Quit Oculora"), QMessageBox::NoButton,
+                         dialogParent());
     question.setObjectName(QStringLiteral("QuitWhileRecording"));
     question.setInformativeText(
         tr("One or more cams are being recorded, quitting stops recording. Are you sure you want to Quit ?"));

@@ -33,6 +33,13 @@ public:
 
     // The registered application object; null before registration and after it is gone.
     static App *instance();
+    // The window a dialog opened now belongs to, as its parent: the window manager keeps
+    // the dialog over it and gives it the keyboard back when the dialog closes. That is
+    // the window the menu command was chosen in (else the active window), else the
+    // browser; none when neither is on screen for the user to type into.
+    static QWidget *dialogParent();
+    // The window of that widget when the user can type into it now, else none.
+    static QWidget *dialogParent(QWidget *window);
     // The text between two straight double quotes, as dialogs quote a name; quotes
     // inside it are left as they are.
     static QString GetQuoted(const QString &text);

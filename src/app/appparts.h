@@ -9,6 +9,7 @@
 #include "shared/cwebcam.h"
 
 class CRecentCams;
+class QWidget;
 class TornOffWindow;
 
 // What the application object's launch and quit ask of the windows and lists that
@@ -38,6 +39,8 @@ public:
     virtual std::optional<QRect> browserBounds() const { return std::nullopt; }
     // Closes it for good: it stops its download and stores its bounds.
     virtual void closeBrowser() = 0;
+    // The window itself; null while it has not been made.
+    virtual QWidget *browserWindow() const { return nullptr; }
     // Stores the open folders and selections of its two library lists.
     virtual void storeBrowserLists() = 0;
 

@@ -179,7 +179,7 @@ bool App::_FilePageSetup_Action()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(PrintLayout::decode(keptPageSetup()));
-    QPageSetupDialog dialog(&printer);
+    QPageSetupDialog dialog(&printer, dialogParent());
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
     // A cancelled setup leaves the kept one exactly as it was.
     if (Runtime::DialogSeam::showModal(dialog) == QDialog::Accepted)

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTextEdit>
 
 #include "app/app.h"
@@ -460,6 +461,11 @@ void MenuBar::chooseLater(MenuItem *item)
         Qt::QueuedConnection);
 }
 
+QWidget *MenuBar::chosenIn() const
+{
+    return m_chosenIn;
+}
+
 void MenuBar::dispatch(MenuItem *item, QWidget *frontWindow)
 {
     if (!item || !m_items.contains(item))
@@ -467,6 +473,9 @@ void MenuBar::dispatch(MenuItem *item, QWidget *frontWindow)
     const QString name = item->Name();
     const int index = item->Index;
     const MenuItem::Kind kind = item->kind();
+    // Dialogs the handlers open belong to that window; a handler may choose another item.
+    const QPointer<QWidget> outer = std::exchange(m_chosenIn, frontWindow);
+    const auto restore = qScopeGuard([this, outer] { m_chosenIn = outer; });
 
     if (isEditItem(name)) {
         if (name == u"EditSelectAll" && Utilidades::RefusesSelectAll(QApplication::focusWidget()))

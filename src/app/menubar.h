@@ -73,6 +73,9 @@ public:
     // Runs the handlers of a chosen item now, whether or not it is enabled, for the
     // active window. The menus and the shortcuts choose through chooseLater.
     void choose(MenuItem *item);
+    // While a chosen item's handlers run, the window it was chosen in; null otherwise, and
+    // when no window of the program was active (as from the tray icon's menu).
+    QWidget *chosenIn() const;
 
     // Every item, in menu order, array elements included.
     QList<MenuItem *> items() const { return m_items; }
@@ -104,6 +107,7 @@ private:
     QList<MenuItem *> m_items;
     QHash<QString, AppHandler> m_handlers;
     QMenu *m_trayMenu = nullptr;
+    QPointer<QWidget> m_chosenIn;
 };
 
 // The shared menu bar, built on first use. Its menus are widgets, which must end while

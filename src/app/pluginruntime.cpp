@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/app.h"
 #include "runtime/dialogseam.h"
 
 #include <QApplication>
@@ -370,7 +371,7 @@ int32_t PluginRuntime::chooseDevice(const QStringList &descriptions)
         // One device needs no question.
         if (descriptions.size() == 1 || !qobject_cast<QApplication *>(QCoreApplication::instance()))
             return 0;
-        QDialog dialog;
+        QDialog dialog(App::dialogParent());
         dialog.setWindowTitle(QObject::tr("Scanner"));
         auto *list = new QListWidget(&dialog);
         list->addItems(descriptions);

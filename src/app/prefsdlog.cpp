@@ -103,10 +103,10 @@ QPixmap pageImage(const QPixmap &imageAndMask)
 
 } // namespace
 
-PrefsDlog *PrefsDlog::instance()
+PrefsDlog *PrefsDlog::instance(QWidget *parent)
 {
     if (!g_open)
-        g_open = new PrefsDlog;
+        g_open = new PrefsDlog(parent);
     return g_open;
 }
 
@@ -125,8 +125,8 @@ QString PrefsDlog::soundsFolder()
     return soundsFolderOverride().isEmpty() ? QString::fromLatin1(kSoundsFolder) : soundsFolderOverride();
 }
 
-PrefsDlog::PrefsDlog()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+PrefsDlog::PrefsDlog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("PrefsDlog"));
     setWindowTitle(tr("Oculora Preferences"));
@@ -443,7 +443,8 @@ void PrefsDlog::writePrefsFile()
     QString error;
     if (REALEasyPrefs::WritePrefsFile(&error))
         return;
-    Alerta alert;
+    // Told over the window the dialog was opened from: the dialog has closed.
+    Alerta alert(App::dialogParent(parentWidget()));
     alert.showStop(tr("The preferences could not be saved (%1). The changes hold until Oculora quits.").arg(error));
 }
 

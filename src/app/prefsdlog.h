@@ -34,8 +34,9 @@ public:
     static constexpr int kSystemRow = 0;
     static constexpr int kFirstSoundRow = 2; // after "System" and the separator
 
-    // The open dialog, else a new one filled from the store and still hidden.
-    static PrefsDlog *instance();
+    // The open dialog, else a new one filled from the store and still hidden, belonging
+    // to parent (the window it is opened from).
+    static PrefsDlog *instance(QWidget *parent = nullptr);
     // Whether one is open (instance() would not make one).
     static bool exists();
     // Where the sound menu finds its sounds; an empty path restores the theme folder.
@@ -58,7 +59,7 @@ public:
     bool proxyWasChanged() const { return proxyChanged; }
 
 private:
-    PrefsDlog();
+    explicit PrefsDlog(QWidget *parent);
 
     void buildLayout();
     void fillFromStore();

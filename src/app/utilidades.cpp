@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "app/app.h"
 #include "app/linkopener.h"
 #include "app/moviesupport.h"
 #include "app/screenplacement.h"
@@ -107,7 +108,8 @@ void SetWindowIgnoreClicks(QWidget *window, bool ignore)
 
 void NotImplemented()
 {
-    QMessageBox box(QMessageBox::Information, QString(), QObject::tr("Feature Not Implemented"), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, QString(), QObject::tr("Feature Not Implemented"), QMessageBox::Ok,
+                    App::dialogParent());
     box.setObjectName(QStringLiteral("NotImplemented"));
     box.setInformativeText(QObject::tr("The feature you've requested is not yet implemented, note that this "
                                        "is a prerelease version."));

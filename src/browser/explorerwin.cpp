@@ -1092,7 +1092,7 @@ void ExplorerWin::deskBut_Action()
     }
     // The browser's row 8 refreshes at once; the desktop has no such row.
     const int row = updateRate == 8 ? 0 : updateRate;
-    SetDeskCamDlg::SetupDlg(imagen->GetPicture(), DeskCamRules::keptAddress(cam->wcURL, cam->wcPass), row);
+    SetDeskCamDlg::SetupDlg(imagen->GetPicture(), DeskCamRules::keptAddress(cam->wcURL, cam->wcPass), row, this);
 }
 
 void ExplorerWin::divider_Open()

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QWidget>
 
+#include "app/app.h"
 #include "app/winpassword.h"
 #include "controls/picturefit.h"
 #include "runtime/credentials.h"
@@ -72,8 +74,10 @@ PictureDownloadCycle::PictureDownloadCycle(QObject *parent)
     connect(&m_conexion, &CAMSocket::Error, this, &PictureDownloadCycle::Conexion_Error);
     connect(&m_conexion, &CAMSocket::Cancelled, this, &PictureDownloadCycle::Conexion_Cancelled);
 
-    m_prompt = [](const QString &message) -> std::optional<QString> {
-        winPassword prompt;
+    // Over the window that drives the cycle (the browser), while it is on screen.
+    m_prompt = [window = QPointer<QWidget>(qobject_cast<QWidget *>(parent))](
+                   const QString &message) -> std::optional<QString> {
+        winPassword prompt(App::dialogParent(window));
         const QString answer = prompt.AskPassword(message, QString());
         if (!prompt.okPressed())
             return std::nullopt;

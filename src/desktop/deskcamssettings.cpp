@@ -34,9 +34,11 @@ DeskCamsSettings *DeskCamsSettings::instance()
     return g_window;
 }
 
-void DeskCamsSettings::ShowModal()
+void DeskCamsSettings::ShowModal(QWidget *parent)
 {
     QPointer<DeskCamsSettings> window = instance();
+    if (parent)
+        window->setParent(parent, window->windowFlags());
     Runtime::DialogSeam::showModal(*window);
     delete window.data();
     if (App::instance())

@@ -24,8 +24,9 @@ class DeskCamsSettings final : public QDialog
 public:
     // The open window, or a new one.
     static DeskCamsSettings *instance();
-    // Runs the window modally, then has the menus enabled anew.
-    static void ShowModal();
+    // Runs the window modally, over parent (the window it is opened from) when given,
+    // then has the menus enabled anew.
+    static void ShowModal(QWidget *parent = nullptr);
 
     // Fills the controls for a monitor counted from 1.
     void SetSettings(int monitor);

@@ -331,8 +331,9 @@ void deskWindow::KeepInfo()
 {
     QString error;
     if (!WriteInfo(&error)) {
+        // Over the window the change was made in: a desktop webcam takes no input.
         QMessageBox box(QMessageBox::Warning, tr("Desktop WebCam"),
-                        tr("The desktop webcam settings could not be saved."), QMessageBox::Ok);
+                        tr("The desktop webcam settings could not be saved."), QMessageBox::Ok, App::dialogParent());
         box.setObjectName(QStringLiteral("DeskCamWriteError"));
         box.setInformativeText(error);
         Runtime::DialogSeam::showModal(box);

@@ -95,9 +95,11 @@ SetDeskCamDlg::SetDeskCamDlg()
     controls->enablePositions();
 }
 
-void SetDeskCamDlg::SetupDlg(const QImage &pic, const QString &url, int rate)
+void SetDeskCamDlg::SetupDlg(const QImage &pic, const QString &url, int rate, QWidget *parent)
 {
     QPointer<SetDeskCamDlg> dialog = instance();
+    if (parent)
+        dialog->setParent(parent, dialog->windowFlags());
     dialog->controls->preview->SetPicture(pic);
     dialog->url = url;
     dialog->controls->rateMenu->setCurrentIndex(DeskCamRules::isRate(rate) ? rate : 0);

@@ -19,9 +19,10 @@ public:
     // The open dialog, or a new one.
     static SetDeskCamDlg *instance();
     // Shows the picture, keeps the address, selects the rate row and runs the dialog
-    // modally; returns once it has closed. Rows 0 to 6 and 8 ("Stopped") are taken as
-    // they are; a caller's other values select row 0.
-    static void SetupDlg(const QImage &pic, const QString &url, int rate);
+    // modally, over parent (the window it is opened from) when given; returns once it
+    // has closed. Rows 0 to 6 and 8 ("Stopped") are taken as they are; a caller's other
+    // values select row 0.
+    static void SetupDlg(const QImage &pic, const QString &url, int rate, QWidget *parent = nullptr);
 
     int lastMonitor = 1;
     QString url;

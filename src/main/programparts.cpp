@@ -109,6 +109,11 @@ std::optional<QRect> ProgramParts::browserBounds() const
     return ExplorerWin::instance()->geometry();
 }
 
+QWidget *ProgramParts::browserWindow() const
+{
+    return ExplorerWin::exists() ? ExplorerWin::instance() : nullptr;
+}
+
 void ProgramParts::closeBrowser()
 {
     if (ExplorerWin::exists())
@@ -202,7 +207,7 @@ void ProgramParts::showAbout()
 
 void ProgramParts::showPreferences()
 {
-    PrefsDlog::instance()->ShowModal();
+    PrefsDlog::instance(App::dialogParent())->ShowModal();
 }
 
 void ProgramParts::restartWebServiceLink()
@@ -454,7 +459,7 @@ void ProgramParts::showSubmitCam()
 {
     ExplorerWin *window = ::browser(*this);
     SubmitCam::instance()->ShowModal(window->currCam(), window->urlText->text(),
-                                     window->timeMenu->property("menuValue").toInt());
+                                     window->timeMenu->property("menuValue").toInt(), App::dialogParent());
 }
 
 CWebCamPtr ProgramParts::currentCam() const
@@ -465,12 +470,15 @@ CWebCamPtr ProgramParts::currentCam() const
 void ProgramParts::showVoteCam()
 {
     ExplorerWin *window = ::browser(*this);
-    VoteCam::instance()->ShowModalWithin(window, window->currCam(), window->imagen->currPicture());
+    // A sheet of the browser, whose webcam it is, while the browser is on screen.
+    QWidget *parent = App::dialogParent(window);
+    VoteCam::instance()->ShowModalWithin(parent ? parent : App::dialogParent(), window->currCam(),
+                                         window->imagen->currPicture());
 }
 
 void ProgramParts::showDeskCamsSettings()
 {
-    DeskCamsSettings::ShowModal();
+    DeskCamsSettings::ShowModal(App::dialogParent());
 }
 
 void ProgramParts::newSearch()
@@ -506,5 +514,5 @@ void ProgramParts::showStatesEditor()
 
 void ProgramParts::sendICQMessage(const QString &number)
 {
-    icqDlog::instance()->SendICQMessage(number);
+    icqDlog::instance()->SendICQMessage(number, App::dialogParent());
 }

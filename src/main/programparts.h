@@ -21,6 +21,7 @@ public:
     bool browserOpen() const override;
     std::optional<QRect> browserBounds() const override;
     void closeBrowser() override;
+    QWidget *browserWindow() const override;
     void storeBrowserLists() override;
 
     void closeSearch() override;

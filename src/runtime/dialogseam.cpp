@@ -93,16 +93,6 @@ int runDialog(QDialog &dialog, const std::function<int(QDialog &)> &run)
     return result;
 }
 
-// A window the user can type into, on screen now: not minimized, not a pop-up or tool,
-// not one that sits behind every window as a desktop picture.
-bool takesKeys(const QWidget &window)
-{
-    const Qt::WindowType type = window.windowType();
-    return window.isVisible() && !window.isMinimized() && (type == Qt::Window || type == Qt::Dialog)
-           && !window.testAttribute(Qt::WA_X11NetWmWindowTypeDesktop)
-           && !window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
-}
-
 // Whether a dialog had the keyboard as it went. A dialog may delete itself as it closes.
 class KeyboardWatch final : public QObject
 {
@@ -132,13 +122,14 @@ private:
     bool m_hadIt = false;
 };
 
-// A dialog that had the keyboard gives it back to its window; where that window is not on
-// screen (minimized with it, or hidden), a window manager has nowhere to put it and the
-// keys the user types next would be lost: another window of the program takes it.
-void giveTheKeyboardBack(QWidget *parent, const QDialog *dialog)
+// A dialog that had the keyboard gives it back to its window (for one without a parent,
+// the window that had the keyboard as it opened); where that window is not on screen
+// (minimized with it, or hidden), a window manager has nowhere to put it and the keys the
+// user types next would be lost: another window of the program takes it.
+void giveTheKeyboardBack(QWidget *owner, const QDialog *dialog)
 {
-    if (parent && takesKeys(*parent)) {
-        parent->activateWindow();
+    if (owner && owner != dialog && takesKeys(*owner)) {
+        owner->activateWindow();
         return;
     }
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -153,12 +144,13 @@ void giveTheKeyboardBack(QWidget *parent, const QDialog *dialog)
 int execDialog(QDialog &dialog)
 {
     return runDialog(dialog, [](QDialog &shown) {
-        const QPointer<QWidget> parent = shown.parentWidget() ? shown.parentWidget()->window() : nullptr;
+        const QPointer<QWidget> owner =
+            shown.parentWidget() ? shown.parentWidget()->window() : QApplication::activeWindow();
         const QPointer<QDialog> alive(&shown);
         const KeyboardWatch keyboard(shown);
         const int result = shown.exec();
         if (keyboard.hadIt())
-            giveTheKeyboardBack(parent, alive);
+            giveTheKeyboardBack(owner, alive);
         return result;
     });
 }
@@ -200,6 +192,14 @@ int showModal(QDialog &dialog)
 bool isShowingModal()
 {
     return g_modalDepth > 0;
+}
+
+bool takesKeys(const QWidget &window)
+{
+    const Qt::WindowType type = window.windowType();
+    return window.isVisible() && !window.isMinimized() && (type == Qt::Window || type == Qt::Dialog)
+           && !window.testAttribute(Qt::WA_X11NetWmWindowTypeDesktop)
+           && !window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 QAction *execMenu(QMenu &menu, const QPoint &position, QAction *atAction)

@@ -52,8 +52,13 @@ namespace DialogSeam {
 // hold off while isShowingModal() is true, and the caller should hold the window in
 // a QPointer and check it after the dialog. While a quit ends the modal loops the
 // dialog is not shown and the answer is QDialog::Rejected, as if cancelled.
+// When the dialog had the keyboard, its window takes it back as it closes: its parent
+// window, or for a dialog with none the window that had the keyboard as it opened.
 int showModal(QDialog &dialog);
 bool isShowingModal();
+// Whether the user can type into the window now: on screen (mapped, not minimized), a
+// window or dialog that takes the focus, not one that sits behind every window.
+bool takesKeys(const QWidget &window);
 
 // Shows the pop-up menu (QMenu::exec) and answers the chosen action, nullptr when it
 // was dismissed or ended by a quit.

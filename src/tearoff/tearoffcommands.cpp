@@ -181,7 +181,7 @@ int TearOffWinBase::desktopRateFor(int rate)
 void TearOffWinBase::SetDesktopWebcam()
 {
     SetDeskCamDlg::SetupDlg(picture(), DeskCamRules::keptAddress(m_cycle.url(), m_cycle.camPass()),
-                            desktopRateFor(m_cycle.currRate()));
+                            desktopRateFor(m_cycle.currRate()), this);
 }
 
 void TearOffWinBase::SetupMailMenu()

@@ -403,7 +403,7 @@ void editStates::modifyBut_Action()
     const QString message = tr("Are you sure you want to modify the windows state named ") + App::GetQuoted(shownName(currentState))
                             + tr(" with the current windows state ?");
     QPointer<editStates> self(this);
-    Alerta alert;
+    Alerta alert(this);
     if (alert.showQuestion(Alerta::Note, message, tr("Cancel"), tr("Modify"), QString()) != 2 || !self)
         return;
     // The new content replaces the old at once; a failed save keeps the old state.
@@ -437,7 +437,7 @@ void editStates::delBut_Action()
     const QString message =
         tr("Are you sure you want to delete the windows state named ") + App::GetQuoted(shownName(state)) + tr("?");
     QPointer<editStates> self(this);
-    Alerta alert;
+    Alerta alert(this);
     if (alert.showQuestion(Alerta::Note, message, tr("Cancel"), tr("Delete"), QString()) != 2 || !self)
         return;
     const bool deleted = States::DeleteState(name);

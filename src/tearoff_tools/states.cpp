@@ -39,7 +39,7 @@ void forEachTornOff(Action action)
 
 void stop(const QString &message)
 {
-    Alerta alert;
+    Alerta alert(App::dialogParent());
     alert.showStop(message);
 }
 

@@ -249,8 +249,10 @@ void icqDlog::setTimeout(int ms)
     m_sendTimer->setInterval(ms);
 }
 
-void icqDlog::SendICQMessage(const QString &icqNumber)
+void icqDlog::SendICQMessage(const QString &icqNumber, QWidget *parent)
 {
+    if (parent)
+        setParent(parent, windowFlags());
     ICQnum = icqNumber;
     GroupBox2->setTitle(GroupBox2->title() + ICQnum);
     DoCheckStatus();

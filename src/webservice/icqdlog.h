@@ -37,9 +37,9 @@ public:
     static icqDlog *instance();
     ~icqDlog() override;
 
-    // Takes the contact's number, asks for its state and shows the dialog modally;
-    // returns once it has closed.
-    void SendICQMessage(const QString &icqNumber);
+    // Takes the contact's number, asks for its state and shows the dialog modally, over
+    // parent (the window it is opened from) when given; returns once it has closed.
+    void SendICQMessage(const QString &icqNumber, QWidget *parent = nullptr);
     // One status request; none, and the user told why, without a pager or a valid
     // number.
     void DoCheckStatus();

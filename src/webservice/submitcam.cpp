@@ -107,8 +107,10 @@ SubmitCam::SubmitCam()
 
 SubmitCam::~SubmitCam() = default;
 
-void SubmitCam::ShowModal(const CWebCamPtr &cam, const QString &urlText, int rate)
+void SubmitCam::ShowModal(const CWebCamPtr &cam, const QString &urlText, int rate, QWidget *parent)
 {
+    if (parent)
+        setParent(parent, windowFlags());
     fill(cam, urlText, rate);
     QPointer<SubmitCam> self(this);
     Runtime::DialogSeam::showModal(*this);

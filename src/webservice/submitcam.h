@@ -30,8 +30,9 @@ public:
     ~SubmitCam() override;
 
     // Fills the fields from what the browser shows (cam may be null) and shows the
-    // dialog modally; returns once it has closed.
-    void ShowModal(const CWebCamPtr &cam, const QString &urlText, int rate);
+    // dialog modally, over parent (the window it is opened from) when given; returns
+    // once it has closed.
+    void ShowModal(const CWebCamPtr &cam, const QString &urlText, int rate, QWidget *parent = nullptr);
     // Fills the fields as ShowModal does, without showing.
     void fill(const CWebCamPtr &cam, const QString &urlText, int rate);
 

@@ -102,7 +102,7 @@ void VoteCam::mailAccepted()
     QMetaObject::invokeMethod(
         qApp,
         [error] {
-            Alerta alert;
+            Alerta alert(App::dialogParent());
             alert.showStop(tr("The vote was sent but could not be recorded.") + QLatin1String("\n\n") + error);
         },
         Qt::QueuedConnection);

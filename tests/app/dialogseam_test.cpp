@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <ostream>
 
@@ -189,32 +191,51 @@ TEST(DialogSeam, WithNoLoopRunningNothingIsEndedOrScheduled)
 
 // A dialog closed by the user gives the keyboard to a window of the program on screen when
 // its own window is not there (minimized with it): the next key the user types still
-// reaches the program. With its window on screen, that window takes it back as ever.
+// reaches the program. With its window on screen, that window takes it back as ever; a
+// dialog without a parent gives it back to the window that had it as the dialog opened,
+// not to whichever other window of the program comes first.
 TEST(DialogSeam, AClosedDialogLeavesTheKeyboardWithAWindowOnScreen)
 {
-    for (const bool parentMinimized : {true, false}) {
-        SCOPED_TRACE(parentMinimized ? "its window minimized" : "its window on screen");
-        QWidget other;
-        other.setWindowTitle(QStringLiteral("other"));
-        other.show();
+    const struct
+    {
+        const char *name;
+        bool parentMinimized;
+        bool parentless; // the window stays on screen and has the keyboard, as no parent
+    } rows[] = {
+        {"its window minimized", true, false},
+        {"its window on screen", false, false},
+        {"no parent, opened from a window on screen", false, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Other windows on screen, any of which could take the keyboard.
+        std::array<QWidget, 6> others;
+        for (QWidget &other : others) {
+            other.setWindowTitle(QStringLiteral("other"));
+            other.show();
+        }
         QWidget parent;
         parent.setWindowTitle(QStringLiteral("parent"));
         parent.show();
         parent.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
-        if (parentMinimized) {
+        if (row.parentMinimized) {
             parent.showMinimized();
             ASSERT_TRUE(QTest::qWaitFor([&] { return parent.isMinimized(); }));
         }
-        QDialog dialog(&parent);
+        QDialog dialog(row.parentless ? nullptr : &parent);
         QTimer::singleShot(0, &dialog, [&] {
             dialog.activateWindow();
             QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; });
             dialog.reject();
         });
         EXPECT_EQ(Runtime::DialogSeam::showModal(dialog), QDialog::Rejected);
-        QWidget *const expected = parentMinimized ? &other : &parent;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == expected; }))
+        const auto expected = [&](const QWidget *active) {
+            if (!row.parentMinimized)
+                return active == &parent;
+            return std::any_of(others.cbegin(), others.cend(), [active](const QWidget &other) { return active == &other; });
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return expected(QApplication::activeWindow()); }))
             << (QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->windowTitle()) : "none");
     }
 }

@@ -21,6 +21,7 @@ public:
     QStringList log;
     bool browserShown = true;
     QString server;
+    QWidget *browser = nullptr;
 
     void showBrowser() override
     {
@@ -29,6 +30,7 @@ public:
     }
     bool browserVisible() const override { return browserShown; }
     bool anyWindowVisible() const override { return browserShown; }
+    QWidget *browserWindow() const override { return browser; }
     void showAbout() override { log << QStringLiteral("showAbout"); }
     void showPreferences() override { log << QStringLiteral("showPreferences"); }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -322,6 +323,131 @@ TEST_F(MenuFixture, AChoiceIsAnsweredFirstAndRunsForTheWindowItWasChosenIn)
         QCoreApplication::processEvents();
         const QStringList ran = m_parts.log + (window ? window->chosen : QStringList());
         EXPECT_EQ(ran.join(u'|'), QLatin1String(row.ran)) << row.name;
+    }
+}
+
+// Shows the window and gives it the keyboard.
+void activate(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << qPrintable(window.windowTitle());
+    // The application's word too, which a row may have set apart from the window system's.
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window) << qPrintable(window.windowTitle());
+}
+
+// An answer that notes the title of the window the dialog is transient for ("none" for no
+// window), then cancels.
+ScriptedDialogs::Answer cancelNotingOwner(QString &belongsTo)
+{
+    return [&belongsTo](QDialog &dialog) {
+        const QWindow *parent = ScriptedDialogs::transientParent(dialog);
+        belongsTo = parent ? parent->title() : QStringLiteral("none");
+        dialog.reject();
+        return dialog.result();
+    };
+}
+
+// A dialog that a menu command opens belongs to the window the command was chosen in (a
+// torn-off window's as much as the browser's), even when another window has the keyboard
+// by the time the command runs: the window manager keeps it over that window and gives the
+// keyboard back to it as it closes. From a window the user can no longer type into (gone
+// off the screen meanwhile), it belongs to the browser; with the browser off the screen
+// too, to no window, not to one the window manager would take it away with.
+TEST_F(MenuFixture, ADialogOfACommandBelongsToTheWindowItWasChosenIn)
+{
+    FramelessWindow browser;
+    browser.setWindowTitle(QStringLiteral("browser"));
+    FramelessWindow tornOff;
+    tornOff.setWindowTitle(QStringLiteral("torn-off"));
+    m_parts.browser = &browser;
+    enum class Meanwhile { Nothing, BrowserActivated, ChosenInMinimized, ChosenInAndBrowserMinimized };
+    const struct
+    {
+        const char *name;
+        FramelessWindow *chosenIn;
+        Meanwhile meanwhile;
+        const char *belongsTo;
+    } rows[] = {
+        {"InATornOffWindow", &tornOff, Meanwhile::Nothing, "torn-off"},
+        {"InTheBrowser", &browser, Meanwhile::Nothing, "browser"},
+        {"InATornOffWindowThenTheBrowserTakesTheKeyboard", &tornOff, Meanwhile::BrowserActivated, "torn-off"},
+        {"InATornOffWindowThenMinimized", &tornOff, Meanwhile::ChosenInMinimized, "browser"},
+        {"InATornOffWindowThenBothMinimized", &tornOff, Meanwhile::ChosenInAndBrowserMinimized, "none"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (FramelessWindow *window : {&browser, &tornOff})
+            window->showNormal();
+        activate(*row.chosenIn);
+        ScriptedDialogs dialogs;
+        QString belongsTo;
+        dialogs.then(cancelNotingOwner(belongsTo));
+        // Chosen in its menu, where a recent list enables it.
+        item("GoClearRecent")->setEnabled(true);
+        item("GoClearRecent")->trigger();
+        switch (row.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::BrowserActivated:
+            // At once, before the command runs.
+            QApplication::setActiveWindow(&browser);
+            ASSERT_EQ(QApplication::activeWindow(), &browser);
+            break;
+        case Meanwhile::ChosenInAndBrowserMinimized:
+            browser.showMinimized();
+            [[fallthrough]];
+        case Meanwhile::ChosenInMinimized:
+            row.chosenIn->showMinimized();
+            break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("ClearRecentQuestion")});
+        EXPECT_EQ(belongsTo, QLatin1String(row.belongsTo));
+    }
+}
+
+// Every dialog of the application's own commands belongs to the window the user is in.
+TEST_F(MenuFixture, TheApplicationsDialogsBelongToTheActiveWindow)
+{
+    FramelessWindow browser;
+    browser.setWindowTitle(QStringLiteral("browser"));
+    m_parts.browser = &browser;
+    browser.show();
+    FramelessWindow tornOff;
+    tornOff.setWindowTitle(QStringLiteral("torn-off"));
+    FakeTornOffWindow recording;
+    recording.recording = true;
+    const struct
+    {
+        const char *dialog;
+        std::function<void()> open;
+    } rows[] = {
+        {"ClearRecentQuestion", [this] { m_app->_GoClearRecent_Action(); }},
+        {"LinkRefused",
+         [this] {
+             m_app->HelpMenusURLS = QStringList{QString(), QStringLiteral("file:///etc/passwd")};
+             m_app->_LinkMenus_Action(1);
+         }},
+        {"PageSetupDialog", [this] { m_app->_FilePageSetup_Action(); }},
+        {"QuitWhileRecording",
+         [&] {
+             m_app->CamWins << &recording;
+             m_app->CheckCamsRecording();
+             m_app->CamWins.removeAll(&recording);
+         }},
+        {"NotImplemented", [] { Utilidades::NotImplemented(); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.dialog);
+        activate(tornOff);
+        ScriptedDialogs dialogs;
+        QString belongsTo;
+        dialogs.then(cancelNotingOwner(belongsTo));
+        row.open();
+        EXPECT_EQ(dialogs.seen(), QStringList{QLatin1String(row.dialog)});
+        EXPECT_EQ(belongsTo, u"torn-off");
     }
 }
 

@@ -573,4 +573,27 @@ TEST_F(PrefsDlogTest, AFailedWriteTellsTheUserAndKeepsTheChangesInMemory)
     EXPECT_TRUE(REALEasyPrefs::GetPrefBoolean(QStringLiteral("AutoAdd"), false));
 }
 
+// The dialog belongs to the window it was opened from, a torn-off window as much as the
+// browser: the window manager keeps it over that window and gives the keyboard back to it
+// as it closes. The alert of a failed write, told once the dialog has closed, belongs to
+// that window too, not to the dialog that has gone.
+TEST_F(PrefsDlogTest, ItAndItsAlertBelongToTheWindowItWasOpenedFrom)
+{
+    ASSERT_TRUE(QFile::remove(REALEasyPrefs::prefFile()));
+    ASSERT_TRUE(QDir().mkdir(REALEasyPrefs::prefFile()));
+    QWidget tornOff;
+    tornOff.setWindowTitle(QStringLiteral("torn-off"));
+    tornOff.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tornOff));
+    QStringList belongTo;
+    const auto note = [&belongTo](QDialog &dialog) {
+        const QWindow *parent = ScriptedDialogs::transientParent(dialog);
+        belongTo << dialog.objectName() + u' ' + (parent ? parent->title() : QStringLiteral("none"));
+    };
+    m_dialogs.then(ScriptedDialogs::fillAndPress(note, QStringLiteral("okBut")));
+    m_dialogs.then(ScriptedDialogs::fillAndPress(note, QString()));
+    PrefsDlog::instance(&tornOff)->ShowModal();
+    EXPECT_EQ(belongTo, (QStringList{"PrefsDlog torn-off", "Alerta torn-off"}));
+}
+
 } // namespace

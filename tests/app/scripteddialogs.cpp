@@ -23,3 +23,9 @@ ScriptedDialogs::Answer ScriptedDialogs::fillAndPress(std::function<void(QDialog
         return dialog.result();
     };
 }
+
+QWindow *ScriptedDialogs::transientParent(QDialog &dialog)
+{
+    dialog.winId();
+    return dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
+}

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 
 #include "runtime/dialogseam.h"
 
@@ -75,6 +76,9 @@ public:
     static Answer press(const QString &buttonName);
     // An answer that calls fill first, then presses the button.
     static Answer fillAndPress(std::function<void(QDialog &)> fill, const QString &buttonName);
+    // The window the dialog is transient for, as the window system is told when it shows
+    // (its native window is made here for that); null for none.
+    static QWindow *transientParent(QDialog &dialog);
 
 private:
     Runtime::ScopedDialogScript m_scope;

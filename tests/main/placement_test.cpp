@@ -18,7 +18,7 @@ TEST(Placement, EveryWindowOpensWhollyOnAnXScreen)
 
     const Fixtures::XServer::ClientRun run = server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000);
     EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 4 tests")) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 5 tests")) << run.output.constData();
 }
 
 // The same under a real window manager (openbox), which frames the windows only once

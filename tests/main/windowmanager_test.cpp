@@ -18,6 +18,7 @@
 namespace {
 
 constexpr quint32 kEscape = 0xff1b; // XK_Escape
+constexpr quint32 kRight = 0xff53; // XK_Right
 
 // A second start brings the running program's browser forward and ends with status 0;
 // a program killed leaves nothing that keeps the next start from being the program.
@@ -564,6 +565,51 @@ TEST_F(UnderAWindowManager, TheBrowserHiddenAndShownComesBackExactlyWhereItWas)
     }
     program.signal(SIGTERM);
     EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
+}
+
+// Preferences opened from the browser's menus while a torn-off window is on screen is a
+// dialog of the browser: Escape closes it and the keyboard is the browser's again, where
+// the window manager shows the active window, not the torn-off window's, which had it last
+// before the browser.
+TEST_F(UnderAWindowManager, PreferencesAreTheBrowsersDialogAndEscapeGivesItTheKeyboardBack)
+{
+    startDesktop(QStringLiteral("1280x1024"));
+    Program program;
+    startWithATornOff(program);
+    if (HasFatalFailure())
+        return;
+    m_x->activate(tornOff().id);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->focus() == tornOff().id; }, 30000));
+    // Edit ▸ Preferences…, its last item: the File menu opened with the pointer, then the
+    // next menu with the arrow key.
+    // The one menu up, the X server's word each time it is asked.
+    QRect menu;
+    const auto menuUp = [&] {
+        const QList<XDisplay::Window> popups = m_x->popups();
+        menu = popups.size() == 1 ? popups.constFirst().geometry : QRect();
+        return !menu.isNull();
+    };
+    m_x->click(browser().geometry.topLeft() + QPoint(15, 10));
+    ASSERT_TRUE(Fixtures::waitUntil(menuUp, 30000)) << onScreen().constData();
+    const QRect fileMenu = menu;
+    m_x->key(kRight);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return menuUp() && menu.left() > fileMenu.left(); }, 30000));
+    const QRect editMenu = menu;
+    m_x->click(QPoint(editMenu.left() + editMenu.width() / 3, editMenu.bottom() - 10));
+    const auto preferences = [&] { return m_x->window("Oculora Preferences"); };
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return preferences().id != 0 && m_x->focus() == preferences().id; }, 30000))
+        << onScreen().constData();
+    EXPECT_EQ(m_x->transientFor(preferences().id), browser().id);
+
+    m_x->key(kEscape);
+    EXPECT_TRUE(Fixtures::waitUntil(
+        [&] {
+            return preferences().id == 0 && m_x->focus() == browser().id && m_x->activeWindow() == browser().id;
+        },
+        30000))
+        << "the keyboard is with " << m_x->focus() << ", the window manager shows " << m_x->activeWindow()
+        << " active; the browser is " << browser().id << ", the torn-off window " << tornOff().id;
+    quitWithTheBrowserShown(program);
 }
 
 } // namespace

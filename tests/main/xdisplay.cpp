@@ -391,6 +391,25 @@ void XDisplay::minimize(xcb_window_t window)
     tellWindowManager(window, "WM_CHANGE_STATE", 3 /* IconicState */, 0);
 }
 
+xcb_window_t XDisplay::windowProperty(xcb_window_t window, xcb_atom_t property) const
+{
+    auto value = reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!value || value->format != 32 || xcb_get_property_value_length(value.get()) < int(sizeof(xcb_window_t)))
+        return 0;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(value.get()));
+}
+
+xcb_window_t XDisplay::activeWindow() const
+{
+    return windowProperty(m_root, atom("_NET_ACTIVE_WINDOW"));
+}
+
+xcb_window_t XDisplay::transientFor(xcb_window_t window) const
+{
+    return windowProperty(window, XCB_ATOM_WM_TRANSIENT_FOR);
+}
+
 xcb_window_t XDisplay::focus() const
 {
     const auto focused = reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
@@ -408,6 +427,11 @@ void XDisplay::closeAsWindowManager(xcb_window_t window)
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+void XDisplay::activate(xcb_window_t window)
+{
+    tellWindowManager(window, "_NET_ACTIVE_WINDOW", 2 /* from a pager */, XCB_CURRENT_TIME);
 }
 
 void XDisplay::closeByWindowManager(xcb_window_t window)

@@ -64,6 +64,9 @@ public:
     // Asks the window manager, as a pager does for the user, to move the window there.
     void moveByWindowManager(xcb_window_t window, QPoint to);
     void closeByWindowManager(xcb_window_t window);
+    // Asks the window manager, as a pager or task bar does for the user, to make the
+    // window the active one, with the keyboard.
+    void activate(xcb_window_t window);
     // Asks the window itself to close, as a window manager does for its close button
     // (WM_DELETE_WINDOW); with no window manager there is none to ask.
     void closeAsWindowManager(xcb_window_t window);
@@ -75,6 +78,11 @@ public:
 
     // The window that has the keyboard now (0 for none, or for the root window).
     xcb_window_t focus() const;
+    // The window that the window manager shows as the active one (_NET_ACTIVE_WINDOW); 0
+    // for none.
+    xcb_window_t activeWindow() const;
+    // The window that this one is a dialog of (WM_TRANSIENT_FOR); 0 for none.
+    xcb_window_t transientFor(xcb_window_t window) const;
 
     // Where a system tray shows the icons docked in it (windows embedded with XEMBED),
     // one area of the screen each, as far as it shows; none while no icon shows.
@@ -105,6 +113,8 @@ private:
     // The window's mapped children, bottom first, each with whether it is override-redirect.
     QList<QPair<xcb_window_t, bool>> mappedChildren(xcb_window_t window) const;
     QByteArray titleOf(xcb_window_t window) const;
+    // A property of the window that names one window; 0 when it has none.
+    xcb_window_t windowProperty(xcb_window_t window, xcb_atom_t property) const;
     void fake(quint8 type, quint8 detail, QPoint at = {});
     quint8 keycode(quint32 keysym) const;
     xcb_atom_t atom(const char *name) const;

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -24,6 +25,7 @@
 #include "app/menubar.h"
 #include "app/prefsdlog.h"
 #include "app/screenplacement.h"
+#include "app/scripteddialogs.h"
 #include "browser/explorerwin.h"
 #include "browser/newcamdlog.h"
 #include "browser/newfolddlog.h"
@@ -37,6 +39,7 @@
 #include "webservice/icqdlog.h"
 
 #include "main/programparts.h"
+#include "runtime/dialogseam.h"
 #include "xdisplay.h"
 
 namespace {
@@ -425,6 +428,54 @@ TEST_F(PlacementTest, ADialogMovedAsItOpensStoresWhereItWasLeft)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->geometry().topLeft() == movedTo / scale; }, 20000));
     dialog->close();
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(key, {}).topLeft(), movedTo / scale);
+}
+
+// A dialog that a command opens belongs to the window the command was chosen in, a
+// torn-off window as much as the browser: the window manager keeps it over that window
+// and gives the keyboard back to it as it closes. A vote is for the browser's webcam and
+// belongs to the browser.
+TEST_F(PlacementTest, TheDialogsOfCommandsBelongToTheWindowTheyWereChosenIn)
+{
+    // Every modal the commands open, each with the window it is transient for.
+    class Belonging final : public Runtime::DialogScript
+    {
+    public:
+        QList<QPair<QString, QWindow *>> seen;
+        int answerModal(QDialog &dialog) override
+        {
+            seen.append({dialog.objectName(), ScriptedDialogs::transientParent(dialog)});
+            dialog.reject();
+            return dialog.result();
+        }
+    } belonging;
+    const Runtime::ScopedDialogScript scope(&belonging);
+    m_app.ShowBrowser();
+    ExplorerWin *browser = ExplorerWin::instance();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    TearOffWin *tornOff = tornOffAt({700, 300, 320, 240});
+    const struct
+    {
+        const char *dialog;
+        std::function<void()> open;
+        QWidget *belongsTo;
+    } rows[] = {
+        {"PrefsDlog", [this] { m_parts.showPreferences(); }, tornOff},
+        {"SubmitCam", [this] { m_parts.showSubmitCam(); }, tornOff},
+        {"DeskCamsSettings", [this] { m_parts.showDeskCamsSettings(); }, tornOff},
+        {"icqDlog", [this] { m_parts.sendICQMessage(QStringLiteral("42")); }, tornOff},
+        {"SetDeskCamDlg", [tornOff] { tornOff->SetDesktopWebcam(); }, tornOff},
+        {"VoteCam", [this] { m_parts.showVoteCam(); }, browser},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.dialog);
+        tornOff->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tornOff));
+        belonging.seen.clear();
+        row.open();
+        ASSERT_EQ(belonging.seen.size(), 1);
+        EXPECT_EQ(belonging.seen.constFirst().first, QLatin1String(row.dialog));
+        EXPECT_EQ(belonging.seen.constFirst().second, row.belongsTo->windowHandle());
+    }
 }
 
 // The watcher of the ways back ends with the parts whose checks it runs: nothing of it
