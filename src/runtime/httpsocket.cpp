@@ -11,6 +11,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -263,15 +264,30 @@ std::optional<InternetHeaders> HTTPSocket::GetHeaders(const QString &url, std::c
 void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<void()> &begin, bool *completed)
 {
     QEventLoop loop;
+    const WaitClock clock = m_waitClock ? m_waitClock : [] { return QDeadlineTimer::current().deadline(); };
+    // A timer wakes the wait; the clock says whether the period is over since it last
+    // began, and until it is the timer wakes the wait again for what is left of it.
+    const auto wakeAfter = [](QTimer &timer, qint64 period, qint64 passed) {
+        timer.start(std::chrono::milliseconds(std::max<qint64>(period - std::max<qint64>(passed, 0), 1)));
+    };
     QTimer silence;
     silence.setSingleShot(true);
-    silence.setInterval(timeout);
+    qint64 silentSince = 0;
     // Only silence times out: every piece of data gives the request a whole new period.
+    const auto heard = [&] {
+        silentSince = clock();
+        silence.start(timeout);
+    };
     QObject context;
-    connect(this, &HTTPSocket::Connected, &context, [&] { silence.start(); });
-    connect(this, &HTTPSocket::HeadersReceived, &context, [&] { silence.start(); });
-    connect(this, &HTTPSocket::ReceiveProgress, &context, [&] { silence.start(); });
+    connect(this, &HTTPSocket::Connected, &context, heard);
+    connect(this, &HTTPSocket::HeadersReceived, &context, heard);
+    connect(this, &HTTPSocket::ReceiveProgress, &context, heard);
     connect(&silence, &QTimer::timeout, &context, [&] {
+        const qint64 passed = clock() - silentSince;
+        if (passed < timeout.count()) {
+            wakeAfter(silence, timeout.count(), passed);
+            return;
+        }
         Disconnect();
         m_lastError = TimedOut;
         m_errorString = tr("No answer from %1 within %2 ms").arg(m_shownUrl).arg(timeout.count());
@@ -280,7 +296,13 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
     // The overall limit and a stop request end the wait the way silence does.
     QTimer deadline;
     deadline.setSingleShot(true);
+    qint64 begun = 0;
     connect(&deadline, &QTimer::timeout, &context, [&] {
+        const qint64 passed = clock() - begun;
+        if (passed < m_waitLimit.count()) {
+            wakeAfter(deadline, m_waitLimit.count(), passed);
+            return;
+        }
         Disconnect();
         m_lastError = TimedOut;
         m_errorString = tr("%1 took longer than %2 ms").arg(m_shownUrl).arg(m_waitLimit.count());
@@ -301,8 +323,9 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
         *completed = ok;
         loop.quit();
     };
+    begun = clock();
     begin();
-    silence.start();
+    heard();
     if (m_waitLimit.count() > 0)
         deadline.start(m_waitLimit);
     if (thread != qApp->thread())

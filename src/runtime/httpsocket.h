@@ -99,6 +99,11 @@ public:
     // The waiting forms also give up once this long has passed since the request
     // began, however steadily data arrives; zero (the default) sets no such limit.
     void setWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
+    // Milliseconds of a steady clock that tells whether a silence or the limit is over;
+    // the waits' timers only wake them to ask it. Tests move one by hand; empty (the
+    // default) is the machine's. Called on the waiting thread.
+    using WaitClock = std::function<qint64()>;
+    void setWaitClock(WaitClock clock) { m_waitClock = std::move(clock); }
 
     // Closes the connection and abandons the request in progress.
     void Disconnect();
@@ -260,6 +265,7 @@ private:
     int m_lastSystemError = 0;
     std::function<void(bool)> m_waiter;
     std::chrono::milliseconds m_waitLimit{0};
+    WaitClock m_waitClock;
 };
 
 } // namespace Runtime

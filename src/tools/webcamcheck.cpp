@@ -114,6 +114,7 @@ QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, co
         client.setMaxBodySize(Runtime::HTTPSocket::kPictureBodyLimit);
         // The HEAD request is held to the same overall limit as the GET.
         client.setWaitLimit(timeouts.getLimit);
+        client.setWaitClock(timeouts.clock);
         // A webcam with a login is reached as the browser reaches it, or it would be
         // listed as failing and offered for deletion.
         if (!credentials.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,9 @@ struct Timeouts
     // streams for ever would otherwise hold the check and fill the disk.
     std::chrono::milliseconds getLimit = 30s;
     std::chrono::milliseconds headSilence = 2s;
+    // The clock those are measured on (Runtime::HTTPSocket::setWaitClock); empty for the
+    // machine's.
+    std::function<qint64()> clock;
 };
 
 // The reasons shown in the failed list.

@@ -278,6 +278,7 @@ TEST_P(SecondStart, IsAnsweredAtOnceAndBringsTheProgramForward)
             << m_x->startupMessages().join('|').constData();
     }
     if (row.notice) {
+        ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard({shown}));
         m_x->key(kReturn);
         EXPECT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && launched(); }, 60000));
     }
@@ -355,6 +356,7 @@ TEST_F(UnderAWindowManager, ASecondStartWhileTheProgramQuitsRunsOnceItHasEnded)
     const QString prefs = first.settings(QStringLiteral("Oculora Prefs."));
     QFile::remove(prefs);
     ASSERT_TRUE(QDir().mkpath(prefs + QStringLiteral("/in the way")));
+    ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard());
     m_x->key(kQ, kControl);
     ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Preferences").id != 0; }, 30000))
         << first.output().constData();
@@ -373,6 +375,7 @@ TEST_F(UnderAWindowManager, ASecondStartWhileTheProgramQuitsRunsOnceItHasEnded)
     ASSERT_TRUE(second.running()) << qPrintable(second.howItEnded()) << "; " << said.constData();
     EXPECT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Preferences").id != 0; }, 30000));
     ASSERT_TRUE(QDir(prefs).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard({"Preferences"}));
     m_x->key(kReturn);
     EXPECT_TRUE(first.endedCleanly()) << first.output().constData();
     EXPECT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && second.launched(); }, 60000))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include <QDir>
@@ -94,9 +95,28 @@ protected:
         }
         return shown;
     }
+    // Waits until the keyboard is with a window of the program on screen that takes keys
+    // (by default the browser or the torn-off window), so that a key typed next reaches
+    // the program: the window manager hands the focus on a moment after a window leaves
+    // or comes, and a key typed before that goes to no window. The X server tells the
+    // program of the focus before any key that follows it, so the program knows where
+    // the key goes as it gets it.
+    void waitForTheKeyboard(const QList<QByteArray> &titles = {"Oculora Browser", "Quay"})
+    {
+        ASSERT_TRUE(Fixtures::waitUntil(
+            [&] {
+                const xcb_window_t focus = m_x->focus();
+                return focus != 0
+                       && std::any_of(titles.cbegin(), titles.cend(),
+                                      [&](const QByteArray &title) { return m_x->window(title).id == focus; });
+            },
+            30000))
+            << "the keyboard is with " << m_x->focus() << "; on screen: " << onScreen().constData();
+    }
     // Quit, typed: the program ends with the browser recorded as shown.
     void quitWithTheBrowserShown(Program &program)
     {
+        ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard());
         m_x->key(kQ, kControl);
         EXPECT_TRUE(program.endedCleanly()) << qPrintable(program.howItEnded()) << "; "
                                             << program.output().constData();
@@ -110,6 +130,7 @@ protected:
     {
         ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Hide Oculora Browser").id != 0; }, 30000))
             << "no note says why the browser stays";
+        ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard({"Hide Oculora Browser"}));
         m_x->key(kReturn);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Hide Oculora Browser").id == 0; }, 30000));
     }

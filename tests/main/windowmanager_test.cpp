@@ -103,6 +103,7 @@ TEST_P(NoDeadEnd, TheBrowserStaysWhenADesktopWebcamIsAllThatIsLeft)
         << program.output().constData();
 
     for (const auto &[key, browserShown] : GetParam().steps) {
+        ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard()) << "before " << char(key);
         m_x->key(key, kControl);
         if (browserShown)
             ASSERT_TRUE(Fixtures::waitUntil([&] { return (browser().id != 0) == *browserShown; }, 30000))
@@ -254,6 +255,7 @@ TEST_P(NoWayLost, TheBrowserComesBackWhenTheLastWayBackLeavesTheScreen)
         SCOPED_TRACE(++number);
         switch (step.action) {
         case WayBackStep::Key:
+            ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard());
             m_x->key(step.key, kControl);
             break;
         case WayBackStep::MinimizeBrowser:
@@ -474,6 +476,9 @@ TEST_P(HiddenAtLaunch, TheBrowserStaysHiddenWhereTheTrayHoldsTheIcon)
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && program.launched(); }, 60000))
             << program.output().constData();
         if (standIn && row.comes == HiddenAtLaunchCase::AfterTheBrowserShows) {
+            // The hide is typed into the browser, by the test or by the tray as it docks.
+            ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard());
+            ASSERT_FALSE(iconDocked()) << "an icon shows before a tray came";
             ASSERT_NO_FATAL_FAILURE(startStandInTray(row.hideAsItDocks));
             ASSERT_TRUE(Fixtures::waitUntil(iconDocked, 30000)) << "no icon docks in the tray that came late";
             // From now on the icon is a way back: the browser hides.
@@ -481,7 +486,8 @@ TEST_P(HiddenAtLaunch, TheBrowserStaysHiddenWhereTheTrayHoldsTheIcon)
                 EXPECT_TRUE(browserFramed()) << "the browser left as the icon docked";
                 m_x->key(kI, kControl);
             }
-            ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000)) << "the browser stays";
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000))
+                << "the browser stays; on screen: " << onScreen().constData() << program.output().constData();
             ASSERT_NO_FATAL_FAILURE(theIconIsTheWayBack());
         }
         quitWithTheBrowserShown(program);
@@ -552,10 +558,12 @@ TEST_F(UnderAWindowManager, TheBrowserHiddenAndShownComesBackExactlyWhereItWas)
         SCOPED_TRACE(round);
         if (round == 1)
             before = browser().frame;
+        ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard());
         m_x->key(kI, kControl);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000));
-        // The torn-off window has the focus now.
+        // Shown again from the torn-off window, once it has the keyboard.
         ASSERT_TRUE(Fixtures::waitUntil([&] { return tornOff().id != 0; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard());
         m_x->key(kI, kControl);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed(); }, 30000));
         ASSERT_TRUE(QRect(0, 0, 1280, 1024).contains(browser().frame));

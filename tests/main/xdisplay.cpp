@@ -482,8 +482,11 @@ QList<QRect> XDisplay::trayIcons() const
 {
     QList<QRect> found;
     const xcb_atom_t embedded = atom("_XEMBED_INFO");
+    const xcb_atom_t managed = atom("WM_STATE");
     // Every window that shows (mapped, its parents too), each only as far as the windows
-    // around it let it show: an icon embedded in a tray has _XEMBED_INFO.
+    // around it let it show: an icon embedded in a tray has _XEMBED_INFO. So has every
+    // window of Qt's, also one that a window manager frames (and gives WM_STATE): that one
+    // is no icon.
     const std::function<void(xcb_window_t, QRect, int)> walk = [&](xcb_window_t window, QRect visible, int depth) {
         if (depth > 8)
             return;
@@ -498,7 +501,9 @@ QList<QRect> XDisplay::trayIcons() const
             auto info = reply(xcb_get_property_reply(
                 m_connection, xcb_get_property(m_connection, 0, child, embedded, XCB_ATOM_ANY, 0, 2), nullptr));
             if (depth > 0 && info && info->type != XCB_ATOM_NONE) {
-                if (!area.isEmpty())
+                auto state = reply(xcb_get_property_reply(
+                    m_connection, xcb_get_property(m_connection, 0, child, managed, XCB_ATOM_ANY, 0, 1), nullptr));
+                if (!area.isEmpty() && (!state || state->type == XCB_ATOM_NONE))
                     found << area;
                 continue;
             }

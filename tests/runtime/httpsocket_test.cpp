@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -1055,25 +1054,30 @@ TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
 {
     ScriptedServer server;
     ASSERT_TRUE(server.listenLocal());
-    Reply hang;
-    hang.hang = true;
-    server.enqueue(hang);
+    // The waits are measured on the test's clock: it stands still while the server
+    // answers, however slowly, and moves a minute on as the server takes the request it
+    // never answers.
+    qint64 now = 0;
+    int served = 0;
+    server.setResponder([&](const QByteArray &) {
+        if (served++ == 0) {
+            now += 60 * 1000;
+            return Reply::hanging();
+        }
+        return Reply::ok(served == 2 ? "picture" : "", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n");
+    });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pic"));
     HTTPSocket socket;
-    QElapsedTimer clock;
-    clock.start();
+    socket.setWaitClock([&now] { return now; });
     EXPECT_FALSE(socket.Get(server.url(), path, std::chrono::milliseconds(150)));
-    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(socket.lastErrorCode(), HTTPSocket::TimedOut);
     EXPECT_FALSE(QFile::exists(path));
 
-    server.enqueue(Reply::ok("picture", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n"));
-    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::seconds(5)));
+    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::milliseconds(150)));
     EXPECT_EQ(fileContents(path), "picture");
 
-    server.enqueue(Reply::ok("", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n"));
-    const auto headers = socket.GetHeaders(server.url(), std::chrono::seconds(5));
+    const auto headers = socket.GetHeaders(server.url(), std::chrono::milliseconds(150));
     ASSERT_TRUE(headers.has_value());
     EXPECT_EQ(headers->Value(QStringLiteral("last-modified")), QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT"));
     EXPECT_TRUE(server.requests().last().startsWith("HEAD / HTTP/1.0\r\n"));

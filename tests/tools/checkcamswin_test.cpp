@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -35,6 +37,9 @@ public:
         window->timeouts.getSilence = 300ms;
         window->timeouts.getLimit = 1500ms;
         window->timeouts.headSilence = 300ms;
+        // The waits are measured on the test's clock, which stands still: a server that
+        // answers is never given up on, however slowly a busy machine lets it answer.
+        window->timeouts.clock = [this] { return m_clock.load(); };
         window->Show();
     }
     void TearDown() override
@@ -42,6 +47,17 @@ public:
         delete CheckCamsWin::instance();
         ToolsFixture::TearDown();
     }
+
+    // The server takes each request and never answers it: the test's clock moves an hour
+    // on as it takes one, and the silence is over.
+    void silentForAnHour(Fixtures::ScriptedServer &server)
+    {
+        server.setResponder([this](const QByteArray &) {
+            m_clock += 3600 * 1000;
+            return Fixtures::Reply::hanging();
+        });
+    }
+    std::atomic<qint64> m_clock{0}; // read on the checker's thread
 
     // A link file of the library whose first line is the address.
     static void addCam(LibraryTree &library, const QString &relative, const QString &address)
@@ -119,9 +135,7 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
         ASSERT_TRUE(server->listenLocal());
     good.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::blue)));
     missing.setDefaultReply(Fixtures::Reply::ok("<html>gone</html>", {}, 404));
-    Fixtures::Reply hang;
-    hang.hang = true;
-    hanging.setDefaultReply(hang);
+    silentForAnHour(hanging);
     const QDateTime modified = QDateTime::currentDateTimeUtc().addDays(-45).addSecs(-60);
     old.setDefaultReply(Fixtures::Reply::ok(
         jpegOf(Qt::red),
@@ -405,8 +419,6 @@ TEST_F(CheckWinTest, CtrlPeriodCancelsAfterTheWebcamInHandAndCloseWaitsForTheEnd
     hanging.setDefaultReply(hang);
     for (int i = 0; i < 6; ++i)
         addCam(user, QStringLiteral("Cam %1").arg(i), hanging.url());
-    // Long enough that the first webcam is still in hand when the key comes.
-    window->timeouts.getSilence = 2s;
     window->folderMenu->setCurrentIndex(1);
     QSignalSpy done(window, &CheckCamsWin::checkFinished);
     window->findBut->click();
@@ -417,8 +429,11 @@ TEST_F(CheckWinTest, CtrlPeriodCancelsAfterTheWebcamInHandAndCloseWaitsForTheEnd
     EXPECT_FALSE(window->close());
     EXPECT_FALSE(CheckCamsWin::mayQuit());
     ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.requestCount() >= 1; }, 5000));
+    // The test's clock stands still: the first webcam is in hand when the key comes, and
+    // until its silence is over, an hour on.
     QTest::keyClick(window->failedList, Qt::Key_Period, Qt::ControlModifier);
-    ASSERT_TRUE(done.wait(5000));
+    m_clock += 3600 * 1000;
+    ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(dialogs->seen(), QStringList({"CheckInProgress"}));
     EXPECT_EQ(hanging.requestCount(), 1) << "the webcam in hand was finished, no other begun";
     EXPECT_EQ(window->statusText->text(), u"1 Cams Failed (1 Checked of 6)");
@@ -431,9 +446,7 @@ TEST_F(CheckWinTest, TheRefusalRunsInARealModalLoopWhileTheCheckGoesOn)
     dialogs.reset();
     Fixtures::ScriptedServer hanging;
     ASSERT_TRUE(hanging.listenLocal());
-    Fixtures::Reply hang;
-    hang.hang = true;
-    hanging.setDefaultReply(hang);
+    silentForAnHour(hanging);
     for (int i = 0; i < 2; ++i)
         addCam(user, QStringLiteral("Cam %1").arg(i), hanging.url());
     window->folderMenu->setCurrentIndex(1);

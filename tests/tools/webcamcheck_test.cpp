@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +17,17 @@ using namespace std::chrono_literals;
 
 const QDateTime kNow(QDate(2026, 6, 15), QTime(12, 0, 0), Qt::UTC);
 
+// The clock the checks measure their waits on. It stands still, so that a server that
+// answers is never given up on, however slowly a busy machine lets it answer; it moves an
+// hour on as a server takes a request whose answer will never be over (anHourOf).
+std::atomic<qint64> g_clock{0};
+
+Fixtures::Reply anHourOf(const Fixtures::Reply &reply)
+{
+    g_clock += 3600 * 1000;
+    return reply;
+}
+
 // Short waits, so that a server that hangs costs the test little.
 WebCamCheck::Timeouts quick()
 {
@@ -22,6 +35,7 @@ WebCamCheck::Timeouts quick()
     timeouts.getSilence = 300ms;
     timeouts.getLimit = 1500ms;
     timeouts.headSilence = 300ms;
+    timeouts.clock = [] { return g_clock.load(); };
     return timeouts;
 }
 
@@ -68,22 +82,28 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CheckAgainstServer,
     ::testing::Values(
         ServerCase{"a_picture_passes", [](auto &s) { s.setDefaultReply(picture()); }, 0, "", 1},
+        // A pause of the machine's longer than the silence is no silence of the clock's.
+        ServerCase{"a_slow_answer_passes",
+                   [](auto &s) {
+                       Fixtures::Reply slow = picture();
+                       slow.gapMs = 1000;
+                       s.setDefaultReply(slow);
+                   },
+                   0, "", 1},
         ServerCase{"an_error_page_is_no_picture",
                    [](auto &s) { s.setDefaultReply(Fixtures::Reply::ok("<html>Not Found</html>", {}, 404)); }, 0,
                    "No Picture", 1},
         ServerCase{"a_server_that_hangs",
-                   [](auto &s) {
-                       Fixtures::Reply hang;
-                       hang.hang = true;
-                       s.setDefaultReply(hang);
-                   },
+                   [](auto &s) { s.setResponder([](const QByteArray &) { return anHourOf(Fixtures::Reply::hanging()); }); },
                    0, "Unavailable (May be Temporarily)", 1},
         ServerCase{"a_body_that_never_ends",
                    [](auto &s) {
-                       Fixtures::Reply stream = Fixtures::Reply::raw("HTTP/1.0 200 OK\r\n\r\n");
-                       stream.endlessChunk = QByteArray(4096, 'x');
-                       stream.gapMs = 5;
-                       s.setDefaultReply(stream);
+                       s.setResponder([](const QByteArray &) {
+                           Fixtures::Reply stream = Fixtures::Reply::raw("HTTP/1.0 200 OK\r\n\r\n");
+                           stream.endlessChunk = QByteArray(4096, 'x');
+                           stream.gapMs = 5;
+                           return anHourOf(stream);
+                       });
                    },
                    0, "Unavailable (May be Temporarily)", 1},
         ServerCase{"garbage_instead_of_http",
@@ -103,10 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{"no_last_modified_passes", [](auto &s) { s.setDefaultReply(picture()); }, 7 * 86400.0, "", 2},
         ServerCase{"a_head_that_hangs_passes",
                    [](auto &s) {
-                       s.enqueue(picture(kOld));
-                       Fixtures::Reply hang;
-                       hang.hang = true;
-                       s.setDefaultReply(hang);
+                       s.setResponder([](const QByteArray &request) {
+                           return request.startsWith("HEAD ") ? anHourOf(Fixtures::Reply::hanging()) : picture(kOld);
+                       });
                    },
                    7 * 86400.0, "", 2},
         ServerCase{"a_date_that_does_not_read_passes",
