@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "off Vote This Webcam...")},
         MenuCase{"blanks typed",
                  [](BrowserMenus &t) { t.browser->urlText->setText(QStringLiteral(" \t ")); },
-                 plainItems("New WebCam…", "off Copy To 'User Cams'", "off Reveal in Finder", "off", "off", "off",
+                 plainItems("New WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "off", "off",
                             "off Vote This Webcam...")},
         MenuCase{"standard folder selected",
                  [](BrowserMenus &t) {
