@@ -376,8 +376,8 @@ private:
     LabelledComboBox *box() const { return static_cast<LabelledComboBox *>(object()); }
 };
 
-// A progress bar that only shows: its progress is its description and value ("40%"), and it has
-// no value a screen reader could try to raise or lower.
+// A progress bar that only shows: its progress is its description and its value text
+// ("40%"), and it has no value a screen reader could try to raise or lower.
 class ProgressAccessible final : public QAccessibleWidget
 {
 public:

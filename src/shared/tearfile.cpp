@@ -137,10 +137,11 @@ QString pathFor(const QString &folder, const QString &title, const QString &ownP
         static const QRegularExpression numbered(QStringLiteral("^(.*) ([2-9]|[1-9][0-9]+)$"));
         const QString ownName = own.fileName();
         const QRegularExpressionMatch match = numbered.match(ownName);
+        const int room = kMaxNameBytes - int(match.captured(2).size()) - 1;
+        const bool numberedOwn = match.hasMatch() && match.captured(1) == TextCharacters::leftBytes(base, room);
         // The program never gives a name that is not UTF-8: such a file came from the
         // disk so, and keeps its bytes until the user gives the window a new title.
-        if (ownName == base || Runtime::NativeName::hasRawBytes(ownName) || (match.hasMatch() && match.captured(1) == TextCharacters::leftBytes(base, kMaxNameBytes
-                                                                                        - int(match.captured(2).size()) - 1)))
+        if (ownName == base || Runtime::NativeName::hasRawBytes(ownName) || numberedOwn)
             return own.absoluteFilePath();
     }
     for (int n = 1;; ++n) {

@@ -400,8 +400,8 @@ void editStates::modifyBut_Action()
         return;
     // The state is rewritten under its own name, byte for byte.
     const QString name = QFileInfo(currentState).fileName();
-    const QString message = tr("Are you sure you want to modify the windows state named ") + App::GetQuoted(shownName(currentState))
-                            + tr(" with the current windows state ?");
+    const QString message = tr("Are you sure you want to modify the windows state named ")
+                            + App::GetQuoted(shownName(currentState)) + tr(" with the current windows state ?");
     QPointer<editStates> self(this);
     Alerta alert(this);
     if (alert.showQuestion(Alerta::Note, message, tr("Cancel"), tr("Modify"), QString()) != 2 || !self)
