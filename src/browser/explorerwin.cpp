@@ -276,7 +276,9 @@ void ExplorerWin::makeControls()
 
     imagen = new CPictScroller(content);
     imagen->setObjectName(QStringLiteral("imagen"));
-    place(imagen, 185, 68, 751, 620, kAll);
+    // Inside the frame, a pixel in from each of its sides: a picture that fills the view
+    // leaves the frame showing all round.
+    place(imagen, 185, 68, 749, 618, kAll);
     connect(imagen, &CPictScroller::Open, this, &ExplorerWin::imagen_Open);
     connect(imagen, &CPictScroller::DoContextualClick, this, &ExplorerWin::imagen_DoContextualClick);
 
@@ -816,6 +818,10 @@ void ExplorerWin::imagen_Open()
     imagen->SetTopMargin(32);
     imagen->SetLeftMargin(90);
     imagen->SetScrollBars(HBar, VBar);
+    // The bars stand beside the frame, not on it: where they would stand beside a view the
+    // frame's size, a pixel right of and below the frame.
+    VBar->setGeometry(VBar->geometry().adjusted(2, 0, 2, 2));
+    HBar->setGeometry(HBar->geometry().adjusted(0, 2, 2, 2));
     imagen->SetHandScroll(false);
     // A picture that fills the view keeps a pixel off its edges, so its frame shows all round.
     imagen->setFrameRoom(true);

@@ -949,6 +949,29 @@ TEST_F(BrowserTest, FirstOpeningLaysOutTheWindowWithTheStarterFolderOpen)
     EXPECT_EQ(app.wcFolder, app.oculFolder);
 }
 
+// The picture view lies inside its frame, a pixel in from every side of it, and the
+// scroll bars stand beside the frame, not on it: at the first opening, where the divider
+// has moved the right pane, and in a larger window.
+TEST_F(BrowserTest, TheViewLiesInsideItsFrameWithTheBarsBesideIt)
+{
+    ExplorerWin *browser = ExplorerWin::instance();
+    const int moved = browser->divider->x() - 174;
+    EXPECT_EQ(browser->backRect->geometry(), QRect(184 + moved, 67, 751 - moved, 620));
+    EXPECT_EQ(browser->imagen->geometry(), QRect(185 + moved, 68, 749 - moved, 618));
+    EXPECT_EQ(browser->VBar->geometry(), QRect(936, 99, 16, 590));
+    EXPECT_EQ(browser->HBar->geometry(), QRect(274 + moved, 688, 663 - moved, 16));
+    browser->resize(browser->size() + QSize(100, 50));
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    const QRect frame = browser->backRect->geometry();
+    EXPECT_EQ(frame.width(), 751 - moved + 100);
+    EXPECT_EQ(browser->imagen->geometry(), frame.adjusted(1, 1, -1, -1));
+    EXPECT_EQ(browser->VBar->x(), frame.right() + 2);
+    EXPECT_EQ(browser->VBar->geometry().bottom(), frame.bottom() + 2);
+    EXPECT_EQ(browser->HBar->y(), frame.bottom() + 2);
+    EXPECT_EQ(browser->HBar->geometry().right(), frame.right() + 2);
+}
+
 TEST_F(BrowserTest, OpenFoldersAndTheSelectionComeBackAtTheNextOpening)
 {
     ExplorerWin *browser = ExplorerWin::instance();

@@ -148,8 +148,10 @@ TEST_F(BrowserFetchingLook, APictureRepaintsTheViewsGroundButNotTheWindowBeneath
         const QImage shot = Fixtures::onScreen(browser);
         const auto at = [&shot](QPoint p) { return shot.pixel(p) & 0xFFFFFF; };
         const QRect inside = ground.adjusted(1, 1, -1, -1);
-        for (const QPoint p : {ground.topLeft(), ground.topRight(), ground.bottomLeft(),
-                               QPoint(ground.center().x(), ground.top()), QPoint(ground.left(), ground.center().y())})
+        for (const QPoint p : {ground.topLeft(), ground.topRight(), ground.bottomLeft(), ground.bottomRight(),
+                               QPoint(ground.center().x(), ground.top()), QPoint(ground.left(), ground.center().y()),
+                               QPoint(ground.right(), ground.center().y()),
+                               QPoint(ground.center().x(), ground.bottom())})
             EXPECT_EQ(at(p), 0x7D7D7Du) << p.x() << "," << p.y();
         EXPECT_EQ(at(inside.topLeft() + QPoint(1, 1)), 0xFFFFFFu);
         EXPECT_EQ(at(QPoint(ground.center().x(), inside.bottom() - 1)), 0xFFFFFFu);
