@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -66,6 +67,16 @@ QLabel *label(const QString &text, QWidget *parent, bool bold)
     auto *l = new QLabel(text, parent);
     l->setFont(smallFont(bold));
     return l;
+}
+
+// What the status says while a run goes on.
+QString progressText(int failed, int handled, int total)
+{
+    return CheckCamsWin::tr("%1 Cams Failed (%2 Checked of %3) Press %4 to Cancel")
+        .arg(failed)
+        .arg(handled)
+        .arg(total)
+        .arg(ToolRun::cancelKeyText());
 }
 
 } // namespace
@@ -181,6 +192,11 @@ void CheckCamsWin::makeControls()
 
     statusText = label(tr("Idle"), this, false);
     statusText->setObjectName(QStringLiteral("statusText"));
+    // A run's counts and the key that cancels it take more than the room left of "Include
+    // Empty Folders": the text goes on under itself (layOutStatus makes the room).
+    statusText->setWordWrap(true);
+    statusText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StaticText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(statusText, 66, 68, 326, 18);
 
     delAllBut = new QPushButton(QApplication::style()->standardIcon(QStyle::SP_TrashIcon), tr("Delete"), this);
@@ -236,6 +252,7 @@ void CheckCamsWin::makeControls()
     EmptyCheck->setToolTip(tr("Includes Empty Folders in the Failed Cams List."));
     EmptyCheck->setFont(smallFont(false));
     place(EmptyCheck, 398, 66, 182, 22);
+    layOutStatus();
 
     viewBut->setEnabled(false);
     showBut->setEnabled(false);
@@ -268,6 +285,21 @@ void CheckCamsWin::layOutChoices()
         place(menu, x, menu->y(), menu->width(), menu->height());
         x += menu->width() + kMenuGap;
     }
+}
+
+// The status is as tall as the longest a run shows needs in its font, a large library's
+// counts with the key that cancels; the progress bar and the list move down by what
+// that takes beyond the one line of the layout.
+void CheckCamsWin::layOutStatus()
+{
+    const QString longest = progressText(99999, 99999, 99999);
+    const int needed = QFontMetrics(statusText->font())
+                           .boundingRect(QRect(0, 0, statusText->width(), 1 << 20), Qt::TextWordWrap, longest)
+                           .height();
+    const int more = std::max(0, needed - statusText->height());
+    statusText->resize(statusText->width(), statusText->height() + more);
+    progress->move(progress->x(), progress->y() + more);
+    failedList->setGeometry(failedList->geometry().adjusted(0, more, 0, 0));
 }
 
 void CheckCamsWin::Show()
@@ -340,11 +372,7 @@ void CheckCamsWin::addRows(const std::vector<CheckThread::FailedRow> &rows)
 
 void CheckCamsWin::DoProgress(int failed, int handled)
 {
-    statusText->setText(tr("%1 Cams Failed (%2 Checked of %3) Press %4 to Cancel")
-                            .arg(failed)
-                            .arg(handled)
-                            .arg(totalCams)
-                            .arg(ToolRun::cancelKeyText()));
+    statusText->setText(progressText(failed, handled, totalCams));
     progress->setValue(std::min(handled, progress->maximum()));
 }
 

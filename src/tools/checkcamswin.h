@@ -97,6 +97,7 @@ private:
     CheckCamsWin();
     void makeControls();
     void layOutChoices();
+    void layOutStatus();
     bool CancelClose() { return m_run->refuseClose(); }
     void Close();
     void addRows(const std::vector<CheckThread::FailedRow> &rows);
