@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,20 +18,21 @@
 
 namespace {
 
-// A library whose one folder "Cams" holds count link files. Under the folder named by
-// OCULORA_BENCH_FOLDERS it is made once and kept, so that a fresh process can open it
-// cold; without it, it lives in a temporary folder for this process.
+// A library whose one folder "Cams" holds count link files, their names ending with the
+// ending given. Under the folder named by OCULORA_BENCH_FOLDERS it is made once and
+// kept, so that a fresh process can open it cold; without it, it lives in a temporary
+// folder for this process.
 class BigLibrary
 {
 public:
-    static const BigLibrary &instance(int count)
+    static const BigLibrary &instance(int count, const QString &ending = {})
     {
         static std::vector<std::unique_ptr<BigLibrary>> made;
         for (const auto &library : made) {
-            if (library->m_count == count)
+            if (library->m_count == count && library->m_ending == ending)
                 return *library;
         }
-        made.push_back(std::unique_ptr<BigLibrary>(new BigLibrary(count)));
+        made.push_back(std::unique_ptr<BigLibrary>(new BigLibrary(count, ending)));
         return *made.back();
     }
 
@@ -37,15 +40,16 @@ public:
     QString folder() const { return m_root + QStringLiteral("Cams/"); }
 
 private:
-    explicit BigLibrary(int count)
+    BigLibrary(int count, const QString &ending)
         : m_count(count)
+        , m_ending(ending)
     {
         const QString kept = qEnvironmentVariable("OCULORA_BENCH_FOLDERS");
         if (kept.isEmpty()) {
             m_temporary = std::make_unique<QTemporaryDir>();
             m_root = m_temporary->path() + u'/';
         } else {
-            m_root = QDir(kept).filePath(QString::number(count)) + u'/';
+            m_root = QDir(kept).filePath(QString::number(count) + ending) + u'/';
         }
         const QString done = m_root + QStringLiteral(".complete");
         if (QFile::exists(done))
@@ -54,7 +58,7 @@ private:
                                              "Station", "ski slope"};
         QDir().mkpath(folder());
         for (int i = 0; i < count; ++i) {
-            QFile f(folder() + QStringLiteral("%1 cam %2").arg(QLatin1String(places[i % 8])).arg(i));
+            QFile f(folder() + QStringLiteral("%1 cam %2").arg(QLatin1String(places[i % 8])).arg(i) + ending);
             if (f.open(QIODevice::WriteOnly))
                 f.write("http://127.0.0.1/cam.jpg\n2\n\n\nA webcam\n\n\n\n");
         }
@@ -62,15 +66,16 @@ private:
     }
 
     int m_count;
+    QString m_ending;
     QString m_root;
     std::unique_ptr<QTemporaryDir> m_temporary;
 };
 
 // Opening the folder in a shown list, up to the list drawn with its rows.
-void openFolder(benchmark::State &state)
+void openFolder(benchmark::State &state, const QString &ending = {})
 {
     const int count = int(state.range(0));
-    const BigLibrary &library = BigLibrary::instance(count);
+    const BigLibrary &library = BigLibrary::instance(count, ending);
     CFileList list;
     list.resize(300, 600);
     list.AddType(QStringLiteral("text"));
@@ -96,6 +101,14 @@ void BM_FileListOpenFolder(benchmark::State &state)
 }
 BENCHMARK(BM_FileListOpenFolder)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// Every name ends like a picture's, as the names proposed for most addresses do: each
+// file's first bytes are read to tell it from a picture.
+void BM_FileListOpenFolderNamedLikePictures(benchmark::State &state)
+{
+    openFolder(state, QStringLiteral(".jpg"));
+}
+BENCHMARK(BM_FileListOpenFolderNamedLikePictures)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 // The first opening in the process: cold only when run alone in a fresh process, as
 // bench/compare runs it.
 void BM_FileListOpenFolderCold(benchmark::State &state)
@@ -105,11 +118,11 @@ void BM_FileListOpenFolderCold(benchmark::State &state)
 BENCHMARK(BM_FileListOpenFolderCold)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The reference: readdir, the names as text, and a sort without regard to case on
-// case-folded keys made once per name.
-void readAndSort(benchmark::State &state)
+// case-folded keys made once per name; with heads, also the first 256 bytes of each file.
+void readAndSort(benchmark::State &state, const QString &ending = {}, bool heads = false)
 {
     const int count = int(state.range(0));
-    const QByteArray folder = QFile::encodeName(BigLibrary::instance(count).folder());
+    const QByteArray folder = QFile::encodeName(BigLibrary::instance(count, ending).folder());
     for (auto _ : state) {
         std::vector<std::pair<QString, QString>> names; // key, name
         DIR *dir = ::opendir(folder.constData());
@@ -124,6 +137,16 @@ void readAndSort(benchmark::State &state)
             }
         }
         ::closedir(dir);
+        if (heads) {
+            char head[256];
+            for (const auto &[key, name] : names) {
+                const int fd = ::open(QByteArray(folder + QFile::encodeName(name)).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    benchmark::DoNotOptimize(::read(fd, head, sizeof head));
+                    ::close(fd);
+                }
+            }
+        }
         std::sort(names.begin(), names.end());
         benchmark::DoNotOptimize(names.data());
         if (int(names.size()) != count)
@@ -137,6 +160,12 @@ void BM_ReaddirSort(benchmark::State &state)
     readAndSort(state);
 }
 BENCHMARK(BM_ReaddirSort)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_ReaddirSortHeads(benchmark::State &state)
+{
+    readAndSort(state, QStringLiteral(".jpg"), true);
+}
+BENCHMARK(BM_ReaddirSortHeads)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_ReaddirSortCold(benchmark::State &state)
 {

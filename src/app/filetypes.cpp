@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-#include <QFileInfo>
-
+#include "runtime/nativename.h"
 #include "shared/filekind.h"
 
 namespace FileTypes {
@@ -47,7 +46,9 @@ bool isInitialized()
     return g_declared;
 }
 
-QString typeOfName(const QString &fileName)
+namespace {
+
+const FileKind::DeclaredKinds &declaredKinds()
 {
     static const FileKind::DeclaredKinds kinds = [] {
         QList<FileKind::Declared> table;
@@ -55,15 +56,28 @@ QString typeOfName(const QString &fileName)
             table.append({type.Name, type.Extensions});
         return FileKind::DeclaredKinds(table);
     }();
-    return kinds.typeOfName(fileName);
+    return kinds;
+}
+
+} // namespace
+
+QString typeOfName(const QString &fileName)
+{
+    return declaredKinds().typeOfName(fileName);
+}
+
+QString typeOfFile(const QString &folder, const QString &fileName)
+{
+    return declaredKinds().typeOfFile(folder, fileName);
 }
 
 QString typeOf(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir() || !info.isFile())
+    // By the path's bytes: a name that is not UTF-8 is found too.
+    if (!Runtime::NativeName::isFile(path))
         return {};
-    return typeOfName(info.fileName());
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return typeOfFile(path.left(slash + 1), path.mid(slash + 1));
 }
 
 } // namespace FileTypes

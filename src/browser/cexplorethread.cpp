@@ -27,7 +27,8 @@ void CExploreThread::Explore(const QString &folder)
     for (const FolderEntry &entry : entries) {
         if (isInterruptionRequested())
             return;
-        const QString type = entry.kind == FolderEntry::Kind::File ? FileTypes::typeOfName(entry.name) : QString();
+        const QString type =
+            entry.kind == FolderEntry::Kind::File ? FileTypes::typeOfFile(folder, entry.name) : QString();
         if (!FileListModel::isListed(entry, type, m_fileTypes))
             continue;
         if (entry.kind == FolderEntry::Kind::Folder) {

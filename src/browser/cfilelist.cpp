@@ -176,7 +176,9 @@ QIcon CFileList::GetFileIcon(const QString &item) const
     if (!entry)
         return ownIcon(QString(), item.endsWith(u'/'), false);
     const bool folder = entry->kind == FolderEntry::Kind::Folder;
-    const QString type = entry->kind == FolderEntry::Kind::File ? FileTypes::typeOfName(entry->name) : QString();
+    const QString type = entry->kind == FolderEntry::Kind::File
+                             ? FileTypes::typeOfFile(FileListModel::parentOf(item), entry->name)
+                             : QString();
     return rowIcon(entry->name, folder, entry->link, type);
 }
 

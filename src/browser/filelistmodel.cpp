@@ -132,7 +132,8 @@ bool FileListModel::goodFile(const QString &path) const
     const std::optional<FolderEntry> entry = FolderReader::entryFor(path);
     if (!entry)
         return false;
-    const QString type = entry->kind == FolderEntry::Kind::File ? FileTypes::typeOfName(entry->name) : QString();
+    const QString type =
+        entry->kind == FolderEntry::Kind::File ? FileTypes::typeOfFile(parentOf(path), entry->name) : QString();
     return isListed(*entry, type);
 }
 
@@ -142,6 +143,14 @@ QString FileListModel::folderPath(const QString &path)
     if (!clean.endsWith(u'/'))
         clean += u'/';
     return clean;
+}
+
+QString FileListModel::parentOf(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == u'/')
+        --end;
+    return path.left(path.lastIndexOf(u'/', end - 1) + 1);
 }
 
 FileListRow FileListModel::makeRow(const QString &parentFolder, const FolderEntry &entry, int depth,
@@ -169,9 +178,10 @@ std::vector<FileListRow> FileListModel::readChildren(const QString &folder, int 
     rows.reserve(size_t(entries.size()));
     const bool wantFiles = !m_fileTypes.isEmpty();
     for (const FolderEntry &entry : entries) {
-        // The kind costs a look-up in the MIME database: spare it when no file can show.
+        // The kind costs a look-up in the MIME database, and for some names a look at
+        // the file: spare it when no file can show.
         const QString type = wantFiles && entry.kind == FolderEntry::Kind::File && !entry.name.startsWith(u'.')
-                                 ? FileTypes::typeOfName(entry.name)
+                                 ? FileTypes::typeOfFile(folder, entry.name)
                                  : QString();
         if (isListed(entry, type))
             rows.push_back(makeRow(folder, entry, depth, type));
@@ -221,7 +231,7 @@ void FileListModel::appendItem(const QString &path)
     }
     QString parent = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     parent = parent.left(parent.lastIndexOf(u'/') + 1);
-    const QString type = item.kind == FolderEntry::Kind::File ? FileTypes::typeOfName(item.name) : QString();
+    const QString type = item.kind == FolderEntry::Kind::File ? FileTypes::typeOfFile(parent, item.name) : QString();
     appendRows({makeRow(parent, item, 0, type)});
 }
 

@@ -95,6 +95,9 @@ public:
 
     // A folder's path in the list's form: absolute, clean, ending with "/".
     static QString folderPath(const QString &path);
+    // The folder that holds the item (trailing "/" of the item ignored), ending with "/";
+    // empty for a bare name.
+    static QString parentOf(const QString &path);
     // A row for the item of the entry inside the folder (a path ending with "/").
     static FileListRow makeRow(const QString &parentFolder, const FolderEntry &entry, int depth,
                                const QString &typeName);

@@ -1,8 +1,15 @@
 #include "shared/filekind.h"
 
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +18,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QVarLengthArray>
+
+#include "runtime/nativename.h"
 
 namespace FileKind {
 
@@ -350,6 +359,125 @@ QString DeclaredKinds::typeOfName(const QString &fileName) const
             return {};
     }
     return QStringLiteral("text");
+}
+
+QString DeclaredKinds::typeOfFile(const QString &folder, const QString &fileName) const
+{
+    QString kind = typeOfName(fileName);
+    if (fileName.isEmpty() || fileName.startsWith(u'.') || kind == u"text")
+        return kind;
+    // The name says a picture, a movie or some text: a link file saved under a name
+    // that ends like one ("cam.jpg", as most addresses end) is still a link file.
+    if (startsLikeLinkFile(headOfFile(folder + fileName)))
+        return QStringLiteral("text");
+    return kind;
+}
+
+namespace {
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "scheme://" and something after it.
+bool hasSchemeAndAuthority(std::string_view line)
+{
+    if (line.empty() || !isAsciiLetter(line.front()))
+        return false;
+    const auto inScheme = [](char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.'; };
+    size_t i = 1;
+    while (i < line.size() && inScheme(line[i]))
+        ++i;
+    return line.substr(i, 3) == "://" && line.size() > i + 3;
+}
+
+// An address as typed without its scheme: an optional login, a host name with a dot in
+// it (or an IPv6 host in brackets), then a port or a path, as a picture's address has.
+// A word, a file name or a sentence is none.
+bool isAddressWithoutScheme(std::string_view line)
+{
+    const std::string_view authority = line.substr(0, line.find('/'));
+    if (authority.find_first_of(" \t") != std::string_view::npos)
+        return false;
+    const size_t at = authority.rfind('@');
+    std::string_view host = authority.substr(at == std::string_view::npos ? 0 : at + 1);
+    if (host.starts_with('[')) {
+        const size_t close = host.find(']');
+        if (close == std::string_view::npos || close < 3)
+            return false;
+        for (const char c : host.substr(1, close - 1)) {
+            if (!isAsciiDigit(c) && !(c >= 'a' && c <= 'f') && !(c >= 'A' && c <= 'F') && c != ':' && c != '.')
+                return false;
+        }
+        host.remove_prefix(close + 1);
+    } else {
+        const std::string_view name = host.substr(0, host.find(':'));
+        if (name.size() < 3 || name.front() == '.' || name.back() == '.' || name.find('.') == std::string_view::npos
+            || name.find("..") != std::string_view::npos)
+            return false;
+        for (const char c : name) {
+            if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '-' && c != '.')
+                return false;
+        }
+        host.remove_prefix(name.size());
+    }
+    // What follows the host: a port, a path, or both.
+    if (host.empty())
+        return authority.size() < line.size();
+    if (host.front() != ':' || host.size() == 1)
+        return false;
+    return std::all_of(host.begin() + 1, host.end(), isAsciiDigit);
+}
+
+} // namespace
+
+bool startsLikeLinkFile(QByteArrayView head)
+{
+    std::string_view text(head.data(), size_t(head.size()));
+    // Text has no NUL; every movie and most pictures have one in their first bytes.
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!line.empty() && blank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && blank(line.back()))
+        line.remove_suffix(1);
+    return hasSchemeAndAuthority(line) || isAddressWithoutScheme(line);
+}
+
+QByteArray headOfFile(const QString &path)
+{
+    // Not blocking on a pipe or a device put there since the folder was read, and
+    // never reading a folder, a link to one included.
+    const int fd = ::open(Runtime::NativeName::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray head;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        head.resize(kHeadBytes);
+        qsizetype got = 0;
+        while (got < head.size()) {
+            const ssize_t n = ::read(fd, head.data() + got, size_t(head.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        head.truncate(got);
+    }
+    ::close(fd);
+    return head;
 }
 
 void prepare()

@@ -56,7 +56,7 @@ void LibraryWalk::explore(const Item &folder, Visitor &visitor)
     bool empty = true;
     for (const FolderEntry &entry : std::as_const(entries)) {
         const bool folderEntry = entry.kind == FolderEntry::Kind::Folder;
-        const QString type = folderEntry ? QString() : FileTypes::typeOfName(entry.name);
+        const QString type = folderEntry ? QString() : FileTypes::typeOfFile(folder.path, entry.name);
         if (FileListModel::isListed(entry, type, m_fileTypes)) {
             Item item;
             item.name = entry.name;

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QMimeDatabase>
+#include <QTemporaryDir>
 
 #include "app/filetypes.h"
+#include "runtime/nativename.h"
 #include "shared/filekind.h"
 
 namespace {
@@ -158,6 +166,94 @@ TEST(FileKind, DeclaredKindsAnswerAsEveryExtensionTriedInOrder)
     EXPECT_EQ(first.typeOfName(QStringLiteral("y.GZ")), u"zipped");
     EXPECT_EQ(first.typeOfName(QStringLiteral("a.\u212a")), u"archive");
     EXPECT_EQ(FileKind::DeclaredKinds(tables[1]).typeOfName(QStringLiteral("Summer.\u00c9T\u00c9")), u"photo");
+}
+
+} // namespace
+
+namespace {
+
+struct HeadCase
+{
+    const char *name;
+    QByteArray head;
+    bool linkFile;
+};
+
+void PrintTo(const HeadCase &row, std::ostream *out) { *out << row.name; }
+
+class FirstBytes : public ::testing::TestWithParam<HeadCase>
+{
+};
+
+TEST_P(FirstBytes, TellALinkFileFromOtherFiles)
+{
+    EXPECT_EQ(FileKind::startsLikeLinkFile(GetParam().head), GetParam().linkFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, FirstBytes,
+    ::testing::Values(
+        HeadCase{"http_address", "http://127.0.0.1:18471/cam6.jpg\n2\nUserID\n\n\n\n\n\n", true},
+        HeadCase{"https_with_a_login", "https://guest:pw@cam.example/live.jpg\r\n4\r\n", true},
+        HeadCase{"another_scheme_still_names_a_webcam", "ftp://cam.example/pic.jpg\n", true},
+        HeadCase{"cr_line_ends", "http://cam.example/a.jpg\r0\r", true},
+        HeadCase{"blanks_around_the_address", " \thttp://cam.example/a.jpg  \n", true},
+        HeadCase{"byte_order_mark", "\xEF\xBB\xBFhttp://cam.example/a.jpg\n", true},
+        HeadCase{"longer_than_what_is_read", "http://cam.example/" + QByteArray(400, 'a'), true},
+        HeadCase{"without_a_scheme_host_and_path", "cam.example/live.jpg\n2\n", true},
+        HeadCase{"without_a_scheme_address_and_port", "127.0.0.1:18471/cam6.jpg\n", true},
+        HeadCase{"without_a_scheme_login", "guest@cam.example:8080\n", true},
+        HeadCase{"without_a_scheme_ipv6", "[::1]:8080/cam.jpg\n", true},
+        HeadCase{"mac_roman_path", "http://cam.example/caf\x8e.jpg\n", true},
+        HeadCase{"empty", "", false},
+        HeadCase{"blank_first_line", "\nhttp://cam.example/a.jpg\n", false},
+        HeadCase{"a_sentence", "Things to see in Lisbon\nhttp://cam.example/a.jpg\n", false},
+        HeadCase{"a_file_name", "README.md\n", false},
+        HeadCase{"a_version", "v1.2\n", false},
+        HeadCase{"a_word", "cams\n", false},
+        HeadCase{"scheme_and_nothing_else", "http://\n", false},
+        HeadCase{"a_mail_address", "mailto:me@cam.example\n", false},
+        HeadCase{"jpeg", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01", 12), false},
+        HeadCase{"png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
+        HeadCase{"gif", "GIF89a\x10\0\x10\0", false},
+        HeadCase{"quicktime", QByteArray("\0\0\0\x14" "ftypqt  ", 12), false},
+        HeadCase{"text_with_a_nul", QByteArray("http://cam.example/a.jpg\n\0", 26), false}),
+    [](const ::testing::TestParamInfo<HeadCase> &info) { return std::string(info.param.name); });
+
+// The look reads a bounded head of regular files only, by the name's bytes.
+TEST(FileHead, ReadsAFewBytesOfRegularFilesOnly)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    const QByteArray native = QFile::encodeName(root);
+    const auto write = [&](const QByteArray &name, const QByteArray &bytes) {
+        const QByteArray path = native + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    write("big.jpg", "http://cam.example/a.jpg\n" + QByteArray(1 << 20, 'x'));
+    write("Caf\xe9.jpg", "http://cam.example/a.jpg\n");
+    ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("Folder.jpg")));
+    const QByteArray folder = native + "Folder.jpg";
+    const QByteArray linked = native + "Linked.jpg";
+    ASSERT_EQ(::symlink(folder.constData(), linked.constData()), 0);
+    ASSERT_EQ(::mkfifo(QByteArray(native + "Pipe.jpg").constData(), 0600), 0);
+
+    EXPECT_EQ(FileKind::headOfFile(root + QStringLiteral("big.jpg")).size(), FileKind::kHeadBytes);
+    EXPECT_EQ(FileKind::headOfFile(root + Runtime::NativeName::decode("Caf\xe9.jpg")), "http://cam.example/a.jpg\n");
+    EXPECT_EQ(FileTypes::typeOfFile(root, Runtime::NativeName::decode("Caf\xe9.jpg")), u"text");
+    EXPECT_EQ(FileTypes::typeOf(root + Runtime::NativeName::decode("Caf\xe9.jpg")), u"text");
+    // A folder, a link to one, and a pipe (that no one writes to) give nothing, at once.
+    EXPECT_TRUE(FileKind::headOfFile(root + QStringLiteral("Folder.jpg")).isEmpty());
+    EXPECT_TRUE(FileKind::headOfFile(root + QStringLiteral("Linked.jpg")).isEmpty());
+    EXPECT_TRUE(FileKind::headOfFile(root + QStringLiteral("Pipe.jpg")).isEmpty());
+    EXPECT_TRUE(FileKind::headOfFile(root + QStringLiteral("missing.jpg")).isEmpty());
+    EXPECT_EQ(FileTypes::typeOf(root + QStringLiteral("Linked.jpg")), QString());
+    EXPECT_EQ(FileTypes::typeOfFile(root, QStringLiteral("missing.jpg")), u"image/jpeg");
+    // The temporary folder's own removal cannot reach a name that is not UTF-8.
+    ::unlink(QByteArray(native + "Caf\xe9.jpg").constData());
 }
 
 } // namespace

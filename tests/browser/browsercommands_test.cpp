@@ -657,6 +657,44 @@ TEST_F(BrowserCommands, ARefusedDroppedAddressIsNotOfferedForAdding)
     EXPECT_FALSE(dialogs.seen().contains(u"NewCamDlog"));
 }
 
+// Nearly every webcam's address ends in ".jpg", and so does the name proposed for it: the
+// webcam saved under that name is a webcam in the list at once and after a fresh read,
+// as at the next start.
+TEST_F(BrowserCommands, AWebcamSavedUnderTheNameProposedForADroppedAddressIsListed)
+{
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("AutoAdd"), true);
+    const QString address = server.url(QStringLiteral("/p/cam.jpg"));
+    QString proposed;
+    dialogs.then([&](QDialog &dialog) {
+        proposed = dialog.findChild<QLineEdit *>(QStringLiteral("nameField"))->text();
+        dialog.findChild<QPushButton *>(QStringLiteral("okbut"))->click();
+        return dialog.result();
+    });
+    dropText(browser, address);
+
+    ASSERT_EQ(dialogs.seen(), QStringList{"NewCamDlog"});
+    EXPECT_EQ(proposed, QStringLiteral("127.0.0.1-%1-p-cam.jpg").arg(server.serverPort()));
+    const QString path = user.path(proposed);
+    ASSERT_TRUE(contents(path).startsWith(QByteArray(address.toUtf8() + '\n')));
+    CFileList *list = browser->userCamsList;
+    const auto typeOfRow = [list](const QString &item) {
+        for (int r = 0; r < list->rowCount(); ++r) {
+            if (list->rowPath(r) == item)
+                return list->fileListModel()->row(r).typeName;
+        }
+        return QStringLiteral("no row");
+    };
+    EXPECT_EQ(list->GetSelectedItem(), path);
+    EXPECT_EQ(typeOfRow(path), u"text") << "shown with the webcam's icon";
+
+    list->Explore(user.root());
+    EXPECT_EQ(typeOfRow(path), u"text") << "read afresh";
+    CFileList fresh;
+    fresh.AddType(QStringLiteral("text"));
+    fresh.Explore(user.root());
+    EXPECT_TRUE(rowsOf(&fresh).contains(path));
+}
+
 TEST_F(BrowserCommands, FilesDroppedOnTheWindowAreRefused)
 {
     QMimeData data;

@@ -9,6 +9,7 @@
 #include "browser/cfilelist.h"
 #include "browser/explorerwin.h"
 #include "fixtures/scriptedserver.h"
+#include "droptext.h"
 #include "librarytree.h"
 #include "noparts.h"
 #include "runtime/keyboard.h"

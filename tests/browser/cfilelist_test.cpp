@@ -12,6 +12,7 @@
 #include "browser/cfilelist.h"
 #include "browser/filelistdelegate.h"
 #include "librarytree.h"
+#include "testpictures.h"
 #include "unreadable.h"
 
 namespace {
@@ -21,11 +22,14 @@ class FileListTest : public ::testing::Test
 {
 protected:
     FileListTest()
-        : tree{"Europe/",      "Europe/paris", "Europe/Berlin",  "Europe/.hidden", "Europe/photo.jpg",
-               "Europe/Alps/", "Europe/Alps/zermatt",            "asia/",          "asia/Tokyo",
-               "Zoo cam",      "aquarium",     ".secret/",       ".secret/inside", "readme.txt",
-               "picture.png"}
+        : tree{"Europe/",      "Europe/paris", "Europe/Berlin",  "Europe/.hidden", "Europe/Alps/",
+               "Europe/Alps/zermatt",          "asia/",          "asia/Tokyo",     "Zoo cam",
+               "aquarium",     ".secret/",     ".secret/inside"}
     {
+        // Files of other kinds, whose names say so.
+        tree.write(QStringLiteral("Europe/photo.jpg"), jpegOf(Qt::darkCyan));
+        tree.write(QStringLiteral("readme.txt"), "Things to see in Lisbon\n");
+        tree.write(QStringLiteral("picture.png"), pictureOf(Qt::darkCyan, {16, 16}, "PNG"));
         list.resize(240, 300);
         list.AddType(QStringLiteral("text"));
         list.Explore(tree.root());

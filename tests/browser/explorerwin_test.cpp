@@ -46,6 +46,7 @@
 #include "controls/customtabpaneltabs.h"
 #include "controls/msxbutton.h"
 #include "desktop/setdeskcamdlg.h"
+#include "droptext.h"
 #include "fixtures/hostilepictures.h"
 #include "fixtures/scriptedserver.h"
 #include "librarytree.h"
@@ -720,17 +721,6 @@ TEST_F(BrowserTest, ARefreshLeavesTheAddressAsTheUserLeftIt)
     EXPECT_TRUE(Fixtures::waitUntil([field] { return field->text().isEmpty(); })) << "the typing taken back";
     EXPECT_FALSE(browser->currCam());
     browser->Stop();
-}
-
-// Text dragged over the window and dropped on it.
-void dropText(ExplorerWin *browser, const QString &text)
-{
-    QMimeData data;
-    data.setText(text);
-    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(browser, &enter);
-    QDropEvent dropped(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(browser, &dropped);
 }
 
 // Blanks (spaces, tabs, line ends) around an address typed, pasted or dropped are not

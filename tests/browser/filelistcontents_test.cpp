@@ -57,7 +57,7 @@ private:
     int m_fd;
 };
 
-TEST(FileListContents, ListingNeverOpensTheLinkFiles)
+TEST(FileListContents, ListingOpensNoLinkFileOfAPlainName)
 {
     LibraryTree tree;
     for (int i = 0; i < 300; ++i)
@@ -65,7 +65,12 @@ TEST(FileListContents, ListingNeverOpensTheLinkFiles)
     tree.add(QStringLiteral("Cams/Inner/"));
     tree.add(QStringLiteral("Cams/Inner/deep cam"));
     tree.add(QStringLiteral("top cam"));
-    tree.add(QStringLiteral("notes.txt"));
+    // Real notes: a name that says another kind is the one file looked at.
+    {
+        QFile notes(tree.path("notes.txt"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("Things to see in Lisbon\n");
+    }
     tree.link(QStringLiteral("Cams/linked cam"), tree.path("top cam"));
 
     OpenWatch watch;
@@ -90,7 +95,10 @@ TEST(FileListContents, ListingNeverOpensTheLinkFiles)
     (void)list.grab();
 
     EXPECT_EQ(list.rowCount(), 2 + 302 + 1 + 303);
-    EXPECT_EQ(watch.filesOpened(), QStringList()) << "kinds come from names and inodes only";
+    QStringList opened = watch.filesOpened();
+    opened.removeDuplicates();
+    EXPECT_EQ(opened, QStringList({QStringLiteral("notes.txt")}))
+        << "kinds come from names and inodes, and from the first bytes only of a name that says another kind";
 
     // The watch does see a real read, so the silence above means something.
     QFile probe(tree.path("top cam"));

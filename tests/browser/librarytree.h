@@ -35,6 +35,16 @@ public:
             f.write("http://127.0.0.1/cam.jpg\n");
     }
 
+    // A file of other bytes than a link file's: a picture, a movie, notes.
+    void write(const QString &relative, const QByteArray &bytes)
+    {
+        const QString file = path(relative);
+        QDir().mkpath(file.left(file.lastIndexOf(u'/')));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+    }
+
     void link(const QString &relative, const QString &target) const
     {
         QFile::link(target, path(relative));

@@ -19,10 +19,13 @@ class Library
 {
 public:
     Library()
-        : tree({"Oculora User Cams/Spain/Madrid", "Oculora User Cams/Spain/sevilla", "Oculora User Cams/Spain/Madrid.jpg",
-                "Oculora User Cams/Spain/.Toledo", "Oculora User Cams/France/Paris", "Oculora User Cams/France/Lyon",
+        : tree({"Oculora User Cams/Spain/Madrid", "Oculora User Cams/Spain/sevilla", "Oculora User Cams/Spain/.Toledo",
+                "Oculora User Cams/France/Paris", "Oculora User Cams/France/Lyon",
                 "Oculora User Cams/.Secret/Madrid", "Oculora User Cams/Empty/", "Oculora User Cams/User Guide"})
     {
+        // A picture beside the webcams.
+        tree.write(QStringLiteral("Oculora User Cams/Spain/Madrid.jpg"),
+                   QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11));
         // A link back to the root: listed when it matches, never entered.
         tree.link(QStringLiteral("Oculora User Cams/Loop"), tree.path(QStringLiteral("Oculora User Cams")));
     }
@@ -189,7 +192,8 @@ public:
 
 TEST(LibraryWalk, TellsWhichFoldersListNothingAndStopsAfterTheItemInHand)
 {
-    LibraryTree tree({"A/one", "A/two", "B/.hidden", "B/picture.png", "C/D/", "E"});
+    LibraryTree tree({"A/one", "A/two", "B/.hidden", "C/D/", "E"});
+    tree.write(QStringLiteral("B/picture.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     std::atomic_bool stop{false};
     Recorder all;
     LibraryWalk(tree.root(), {QStringLiteral("text")}, stop).run(all);

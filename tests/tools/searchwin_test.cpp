@@ -12,6 +12,7 @@
 #include "fixtures/scriptedserver.h"
 #include "tools/searchthread.h"
 #include "tools/searchwin.h"
+#include "browser/testpictures.h"
 #include "toolsfixture.h"
 
 namespace {
@@ -20,9 +21,10 @@ class SearchWinTest : public ToolsFixture
 {
 public:
     SearchWinTest()
-        : ToolsFixture({"Spain/Madrid", "Spain/Sevilla", "Spain/Madrid.jpg", "France/Paris"},
-                       {"Mine/Harbour", "Mine/Beach", "Other/"})
+        : ToolsFixture({"Spain/Madrid", "Spain/Sevilla", "France/Paris"}, {"Mine/Harbour", "Mine/Beach", "Other/"})
     {
+        // A picture beside the webcams.
+        standard.write(QStringLiteral("Spain/Madrid.jpg"), jpegOf(Qt::darkCyan));
     }
     void TearDown() override
     {
