@@ -388,7 +388,7 @@ void editStates::restoreBut_Action()
     if (state.isEmpty())
         return;
     QPointer<editStates> self(this);
-    States::RestoreState(QFileInfo(state).fileName());
+    States::RestoreState(QFileInfo(state).fileName(), stateUseFor(Runtime::Keyboard::modifiers()));
     // Back in front of the windows the state has just shown.
     if (self)
         Show();
