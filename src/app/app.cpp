@@ -22,11 +22,11 @@
 #include "app/pictures.h"
 #include "app/printlayout.h"
 #include "app/qtdlog.h"
+#include "app/stateuse.h"
 #include "app/tornoffwindow.h"
 #include "app/utilidades.h"
 #include "runtime/atomicfile.h"
 #include "runtime/dialogseam.h"
-#include "runtime/keyboard.h"
 #include "runtime/nativename.h"
 #include "shared/downloadfiles.h"
 #include "shared/realeasyprefs.h"
@@ -398,21 +398,45 @@ void App::EnableMenuItems()
     if (RecentList)
         RecentList->EnableMenuItems();
 
-    const bool option = Runtime::Keyboard::OptionKey();
-    const bool command = Runtime::Keyboard::CommandKey();
-    bar->setText(QStringLiteral("WindowsHideAll"), option ? tr("Show All") : tr("Hide All"));
     enable(QStringLiteral("WindowsHideAll"));
     enable(QStringLiteral("WindowsEditStates"));
     const qsizetype states = stateFiles(statesFolder).size();
+    setKeyTexts(states > 0);
     if (states > 0) {
         enable(QStringLiteral("WindowsRestoreState"));
-        bar->setText(QStringLiteral("WindowsRestoreState"),
-                     option && command ? tr("Hide State") : option ? tr("Append State") : tr("Set State"));
         for (int i = 1; i <= states; ++i) {
             if (MenuItem *element = bar->item(QStringLiteral("StateMenu"), i))
                 element->setEnabled(true);
         }
     }
+}
+
+void App::SetKeyTexts()
+{
+    setKeyTexts(!stateFiles(statesFolder).isEmpty());
+}
+
+void App::setKeyTexts(bool hasStates)
+{
+    MenuBar *bar = Menu();
+    const Qt::KeyboardModifiers keys = bar->keysShown();
+    bar->setText(QStringLiteral("WindowsHideAll"), keys.testFlag(Qt::AltModifier) ? tr("Show All") : tr("Hide All"));
+    // With no state to choose, the item keeps the text it had.
+    if (!hasStates)
+        return;
+    QString restore;
+    switch (stateUseFor(keys)) {
+    case StateUse::Hide:
+        restore = tr("Hide State");
+        break;
+    case StateUse::Append:
+        restore = tr("Append State");
+        break;
+    case StateUse::Set:
+        restore = tr("Set State");
+        break;
+    }
+    bar->setText(QStringLiteral("WindowsRestoreState"), restore);
 }
 
 void App::ShowBrowser()
@@ -564,14 +588,17 @@ bool App::_StateMenu_Action(int index)
 {
     if (index < 1)
         return false;
+    // As "Set State", "Append State" or "Hide State" read when the state was chosen.
     if (MenuItem *element = Menu()->item(QStringLiteral("StateMenu"), index))
-        m_parts.restoreState(element->data().isValid() ? element->data().toString() : element->Text());
+        m_parts.restoreState(element->data().isValid() ? element->data().toString() : element->Text(),
+                             stateUseFor(Menu()->chosenWith()));
     return false;
 }
 
 bool App::_WindowsHideAll_Action()
 {
-    if (Runtime::Keyboard::OptionKey())
+    // As the item read when it was chosen: "Show All" with Alt.
+    if (Menu()->chosenWith().testFlag(Qt::AltModifier))
         m_parts.showAll();
     else
         m_parts.hideAll();

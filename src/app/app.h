@@ -60,6 +60,9 @@ public:
     void Deactivate();
     // The application's own enabling pass over the program-wide menu items.
     void EnableMenuItems();
+    // The texts of the items that name what the Alt and Ctrl keys make of them, for the
+    // keys the menus count now ("Show All", "Append State").
+    void SetKeyTexts();
 
     // The quit the user asks for: the default window's close check (which may ask),
     // then Close, then the event loop ends. False when the quit was refused.
@@ -208,6 +211,7 @@ Q_SIGNALS:
     void closed();
 
 private:
+    void setKeyTexts(bool hasStates);
     void userCamsFolderNotice();
     // Deletes what writes cut short by a kill left in the program's folders.
     void removeLeftovers();

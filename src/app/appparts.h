@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include "app/stateuse.h"
 #include "shared/cwebcam.h"
 
 class CRecentCams;
@@ -94,9 +95,13 @@ public:
     // A new search window every time.
     virtual void newSearch() {}
     virtual void showCheckCams() {}
-    // The window states: one by name (the modifier keys choose how), all torn-off
+    // The window states: one by name, applied as its menu item named it; all torn-off
     // windows hidden or shown, and the editor.
-    virtual void restoreState(const QString &name) { Q_UNUSED(name) }
+    virtual void restoreState(const QString &name, StateUse use)
+    {
+        Q_UNUSED(name)
+        Q_UNUSED(use)
+    }
     virtual void hideAll() {}
     virtual void showAll() {}
     virtual void showStatesEditor() {}

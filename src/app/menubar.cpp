@@ -21,6 +21,7 @@
 #include "app/menuwindow.h"
 #include "app/utilidades.h"
 #include "controls/accessiblecontrols.h"
+#include "runtime/keyboard.h"
 
 namespace {
 
@@ -402,6 +403,15 @@ bool MenuBar::hasAppHandler(const QString &name) const
 
 void MenuBar::updateMenus()
 {
+    // A menu opening from none: the keys held now, but not an Alt that is still down from
+    // the letter that opened it. A submenu, or the next title of the bar, goes on with
+    // the keys the open menus count.
+    if (!ownMenuOpen()) {
+        Qt::KeyboardModifiers held = Runtime::Keyboard::modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+        if (m_altWithLetter)
+            held.setFlag(Qt::AltModifier, false);
+        m_keys = held;
+    }
     for (MenuItem *item : std::as_const(m_items))
         item->setEnabled(false);
 
@@ -428,7 +438,7 @@ void MenuBar::updateMenus()
 
 void MenuBar::choose(MenuItem *item)
 {
-    dispatch(item, QApplication::activeWindow());
+    dispatch(item, QApplication::activeWindow(), m_keys);
 }
 
 void MenuBar::chooseLater(MenuItem *item)
@@ -440,9 +450,11 @@ void MenuBar::chooseLater(MenuItem *item)
     const QPointer<QWidget> front(QApplication::activeWindow());
     const bool hadFront = front;
     const QPointer<QWidget> modal(QApplication::activeModalWidget());
+    // What its label named as it was chosen, whatever keys are down once it runs.
+    const Qt::KeyboardModifiers keys = m_keys;
     QMetaObject::invokeMethod(
         this,
-        [this, chosen, front, hadFront, modal] {
+        [this, chosen, front, hadFront, modal, keys] {
             if (!chosen)
                 return;
             // Quit ends whatever is up by itself; any other choice is made on a window.
@@ -456,7 +468,7 @@ void MenuBar::chooseLater(MenuItem *item)
                 if (modalNow && modalNow != modal && blocks(modalNow, front))
                     return;
             }
-            dispatch(chosen, front);
+            dispatch(chosen, front, keys);
         },
         Qt::QueuedConnection);
 }
@@ -466,7 +478,12 @@ QWidget *MenuBar::chosenIn() const
     return m_chosenIn;
 }
 
-void MenuBar::dispatch(MenuItem *item, QWidget *frontWindow)
+Qt::KeyboardModifiers MenuBar::chosenWith() const
+{
+    return m_chosenWith.value_or(m_keys);
+}
+
+void MenuBar::dispatch(MenuItem *item, QWidget *frontWindow, Qt::KeyboardModifiers keys)
 {
     if (!item || !m_items.contains(item))
         return;
@@ -475,7 +492,11 @@ void MenuBar::dispatch(MenuItem *item, QWidget *frontWindow)
     const MenuItem::Kind kind = item->kind();
     // Dialogs the handlers open belong to that window; a handler may choose another item.
     const QPointer<QWidget> outer = std::exchange(m_chosenIn, frontWindow);
-    const auto restore = qScopeGuard([this, outer] { m_chosenIn = outer; });
+    const std::optional<Qt::KeyboardModifiers> outerKeys = std::exchange(m_chosenWith, keys);
+    const auto restore = qScopeGuard([this, outer, outerKeys] {
+        m_chosenIn = outer;
+        m_chosenWith = outerKeys;
+    });
 
     if (isEditItem(name)) {
         if (name == u"EditSelectAll" && Utilidades::RefusesSelectAll(QApplication::focusWidget()))
@@ -548,11 +569,66 @@ MenuItem *MenuBar::shortcutItem(const QKeyEvent &event) const
     return nullptr;
 }
 
+bool MenuBar::ownMenuOpen() const
+{
+    auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!popup)
+        return false;
+    if (popup == m_trayMenu || m_menus.contains(popup))
+        return true;
+    const MenuItem *restore = item(QStringLiteral("WindowsRestoreState"));
+    return restore && restore->menu() == popup;
+}
+
+bool MenuBar::followKeys(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if (key != Qt::Key_Alt && key != Qt::Key_Control) {
+        // A key that can be a title's letter, pressed with Alt: that Alt opened a menu,
+        // or would, and does not count for its labels.
+        if (event.type() != QEvent::KeyRelease && event.modifiers().testFlag(Qt::AltModifier) && key > Qt::Key_Space
+            && key < Qt::Key_Escape) {
+            m_altWithLetter = true;
+            if (ownMenuOpen())
+                countKeys(m_keys & ~Qt::AltModifier);
+        }
+        return false;
+    }
+    if (event.type() == QEvent::ShortcutOverride)
+        return false;
+    const bool open = ownMenuOpen();
+    if (!event.isAutoRepeat()) {
+        const bool press = event.type() == QEvent::KeyPress;
+        const Qt::KeyboardModifier modifier = key == Qt::Key_Alt ? Qt::AltModifier : Qt::ControlModifier;
+        if (key == Qt::Key_Alt)
+            m_altWithLetter = false;
+        if (open)
+            countKeys(press ? m_keys | modifier : m_keys & ~modifier);
+    }
+    // A lone Alt closes a menu: in the bar's, it names the other items instead.
+    return open && key == Qt::Key_Alt;
+}
+
+void MenuBar::countKeys(Qt::KeyboardModifiers keys)
+{
+    if (keys == m_keys)
+        return;
+    m_keys = keys;
+    if (App *app = App::instance())
+        app->SetKeyTexts();
+}
+
 bool MenuBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (refuseFieldSelectAll(watched, event))
         return true;
     const QEvent::Type type = event->type();
+    // Keys released while another program had them were never seen here.
+    if (type == QEvent::ApplicationStateChange && QGuiApplication::applicationState() != Qt::ApplicationActive)
+        m_altWithLetter = false;
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)
+        && followKeys(*static_cast<QKeyEvent *>(event)))
+        return true;
     if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
         return false;
     // A modal dialog keeps its keys; the menus wait until it has closed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QHash>
 #include <QList>
@@ -26,6 +27,13 @@ class QWidget;
 // the event loop once whatever chose it (a click, a key, a screen reader) has its answer.
 // Shortcuts are matched program-wide, so they work from windows without a menu bar;
 // so do the titles' Alt letters.
+//
+// Some items name what the Alt and Ctrl keys make of them ("Show All" for "Hide All").
+// The bar counts those keys for its menus: as held when a menu opens, less an Alt still
+// held from the letter that opened it (that Alt counts once released and pressed again),
+// then as pressed and released while the menus are open, which relabels the items at
+// once. A chosen item acts as its label read when it was chosen. Alt inside an open menu
+// only changes the labels; it does not close the menu.
 class MenuBar final : public QObject
 {
     Q_OBJECT
@@ -76,6 +84,12 @@ public:
     // While a chosen item's handlers run, the window it was chosen in; null otherwise, and
     // when no window of the program was active (as from the tray icon's menu).
     QWidget *chosenIn() const;
+    // The modifier keys (Alt, Ctrl) as the menus count them now: what the labels that
+    // follow the keys name.
+    Qt::KeyboardModifiers keysShown() const { return m_keys; }
+    // While a chosen item's handlers run, the keys its menu counted when it was chosen,
+    // the ones its label named; otherwise keysShown().
+    Qt::KeyboardModifiers chosenWith() const;
 
     // Every item, in menu order, array elements included.
     QList<MenuItem *> items() const { return m_items; }
@@ -96,7 +110,14 @@ private:
     // Runs the item's handlers from the event loop, for the window that is active now,
     // unless that window closes or a modal dialog comes up over it meanwhile.
     void chooseLater(MenuItem *item);
-    void dispatch(MenuItem *item, QWidget *frontWindow);
+    void dispatch(MenuItem *item, QWidget *frontWindow, Qt::KeyboardModifiers keys);
+    // One of the bar's menus (or the tray's) is the open popup.
+    bool ownMenuOpen() const;
+    // Follows the Alt and Ctrl keys for the menus; true when the event is an Alt that
+    // would close an open menu of the bar, which it then keeps from it.
+    bool followKeys(const QKeyEvent &event);
+    // Counts these keys from now on and relabels the items that name them.
+    void countKeys(Qt::KeyboardModifiers keys);
 
     struct AppHandler {
         QPointer<QObject> context;
@@ -108,6 +129,10 @@ private:
     QHash<QString, AppHandler> m_handlers;
     QMenu *m_trayMenu = nullptr;
     QPointer<QWidget> m_chosenIn;
+    Qt::KeyboardModifiers m_keys;
+    std::optional<Qt::KeyboardModifiers> m_chosenWith;
+    // The Alt held now went down with a letter (a title's, which opened a menu).
+    bool m_altWithLetter = false;
 };
 
 // The shared menu bar, built on first use. Its menus are widgets, which must end while

@@ -1319,10 +1319,11 @@ bool ExplorerWin::MenuAction(const QString &name, int index)
 namespace {
 
 // The menu items for a new webcam or folder keep the library on show while the Mac's
-// Control key is held; Linux has no such key beside Command, so Ctrl stands in.
+// Control key is held; Linux has no such key beside Command, so Ctrl stands in. Held as
+// the item was chosen, as its menu counted it.
 bool controlKey()
 {
-    return Runtime::Keyboard::modifiers().testFlag(Qt::ControlModifier);
+    return Menu()->chosenWith().testFlag(Qt::ControlModifier);
 }
 
 } // namespace

@@ -491,9 +491,9 @@ void ProgramParts::showCheckCams()
     CheckCamsWin::instance()->Show();
 }
 
-void ProgramParts::restoreState(const QString &name)
+void ProgramParts::restoreState(const QString &name, StateUse use)
 {
-    States::RestoreState(name);
+    States::RestoreState(name, use);
 }
 
 void ProgramParts::hideAll()

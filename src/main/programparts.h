@@ -48,7 +48,7 @@ public:
     void showDeskCamsSettings() override;
     void newSearch() override;
     void showCheckCams() override;
-    void restoreState(const QString &name) override;
+    void restoreState(const QString &name, StateUse use) override;
     void hideAll() override;
     void showAll() override;
     void showStatesEditor() override;

@@ -388,7 +388,7 @@ void editStates::restoreBut_Action()
     if (state.isEmpty())
         return;
     QPointer<editStates> self(this);
-    States::RestoreState(QFileInfo(state).fileName());
+    States::RestoreState(QFileInfo(state).fileName(), m_restoreUse);
     // Back in front of the windows the state has just shown.
     if (self)
         Show();
@@ -418,14 +418,18 @@ void editStates::Timer1_Action()
 {
     if (!restoreBut->isEnabled())
         return;
-    const bool option = Runtime::Keyboard::OptionKey();
-    const bool command = Runtime::Keyboard::CommandKey();
-    if (option && command)
+    m_restoreUse = stateUseFor(Runtime::Keyboard::modifiers());
+    switch (m_restoreUse) {
+    case StateUse::Hide:
         restoreBut->setText(tr("Hide"));
-    else if (option)
+        break;
+    case StateUse::Append:
         restoreBut->setText(tr("Append"));
-    else
+        break;
+    case StateUse::Set:
         restoreBut->setText(tr("Set"));
+        break;
+    }
 }
 
 void editStates::delBut_Action()

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/menuwindow.h"
+#include "app/stateuse.h"
 
 class CFileList;
 class GradientCanvas;
@@ -15,9 +16,10 @@ class QPushButton;
 class QTimer;
 
 // "Edit/Save State": the named window states in one window. A new state saves where
-// the shown torn-off windows stand; a selected one is set, appended or hidden (by the
-// modifier keys), saved again, renamed or deleted. The list shows the states folder
-// as it is on disk. One window at most; it keeps its bounds under "StatesWin".
+// the shown torn-off windows stand; a selected one is set, appended or hidden (as the
+// modifier keys name it on its button), saved again, renamed or deleted. The list shows
+// the states folder as it is on disk. One window at most; it keeps its bounds under
+// "StatesWin".
 class editStates final : public QWidget, public MenuWindow
 {
     Q_OBJECT
@@ -76,6 +78,10 @@ private:
     // directly in the states folder.
     QString stateOf(const QString &item) const;
     QString statesFolder() const;
+
+    // What the Set button's caption names, which is what pressing it does: the keys
+    // held as it is pressed may not be the ones the caption was last set from.
+    StateUse m_restoreUse = StateUse::Set;
 
     // Handlers, in the order of the controls.
     void icono_Open();

@@ -12,7 +12,6 @@
 #include "app/app.h"
 #include "app/screenplacement.h"
 #include "app/tornoffwindow.h"
-#include "runtime/keyboard.h"
 #include "runtime/nativename.h"
 #include "tearoff_tools/statefile.h"
 
@@ -139,14 +138,19 @@ QString SaveState(const QString &name, bool replace)
     return path;
 }
 
-void RestoreState(const QString &name)
+void RestoreState(const QString &name, StateUse use)
 {
-    if (Runtime::Keyboard::OptionKey() && Runtime::Keyboard::CommandKey())
+    switch (use) {
+    case StateUse::Hide:
         HideState(name);
-    else if (Runtime::Keyboard::OptionKey())
+        break;
+    case StateUse::Append:
         AppendState(name);
-    else
+        break;
+    case StateUse::Set:
         SetState(name);
+        break;
+    }
 }
 
 void SetState(const QString &name)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/stateuse.h"
+
 // The named window states: where the shown torn-off windows stand, one file per
 // state in the states folder. The windows are found by their picture URL.
 namespace States {
@@ -10,9 +12,9 @@ namespace States {
 // taken, refused or the file could not be written (the user is told). With replace,
 // an existing state's content is replaced at once, and a failed write keeps it.
 QString SaveState(const QString &name, bool replace = false);
-// Applies the state as the live modifier keys say: Alt+Ctrl hides, Alt appends,
-// otherwise it is set.
-void RestoreState(const QString &name);
+// Applies the state as the item or button chosen named it: set, appended or hidden.
+// The keys held by now play no part: they may have changed since the label was shown.
+void RestoreState(const QString &name, StateUse use);
 // Hides every window first, then shows the state's windows at their bounds.
 void SetState(const QString &name);
 // Moves and shows the state's windows, leaving the others as they are.

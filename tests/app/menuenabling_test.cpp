@@ -205,8 +205,8 @@ TEST_F(MenuFixture, TheStateMenuListsTheStateFilesInFolderOrder)
 
     choose("StateMenu", 2);
     choose("StateMenu", 3);
-    EXPECT_EQ(m_parts.log, (QStringList{QStringLiteral("restoreState beta"),
-                                        u"restoreState " + Runtime::NativeName::decode("caf\xe9")}));
+    EXPECT_EQ(m_parts.log, (QStringList{QStringLiteral("setState beta"),
+                                        u"setState " + Runtime::NativeName::decode("caf\xe9")}));
     ::unlink(raw.constData());
 }
 

@@ -52,7 +52,11 @@ public:
     void showDeskCamsSettings() override { log << QStringLiteral("showDeskCamsSettings"); }
     void newSearch() override { log << QStringLiteral("newSearch"); }
     void showCheckCams() override { log << QStringLiteral("showCheckCams"); }
-    void restoreState(const QString &name) override { log << QStringLiteral("restoreState ") + name; }
+    void restoreState(const QString &name, StateUse use) override
+    {
+        const char *how = use == StateUse::Hide ? "hideState " : use == StateUse::Append ? "appendState " : "setState ";
+        log << QLatin1String(how) + name;
+    }
     void hideAll() override { log << QStringLiteral("hideAll"); }
     void showAll() override { log << QStringLiteral("showAll"); }
     void showStatesEditor() override { log << QStringLiteral("showStatesEditor"); }
@@ -90,6 +94,10 @@ protected:
         QDir().mkpath(m_app->statesFolder);
         m_app->RecentList = std::make_unique<CRecentCams>(m_folder.path());
         m_parts.log.clear();
+        // The keys the menus count start from none held.
+        Runtime::Keyboard::setModifiersForTests(Qt::NoModifier);
+        Menu()->updateMenus();
+        Runtime::Keyboard::setModifiersForTests(std::nullopt);
     }
     void TearDown() override
     {

@@ -40,8 +40,11 @@ TEST_F(MenuFixture, ProgramWideCommandsReachTheirWindows)
         QCoreApplication::processEvents();
         EXPECT_EQ(m_parts.log, QStringList{QLatin1String(call)}) << name;
     }
-    // With Option held the item reads "Show All" and shows every torn-off window.
+    // With Option held as the menu opens the item reads "Show All" and shows every
+    // torn-off window.
     Runtime::Keyboard::setModifiersForTests(Qt::AltModifier);
+    Menu()->updateMenus();
+    ASSERT_EQ(item("WindowsHideAll")->Text(), u"Show All");
     m_parts.log.clear();
     choose("WindowsHideAll");
     EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("showAll")});

@@ -147,13 +147,44 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BrowserMenus, NewWebCamAndFolderItemsGoToTheUserLibraryUnlessControlIsHeld)
 {
     EXPECT_EQ(browser->currList, browser->camsList);
+    // Held as the menu opens.
     Runtime::Keyboard::setModifiersForTests(Qt::ControlModifier);
+    Menu()->updateMenus();
     Menu()->choose(Menu()->item(QStringLiteral("WebCamNewFolder")));
     EXPECT_EQ(browser->currList, browser->camsList);
     Runtime::Keyboard::setModifiersForTests(Qt::NoModifier);
+    Menu()->updateMenus();
     Menu()->choose(Menu()->item(QStringLiteral("WebCamNewWebCam")));
     EXPECT_EQ(browser->currList, browser->userCamsList);
     EXPECT_EQ(dialogs.seen(), (QStringList{"NewFoldDlog", "NewCamDlog"}));
+}
+
+// What Ctrl makes of the item is what it was as the item was chosen, not as the keys
+// are once it runs (released, or pressed, meanwhile).
+TEST_F(BrowserMenus, NewWebCamKeepsToTheCtrlHeldAsItWasChosen)
+{
+    const struct
+    {
+        const char *name;
+        Qt::KeyboardModifiers chosen;
+        Qt::KeyboardModifiers runs;
+        bool userLibrary;
+    } rows[] = {
+        {"CtrlReleasedMeanwhile", Qt::ControlModifier, Qt::NoModifier, false},
+        {"CtrlPressedMeanwhile", Qt::NoModifier, Qt::ControlModifier, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        browser->Tabs->setValue(0);
+        ASSERT_EQ(browser->currList, browser->camsList);
+        Runtime::Keyboard::setModifiersForTests(row.chosen);
+        Menu()->updateMenus();
+        Menu()->item(QStringLiteral("WebCamNewWebCam"))->trigger();
+        Runtime::Keyboard::setModifiersForTests(row.runs);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(browser->currList, row.userLibrary ? browser->userCamsList : browser->camsList);
+    }
+    EXPECT_EQ(dialogs.seen(), (QStringList{"NewCamDlog", "NewCamDlog"}));
 }
 
 TEST_F(BrowserMenus, CloseWindowHidesTheBrowserAndRenamesItsWindowsItem)

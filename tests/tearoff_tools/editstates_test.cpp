@@ -346,6 +346,7 @@ TEST_F(EditStatesTest, SetAppendsWithOptionAndBringsTheEditorBack)
     editStates *editor = open();
     select(QStringLiteral("Desk"));
     Runtime::Keyboard::setModifiersForTests(Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->restoreBut->text() == u"Append"; }, 5000));
     editor->hide();
     editor->restoreBut->click();
     EXPECT_TRUE(named.isShown());
@@ -354,9 +355,48 @@ TEST_F(EditStatesTest, SetAppendsWithOptionAndBringsTheEditorBack)
     EXPECT_TRUE(editor->isVisible());
 
     Runtime::Keyboard::setModifiersForTests(Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->restoreBut->text() == u"Set"; }, 5000));
     editor->restoreBut->click();
     EXPECT_TRUE(named.isShown());
     EXPECT_FALSE(other.isShown());
+}
+
+// The button does what its caption reads as it is pressed, though the keys have changed
+// since the caption was set (pressed or released just before the click, before the
+// caption has followed).
+TEST_F(EditStatesTest, TheSetButtonDoesWhatItsCaptionReads)
+{
+    put(QStringLiteral("Desk"), "http://cam/a.jpg^300^200^250^180^\n");
+    const struct
+    {
+        const char *name;
+        Qt::KeyboardModifiers shown;   // the keys the caption was set from
+        Qt::KeyboardModifiers pressed; // the keys held as the button is pressed
+        const char *caption;
+        bool namedShown;
+        bool otherShown;
+    } rows[] = {
+        {"SetThenAltDown", Qt::NoModifier, Qt::AltModifier, "Set", true, false},
+        {"AppendThenAltUp", Qt::AltModifier, Qt::NoModifier, "Append", true, true},
+        {"HideThenCtrlUp", Qt::AltModifier | Qt::ControlModifier, Qt::AltModifier, "Hide", false, true},
+        {"SetThenAltAndCtrlDown", Qt::ControlModifier, Qt::AltModifier | Qt::ControlModifier, "Set", true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_app->CamWins = {nullptr};
+        StateWindow &named = add(QStringLiteral("http://cam/a.jpg"), QRect(0, 0, 200, 200), true);
+        StateWindow &other = add(QStringLiteral("http://cam/b.jpg"), QRect(0, 0, 200, 200), true);
+        editStates *editor = open();
+        select(QStringLiteral("Desk"));
+        Runtime::Keyboard::setModifiersForTests(row.shown);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [editor, &row] { return editor->restoreBut->text() == QLatin1String(row.caption); }, 5000));
+        // No event runs between the change and the click: the caption has not followed.
+        Runtime::Keyboard::setModifiersForTests(row.pressed);
+        editor->restoreBut->click();
+        EXPECT_EQ(named.isShown(), row.namedShown);
+        EXPECT_EQ(other.isShown(), row.otherShown);
+    }
 }
 
 TEST_F(EditStatesTest, ModifyAndDeleteAskFirstAndDoOnlyWhenConfirmed)

@@ -173,7 +173,8 @@ TEST_F(WindowStates, ReplacingKeepsTheOldStateWhenTheWriteFails)
     EXPECT_EQ(dialogs.seen().size(), 3);
 }
 
-TEST_F(WindowStates, RestoreFollowsTheLiveModifiers)
+// The keys that name each use on the Windows menu's item and the editor's button.
+TEST_F(WindowStates, RestoreAppliesTheUseTheKeysName)
 {
     struct Case {
         Qt::KeyboardModifiers keys;
@@ -193,8 +194,7 @@ TEST_F(WindowStates, RestoreFollowsTheLiveModifiers)
         m_app->CamWins = {nullptr};
         StateWindow &other = add(QStringLiteral("http://cam/other.jpg"), QRect(0, 0, 200, 200), true);
         StateWindow &named = add(QStringLiteral("http://cam/named.jpg"), QRect(0, 0, 200, 200), true);
-        Runtime::Keyboard::setModifiersForTests(c.keys);
-        States::RestoreState(QStringLiteral("Desk"));
+        States::RestoreState(QStringLiteral("Desk"), stateUseFor(c.keys));
         EXPECT_EQ(other.isShown(), c.otherShown) << int(c.keys);
         EXPECT_EQ(named.isShown(), c.namedShown) << int(c.keys);
         EXPECT_EQ(named.calls, c.namedCalls) << int(c.keys);

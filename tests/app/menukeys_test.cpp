@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "menufixture.h"
+
+// The Windows menu's items that name what Alt (and Ctrl) make of them, driven with key
+// and mouse events on the real menus: the keys held are what the keyboard service says
+// (as the X server would) and what the key events say, together.
+namespace {
+
+enum class Opening { Mouse, MouseWithAlt, MouseWithAltAndCtrl, AltAndLetter };
+enum class Step { PressAlt, ReleaseAlt };
+enum class Choice { Return, Click };
+
+struct KeyRow
+{
+    const char *name;
+    bool state; // a state of the Set State submenu, else Hide All
+    Opening opening;
+    std::vector<Step> steps; // while the menu (and the submenu) is open
+    Choice choice;
+    const char *label; // Hide All's, or the submenu's item's, as chosen
+};
+
+class MenuKeys : public MenuFixture
+{
+protected:
+    void SetUp() override
+    {
+        MenuFixture::SetUp();
+        QFile state(QDir(m_app->statesFolder).filePath(QStringLiteral("Morning")));
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+        state.close();
+        m_app->SetupStatesMenu();
+        Runtime::Keyboard::setModifiersForTests(Qt::NoModifier);
+
+        Menu()->attachTo(m_window.menuBar());
+        m_field = new QLineEdit;
+        m_window.setCentralWidget(m_field);
+        m_window.resize(400, 300);
+        m_window.show();
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        m_field->setFocus();
+    }
+    void TearDown() override
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        MenuFixture::TearDown();
+    }
+
+    // Where a key goes: the open menu, as the keyboard is grabbed by it, else the field.
+    QWidget *keyTarget() const
+    {
+        QWidget *popup = QApplication::activePopupWidget();
+        return popup ? popup : m_field;
+    }
+    void key(Qt::Key code, bool press, const QString &text = {})
+    {
+        QTest::simulateEvent(keyTarget(), press, code, m_held, text, false);
+    }
+    void modifier(Qt::Key code, Qt::KeyboardModifier flag, bool press)
+    {
+        m_held.setFlag(flag, press);
+        Runtime::Keyboard::setModifiersForTests(m_held);
+        key(code, press);
+    }
+    void tap(Qt::Key code)
+    {
+        key(code, true);
+        key(code, false);
+    }
+
+    static QMenu *windowsMenu() { return Menu()->menus().at(5); }
+    static QMenu *statesMenu() { return item("WindowsRestoreState")->menu(); }
+
+    // Opens the Windows menu as the row says; the keys held then stay held. False when
+    // it did not open.
+    bool open(Opening opening)
+    {
+        // The window has the keyboard back from the last menu (offscreen leaves it with
+        // the closed menu's window).
+        m_window.activateWindow();
+        QApplication::setActiveWindow(&m_window);
+        if (!QTest::qWaitForWindowActive(&m_window))
+            return false;
+        m_field->setFocus();
+        if (opening == Opening::MouseWithAltAndCtrl)
+            modifier(Qt::Key_Control, Qt::ControlModifier, true);
+        if (opening != Opening::Mouse)
+            modifier(Qt::Key_Alt, Qt::AltModifier, true);
+        if (opening == Opening::AltAndLetter) {
+            // W goes down with Alt held and comes up in the menu; Alt stays down.
+            key(Qt::Key_W, true, QStringLiteral("w"));
+        } else {
+            QMenuBar *bar = m_window.menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, m_held, bar->actionGeometry(windowsMenu()->menuAction()).center());
+        }
+        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() == windowsMenu(); }, 5000))
+            return false;
+        if (opening == Opening::AltAndLetter)
+            key(Qt::Key_W, false, QStringLiteral("w"));
+        return true;
+    }
+    // Down to that item of the open menu, as the user does with the arrow keys.
+    bool moveTo(QMenu *menu, QAction *target)
+    {
+        for (int tries = 0; tries < 20 && menu->activeAction() != target; ++tries)
+            tap(Qt::Key_Down);
+        return menu->activeAction() == target;
+    }
+    void choose(Choice choice, QMenu *menu, QAction *target)
+    {
+        if (choice == Choice::Return)
+            tap(Qt::Key_Return);
+        else
+            QTest::mouseClick(menu, Qt::LeftButton, m_held, menu->actionGeometry(target).center());
+        // The choice runs from the event loop once the menu has its answer.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void releaseAll()
+    {
+        if (m_held.testFlag(Qt::AltModifier))
+            modifier(Qt::Key_Alt, Qt::AltModifier, false);
+        if (m_held.testFlag(Qt::ControlModifier))
+            modifier(Qt::Key_Control, Qt::ControlModifier, false);
+    }
+
+    // Opens the menu, moves to the item, presses and releases keys and chooses, as the
+    // row says.
+    void run(const KeyRow &row);
+
+    QMainWindow m_window;
+    QLineEdit *m_field = nullptr;
+    Qt::KeyboardModifiers m_held;
+};
+
+
+// The action each label names.
+QString actionOf(const QString &label)
+{
+    if (label == u"Hide All")
+        return QStringLiteral("hideAll");
+    if (label == u"Show All")
+        return QStringLiteral("showAll");
+    if (label == u"Set State")
+        return QStringLiteral("setState Morning");
+    if (label == u"Append State")
+        return QStringLiteral("appendState Morning");
+    if (label == u"Hide State")
+        return QStringLiteral("hideState Morning");
+    return QStringLiteral("no such label: ") + label;
+}
+
+// Over Alt held as the menu opens (with the mouse, or by its letter) and Alt held as
+// the item is chosen (with Return or a click): the label shown is what the choice does.
+// A menu opened with Alt and its letter shows the plain items until Alt is pressed again;
+// Alt pressed in the menu, or in the Set State submenu, names the other items and closes
+// nothing.
+TEST_F(MenuKeys, TheItemChosenDoesWhatItsLabelSays)
+{
+    using S = Step;
+    const KeyRow rows[] = {
+        {"HideAllOpenedWithTheMouse", false, Opening::Mouse, {}, Choice::Return, "Hide All"},
+        {"HideAllAltHeldForTheClick", false, Opening::Mouse, {S::PressAlt}, Choice::Click, "Show All"},
+        {"HideAllAltHeldForReturn", false, Opening::Mouse, {S::PressAlt}, Choice::Return, "Show All"},
+        {"HideAllAltPressedAndReleased", false, Opening::Mouse, {S::PressAlt, S::ReleaseAlt}, Choice::Click,
+         "Hide All"},
+        {"HideAllOpenedWithAltHeld", false, Opening::MouseWithAlt, {}, Choice::Click, "Show All"},
+        {"HideAllOpenedWithAltReleasedBeforeTheClick", false, Opening::MouseWithAlt, {S::ReleaseAlt},
+         Choice::Click, "Hide All"},
+        {"HideAllAltWReturnAltStillDown", false, Opening::AltAndLetter, {}, Choice::Return, "Hide All"},
+        {"HideAllAltWClickAltStillDown", false, Opening::AltAndLetter, {}, Choice::Click, "Hide All"},
+        {"HideAllAltWAltUpReturn", false, Opening::AltAndLetter, {S::ReleaseAlt}, Choice::Return, "Hide All"},
+        {"HideAllAltWAltPressedAgain", false, Opening::AltAndLetter, {S::ReleaseAlt, S::PressAlt}, Choice::Return,
+         "Show All"},
+        {"StateOpenedWithTheMouse", true, Opening::Mouse, {}, Choice::Return, "Set State"},
+        {"StateAltPressedInTheSubmenu", true, Opening::Mouse, {S::PressAlt}, Choice::Return, "Append State"},
+        {"StateAltPressedInTheSubmenuClick", true, Opening::Mouse, {S::PressAlt}, Choice::Click, "Append State"},
+        {"StateOpenedWithAltHeld", true, Opening::MouseWithAlt, {}, Choice::Click, "Append State"},
+        {"StateOpenedWithAltReleasedInTheSubmenu", true, Opening::MouseWithAlt, {S::ReleaseAlt}, Choice::Click,
+         "Set State"},
+        {"StateOpenedWithAltAndCtrlHeld", true, Opening::MouseWithAltAndCtrl, {}, Choice::Return, "Hide State"},
+        {"StateAltWReturnAltStillDown", true, Opening::AltAndLetter, {}, Choice::Return, "Set State"},
+        {"StateAltWAltUpReturn", true, Opening::AltAndLetter, {S::ReleaseAlt}, Choice::Return, "Set State"},
+        {"StateAltWAltPressedAgainInTheSubmenu", true, Opening::AltAndLetter, {S::ReleaseAlt, S::PressAlt},
+         Choice::Return, "Append State"},
+    };
+    for (const KeyRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_parts.log.clear();
+        // A failed row stops there; the next starts from no menu and no key held.
+        [&] { run(row); }();
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        releaseAll();
+    }
+}
+
+void MenuKeys::run(const KeyRow &row)
+{
+    ASSERT_TRUE(open(row.opening));
+    QMenu *menu = windowsMenu();
+    QAction *target = item("WindowsHideAll");
+    MenuItem *labelled = item("WindowsHideAll");
+    if (row.state) {
+        ASSERT_TRUE(moveTo(menu, item("WindowsRestoreState")));
+        tap(Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == statesMenu(); }, 5000));
+        menu = statesMenu();
+        target = item("StateMenu", 1);
+        labelled = item("WindowsRestoreState");
+    }
+    ASSERT_TRUE(moveTo(menu, target));
+    for (const Step step : row.steps) {
+        modifier(Qt::Key_Alt, Qt::AltModifier, step == Step::PressAlt);
+        // Alt only names the other items: the menu stays open.
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    }
+    const QString shown = labelled->Text();
+    EXPECT_EQ(shown, QLatin1String(row.label));
+    choose(row.choice, menu, target);
+    EXPECT_EQ(m_parts.log, QStringList{actionOf(shown)});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Ctrl+H, the item's key, hides, whatever the menus last showed.
+TEST_F(MenuKeys, TheHideAllKeyHides)
+{
+    ASSERT_TRUE(open(Opening::MouseWithAlt));
+    ASSERT_EQ(item("WindowsHideAll")->Text(), u"Show All");
+    tap(Qt::Key_Escape);
+    releaseAll();
+    m_parts.log.clear();
+    QTest::keyClick(m_field, Qt::Key_H, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_parts.log, QStringList{QStringLiteral("hideAll")});
+    EXPECT_EQ(item("WindowsHideAll")->Text(), u"Hide All");
+}
+
+} // namespace
