@@ -23,9 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/rerunalone.h"
 #include "plugin/pidnamespace.h"
-
-extern char **environ;
 
 namespace CoveredProc {
 
@@ -84,41 +83,12 @@ inline bool runsWithProcCovered()
         EXPECT_NE(::access("/proc/self", F_OK), 0) << "/proc is not covered";
         return true;
     }
-    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::array<char, PATH_MAX> program{};
-    const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size() - 1);
-    if (length <= 0) {
-        ADD_FAILURE() << "this test's program cannot be found";
-        return false;
-    }
-    // Everything the run needs is made before the fork: between it and the exec only
-    // system calls run, whatever this process's other threads hold.
-    std::vector<std::string> texts{program.data(),
-                                   std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
-    for (char **e = environ; *e; ++e)
-        texts.emplace_back(*e);
-    texts.push_back(std::string(kCovered) + "=1");
-    std::vector<char *> argv{texts[0].data(), texts[1].data(), nullptr};
-    std::vector<char *> envp;
-    for (size_t i = 2; i < texts.size(); ++i)
-        envp.push_back(texts[i].data());
-    envp.push_back(nullptr);
+    RerunAlone::Command command(std::string(kCovered) + "=1");
     char userMap[64];
     char groupMap[64];
     PidNamespace::Detail::identityMap(::geteuid(), userMap);
     PidNamespace::Detail::identityMap(::getegid(), groupMap);
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no pipe to hear the run's start through";
-        return false;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ADD_FAILURE() << "no process for the test's run";
-        return false;
-    }
-    if (child == 0) {
-        ::close(pipe[0]);
+    const int failed = RerunAlone::run(command, [&] {
         int failed = enterPrivateMountNamespace();
         if (failed && ::unshare(CLONE_NEWUSER) == 0) {
             failed = PidNamespace::Detail::writeProcFile("/proc/self/uid_map", userMap);
@@ -129,36 +99,14 @@ inline bool runsWithProcCovered()
             if (!failed)
                 failed = enterPrivateMountNamespace();
         }
-        if (!failed)
-            failed = cover();
-        if (!failed) {
-            // A test process that is ended takes the run with it.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::execve(argv[0], argv.data(), envp.data());
-            failed = errno;
-        }
-        // Why it could not run, for the test to skip with.
-        (void)!::write(pipe[1], &failed, sizeof failed);
-        ::_exit(127);
-    }
-    ::close(pipe[1]);
-    int failed = 0;
-    const bool notRun = ::read(pipe[0], &failed, sizeof failed) == ssize_t(sizeof failed);
-    ::close(pipe[0]);
-    int status = 0;
-    pid_t ended;
-    while ((ended = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (notRun) {
+        return failed ? failed : cover();
+    }, "the run with /proc covered");
+    if (failed > 0) {
         [failed] {
             GTEST_SKIP() << "/proc cannot be covered here, neither as this user nor in a user namespace of its own: "
                          << std::strerror(failed);
         }();
-        return false;
     }
-    EXPECT_EQ(ended, child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the run with /proc covered ended with status " << status;
     return false;
 }
 
