@@ -21,6 +21,7 @@
 #include "app/moviesupport.h"
 #include "common/heldondescriptor0.h"
 #include "common/ownchildren.h"
+#include "common/pidscript.h"
 #include "common/syscallfilter.h"
 #include "freshprocess.h"
 
@@ -53,24 +54,6 @@ QStringList openDescriptors()
 {
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot);
 }
-
-// A check program of the test's in a folder of its own: a script that writes its PID to
-// started, then runs what it is given.
-struct CheckProgram
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("check"));
-    const QString started = folder.filePath(QStringLiteral("started"));
-
-    void write(const char *script) const
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\n" + script + "\n");
-        file.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0700), 0);
-    }
-};
 
 // Start-up asks through the remembered answer, so that FFmpeg's hundred libraries are
 // opened by the first recording, not by every start.
@@ -185,7 +168,7 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
     const bool here = MovieSupport::canWriteMovies();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const CheckProgram program;
+        const PidScript program;
         if (c.script) {
             ASSERT_NO_FATAL_FAILURE(program.write(c.script));
         }
@@ -258,7 +241,7 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
         SCOPED_TRACE(c.name);
         const HeldOnDescriptor0 zero(c.onDescriptor0);
         ASSERT_TRUE(zero.placed());
-        const CheckProgram program;
+        const PidScript program;
         ASSERT_NO_FATAL_FAILURE(program.write("exit 1"));
         QFile::remove(MovieSupport::rememberedFile());
         const QStringList descriptorsBefore = openDescriptors(), childrenBefore = ownChildren();
@@ -305,7 +288,7 @@ TEST(MovieSupport, AWaitTheKernelDidNotAnswerIsNoEndOfTheProgram)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const CheckProgram program;
+        const PidScript program;
         ASSERT_NO_FATAL_FAILURE(program.write(c.script));
         QFile::remove(MovieSupport::rememberedFile());
         const QStringList childrenBefore = ownChildren();

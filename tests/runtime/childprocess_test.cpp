@@ -22,6 +22,7 @@
 
 #include "common/coveredproc.h"
 #include "common/heldondescriptor0.h"
+#include "common/pidscript.h"
 #include "common/syscallfilter.h"
 #include "runtime/childprocess.h"
 
@@ -29,38 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Runtime::ChildProcess;
-
-// A program of the test's in a folder of its own: a script that writes its PID to
-// started, then runs what it is given.
-struct Script
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("child"));
-    const QString started = folder.filePath(QStringLiteral("started"));
-
-    void write(const char *script) const
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\n" + script + "\n");
-        file.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0700), 0);
-    }
-    // The PID it wrote; 0 before it did.
-    pid_t pid() const
-    {
-        QFile file(started);
-        return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
-    }
-    // Waits (within a minute) until it has written its PID, so that a bound it outlives
-    // is one it ran through.
-    void waitUntilRunning() const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 1min;
-        while (pid() == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-    }
-};
 
 // Whether the test's own child of that PID is there and not reaped yet (running, or
 // ended and waiting to be reaped).
@@ -136,7 +105,7 @@ TEST(ChildProcess, ANoPidfdAfterTheSpawnWaitsNoLongerThanTheBound)
         SCOPED_TRACE(c.name);
         const HeldOnDescriptor0 zero;
         ASSERT_TRUE(zero.placed());
-        const Script script;
+        const PidScript script;
         ASSERT_NO_FATAL_FAILURE(script.write(c.script));
         const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
         ThreadRun run;
@@ -205,7 +174,7 @@ TEST(ChildProcess, WhereProcCannotBeReadAChildIsFollowedAsElsewhere)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Script script;
+        const PidScript script;
         ASSERT_NO_FATAL_FAILURE(script.write(c.script));
         const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
         for (int round = 0; round < 3; ++round) {
