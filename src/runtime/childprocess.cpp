@@ -51,9 +51,12 @@ std::optional<long> pidfdProcess(int fd)
         return std::nullopt;
     }
     const int info = fd >= 0 ? ::openat(folder, std::to_string(fd).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int notOpened = info < 0 && fd >= 0 ? errno : ENOENT;
     ::close(folder);
+    // A descriptor that is not open has no fdinfo; one this process may not read says
+    // nothing.
     if (info < 0)
-        return 0;
+        return notOpened == ENOENT ? std::optional<long>(0) : std::nullopt;
     char text[1024];
     const ssize_t length = ::read(info, text, sizeof text - 1);
     ::close(info);

@@ -36,7 +36,8 @@ public:
 
     // Waits up to bound for the child to end and reaps it; nothing while it runs on.
     std::optional<Ended> waitFor(std::chrono::milliseconds bound);
-    // Kills a running child and reaps it.
+    // Kills a running child and reaps it; one without a pidfd is reaped only once it has
+    // ended.
     void kill();
 
 private:
