@@ -90,7 +90,8 @@ struct FileIdentity
 // shows (no such line, no descriptor open). Nothing where no fdinfo can be read at all:
 // no /proc (a chroot, a sandbox without it), a file system over it that is no procfs, or
 // one left from another PID namespace, where this process has no "self". That says
-// nothing of the descriptor. Only system calls.
+// nothing of the descriptor. Only system calls. (The program, which the library links
+// nothing of, has its own copy of this and of the checks below.)
 std::optional<long> pidfdProcess(int fd)
 {
     const int folder = ::open("/proc/self/fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
