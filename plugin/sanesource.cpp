@@ -34,8 +34,11 @@
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/magic.h>
 
 #include <QImage>
 #include <QStringList>
@@ -83,17 +86,31 @@ struct FileIdentity
 // last of its "NSpid:" line (the PID in the process's own namespace, which is this one's,
 // wherever /proc was mounted), or its "Pid:" line on a kernel without the other; -1 once
 // the process is gone, reaped by anyone (older kernels go on showing its number, which
-// reads as still there); 0 where that cannot be told (no such line, no pidfd, a process
-// outside the namespace of /proc). Only system calls.
-long pidfdProcess(int fd)
+// reads as still there); 0 where the descriptor is no pidfd of a process this /proc
+// shows (no such line, no descriptor open). Nothing where no fdinfo can be read at all:
+// no /proc (a chroot, a sandbox without it), a file system over it that is no procfs, or
+// one left from another PID namespace, where this process has no "self". That says
+// nothing of the descriptor. Only system calls. (The program, which the library links
+// nothing of, has its own copy of this and of the checks below.)
+std::optional<long> pidfdProcess(int fd)
 {
-    if (fd < 0)
-        return 0;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
-    const int info = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int folder = ::open("/proc/self/fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return std::nullopt;
+    struct statfs mounted{};
+    if (::fstatfs(folder, &mounted) != 0 || mounted.f_type != PROC_SUPER_MAGIC) {
+        ::close(folder);
+        return std::nullopt;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", fd);
+    const int info = fd >= 0 ? ::openat(folder, name, O_RDONLY | O_CLOEXEC) : -1;
+    const int notOpened = info < 0 && fd >= 0 ? errno : ENOENT;
+    ::close(folder);
+    // A descriptor that is not open has no fdinfo; one this process may not read says
+    // nothing.
     if (info < 0)
-        return 0;
+        return notOpened == ENOENT ? std::optional<long>(0) : std::nullopt;
     char text[1024];
     const ssize_t length = ::read(info, text, sizeof text - 1);
     ::close(info);
@@ -122,10 +139,60 @@ long pidfdProcess(int fd)
     return found;
 }
 
-// Whether fd is a pidfd of process pid, as the kernel tells in its fdinfo.
-bool isPidfdOf(int fd, pid_t pid)
+// Whether fd is a pidfd of process pid, as its fdinfo tells; or that it cannot be told.
+enum class Told { Yes, No, CannotTell };
+Told pidfdOf(int fd, pid_t pid)
 {
-    return pid > 0 && pidfdProcess(fd) == pid;
+    const std::optional<long> process = pidfdProcess(fd);
+    if (!process)
+        return Told::CannotTell;
+    return pid > 0 && *process == pid ? Told::Yes : Told::No;
+}
+
+// The lowest descriptor numbers free just before a call that makes a descriptor. The
+// kernel answers such a call with the lowest free number (or one of the next, where
+// another thread took it meanwhile): never with one already open. A seccomp filter
+// answering in the kernel's place gives a number of its own, a descriptor the host holds
+// (0, or a pidfd of its own), which is no descriptor of the call's. Only system calls.
+class FreeDescriptors
+{
+public:
+    FreeDescriptors()
+    {
+        rlimit files{};
+        const rlim_t ceiling = 1 << 20;
+        const rlim_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? std::min(files.rlim_cur, ceiling) : ceiling;
+        for (int fd = 0; rlim_t(fd) < limit && m_count < kCount; ++fd)
+            if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+                m_free[m_count++] = fd;
+    }
+    // Whether the call that came next made fd.
+    bool madeByTheCall(int fd) const { return fd >= 0 && std::find(m_free, m_free + m_count, fd) != m_free + m_count; }
+
+private:
+    static constexpr int kCount = 4;
+    int m_free[kCount] = {};
+    int m_count = 0;
+};
+
+// A pidfd of pid that pidfd_open made, or -1 (errno set) where it answered an error or a
+// number that is no descriptor of its making, which is left as it is. One not free before
+// the call may still be its own, where a host thread closed that number meanwhile: asked
+// again, the kernel answers with another descriptor (the first is open still), which is
+// closed; a filter answers with the same number every time.
+int pidfdOpenMade(pid_t pid)
+{
+    const FreeDescriptors freeBefore;
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0 || freeBefore.madeByTheCall(fd))
+        return fd;
+    const int again = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (again >= 0 && again != fd) {
+        ::close(again);
+        return fd;
+    }
+    errno = EBADF;
+    return -1;
 }
 
 // The wait forms the library asks of a session's pidfd: a look that leaves the process
@@ -280,9 +347,13 @@ public:
         if (answered && identity.isOf(pidfd)) {
             child.m_pidfd = pidfd;
             child.m_identity = identity;
-        } else if (isPidfdOf(pidfd, pid) && identity.isOf(pidfd)) {
-            ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
-            ::close(pidfd);
+        } else if (const Told told = pidfdOf(pidfd, pid); told != Told::No && identity.isOf(pidfd)) {
+            // Where no fdinfo can tell, the kill's own answer does: a descriptor that is
+            // no pidfd (a file the host put at its number) gets EBADF, and is left be.
+            const bool pidfdAnswered =
+                ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0 || errno == ESRCH;
+            if (told == Told::Yes || pidfdAnswered)
+                ::close(pidfd);
         }
         return child;
     }
@@ -425,19 +496,28 @@ bool kernelAnswersOwnWait(int own, int form)
 // with whatever errno (ENOSYS, EPERM, the EBADF a call asked of a descriptor that is no
 // pidfd gets, even the kernel's own ECHILD), answers otherwise. A session started where
 // its wait is refused could be neither reaped nor told from a file of the host's. Asked
-// of no child, the question itself leaves none behind. pidfd_open is first asked for no
-// process, which only the kernel's call answers with EINVAL, and its answer for this one
-// must be a pidfd of this one: a filter answering a number (one of the host's
-// descriptors) is never taken for a pidfd, nor is that descriptor closed.
+// of no child, the question itself leaves none behind.
+// A filter may also answer in the kernel's place with success: pidfd_open is first asked
+// for no process, which only the kernel's call answers with EINVAL, and signal 0 for no
+// descriptor, which it answers with EBADF (a signal answered 0 unsent would leave a
+// session that hangs unkilled, as the session itself finds). pidfd_open's answer for this
+// process must be a descriptor the call made: one already open (0, or a pidfd the host
+// holds) is a filter's number, never taken for a pidfd, nor closed. One the call made is
+// closed, whatever it turns out to be; fdinfo, where it can be read, must show it is a
+// pidfd of this process. Where none can be read (no /proc), the kernel's answers above
+// tell all the same, as they did before fdinfo was asked.
 bool followsThroughPidfds()
 {
     if (::syscall(SYS_pidfd_open, pid_t(0), 0) >= 0 || errno != EINVAL)
         return false;
-    const int own = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
-    if (!isPidfdOf(own, ::getpid()))
+    if (::syscall(SYS_pidfd_send_signal, -1, 0, nullptr, 0) == 0 || errno != EBADF)
+        return false;
+    const int own = pidfdOpenMade(::getpid());
+    if (own < 0)
         return false;
     const FileIdentity identity = FileIdentity::of(own);
-    const bool follows = kernelAnswersOwnWait(own, kLook) && kernelAnswersOwnWait(own, kReap)
+    const bool follows = pidfdOf(own, ::getpid()) != Told::No && kernelAnswersOwnWait(own, kLook)
+                         && kernelAnswersOwnWait(own, kReap)
                          && ::syscall(SYS_pidfd_send_signal, own, 0, nullptr, 0) == 0;
     if (identity.isOf(own))
         ::close(own);

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <optional>
 
+#include <sys/types.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,9 @@ namespace Runtime {
 // A program of the program's own, started with spawn + exec and followed through a
 // pidfd: its standard descriptors on /dev/null, no other descriptor of ours, every
 // signal at its default. A child still running when the object goes is killed through
-// its pidfd and reaped.
+// its pidfd and reaped. One whose pidfd could not be had after the spawn is waited for by
+// its PID within each wait's bound and never signalled: one that outlives the bound is
+// left to end on its own, and reaped here if it has by the time the object goes.
 class ChildProcess final
 {
 public:
@@ -28,15 +32,17 @@ public:
 
     // False when the program cannot be started, or not followed without naming its PID.
     bool start(const QString &program, const QStringList &arguments = {});
-    bool running() const { return m_pidfd >= 0; }
+    bool running() const { return m_pidfd >= 0 || m_pid > 0; }
 
     // Waits up to bound for the child to end and reaps it; nothing while it runs on.
     std::optional<Ended> waitFor(std::chrono::milliseconds bound);
-    // Kills a running child and reaps it.
+    // Kills a running child and reaps it; one without a pidfd is reaped only once it has
+    // ended.
     void kill();
 
 private:
     int m_pidfd = -1;
+    pid_t m_pid = -1; // the child, while it has no pidfd
 };
 
 } // namespace Runtime

@@ -19,7 +19,9 @@
 
 #include "app/lazylibraries.h"
 #include "app/moviesupport.h"
+#include "common/heldondescriptor0.h"
 #include "common/ownchildren.h"
+#include "common/pidscript.h"
 #include "common/syscallfilter.h"
 #include "freshprocess.h"
 
@@ -52,67 +54,6 @@ QStringList openDescriptors()
 {
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot);
 }
-
-// A pipe put on descriptor 0 for as long as it lives, and descriptor 0 as it was put back
-// after: whether the pipe is still there, whole and working, tells whether anything
-// closed or replaced descriptor 0 meanwhile.
-class PipeOnDescriptor0
-{
-public:
-    PipeOnDescriptor0()
-    {
-        if (::pipe2(m_ends, O_CLOEXEC) == 0)
-            m_saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
-        if (m_saved >= 0 && ::dup2(m_ends[0], 0) == 0)
-            m_onZero = identity(0);
-    }
-    ~PipeOnDescriptor0()
-    {
-        if (m_saved >= 0) {
-            ::dup2(m_saved, 0);
-            ::close(m_saved);
-        }
-        for (const int end : m_ends)
-            if (end >= 0)
-                ::close(end);
-    }
-    bool placed() const { return m_onZero != std::pair<dev_t, ino_t>{}; }
-    // Descriptor 0 is still the pipe, and reads what its other end writes.
-    bool stillThere() const
-    {
-        char byte = 0;
-        return identity(0) == m_onZero && ::write(m_ends[1], "x", 1) == 1 && ::read(0, &byte, 1) == 1 && byte == 'x';
-    }
-
-private:
-    static std::pair<dev_t, ino_t> identity(int fd)
-    {
-        struct stat st{};
-        return ::fstat(fd, &st) == 0 ? std::pair{st.st_dev, st.st_ino} : std::pair<dev_t, ino_t>{};
-    }
-
-    int m_ends[2] = {-1, -1};
-    int m_saved = -1;
-    std::pair<dev_t, ino_t> m_onZero;
-};
-
-// A check program of the test's in a folder of its own: a script that writes its PID to
-// started, then runs what it is given.
-struct CheckProgram
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("check"));
-    const QString started = folder.filePath(QStringLiteral("started"));
-
-    void write(const char *script) const
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\n" + script + "\n");
-        file.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0700), 0);
-    }
-};
 
 // Start-up asks through the remembered answer, so that FFmpeg's hundred libraries are
 // opened by the first recording, not by every start.
@@ -227,7 +168,7 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
     const bool here = MovieSupport::canWriteMovies();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const CheckProgram program;
+        const PidScript program;
         if (c.script) {
             ASSERT_NO_FATAL_FAILURE(program.write(c.script));
         }
@@ -268,33 +209,39 @@ TEST(MovieSupport, TheStartupCheckAnswersForEveryEndOfItsProgram)
 
 // Where a child could not be killed or reaped through its pidfd (a kernel without
 // pidfd_send_signal or the wait through a pidfd, or a sandbox's filter that refuses
-// either, whatever errno it answers, or the wait only in the form the check waits in),
-// the check's program is never started, as one that hung could not be ended, nor one that
-// ended be reaped: the question is asked here instead, and nothing is left behind. A
-// pidfd_open answered with a number (0) is no pidfd: nothing waits on or closes the
-// descriptor of the program's that has that number.
+// either, whatever errno it answers, or the wait only in the form the check waits in, or
+// a signal answered 0 and never sent), the check's program is never started, as one that
+// hung could not be ended, nor one that ended be reaped: the question is asked here
+// instead, and nothing is left behind. A pidfd_open answered with a number (0) is no
+// pidfd, even where descriptor 0 is a pidfd of this process that the program holds:
+// nothing waits on or closes the descriptor of the program's that has that number.
 TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
 {
     const struct
     {
         const char *name;
         SyscallFilter::Refusal refused;
+        HeldOnDescriptor0::What onDescriptor0 = HeldOnDescriptor0::Pipe;
     } cases[] = {
         {"signal missing from the kernel", {__NR_pidfd_send_signal, ENOSYS}},
         {"signal refused by a sandbox", {__NR_pidfd_send_signal, EPERM}},
         {"signal answered as for no pidfd", {__NR_pidfd_send_signal, EBADF}},
+        {"signal answered 0 unsent", {__NR_pidfd_send_signal, 0}},
         {"wait answered as for no pidfd", {__NR_waitid, EBADF, P_PIDFD}},
         {"wait answered as for no child", {__NR_waitid, ECHILD, P_PIDFD}},
         {"only the wait that blocks refused", {__NR_waitid, EPERM, P_PIDFD, WEXITED, WNOHANG}},
         {"pidfd_open answered 0", {__NR_pidfd_open, 0}},
         {"pidfd_open of this process answered 0", {__NR_pidfd_open, 0, ::getpid()}},
+        {"pidfd_open of this process answered with a pidfd of it the program holds",
+         {__NR_pidfd_open, 0, ::getpid()},
+         HeldOnDescriptor0::PidfdOfThisProcess},
     };
     const bool here = MovieSupport::canWriteMovies();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const PipeOnDescriptor0 zero;
+        const HeldOnDescriptor0 zero(c.onDescriptor0);
         ASSERT_TRUE(zero.placed());
-        const CheckProgram program;
+        const PidScript program;
         ASSERT_NO_FATAL_FAILURE(program.write("exit 1"));
         QFile::remove(MovieSupport::rememberedFile());
         const QStringList descriptorsBefore = openDescriptors(), childrenBefore = ownChildren();
@@ -341,7 +288,7 @@ TEST(MovieSupport, AWaitTheKernelDidNotAnswerIsNoEndOfTheProgram)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const CheckProgram program;
+        const PidScript program;
         ASSERT_NO_FATAL_FAILURE(program.write(c.script));
         QFile::remove(MovieSupport::rememberedFile());
         const QStringList childrenBefore = ownChildren();

@@ -7,11 +7,12 @@
 #include <QFile>
 #include <QStringList>
 
-inline QStringList ownChildren()
+// Read from proc, where /proc is mounted, or a copy of it bound elsewhere.
+inline QStringList ownChildren(const QString &proc = QStringLiteral("/proc"))
 {
     QStringList pids;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
+    for (const QString &task : QDir(proc + QStringLiteral("/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(proc + QStringLiteral("/self/task/%1/children").arg(task));
         if (list.open(QIODevice::ReadOnly))
             pids += QString::fromLatin1(list.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     }

@@ -24,9 +24,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "common/rerunalone.h"
 #include "plugin/pidnamespace.h"
-
-extern char **environ;
 
 // A small, empty file system of its own (tmpfs) mounted on a folder for the scope: a
 // disk that fills up. Mounting needs the right to mount (root); without it, mounted()
@@ -70,43 +69,14 @@ public:
         if (disk->mounted())
             return disk;
         disk.reset();
-        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::array<char, PATH_MAX> program{};
-        const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size() - 1);
-        if (length <= 0) {
-            ADD_FAILURE() << "this test's program cannot be found";
-            return nullptr;
-        }
-        // Everything the run needs is made before the fork: between it and the exec only
-        // system calls run, whatever this process's other threads hold.
         const QByteArray where = QFile::encodeName(folder);
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-        std::vector<std::string> texts{program.data(),
-                                       std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
-        for (char **e = environ; *e; ++e)
-            texts.emplace_back(*e);
-        texts.push_back(std::string(kGiven) + "=" + where.constData());
-        std::vector<char *> argv{texts[0].data(), texts[1].data(), nullptr};
-        std::vector<char *> envp;
-        for (size_t i = 2; i < texts.size(); ++i)
-            envp.push_back(texts[i].data());
-        envp.push_back(nullptr);
+        RerunAlone::Command command(std::string(kGiven) + "=" + where.constData());
         char userMap[64];
         char groupMap[64];
         PidNamespace::Detail::identityMap(::geteuid(), userMap);
         PidNamespace::Detail::identityMap(::getegid(), groupMap);
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "no pipe to hear the run's start through";
-            return nullptr;
-        }
-        const pid_t child = ::fork();
-        if (child < 0) {
-            ADD_FAILURE() << "no process for the test's run";
-            return nullptr;
-        }
-        if (child == 0) {
-            ::close(pipe[0]);
+        const int failed = RerunAlone::run(command, [&] {
             int failed = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : errno;
             if (!failed)
                 failed = PidNamespace::Detail::writeProcFile("/proc/self/uid_map", userMap);
@@ -117,35 +87,15 @@ public:
             if (!failed && ::mount("oculora-test", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                                    options.constData()) != 0)
                 failed = errno;
-            if (!failed) {
-                // A test process that is ended takes the run with it.
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                ::execve(argv[0], argv.data(), envp.data());
-                failed = errno;
-            }
-            // Why it could not run, for the test to skip with.
-            (void)!::write(pipe[1], &failed, sizeof failed);
-            ::_exit(127);
-        }
-        ::close(pipe[1]);
-        int failed = 0;
-        const bool notRun = ::read(pipe[0], &failed, sizeof failed) == ssize_t(sizeof failed);
-        ::close(pipe[0]);
-        int status = 0;
-        pid_t ended;
-        while ((ended = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-        }
-        if (notRun) {
+            return failed;
+        }, "the run on a small disk of its own");
+        if (failed > 0) {
             [failed] {
                 GTEST_SKIP() << "no small disk of its own can be mounted here, neither as this user nor in a user "
                                 "namespace of its own: "
                              << std::strerror(failed);
             }();
-            return nullptr;
         }
-        EXPECT_EQ(ended, child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the run on a small disk of its own ended with status " << status;
         return nullptr;
     }
 

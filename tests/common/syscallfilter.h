@@ -17,7 +17,8 @@ namespace SyscallFilter {
 
 // A call answered with error in place of the kernel: always, or only when its first
 // argument is firstArgument, and only when its fourth (the options of a wait) has every
-// bit of optionsWith and none of optionsWithout.
+// bit of optionsWith and none of optionsWithout; never when its first argument is one of
+// unlessFirstArgument.
 struct Refusal
 {
     uint32_t call;
@@ -25,6 +26,7 @@ struct Refusal
     int64_t firstArgument = -1;
     uint32_t optionsWith = 0;
     uint32_t optionsWithout = 0;
+    std::vector<uint32_t> unlessFirstArgument = {};
 };
 
 // Puts the filter in front of the calling thread and of every process it starts from
@@ -48,7 +50,7 @@ inline bool refuse(const std::vector<Refusal> &refusals)
         // Each test that does not hold jumps past the refusal's last instruction, its
         // return: the jumps are set once the block's length is known.
         std::vector<sock_filter> block;
-        std::vector<size_t> skips;
+        std::vector<size_t> skips, skipsWhenEqual;
         auto test = [&](uint32_t offset, uint32_t mask, uint32_t value) {
             // The argument's low word, where a little-endian machine keeps it.
             block.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
@@ -64,9 +66,16 @@ inline bool refuse(const std::vector<Refusal> &refusals)
             test(offsetof(seccomp_data, args[3]), refusal.optionsWith, refusal.optionsWith);
         if (refusal.optionsWithout)
             test(offsetof(seccomp_data, args[3]), refusal.optionsWithout, 0);
+        for (const uint32_t spared : refusal.unlessFirstArgument) {
+            block.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+            skipsWhenEqual.push_back(block.size());
+            block.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, spared, 0, 0));
+        }
         block.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(refusal.error) & SECCOMP_RET_DATA)));
         for (const size_t at : skips)
             block[at].jf = uint8_t(block.size() - at - 1);
+        for (const size_t at : skipsWhenEqual)
+            block[at].jt = uint8_t(block.size() - at - 1);
         filter.insert(filter.end(), block.begin(), block.end());
     }
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));

@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-extern char **environ;
+#include "common/rerunalone.h"
 
 namespace PidNamespace {
 
@@ -178,27 +178,11 @@ inline bool runsInPrivatePidNamespace()
         [] { GTEST_SKIP() << unavailable(); }();
         return false;
     }
-    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::array<char, PATH_MAX> program{};
-    const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size() - 1);
-    if (length <= 0) {
-        ADD_FAILURE() << "this test's program cannot be found";
+    RerunAlone::Command command(std::string(kOutside) + "=" + current());
+    if (!command.valid())
         return false;
-    }
-    // Everything the run needs is made before the fork: between it and the exec only
-    // system calls run, whatever this process's other threads hold.
-    std::vector<std::string> texts{program.data(),
-                                   std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
-    for (char **e = environ; *e; ++e)
-        texts.emplace_back(*e);
-    texts.push_back(std::string(kOutside) + "=" + current());
-    std::vector<char *> argv{texts[0].data(), texts[1].data(), nullptr};
-    std::vector<char *> envp;
-    for (size_t i = 2; i < texts.size(); ++i)
-        envp.push_back(texts[i].data());
-    envp.push_back(nullptr);
     const std::function<int()> run = [&] {
-        ::execve(argv[0], argv.data(), envp.data());
+        command.exec();
         ::_exit(127);
         return 127;
     };

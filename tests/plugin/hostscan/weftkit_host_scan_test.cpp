@@ -60,6 +60,7 @@
 #include "hangingsane/hangingsane.h"
 #include "host/headerhost.h"
 #include "pidnamespace.h"
+#include "common/coveredproc.h"
 #include "common/ownchildren.h"
 #include "common/syscallfilter.h"
 
@@ -356,15 +357,19 @@ void reapEveryChild(int)
     errno = saved;
 }
 
+// Where the host reads /proc for its own looks: the real one kept elsewhere by a host
+// that covers it for the library (see "proc-covered").
+QString g_proc = QStringLiteral("/proc");
+
 // The processes the host has as children now (any state, zombies included).
 QStringList children()
 {
-    return ownChildren();
+    return ownChildren(g_proc);
 }
 
 int threadCount()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return int(QDir(g_proc + QStringLiteral("/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 // The threads over count once those that were joined have left the list: one that
@@ -428,8 +433,8 @@ std::string linkOf(const QString &path)
 // tell, by its name.
 bool isSession(const QString &pid)
 {
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    return QString::fromStdString(linkOf(QStringLiteral("/proc/%1/exe").arg(pid)))
+    QFile comm(g_proc + QStringLiteral("/%1/comm").arg(pid));
+    return QString::fromStdString(linkOf(g_proc + QStringLiteral("/%1/exe").arg(pid)))
                .endsWith(QStringLiteral("/weftkit-session"))
            || (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "weftkit-session");
 }
@@ -447,7 +452,7 @@ void lookAtSessions()
     for (const QString &pid : children()) {
         if (!isSession(pid))
             continue;
-        const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
+        const QString fds = g_proc + QStringLiteral("/%1/fd/").arg(pid);
         std::string listed;
         bool right = linkOf(fds + QLatin1Char('3')).starts_with("socket:");
         for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
@@ -770,6 +775,8 @@ std::vector<SyscallFilter::Refusal> refusedBehindTheFilterOf(const std::string &
         {"pidfd-signal-refused", {{__NR_pidfd_send_signal, ENOSYS}}},
         {"pidfd-signal-denied", {{__NR_pidfd_send_signal, EPERM}}},
         {"pidfd-signal-ebadf", {{__NR_pidfd_send_signal, EBADF}}},
+        {"pidfd-signal-answered-0", {{__NR_pidfd_send_signal, 0}}},
+        {"pidfd-open-own-answered-held", {{__NR_pidfd_open, 0, ::getpid()}}},
         {"poll-refused", polls},
         {"poll-answered-0", pollsAnswered},
     };
@@ -839,7 +846,7 @@ bool endedWell(pid_t pid)
 std::vector<int> openDescriptors()
 {
     std::vector<int> open;
-    if (DIR *listing = ::opendir("/proc/self/fd")) {
+    if (DIR *listing = ::opendir(QFile::encodeName(g_proc + QStringLiteral("/self/fd")).constData())) {
         while (const dirent *entry = ::readdir(listing))
             if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(listing))
                 open.push_back(std::atoi(entry->d_name));
@@ -848,11 +855,15 @@ std::vector<int> openDescriptors()
     return open;
 }
 
+// A pidfd the host holds of its own process (see "pidfd-open-own-answered-held").
+int g_hostsOwnPidfd = -1;
+
+// The pidfds open, but the host's own.
 int pidfdsOpen()
 {
     int open = 0;
     for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot))
-        open += linkOf(QStringLiteral("/proc/self/fd/") + fd) == "anon_inode:[pidfd]";
+        open += fd.toInt() != g_hostsOwnPidfd && linkOf(QStringLiteral("/proc/self/fd/") + fd) == "anon_inode:[pidfd]";
     return open;
 }
 
@@ -1271,6 +1282,35 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     if (kind == "exit-racing-entry" || kind == "exit-while-scan-waits")
         std::atexit(&letTheRacingThreadCallOn); // before the library's own
 
+    // A host that holds a pidfd of its own process, on descriptor 0, which its sandbox
+    // answers pidfd_open of the host with.
+    if (kind == "pidfd-open-own-answered-held") {
+        const int own = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
+        if (own < 0 || ::dup2(own, 0) != 0)
+            return 5;
+        ::close(own);
+        g_hostsOwnPidfd = 0;
+    }
+    // A host in a sandbox without /proc: from the library's load to the end of its rounds
+    // /proc is an empty tmpfs, in a mount namespace of the host's own (made while it has
+    // one thread). The host's own looks read the real one, kept in its folder. Where no
+    // such namespace can be made (a user without the right to mount), the host says so.
+    if (kind == "proc-covered") {
+        const QByteArray kept = QFile::encodeName(folder + QStringLiteral("/realproc"));
+        int failed = CoveredProc::enterPrivateMountNamespace();
+        if (!failed && ::mkdir(kept.constData(), 0700) != 0)
+            failed = errno;
+        if (!failed && ::mount("/proc", kept.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            failed = errno;
+        if (failed) {
+            std::ofstream(QFile::encodeName(folder + QStringLiteral("/report")).constData(), std::ios::app)
+                << "skipped no mount namespace of the host's own can be made here: " << std::strerror(failed)
+                << "\ndone 1" << std::endl;
+            return 0;
+        }
+        g_proc = QFile::decodeName(kept);
+    }
+
     // Behind its filter from the start (one that refuses or answers poll only once the
     // library is in).
     const std::vector<SyscallFilter::Refusal> refused = refusedBehindTheFilterOf(kind);
@@ -1383,6 +1423,10 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     const std::vector<int> descriptorsBeforeTheLoad = openDescriptors();
     struct stat descriptor0{};
     const bool descriptor0Open = ::fstat(0, &descriptor0) == 0;
+    if (kind == "proc-covered" && CoveredProc::cover() != 0) {
+        put("error", "/proc cannot be covered");
+        return 1;
+    }
     g_countPidCalls = true;
     auto host = std::make_unique<HeaderHost>(
         library.constData(), std::map<std::string, WfFunction>{
@@ -1485,6 +1529,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         return 4;
     const long peakBefore = peakKb();
     int expectedNothing = 0, forkedHung = 0, childrenHurt = 0;
+    long descriptorsAfterTheFirst = 0, descriptorsGrown = 0;
     for (int round = 0; round < rounds; ++round) {
         if (inTheCall && round % 2 == 0 && inTheCall->outlasted() == 0 && !inTheCall->hold())
             put("error", "no thread could be held inside the call");
@@ -1555,7 +1600,18 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         if (inTheCall)
             inTheCall->letGo();
         forkedHung += endForkedChildren();
+        // The host's descriptors after each round, against those after the first: a
+        // round that leaves one open shows.
+        if (kind == "proc-covered") {
+            const long open = long(openDescriptors().size());
+            if (round == 0)
+                descriptorsAfterTheFirst = open;
+            descriptorsGrown = std::max(descriptorsGrown, open - descriptorsAfterTheFirst);
+        }
     }
+    if (kind == "proc-covered" && CoveredProc::uncover() != 0)
+        put("error", "/proc cannot be uncovered");
+    put("descriptorsgrown", descriptorsGrown);
     put("scansheldup", inTheCall ? inTheCall->outlasted() : 0);
     inTheCall.reset();
     g_forker = nullptr;
@@ -1992,6 +2048,7 @@ struct HostKind
     bool startsNoSession = false;   // the plug-in cannot follow a session there
     bool startsOneSession = false;  // the plug-in can follow none after the first
     bool takesAPidfd = false;       // the host takes one pidfd of the library's over
+    bool countsDescriptors = false; // the host counts its descriptors after each round
 };
 
 // A scan of 6374 x 8773 pixels (214 MB as the host holds it).
@@ -2032,6 +2089,13 @@ const HostKind kHostKinds[] = {
      .startsNoSession = true},
     {.name = "PidfdSignalAnsweredAsForNoPidfd", .kind = "pidfd-signal-ebadf", .picturesARound = 0,
      .startsNoSession = true},
+    // Or answers signal 0 unsent: a session that hangs could never be killed.
+    {.name = "PidfdSignalAnsweredZeroUnsent", .kind = "pidfd-signal-answered-0", .picturesARound = 0,
+     .startsNoSession = true},
+    // A sandbox that answers pidfd_open of the host with a pidfd of the host's own (on its
+    // descriptor 0), which the kernel never does: the call always makes a new descriptor.
+    {.name = "PidfdOpenOfTheHostAnsweredWithAPidfdItHolds", .kind = "pidfd-open-own-answered-held",
+     .picturesARound = 0, .startsNoSession = true},
     // The wait refused from the moment a session was cloned: that one is killed through
     // its pidfd, which is closed, and the host reaps it as SIGCHLD tells; none starts after.
     {.name = "PidfdWaitRefusedAsASessionIsCloned", .kind = "pidfd-wait-refused-at-clone", .picturesARound = 0,
@@ -2079,6 +2143,10 @@ const HostKind kHostKinds[] = {
     {"HostTakesTheLibrarysDescriptorsAsASessionStarts", "taken-at-spawn", 0},
     {"LargeScan", "large-scan", 1, kLargeScan, 1, true},
     {"LibraryInAFolderDeeperThanPathMax", "library-deep", 1},
+    // No /proc (a chroot, a sandbox without it, one left from a dead namespace): no fdinfo
+    // tells what a descriptor is, and scanning works as it does elsewhere, round after
+    // round, leaving no descriptor behind.
+    {.name = "ProcCannotBeRead", .kind = "proc-covered", .picturesARound = 1, .countsDescriptors = true},
 };
 
 void PrintTo(const HostKind &kind, std::ostream *os)
@@ -2257,6 +2325,8 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
     // Generous: a scan takes a fraction of a second, and a hang must still end.
     const Report report = finishHost(*host, m_folder.path(), std::chrono::minutes(4) + n * std::chrono::seconds(2));
     EXPECT_EQ(host->exitCode(), 0);
+    if (report["skipped"] != "missing")
+        GTEST_SKIP() << report["skipped"];
     EXPECT_EQ(report["pictures"], std::to_string(n * kind.picturesARound));
     EXPECT_EQ(report["nothing"], "0");
     // No scan waited out a session's bound on its end (20 s, however fast the machine):
@@ -2280,6 +2350,9 @@ TEST_P(HostKinds, ScansRoundAfterRoundAndUnloadsCleanly)
         EXPECT_EQ(report["sessionsstarted"], "1");
     }
     EXPECT_EQ(report["wrongsession"], "none");
+    if (kind.countsDescriptors) {
+        EXPECT_EQ(report["descriptorsgrown"], "0");
+    }
     // A session the library could not follow was sent nothing.
     EXPECT_FALSE(QFile::exists(m_folder.filePath(QStringLiteral("lib/weftkit-session.asked"))));
     EXPECT_EQ(report["pidfdstaken"], kind.takesAPidfd ? "1" : "0");

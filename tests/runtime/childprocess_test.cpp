@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/coveredproc.h"
+#include "common/heldondescriptor0.h"
+#include "common/pidscript.h"
+#include "common/syscallfilter.h"
+#include "runtime/childprocess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Runtime::ChildProcess;
+
+// Whether the test's own child of that PID is there and not reaped yet (running, or
+// ended and waiting to be reaped).
+bool notReaped(pid_t pid)
+{
+    siginfo_t info{};
+    return pid > 0 && ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// Ends the test's own child of that PID, where something left it, and reaps it.
+void endAndReap(pid_t pid)
+{
+    if (!notReaped(pid))
+        return;
+    ::kill(pid, SIGKILL);
+    siginfo_t info{};
+    ::waitid(P_PID, id_t(pid), &info, WEXITED);
+}
+
+// What became of a child started, waited for and killed on a thread of its own (behind a
+// filter that only that thread has): the thread's last step is over once done is set.
+struct ThreadRun
+{
+    bool filtered = false;
+    bool started = false;
+    std::optional<ChildProcess::Ended> ended;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+
+    // Waits (within a minute) for the thread: false when it still runs, held up in a step.
+    bool waitUntilDone()
+    {
+        std::unique_lock held(lock);
+        return changed.wait_for(held, 1min, [this] { return done; });
+    }
+};
+
+// Where no pidfd of the child can be had after its spawn (a filter that lets this process
+// open a pidfd of itself alone, refusing the call or answering a number of its own), the
+// child is waited for by its PID, within each wait's bound: one that ends in it is reaped
+// with its end; one that outlives it holds nothing up, is never signalled (nothing here
+// names a process by its PID) and is left to end on its own. No descriptor is closed or
+// left open, descriptor 0 least of all.
+TEST(ChildProcess, ANoPidfdAfterTheSpawnWaitsNoLongerThanTheBound)
+{
+    const pid_t self = ::getpid();
+    const struct
+    {
+        const char *name;
+        SyscallFilter::Refusal refused;
+        const char *script;
+        std::chrono::milliseconds bound;
+        std::optional<int> exitStatus; // nothing: it outlives the bound
+    } cases[] = {
+        {"pidfd_open refused, the child outliving the bound",
+         {__NR_pidfd_open, EPERM, -1, 0, 0, {0, uint32_t(self)}},
+         "exec sleep 600",
+         300ms,
+         std::nullopt},
+        {"pidfd_open answered 0, the child outliving the bound",
+         {__NR_pidfd_open, 0, -1, 0, 0, {0, uint32_t(self)}},
+         "exec sleep 600",
+         300ms,
+         std::nullopt},
+        {"pidfd_open refused, the child ending within the bound",
+         {__NR_pidfd_open, EPERM, -1, 0, 0, {0, uint32_t(self)}},
+         "exit 3",
+         60s,
+         3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeldOnDescriptor0 zero;
+        ASSERT_TRUE(zero.placed());
+        const PidScript script;
+        ASSERT_NO_FATAL_FAILURE(script.write(c.script));
+        const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
+        ThreadRun run;
+        std::thread thread([&] {
+            run.filtered = SyscallFilter::refuse({c.refused});
+            if (run.filtered) {
+                ChildProcess child;
+                run.started = child.start(script.path);
+                script.waitUntilRunning();
+                run.ended = child.waitFor(c.bound);
+                if (!run.ended)
+                    child.kill();
+            }
+            const std::lock_guard held(run.lock);
+            run.done = true;
+            run.changed.notify_all();
+        });
+        const bool done = run.waitUntilDone();
+        // A start or wait held up by the child is let go by its end.
+        if (!done)
+            endAndReap(script.pid());
+        thread.join();
+        if (!run.filtered)
+            GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
+        EXPECT_TRUE(done) << "the start, the wait or the kill waited on the child with no bound";
+        EXPECT_TRUE(run.started);
+        ASSERT_NE(script.pid(), 0) << "the child never ran";
+        if (c.exitStatus) {
+            ASSERT_TRUE(run.ended.has_value());
+            EXPECT_TRUE(run.ended->exited);
+            EXPECT_EQ(run.ended->status, *c.exitStatus);
+            EXPECT_FALSE(notReaped(script.pid())) << "the child was not reaped";
+        } else {
+            EXPECT_FALSE(run.ended.has_value());
+            // Left running, never signalled: the test's to end.
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(script.pid()));
+            ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+            const QByteArray line = stat.readAll();
+            const qsizetype name = line.lastIndexOf(')');
+            EXPECT_TRUE(name > 0 && name + 2 < line.size() && line.at(name + 2) != 'Z')
+                << "the child was ended: " << line.constData();
+            endAndReap(script.pid());
+        }
+        EXPECT_TRUE(zero.stillThere());
+        EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsBefore);
+    }
+}
+
+// Where /proc cannot be read (no fdinfo tells what a descriptor is), a child is started
+// and followed through its pidfd as anywhere else: it is reaped with its end, or killed
+// once it outlives its bound; the pidfds taken for the question and for the child are
+// closed, and nothing else is.
+TEST(ChildProcess, WhereProcCannotBeReadAChildIsFollowedAsElsewhere)
+{
+    if (!CoveredProc::runsWithProcCovered())
+        return;
+    const struct
+    {
+        const char *name;
+        const char *script;
+        std::chrono::milliseconds bound;
+        std::optional<int> exitStatus; // nothing: it outlives the bound, and is killed
+    } cases[] = {
+        {"it ends", "exit 3", 60s, 3},
+        {"it outlives its bound", "exec sleep 600", 300ms, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PidScript script;
+        ASSERT_NO_FATAL_FAILURE(script.write(c.script));
+        const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            QFile::remove(script.started);
+            {
+                ChildProcess child;
+                ASSERT_TRUE(child.start(script.path));
+                EXPECT_TRUE(child.running());
+                script.waitUntilRunning();
+                const auto ended = child.waitFor(c.bound);
+                EXPECT_EQ(ended.has_value(), c.exitStatus.has_value());
+                if (ended && c.exitStatus) {
+                    EXPECT_TRUE(ended->exited);
+                    EXPECT_EQ(ended->status, *c.exitStatus);
+                }
+                if (!ended)
+                    child.kill();
+                EXPECT_FALSE(child.running());
+            }
+            const pid_t pid = script.pid();
+            EXPECT_NE(pid, 0) << "the child never ran";
+            EXPECT_FALSE(notReaped(pid)) << "the child was left behind";
+            endAndReap(pid);
+            EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsBefore);
+        }
+    }
+}
+
+} // namespace
