@@ -25,7 +25,8 @@ class QWidget;
 // to the focused text field, then the front window, then the application object, from
 // the event loop once whatever chose it (a click, a key, a screen reader) has its answer.
 // Shortcuts are matched program-wide, so they work from windows without a menu bar;
-// so do the titles' Alt letters.
+// so do the titles' Alt letters. An Alt key that nothing takes types nothing into a field,
+// in a dialog as much as in a window.
 class MenuBar final : public QObject
 {
     Q_OBJECT
