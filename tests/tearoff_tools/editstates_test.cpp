@@ -144,10 +144,10 @@ TEST_F(EditStatesTest, OpensEmptyWithItsTextsAndEveryStateControlOff)
         const char *helpTag;
     };
     const Button buttons[] = {
-        {editor->renamBut, "Rename", "Rename the selected Windows State."},
+        {editor->renamBut, "&Rename", "Rename the selected Windows State."},
         {editor->restoreBut, "Set", "Set the selected Windows State."},
-        {editor->modifyBut, "Modify", "Modify the selected Windows State with the current windows positions."},
-        {editor->delBut, "Delete", "Delete the selected Windows State."},
+        {editor->modifyBut, "&Modify", "Modify the selected Windows State with the current windows positions."},
+        {editor->delBut, "&Delete", "Delete the selected Windows State."},
         {editor->newStateBut, "New", "Create a New Windows State"},
     };
     for (const Button &b : buttons) {
