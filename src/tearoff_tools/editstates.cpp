@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -292,6 +293,17 @@ void editStates::closeEvent(QCloseEvent *event)
 {
     REALEasyPrefs::SetPrefWindow(QStringLiteral("StatesWin"), this);
     event->accept();
+}
+
+void editStates::keyPressEvent(QKeyEvent *event)
+{
+    // It has no Cancel button: Escape closes it, as its close box does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool editStates::eventFilter(QObject *watched, QEvent *event)
