@@ -162,10 +162,11 @@ TEST_F(DialogLetters, EveryDialogMarksEachLetterOnceAndEveryLabelMarksOne)
         row.open([&](QWidget *window) {
             ASSERT_NE(window, nullptr);
             looked = true;
-            EXPECT_EQ(takenTwice(window), QStringList());
-            EXPECT_EQ(unmarkedLabels(window), QStringList());
+            const auto none = [](const QStringList &found) { return found.join(QLatin1String("; ")).toStdString(); };
+            EXPECT_EQ(none(takenTwice(window)), "");
+            EXPECT_EQ(none(unmarkedLabels(window)), "");
             if (row.menusByTitle)
-                EXPECT_EQ(altKeysClashingWithTheMenus(window), QStringList());
+                EXPECT_EQ(none(altKeysClashingWithTheMenus(window)), "");
         });
         EXPECT_TRUE(looked);
     }
