@@ -1,6 +1,7 @@
 #include "app/alerta.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -24,7 +25,7 @@ constexpr int kBottomMargin = 10;
 }
 
 Alerta::Alerta(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Alerta"));
     setModal(true);
@@ -103,6 +104,8 @@ int Alerta::run()
     const bool titled = !windowTitle().trimmed().isEmpty();
     setAccessibleName(titled ? windowTitle() : m_msgText->text());
     setAccessibleDescription(titled ? m_msgText->text() : QString());
+    // A close box that would do nothing is not shown: only one whose answer is Cancel's.
+    setWindowFlag(Qt::WindowCloseButtonHint, cancelReply() != 0);
     Runtime::DialogSeam::showModal(*this);
     return m_reply;
 }
@@ -152,11 +155,25 @@ void Alerta::answer(int reply)
     done(reply);
 }
 
+int Alerta::cancelReply() const
+{
+    // The button that reads Cancel; an alert with one button only has nothing else to say.
+    const QString cancel = tr("Cancel");
+    const std::pair<QPushButton *, int> buttons[] = {{m_defBut, 1}, {m_but1, 2}, {m_but2, 3}};
+    for (const auto &[button, reply] : buttons) {
+        if (!button->isHidden() && QString(button->text()).remove(u'&') == cancel)
+            return reply;
+    }
+    return m_but1->isHidden() && m_but2->isHidden() ? 1 : 0;
+}
+
 void Alerta::keyPressEvent(QKeyEvent *event)
 {
-    // Only the buttons close an alert: Escape is not a way out.
+    // Escape answers as the cancel button, where the alert has one; else it is no way out.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (const int reply = cancelReply())
+            answer(reply);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -164,8 +181,14 @@ void Alerta::keyPressEvent(QKeyEvent *event)
 
 void Alerta::closeEvent(QCloseEvent *event)
 {
-    if (!m_answered)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    // The title bar's close box, as Escape.
+    if (!m_answered) {
+        const int reply = cancelReply();
+        if (!reply) {
+            event->ignore();
+            return;
+        }
+        answer(reply);
+    }
+    QDialog::closeEvent(event);
 }

@@ -6,7 +6,8 @@ class QLabel;
 class QPushButton;
 
 // The program's own modal alert: a stop, note or caution icon, a message of several
-// lines and one to three buttons. Each alert is shown once.
+// lines and one to three buttons. Each alert is shown once. Escape and the title bar's
+// close box answer as its Cancel button, or as its only button.
 class Alerta final : public QDialog
 {
     Q_OBJECT
@@ -36,6 +37,9 @@ private:
     void but1_Action();
     void but2_Action();
     void answer(int reply);
+    // The reply that Escape and the close box give: the button reading Cancel's, else
+    // the one button's of an alert that has no other; 0 where neither is.
+    int cancelReply() const;
     void setIcon(int iconMode);
     void fitHeightToMessage();
     int run();

@@ -565,7 +565,7 @@ bool App::_GoClearRecent_Action()
                          dialogParent());
     question.setObjectName(QStringLiteral("ClearRecentQuestion"));
     question.setInformativeText(tr("Are you sure you want to delete the recent visited webcams list ?"));
-    QPushButton *remove = question.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    QPushButton *remove = question.addButton(tr("&Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("Delete"));
     QPushButton *cancel = question.addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("Cancel"));
@@ -862,7 +862,7 @@ bool App::CheckCamsRecording()
     question.setObjectName(QStringLiteral("QuitWhileRecording"));
     question.setInformativeText(
         tr("One or more cams are being recorded, quitting stops recording. Are you sure you want to Quit ?"));
-    QPushButton *quitButton = question.addButton(tr("Quit"), QMessageBox::AcceptRole);
+    QPushButton *quitButton = question.addButton(tr("&Quit"), QMessageBox::AcceptRole);
     quitButton->setObjectName(QStringLiteral("Quit"));
     QPushButton *cancel = question.addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("Cancel"));

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -176,6 +177,23 @@ MenuWindow *frontMenuWindow()
 {
     QWidget *front = QApplication::activeWindow();
     return front ? dynamic_cast<MenuWindow *>(front) : nullptr;
+}
+
+// Alt and a key that types is a command, never text: a field that no marked letter, menu
+// title or shortcut took it from would type its letter (Qt's fields take any printable
+// text), and a list would jump to a row starting with it. It does nothing instead.
+bool altTypesNothing(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const Qt::KeyboardModifiers held = key->modifiers();
+    if (!held.testFlag(Qt::AltModifier) || held.testFlag(Qt::ControlModifier) || held.testFlag(Qt::MetaModifier))
+        return false;
+    if (key->text().isEmpty() || !key->text().at(0).isPrint())
+        return false;
+    const auto *widget = static_cast<const QWidget *>(watched);
+    return widget->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<const QComboBox *>(widget);
 }
 
 } // namespace
@@ -633,7 +651,7 @@ bool MenuBar::eventFilter(QObject *watched, QEvent *event)
         return false;
     // A modal dialog keeps its keys; the menus wait until it has closed.
     if (QApplication::activeModalWidget())
-        return false;
+        return altTypesNothing(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (type == QEvent::ShortcutOverride) {
         // Claims the key before any widget shortcut: the press then comes here.
@@ -646,10 +664,10 @@ bool MenuBar::eventFilter(QObject *watched, QEvent *event)
         return true;
     MenuItem *item = shortcutItem(*key);
     if (!item)
-        return false;
+        return altTypesNothing(watched, event);
     updateMenus();
     if (!m_items.contains(item) || !item->isEnabled())
-        return false; // a disabled item's shortcut does nothing; the key goes on
+        return altTypesNothing(watched, event); // a disabled item's shortcut does nothing; the key goes on
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
     chooseLater(item);

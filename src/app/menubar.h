@@ -26,7 +26,8 @@ class QWidget;
 // to the focused text field, then the front window, then the application object, from
 // the event loop once whatever chose it (a click, a key, a screen reader) has its answer.
 // Shortcuts are matched program-wide, so they work from windows without a menu bar;
-// so do the titles' Alt letters.
+// so do the titles' Alt letters. An Alt key that nothing takes types nothing into a field,
+// in a dialog as much as in a window.
 //
 // Some items name what the Alt and Ctrl keys make of them ("Show All" for "Hide All").
 // The bar counts those keys for its menus: as held when a menu opens, less an Alt still

@@ -159,9 +159,11 @@ void PrefsDlog::buildLayout()
     m_toolbar->addWidget(spacer());
     auto *items = new QActionGroup(this);
     items->setExclusive(true);
-    const QStringList captions{tr("General"), tr("Windows"), tr("Connection")};
+    const QStringList captions{tr("&General"), tr("&Windows"), tr("Co&nnection")};
     for (int index = 0; index < captions.size(); ++index) {
-        QAction *item = m_toolbar->addAction(captions.at(index));
+        // The page's button shows its marked letter, and Alt and that letter chooses it.
+        QAction *item = m_toolbar->addAction(QString(captions.at(index)).remove(u'&'));
+        item->setIconText(captions.at(index));
         item->setObjectName(QStringLiteral("prefSelector%1").arg(index));
         item->setCheckable(true);
         items->addAction(item);
@@ -203,13 +205,13 @@ QWidget *PrefsDlog::generalPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("General"));
-    StaticText5 = label(page, "StaticText5", tr("Modification Date Format"), 52, 49, 163, 18);
+    StaticText5 = label(page, "StaticText5", tr("Modification &Date Format"), 52, 49, 163, 18);
     dateMenu = place(new LabelledComboBox(page), "dateMenu", 221, 48, 121, 20);
     dateMenu->addItems({tr("Local Time"), tr("GMT")});
-    AutoAdd = checkBox(page, "AutoAdd", tr("Automatically Add Dropped WebCams"), 52, 79, 278, 20);
-    NotifyMe = checkBox(page, "NotifyMe", tr("Notify me when new cams are available"), 52, 105, 278, 20);
-    NotifyTop = checkBox(page, "NotifyTop", tr("Notify me changes in TopCams"), 52, 131, 225, 20);
-    StaticText1 = label(page, "StaticText1", tr("Notification Sound"), 52, 166, 124, 16);
+    AutoAdd = checkBox(page, "AutoAdd", tr("Automatically &Add Dropped WebCams"), 52, 79, 278, 20);
+    NotifyMe = checkBox(page, "NotifyMe", tr("Notify &me when new cams are available"), 52, 105, 278, 20);
+    NotifyTop = checkBox(page, "NotifyTop", tr("Notify me changes in &TopCams"), 52, 131, 225, 20);
+    StaticText1 = label(page, "StaticText1", tr("Notification &Sound"), 52, 166, 124, 16);
     soundMenu = place(new LabelledComboBox(page), "soundMenu", 177, 164, 165, 20);
     soundMenu->setToolTip(tr("Notification sound when changes in NewCams or TopCams."));
     StaticText5->setBuddy(dateMenu);
@@ -221,7 +223,7 @@ QWidget *PrefsDlog::windowsPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("Windows"));
-    BackColCheck = checkBox(page, "BackColCheck", tr("Back Color in torn off cams"), 65, 23, 199, 20);
+    BackColCheck = checkBox(page, "BackColCheck", tr("&Back Color in torn off cams"), 65, 23, 199, 20);
     BackCol = place(new CColorSelector(page), "BackCol", 270, 25, 63, 18);
     BackCol->setCursor(Qt::PointingHandCursor);
     BackCol->setColorPicker([this](QColor &color, const QString &prompt) {
@@ -234,13 +236,13 @@ QWidget *PrefsDlog::windowsPage()
 
     // The check box sits on the group's top edge, as its caption.
     GroupBox1 = place(new QGroupBox(page), "GroupBox1", 65, 69, 268, 120);
-    snapCheck = checkBox(page, "snapCheck", tr("AutoSnap Torn Off Cams"), 75, 59, 189, 20);
+    snapCheck = checkBox(page, "snapCheck", tr("A&utoSnap Torn Off Cams"), 75, 59, 189, 20);
     snapCheck->setAutoFillBackground(true);
     snapCheck->adjustSize();
     snapCheck->resize(snapCheck->width() + 4, 20);
-    invisCheck = checkBox(page, "invisCheck", tr("Include Invisible Windows"), 85, 91, 158, 20, true);
-    browsCheck = checkBox(page, "browsCheck", tr("Include Browser Window"), 85, 120, 143, 20, true);
-    StaticText7 = label(page, "StaticText7", tr("Spacing:"), 85, 152, 47, 20, true);
+    invisCheck = checkBox(page, "invisCheck", tr("Include &Invisible Windows"), 85, 91, 158, 20, true);
+    browsCheck = checkBox(page, "browsCheck", tr("Include B&rowser Window"), 85, 120, 143, 20, true);
+    StaticText7 = label(page, "StaticText7", tr("S&pacing:"), 85, 152, 47, 20, true);
     spaceSlider = place(new QSlider(Qt::Horizontal, page), "spaceSlider", 135, 155, 100, 16);
     spaceSlider->setRange(kSpacingMin, kSpacingMax);
     spaceSlider->setValue(kSpacingMin);
@@ -250,9 +252,9 @@ QWidget *PrefsDlog::windowsPage()
     spaceEdit = place(new QLineEdit(page), "spaceEdit", 241, 152, 35, 19, true);
     spaceEdit->setReadOnly(true);
     StaticText2 = label(page, "StaticText2", tr("Pixels"), 284, 153, 34, 17, true);
-    doLiveResizeCheck = checkBox(page, "doLiveResizeCheck", tr("Use Live Resize in the Browser"), 73, 205, 220, 20);
+    doLiveResizeCheck = checkBox(page, "doLiveResizeCheck", tr("Use &Live Resize in the Browser"), 73, 205, 220, 20);
     // A screen reader names each by what stands beside it.
-    GroupBox1->setAccessibleName(snapCheck->text());
+    GroupBox1->setAccessibleName(QString(snapCheck->text()).remove(u'&'));
     AccessibleControls::setRole(BackCol, QAccessible::Button);
     BackCol->setAccessibleName(tr("Back Color"));
     StaticText7->setBuddy(spaceSlider);
@@ -267,28 +269,28 @@ QWidget *PrefsDlog::connectionPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("Connection"));
-    doTimeOutCheck = checkBox(page, "doTimeOutCheck", tr("Time out Connections in"), 36, 55, 180, 21);
+    doTimeOutCheck = checkBox(page, "doTimeOutCheck", tr("Time out &Connections in"), 36, 55, 180, 21);
     timeOutMenu = place(new LabelledComboBox(page), "timeOutMenu", 221, 55, 65, 18);
     timeOutMenu->addItems({QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("120")});
     timeOutMenu->setEnabled(false);
     StaticText6 = label(page, "StaticText6", tr("seconds."), 292, 57, 60, 18);
 
     GroupBox3 = place(new QGroupBox(page), "GroupBox3", 36, 102, 316, 83);
-    useProxyCheck = checkBox(page, "useProxyCheck", tr("Use Proxy Server"), 47, 93, 137, 20);
+    useProxyCheck = checkBox(page, "useProxyCheck", tr("Use Pro&xy Server"), 47, 93, 137, 20);
     useProxyCheck->setAutoFillBackground(true);
     useProxyCheck->resize(useProxyCheck->sizeHint().width() + 4, 20);
-    StaticText3 = label(page, "StaticText3", tr("Server:"), 64, 123, 49, 18, true);
+    StaticText3 = label(page, "StaticText3", tr("Ser&ver:"), 64, 123, 49, 18, true);
     StaticText3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     serverField = place(new QLineEdit(page), "serverField", 125, 122, 174, 19, true);
     serverField->setValidator(new HostValidator(serverField));
-    StaticText4 = label(page, "StaticText4", tr("Port:"), 64, 148, 48, 16, true);
+    StaticText4 = label(page, "StaticText4", tr("P&ort:"), 64, 148, 48, 16, true);
     StaticText4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     portField = place(new QLineEdit(page), "portField", 125, 147, 50, 19, true);
     // The validator holds it to five digits; a length limit would cut pasted blanks
     // before they could be dropped.
     portField->setValidator(new PortValidator(portField));
-    timeOutMenu->setAccessibleName(doTimeOutCheck->text() + u' ' + StaticText6->text());
-    GroupBox3->setAccessibleName(useProxyCheck->text());
+    timeOutMenu->setAccessibleName(QString(doTimeOutCheck->text()).remove(u'&') + u' ' + StaticText6->text());
+    GroupBox3->setAccessibleName(QString(useProxyCheck->text()).remove(u'&'));
     StaticText3->setBuddy(serverField);
     StaticText4->setBuddy(portField);
 

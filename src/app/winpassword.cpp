@@ -47,8 +47,8 @@ winPassword::winPassword(QWidget *parent)
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    QLabel *userLabel = label(this, "StaticText1", tr("User Name:"), {12, 86, 80, 16});
-    QLabel *passwordLabel = label(this, "StaticText2", tr("Password:"), {12, 109, 80, 16});
+    QLabel *userLabel = label(this, "StaticText1", tr("&User Name:"), {12, 86, 80, 16});
+    QLabel *passwordLabel = label(this, "StaticText2", tr("&Password:"), {12, 109, 80, 16});
 
     m_editField1 = new QLineEdit(this);
     m_editField1->setObjectName(QStringLiteral("EditField1"));

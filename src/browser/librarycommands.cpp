@@ -142,7 +142,7 @@ void LibraryCommands::DeleteItem()
     const QString name = LibraryFiles::itemName(item);
     QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::NoButton, m_window);
     box.setObjectName(QStringLiteral("TrashQuestion"));
-    QPushButton *trash = box.addButton(tr("Trash"), QMessageBox::AcceptRole);
+    QPushButton *trash = box.addButton(tr("&Trash"), QMessageBox::AcceptRole);
     trash->setObjectName(QStringLiteral("Trash"));
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("Cancel"));

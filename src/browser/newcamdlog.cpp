@@ -116,10 +116,10 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
     QWidget *login = new QWidget;
     for (QWidget *page : {info, connection, contact, login})
         new PageFields(page);
-    m_tabPanel1->addTab(info, QIcon::fromTheme(QStringLiteral("dialog-information")), tr("Info"));
-    m_tabPanel1->addTab(connection, QIcon::fromTheme(QStringLiteral("network-wired")), tr("Connection"));
-    m_tabPanel1->addTab(contact, QIcon::fromTheme(QStringLiteral("mail-message")), tr("Contact"));
-    m_tabPanel1->addTab(login, QIcon::fromTheme(QStringLiteral("dialog-password")), tr("Password"));
+    m_tabPanel1->addTab(info, QIcon::fromTheme(QStringLiteral("dialog-information")), tr("&Info"));
+    m_tabPanel1->addTab(connection, QIcon::fromTheme(QStringLiteral("network-wired")), tr("&Connection"));
+    m_tabPanel1->addTab(contact, QIcon::fromTheme(QStringLiteral("mail-message")), tr("Con&tact"));
+    m_tabPanel1->addTab(login, QIcon::fromTheme(QStringLiteral("dialog-password")), tr("Pass&word"));
 
     m_okbut = new QPushButton(tr("OK"), this);
     m_okbut->setObjectName(QStringLiteral("okbut"));
@@ -135,10 +135,10 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
 
     makeHeader(353, newIcon(style()), {11, 5}, tr("Save New WebCam"), {40, 7});
 
-    QLabel *nameLabel = label(info, "StaticText1", tr("Name:"), {17, 70, 44, 16});
+    QLabel *nameLabel = label(info, "StaticText1", tr("&Name:"), {17, 70, 44, 16});
     // "Picture'sURL:" on the two lines it wraps into.
-    QLabel *urlLabel = label(connection, "StaticText2", tr("Picture's\nURL:"), {6, 95, 58, 30});
-    QLabel *icqLabel = label(contact, "StaticText4", tr("ICQ#:"), {20, 130, 42, 16});
+    QLabel *urlLabel = label(connection, "StaticText2", tr("&Picture's\nURL:"), {6, 95, 58, 30});
+    QLabel *icqLabel = label(contact, "StaticText4", tr("IC&Q#:"), {20, 130, 42, 16});
     m_rateMenu = place<LabelledComboBox>(connection, "rateMenu", {66, 67, 110, 22}, kLeftTop);
     m_rateMenu->addItems({tr("15 Seconds"), tr("30 Seconds"), tr("1 Minute"), tr("2 Minutes"), tr("5 Minutes"),
                           tr("15 Minutes"), tr("30 Minutes")});
@@ -146,8 +146,8 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
     m_rateMenu->addItem(tr("Immediately"));
     const int rate = LinkFileForm::rateRow(context.browserRate);
     m_rateMenu->setCurrentIndex(rate);
-    QLabel *emailLabel = label(contact, "StaticText3", tr("Email:"), {18, 99, 43, 16});
-    QLabel *infoLabel = label(info, "StaticText5", tr("Info:"), {17, 96, 44, 16});
+    QLabel *emailLabel = label(contact, "StaticText3", tr("&Email:"), {18, 99, 43, 16});
+    QLabel *infoLabel = label(info, "StaticText5", tr("In&fo:"), {17, 96, 44, 16});
     m_nameField = place<QLineEdit>(info, "nameField", {66, 67, 254, 22}, kLeftTopRight);
     m_urlField = multiLine(connection, "urlField", {66, 94, 255, 70});
     m_infoField = multiLine(info, "infoField", {66, 94, 254, 94});
@@ -157,21 +157,22 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
     makeLocationList(this, {8, 221, 336, 191});
     EdgeLocks::set(LocList(), {true, true, true, true});
 
-    label(connection, "StaticText6", tr("Update:"), {6, 70, 58, 16})->setBuddy(m_rateMenu);
-    QLabel *passwordLabel = label(login, "StaticText7", tr("Password:"), {8, 131, 76, 16});
-    QLabel *userLabel = label(login, "StaticText8", tr("User Name:"), {8, 100, 76, 16});
+    label(connection, "StaticText6", tr("Up&date:"), {6, 70, 58, 16})->setBuddy(m_rateMenu);
+    QLabel *passwordLabel = label(login, "StaticText7", tr("Pa&ssword:"), {8, 131, 76, 16});
+    QLabel *userLabel = label(login, "StaticText8", tr("&User Name:"), {8, 100, 76, 16});
     m_userNameField = place<QLineEdit>(login, "userNameField", {87, 97, 234, 22}, kLeftTopRight);
     m_passwordField = place<QLineEdit>(login, "passwordField", {87, 128, 234, 22}, kLeftTopRight);
     m_passwordField->setEchoMode(QLineEdit::Password);
-    QLabel *refLabel = label(connection, "StaticText9", tr("Referer:"), {6, 171, 58, 16});
+    QLabel *refLabel = label(connection, "StaticText9", tr("&Referer:"), {6, 171, 58, 16});
     m_refField = place<QLineEdit>(connection, "refField", {66, 168, 255, 22}, kLeftTopRight);
 
-    auto *locationLabel = new QLabel(tr("File Location:"), this);
+    auto *locationLabel = new QLabel(tr("File &Location:"), this);
     locationLabel->setObjectName(QStringLiteral("StaticText10"));
     locationLabel->setGeometry(8, 200, 150, 20);
     QFont bold = locationLabel->font();
     bold.setBold(true);
     locationLabel->setFont(bold);
+    locationLabel->setBuddy(LocList());
 
     // Each label names its field to a screen reader, the address on one line.
     const std::pair<QLabel *, QWidget *> buddies[] = {
@@ -180,7 +181,7 @@ NewCamDlog::NewCamDlog(const Context &context, QWidget *parent)
         {userLabel, m_userNameField}, {refLabel, m_refField}};
     for (const auto &[named, field] : buddies)
         named->setBuddy(field);
-    m_urlField->setAccessibleName(urlLabel->text().replace(u'\n', u' '));
+    m_urlField->setAccessibleName(urlLabel->text().replace(u'\n', u' ').remove(u'&'));
 
     setUpNameField(m_nameField);
     for (QWidget *field : {static_cast<QWidget *>(m_urlField), static_cast<QWidget *>(m_infoField),

@@ -34,7 +34,7 @@ NewFoldDlog::NewFoldDlog(const QString &libraryFolder, QWidget *parent)
 
     QFont bold = font();
     bold.setBold(true);
-    auto *nameBox = new QGroupBox(tr("Folder Name"), this);
+    auto *nameBox = new QGroupBox(tr("Folder &Name"), this);
     nameBox->setObjectName(QStringLiteral("GroupBox1"));
     nameBox->setGeometry(8, 33, 335, 47);
     nameBox->setFont(bold);
@@ -46,7 +46,7 @@ NewFoldDlog::NewFoldDlog(const QString &libraryFolder, QWidget *parent)
     cancel->setAutoDefault(false);
     EdgeLocks::set(cancel, {false, false, true, true});
 
-    auto *locationBox = new QGroupBox(tr("Folder Location"), this);
+    auto *locationBox = new QGroupBox(tr("Folder &Location"), this);
     locationBox->setObjectName(QStringLiteral("GroupBox2"));
     locationBox->setGeometry(8, 84, 335, 161);
     locationBox->setFont(bold);

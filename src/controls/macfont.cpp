@@ -93,11 +93,15 @@ void MacFont::fitText(QLabel &label)
 {
     const int margin = label.margin();
     const QSize room = label.contentsRect().adjusted(margin, margin, -margin, -margin).size();
+    // A label naming a field shows its marked letter underlined, not the marker.
+    QString shown = label.text();
+    if (label.buddy())
+        shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(u'&').replace(u'\x01', u'&');
     if (label.wordWrap())
-        label.setFont(fittedWrapped(label.font(), label.text(), room));
+        label.setFont(fittedWrapped(label.font(), shown, room));
     else
         // A pixel more: the descent's last row is blank in the fonts we get.
-        label.setFont(fittedLine(label.font(), label.text().split(u'\n'), room + QSize(0, 1)));
+        label.setFont(fittedLine(label.font(), shown.split(u'\n'), room + QSize(0, 1)));
 }
 
 void MacFont::fitText(QPushButton &button)

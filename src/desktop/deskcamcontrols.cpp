@@ -21,10 +21,10 @@ namespace {
 
 constexpr int kMonitorIcon = 144;
 constexpr int kFirstPositionIcon = 300;
-constexpr const char *kPositionCaptions[] = {QT_TRANSLATE_NOOP("DeskCamControls", "Tile"),
-                                             QT_TRANSLATE_NOOP("DeskCamControls", "Center"),
-                                             QT_TRANSLATE_NOOP("DeskCamControls", "Scaled"),
-                                             QT_TRANSLATE_NOOP("DeskCamControls", "Fill")};
+constexpr const char *kPositionCaptions[] = {QT_TRANSLATE_NOOP("DeskCamControls", "&Tile"),
+                                             QT_TRANSLATE_NOOP("DeskCamControls", "&Center"),
+                                             QT_TRANSLATE_NOOP("DeskCamControls", "&Scaled"),
+                                             QT_TRANSLATE_NOOP("DeskCamControls", "&Fill")};
 constexpr const char *kRates[] = {
     QT_TRANSLATE_NOOP("DeskCamControls", "15 Seconds"), QT_TRANSLATE_NOOP("DeskCamControls", "30 Seconds"),
     QT_TRANSLATE_NOOP("DeskCamControls", "1 Minute"),   QT_TRANSLATE_NOOP("DeskCamControls", "2 Minutes"),
@@ -135,7 +135,7 @@ QGroupBox *DeskCamControls::makePositionGroup(QWidget *parent, const QRect &boun
     QGroupBox *box = groupBox(QStringLiteral(" "), parent, bounds, false);
     box->setObjectName(QStringLiteral("GroupBox2"));
     box->setAccessibleName(tr("Position"));
-    autoPos = new QCheckBox(tr("Automatic Position"), parent);
+    autoPos = new QCheckBox(tr("&Automatic Position"), parent);
     autoPos->setObjectName(QStringLiteral("autoPos"));
     QFont plain = parent->font();
     plain.setBold(false);
@@ -175,7 +175,7 @@ QGroupBox *DeskCamControls::makePictureGroup(QWidget *parent, const QRect &bound
     preview->setFrameRoom(true);
     preview->setCursor(Qt::ArrowCursor);
 
-    auto *label = new QLabel(tr("Update:"), box);
+    auto *label = new QLabel(tr("&Update:"), box);
     label->setObjectName(QStringLiteral("StaticText4"));
     label->setGeometry(10, bounds.height() - 32, 60, 22);
     rateMenu = new LabelledComboBox(box);

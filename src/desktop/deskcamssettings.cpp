@@ -60,7 +60,7 @@ DeskCamsSettings::DeskCamsSettings()
     bold.setBold(true);
     mSetGroup->setFont(bold);
     mSetGroup->setGeometry(10, 76, kWidth - 20, 310);
-    removeBut = new QPushButton(tr("Remove"), mSetGroup);
+    removeBut = new QPushButton(tr("&Remove"), mSetGroup);
     removeBut->setObjectName(QStringLiteral("removeBut"));
     QFont plain = bold;
     plain.setBold(false);

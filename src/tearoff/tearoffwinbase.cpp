@@ -246,7 +246,7 @@ TearOffWinBase::TearOffWinBase(const TearOffKind &kind, QWidget *parent)
     m_cycle.setLoginFailedQuestion([this](const QString &message) {
         Alerta alert(this);
         alert.setWindowTitle(tr("Authentication Failed"));
-        return alert.showQuestion(Alerta::Caution, message, tr("Retry"), tr("Cancel"), QString()) == 1;
+        return alert.showQuestion(Alerta::Caution, message, tr("&Retry"), tr("Cancel"), QString()) == 1;
     });
     layOut();
     setUpMouse();
@@ -716,7 +716,7 @@ void TearOffWinBase::showCloseConfirmation()
     if (recording)
         explanation += tr(" This webcam is being recorded, closing it will stop recording.");
     question.setInformativeText(explanation);
-    QPushButton *closeButton = question.addButton(tr("Close"), QMessageBox::DestructiveRole);
+    QPushButton *closeButton = question.addButton(tr("C&lose"), QMessageBox::DestructiveRole);
     closeButton->setObjectName(QStringLiteral("Close"));
     QPushButton *cancel = question.addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("Cancel"));

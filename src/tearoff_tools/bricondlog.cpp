@@ -77,10 +77,10 @@ BriConDlog::BriConDlog(QWidget *window) : ToolSheet(window, Presentation::Sheet)
     // The group's title is bold; what it holds is not.
     QFont plain = font();
     plain.setBold(false);
-    QLabel *briLabel = label(settings, "StaticText1", tr("Brightness"), {10, 24, 80, 18});
+    QLabel *briLabel = label(settings, "StaticText1", tr("&Brightness"), {10, 24, 80, 18});
     m_briSlider = adjustmentSlider(settings, "briSlider", {94, 23, 260, 20});
     m_briText = label(settings, "briText", QStringLiteral("0"), {362, 24, 40, 18});
-    QLabel *conLabel = label(settings, "StaticText2", tr("Contrast"), {10, 50, 80, 18});
+    QLabel *conLabel = label(settings, "StaticText2", tr("&Contrast"), {10, 50, 80, 18});
     m_conSlider = adjustmentSlider(settings, "conSlider", {94, 49, 260, 20});
     m_conText = label(settings, "conText", QStringLiteral("0"), {362, 50, 40, 18});
     // Each slider is read by its label, not by the group's title.
@@ -90,7 +90,7 @@ BriConDlog::BriConDlog(QWidget *window) : ToolSheet(window, Presentation::Sheet)
                                                              m_conText})
         control->setFont(plain);
 
-    auto *reset = new QPushButton(tr("Reset"), this);
+    auto *reset = new QPushButton(tr("&Reset"), this);
     reset->setObjectName(QStringLiteral("ResetButton"));
     reset->setGeometry(10, 462, 80, 24);
     reset->setAutoDefault(false);

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -204,18 +205,19 @@ void editStates::makeControls()
     // A folder is not a state.
     connect(statesList, &CFileList::FolderSelected, this, &editStates::statesList_NoneSelected);
 
-    renamBut = button(tr("Rename"), tr("Rename the selected Windows State."), this);
+    renamBut = button(tr("&Rename"), tr("Rename the selected Windows State."), this);
     renamBut->setObjectName(QStringLiteral("renamBut"));
     place(renamBut, 321, 349, 58, 18, kRightBottom);
     MacFont::fitText(*renamBut);
     connect(renamBut, &QPushButton::clicked, this, &editStates::renamBut_Action);
 
+    // No marked letter: Alt itself turns it into Append, and with Ctrl into Hide.
     restoreBut = button(tr("Set"), tr("Set the selected Windows State."), this);
     restoreBut->setObjectName(QStringLiteral("restoreBut"));
     place(restoreBut, 321, 112, 58, 18, kTopRight);
     connect(restoreBut, &QPushButton::clicked, this, &editStates::restoreBut_Action);
 
-    modifyBut = button(tr("Modify"), tr("Modify the selected Windows State with the current windows positions."), this);
+    modifyBut = button(tr("&Modify"), tr("Modify the selected Windows State with the current windows positions."), this);
     modifyBut->setObjectName(QStringLiteral("modifyBut"));
     place(modifyBut, 321, 295, 58, 18, kRightBottom);
     connect(modifyBut, &QPushButton::clicked, this, &editStates::modifyBut_Action);
@@ -226,7 +228,7 @@ void editStates::makeControls()
     connect(Timer1, &QTimer::timeout, this, &editStates::Timer1_Action);
     Timer1->start();
 
-    delBut = button(tr("Delete"), tr("Delete the selected Windows State."), this);
+    delBut = button(tr("&Delete"), tr("Delete the selected Windows State."), this);
     delBut->setObjectName(QStringLiteral("delBut"));
     place(delBut, 321, 319, 58, 18, kRightBottom);
     connect(delBut, &QPushButton::clicked, this, &editStates::delBut_Action);
@@ -291,6 +293,17 @@ void editStates::closeEvent(QCloseEvent *event)
 {
     REALEasyPrefs::SetPrefWindow(QStringLiteral("StatesWin"), this);
     event->accept();
+}
+
+void editStates::keyPressEvent(QKeyEvent *event)
+{
+    // It has no Cancel button: Escape closes it, as its close box does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool editStates::eventFilter(QObject *watched, QEvent *event)
@@ -404,7 +417,7 @@ void editStates::modifyBut_Action()
                             + App::GetQuoted(shownName(currentState)) + tr(" with the current windows state ?");
     QPointer<editStates> self(this);
     Alerta alert(this);
-    if (alert.showQuestion(Alerta::Note, message, tr("Cancel"), tr("Modify"), QString()) != 2 || !self)
+    if (alert.showQuestion(Alerta::Note, message, tr("Cancel"), tr("&Modify"), QString()) != 2 || !self)
         return;
     // The new content replaces the old at once; a failed save keeps the old state.
     if (!States::SaveState(name, true).isEmpty() && self) {
@@ -442,7 +455,7 @@ void editStates::delBut_Action()
         tr("Are you sure you want to delete the windows state named ") + App::GetQuoted(shownName(state)) + tr("?");
     QPointer<editStates> self(this);
     Alerta alert(this);
-    if (alert.showQuestion(Alerta::Note, message, tr("Cancel"), tr("Delete"), QString()) != 2 || !self)
+    if (alert.showQuestion(Alerta::Note, message, tr("Cancel"), tr("&Delete"), QString()) != 2 || !self)
         return;
     const bool deleted = States::DeleteState(name);
     if (!self)

@@ -80,10 +80,10 @@ EditTearDlog::EditTearDlog(QWidget *window, Style style)
     QWidget *connection = new QWidget;
     QWidget *contact = new QWidget;
     QWidget *login = new QWidget;
-    m_tabPanel1->addTab(info, QIcon::fromTheme(QStringLiteral("dialog-information")), tr("Info"));
-    m_tabPanel1->addTab(connection, QIcon::fromTheme(QStringLiteral("network-wired")), tr("Connection"));
-    m_tabPanel1->addTab(contact, QIcon::fromTheme(QStringLiteral("mail-message")), tr("Contact"));
-    m_tabPanel1->addTab(login, QIcon::fromTheme(QStringLiteral("dialog-password")), tr("Password"));
+    m_tabPanel1->addTab(info, QIcon::fromTheme(QStringLiteral("dialog-information")), tr("&Info"));
+    m_tabPanel1->addTab(connection, QIcon::fromTheme(QStringLiteral("network-wired")), tr("&Connection"));
+    m_tabPanel1->addTab(contact, QIcon::fromTheme(QStringLiteral("mail-message")), tr("Con&tact"));
+    m_tabPanel1->addTab(login, QIcon::fromTheme(QStringLiteral("dialog-password")), tr("Pass&word"));
 
     const int buttonTop = layout.size.height() - 34;
     m_okbut = new QPushButton(tr("OK"), this);
@@ -129,14 +129,14 @@ EditTearDlog::EditTearDlog(QWidget *window, Style style)
     page = info;
     row = 0;
     // Each label names its field to a screen reader, the address on one line.
-    QLabel *nameLabel = label("StaticText1", tr("Name:"));
+    QLabel *nameLabel = label("StaticText1", tr("&Name:"));
     nameLabel->setBuddy(m_nameField = lineField("nameField"));
-    QLabel *infoLabel = label("StaticText5", tr("Info:"));
+    QLabel *infoLabel = label("StaticText5", tr("In&fo:"));
     infoLabel->setBuddy(m_infoField = textField("infoField", style == Style::Sheet ? 110 : 94));
 
     page = connection;
     row = 0;
-    QLabel *rateLabel = label("StaticText6", tr("Update:"));
+    QLabel *rateLabel = label("StaticText6", tr("Up&date:"));
     // Named by its label, not by the row it shows.
     m_rateMenu = new LabelledComboBox(page);
     rateLabel->setBuddy(m_rateMenu);
@@ -145,24 +145,24 @@ EditTearDlog::EditTearDlog(QWidget *window, Style style)
     fillRates(m_rateMenu);
     row += 30;
     // "Picture'sURL:" on the two lines it wraps into.
-    QLabel *urlLabel = label("StaticText2", tr("Picture's\nURL:"), 30);
+    QLabel *urlLabel = label("StaticText2", tr("&Picture's\nURL:"), 30);
     urlLabel->setBuddy(m_urlField = textField("urlField", style == Style::Sheet ? 65 : 56));
-    m_urlField->setAccessibleName(urlLabel->text().replace(u'\n', u' '));
-    QLabel *refLabel = label("StaticText9", tr("Referer:"));
+    m_urlField->setAccessibleName(urlLabel->text().replace(u'\n', u' ').remove(u'&'));
+    QLabel *refLabel = label("StaticText9", tr("&Referer:"));
     refLabel->setBuddy(m_refField = lineField("refField"));
 
     page = contact;
     row = 0;
-    QLabel *emailLabel = label("StaticText3", tr("Email:"));
+    QLabel *emailLabel = label("StaticText3", tr("&Email:"));
     emailLabel->setBuddy(m_emailField = lineField("emailField"));
-    QLabel *icqLabel = label("StaticText4", tr("ICQ#:"));
+    QLabel *icqLabel = label("StaticText4", tr("IC&Q#:"));
     icqLabel->setBuddy(m_icqField = lineField("icqField"));
 
     page = login;
     row = 0;
-    QLabel *userLabel = label("StaticText8", tr("User Name:"));
+    QLabel *userLabel = label("StaticText8", tr("&User Name:"));
     userLabel->setBuddy(m_userNameField = lineField("userNameField"));
-    QLabel *passwordLabel = label("StaticText7", tr("Password:"));
+    QLabel *passwordLabel = label("StaticText7", tr("Pa&ssword:"));
     passwordLabel->setBuddy(m_passwordField = lineField("passwordField"));
     m_passwordField->setEchoMode(QLineEdit::Password);
     // The login's two fields offer no Select All, the password's masked or not.

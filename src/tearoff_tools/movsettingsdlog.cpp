@@ -123,7 +123,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_slowerBut->MouseUp = [this](int, int) { return slowerBut_MouseUp(); };
     m_slowerBut->open();
 
-    m_fileBut = new QPushButton(tr("Select…"), this);
+    m_fileBut = new QPushButton(tr("&Select…"), this);
     m_fileBut->setObjectName(QStringLiteral("FileBut"));
     m_fileBut->setGeometry(18, 123, 52, 18);
     m_fileBut->setFont(geneva);
@@ -142,10 +142,10 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_filePath->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_filePath->document()->setDocumentMargin(1);
 
-    m_compressBut = new QPushButton(tr("Set Compression Settings…"), this);
+    m_compressBut = new QPushButton(tr("Set &Compression Settings…"), this);
     m_compressBut->setObjectName(QStringLiteral("compressBut"));
     m_compressBut->setGeometry(71, 211, 150, 22);
-    m_compressBut->setFont(MacFont::fitted(geneva, {m_compressBut->text()}, 150 - 16));
+    m_compressBut->setFont(MacFont::fitted(geneva, {QString(m_compressBut->text()).remove(u'&')}, 150 - 16));
     m_compressBut->setAutoDefault(false);
     m_compressBut->setEnabled(false);
 
@@ -156,7 +156,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_cancelBut->setAutoDefault(false);
     MacFont::fitText(*m_cancelBut);
 
-    m_startBut = new QPushButton(tr("Start"), this);
+    m_startBut = new QPushButton(tr("S&tart"), this);
     m_startBut->setObjectName(QStringLiteral("startBut"));
     m_startBut->setGeometry(223, 256, 60, 20);
     m_startBut->setFont(system);
@@ -397,8 +397,9 @@ CompressionDlog::CompressionDlog(const MovieWriter::Settings &settings, QWidget 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *form = new QFormLayout(this);
-    form->addRow(tr("Compressor:"), m_codec);
-    form->addRow(tr("Quality:"), m_quality);
+    // The buttons' marked letters are the platform's (O, C under some desktops).
+    form->addRow(tr("Com&pressor:"), m_codec);
+    form->addRow(tr("&Quality:"), m_quality);
     form->addRow(buttons);
     MacFont::fitTitle(*this);
 }

@@ -23,7 +23,7 @@ TrasparencyDlog::TrasparencyDlog(QWidget *window) : ToolSheet(window, Presentati
                                 style()->standardIcon(QStyle::SP_DesktopIcon)),
                {16, 16}, tr("Window Transparency"));
 
-    auto *label = new QLabel(tr("Opacity:"), this);
+    auto *label = new QLabel(tr("&Opacity:"), this);
     label->setObjectName(QStringLiteral("StaticText2"));
     label->setGeometry(10, 36, 56, 18);
     m_transSlider = new QSlider(Qt::Horizontal, this);
@@ -38,7 +38,7 @@ TrasparencyDlog::TrasparencyDlog(QWidget *window) : ToolSheet(window, Presentati
     m_percText = new QLabel(QStringLiteral("100%"), this);
     m_percText->setObjectName(QStringLiteral("percText"));
     m_percText->setGeometry(278, 36, 45, 18);
-    m_removeCheck = new QCheckBox(tr("Remove Transparency if Mouse is Over"), this);
+    m_removeCheck = new QCheckBox(tr("&Remove Transparency if Mouse is Over"), this);
     m_removeCheck->setObjectName(QStringLiteral("RemoveCheck"));
     m_removeCheck->setGeometry(10, 62, 311, 20);
     auto *ok = new QPushButton(tr("OK"), this);

@@ -423,7 +423,7 @@ void CheckCamsWin::DoDeleteCams()
     box.setObjectName(QStringLiteral("TrashFailedWebcams"));
     box.setInformativeText(tr("Are you sure you want to delete selected webcams? This action can not be undone but "
                               "the webcams will be placed on the Trash."));
-    QPushButton *trash = box.addButton(tr("Trash"), QMessageBox::AcceptRole);
+    QPushButton *trash = box.addButton(tr("&Trash"), QMessageBox::AcceptRole);
     trash->setObjectName(QStringLiteral("Trash"));
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("Cancel"));

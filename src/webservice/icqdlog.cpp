@@ -124,7 +124,7 @@ icqDlog::icqDlog()
     statusText = label(this, "statusText", QString(), QRect(10, 29, 190, 30));
     statusText->setWordWrap(true);
     m_statusFont = statusText->font();
-    checkBut = button(this, "checkBut", tr("Check Status"), QRect(205, 34, 110, 22));
+    checkBut = button(this, "checkBut", tr("&Check Status"), QRect(205, 34, 110, 22));
     imagen = label(this, "imagen", QString(), QRect(322, 36, 18, 18));
     showLight(std::nullopt);
     ChasingArrows1 = new QProgressBar(this);
@@ -140,16 +140,16 @@ icqDlog::icqDlog()
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(10, 60, 331, 155);
     // Each label names its field to a screen reader.
-    QLabel *fromLabel = label(GroupBox2, "StaticText1", tr("From:"), QRect(10, 24, 40, 20));
+    QLabel *fromLabel = label(GroupBox2, "StaticText1", tr("&From:"), QRect(10, 24, 40, 20));
     from = field(GroupBox2, "from", QRect(52, 22, 108, 22));
     fromLabel->setBuddy(from);
-    QLabel *emailLabel = label(GroupBox2, "StaticText5", tr("Email:"), QRect(166, 24, 40, 20));
+    QLabel *emailLabel = label(GroupBox2, "StaticText5", tr("&Email:"), QRect(166, 24, 40, 20));
     fromemail = field(GroupBox2, "fromemail", QRect(206, 22, 115, 22));
     emailLabel->setBuddy(fromemail);
-    QLabel *subjectLabel = label(GroupBox2, "StaticText3", tr("Subject:"), QRect(10, 50, 54, 20));
+    QLabel *subjectLabel = label(GroupBox2, "StaticText3", tr("Su&bject:"), QRect(10, 50, 54, 20));
     subject = field(GroupBox2, "subject", QRect(66, 48, 255, 22));
     subjectLabel->setBuddy(subject);
-    QLabel *bodyLabel = label(GroupBox2, "StaticText4", tr("Message:"), QRect(10, 74, 60, 18));
+    QLabel *bodyLabel = label(GroupBox2, "StaticText4", tr("&Message:"), QRect(10, 74, 60, 18));
     body = new QPlainTextEdit(GroupBox2);
     bodyLabel->setBuddy(body);
     body->setObjectName(QStringLiteral("body"));
@@ -157,7 +157,7 @@ icqDlog::icqDlog()
     body->setTabChangesFocus(true);
 
     PushButton2 = button(this, "PushButton2", tr("Cancel"), QRect(185, 222, 75, 24));
-    sendBut = button(this, "sendBut", tr("Send"), QRect(266, 222, 75, 24));
+    sendBut = button(this, "sendBut", tr("&Send"), QRect(266, 222, 75, 24));
 
     from->setText(REALEasyPrefs::GetPrefString(QStringLiteral("icqNick"), QString()));
     fromemail->setText(REALEasyPrefs::GetPrefString(QStringLiteral("icqEmail"), QString()));
@@ -297,7 +297,7 @@ void icqDlog::DoCheckStatus()
     showStatus(reason);
     if (!reason.isEmpty())
         return;
-    checkBut->setText(tr("Checking Status"));
+    checkBut->setText(tr("&Checking Status"));
     checkBut->setEnabled(false);
     imagen->hide();
     m_decodes->cancel();
@@ -358,7 +358,7 @@ void icqDlog::statusEnded()
     if (m_closed)
         return;
     ChasingArrows1->hide();
-    checkBut->setText(tr("Check Status"));
+    checkBut->setText(tr("&Check Status"));
     checkBut->setEnabled(true);
     imagen->show();
     Utilidades::DeleteTempFile(m_statusFile);

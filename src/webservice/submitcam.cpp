@@ -58,13 +58,13 @@ SubmitCam::SubmitCam()
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         label->setBuddy(field);
         if (text.contains(u'\n'))
-            field->setAccessibleName(text.simplified());
+            field->setAccessibleName(QString(text).remove(u'&').simplified());
     };
     nameField = new QLineEdit(box);
     nameField->setObjectName(QStringLiteral("nameField"));
     nameField->setGeometry(94, 22, 130, 22);
     CharacterLimit::install(nameField, kMaxNameLength);
-    label(tr("Name:"), 24, nameField);
+    label(tr("&Name:"), 24, nameField);
     rateMenu = new LabelledComboBox(box);
     rateMenu->setObjectName(QStringLiteral("rateMenu"));
     rateMenu->setAccessibleName(tr("Update"));
@@ -77,24 +77,24 @@ SubmitCam::SubmitCam()
     urlField->setObjectName(QStringLiteral("urlField"));
     urlField->setGeometry(94, 48, 244, 40);
     urlField->setTabChangesFocus(true);
-    label(tr("Picture's\nURL:"), 50, urlField);
+    label(tr("&Picture's\nURL:"), 50, urlField);
     emailField = new QLineEdit(box);
     emailField->setObjectName(QStringLiteral("emailField"));
     emailField->setGeometry(94, 94, 244, 22);
-    label(tr("Email:"), 96, emailField);
+    label(tr("&Email:"), 96, emailField);
     icqField = new QLineEdit(box);
     icqField->setObjectName(QStringLiteral("icqField"));
     icqField->setGeometry(94, 120, 244, 22);
-    label(tr("ICQ#:"), 122, icqField);
+    label(tr("IC&Q#:"), 122, icqField);
     commentField = new QPlainTextEdit(box);
     commentField->setObjectName(QStringLiteral("commentField"));
     commentField->setGeometry(94, 146, 244, 34);
     commentField->setTabChangesFocus(true);
-    label(tr("Webcam Info:"), 148, commentField);
+    label(tr("Webcam &Info:"), 148, commentField);
 
     layoutLower(226, tr("Submitted webcams are reviewed and appear automatically under the \"NewCams\" menu of all "
                         "Oculora users."));
-    subBut->setText(tr("Submit"));
+    subBut->setText(tr("&Submit"));
     subBut->setEnabled(false);
 
     for (QLineEdit *field : {nameField, emailField, icqField})

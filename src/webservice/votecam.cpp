@@ -43,7 +43,7 @@ VoteCam::VoteCam()
     preview->open();
     layoutLower(288, tr("Votes are reviewed on a daily basis. Results for the Top 20 webcams are available under "
                         "the \"TopCams\" menu."));
-    subBut->setText(tr("Vote"));
+    subBut->setText(tr("&Vote"));
     connect(subBut, &QPushButton::clicked, this, &VoteCam::subBut_Action);
 }
 

@@ -184,25 +184,64 @@ TEST(Alerta, IconModesOutsideTheThreeDrawNothing)
     }
 }
 
-TEST(Alerta, ReturnPressesTheDefaultButtonAndEscapeDoesNothing)
+// Escape and the title bar's close box answer as the alert's Cancel button, wherever it
+// stands, or as the only button of an alert that has one; an alert with several and no
+// Cancel shows no close box, and Escape leaves it up for Return to answer.
+TEST(Alerta, EscapeAndTheCloseBoxAnswerAsCancelOrTheOnlyButton)
 {
-    ScriptedDialogs dialogs;
-    bool openAfterEscape = false;
-    dialogs.then([&](QDialog &dialog) {
-        dialog.show();
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(&dialog, &escape);
-        openAfterEscape = dialog.isVisible();
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(&dialog, &enter);
-        return dialog.result();
-    });
-    Alerta alert;
-    EXPECT_EQ(alert.showQuestion(Alerta::Note, QStringLiteral("Delete?"), QStringLiteral("Cancel"),
-                                 QStringLiteral("Delete"), {}),
-              1);
-    EXPECT_TRUE(openAfterEscape);
-    EXPECT_FALSE(alert.isVisible());
+    enum class Way { Escape, CloseBox };
+    const struct
+    {
+        const char *name;
+        QStringList captions; // default, second, third; none for a stop alert
+        int reply;            // 0: still up after Escape
+        bool closeBox;
+    } rows[] = {
+        {"CancelIsTheDefault", {"Cancel", "&Delete", ""}, 1, true},
+        {"CancelIsTheSecond", {"&Retry", "Cancel", ""}, 2, true},
+        {"CancelIsTheThird", {"&Yes", "&No", "Cancel"}, 3, true},
+        {"Stop", {}, 1, true},
+        {"OkAlone", {"OK", "", ""}, 1, true},
+        {"SeveralAndNoCancel", {"&Yes", "&No", "&Later"}, 0, false},
+    };
+    for (const auto &row : rows) {
+        for (const Way way : {Way::Escape, Way::CloseBox}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(way == Way::Escape ? "Escape" : "close box");
+            ScriptedDialogs dialogs;
+            bool upAfter = false;
+            bool closeBox = false;
+            dialogs.then([&](QDialog &dialog) {
+                closeBox = dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                dialog.show();
+                if (way == Way::Escape) {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(&dialog, &escape);
+                } else {
+                    dialog.close();
+                }
+                upAfter = dialog.isVisible();
+                if (upAfter) {
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(&dialog, &enter);
+                }
+                return dialog.result();
+            });
+            Alerta alert;
+            int reply = 0;
+            if (row.captions.isEmpty()) {
+                alert.showStop(QStringLiteral("Gone."));
+                reply = alert.reply();
+            } else {
+                reply = alert.showQuestion(Alerta::Note, QStringLiteral("Sure?"), row.captions.at(0), row.captions.at(1),
+                                           row.captions.at(2));
+            }
+            EXPECT_EQ(upAfter, row.reply == 0);
+            EXPECT_EQ(reply, row.reply == 0 ? 1 : row.reply);
+            EXPECT_EQ(closeBox, row.closeBox);
+            EXPECT_FALSE(alert.isVisible());
+        }
+    }
 }
 
 // Most alerts have no title of their own: a screen reader names them by their message.

@@ -193,9 +193,12 @@ TEST(DialogSeam, WithNoLoopRunningNothingIsEndedOrScheduled)
 // its own window is not there (minimized with it): the next key the user types still
 // reaches the program. With its window on screen, that window takes it back as ever; a
 // dialog without a parent gives it back to the window that had it as the dialog opened,
-// not to whichever other window of the program comes first.
+// not to whichever other window of the program comes first. Each of the seven windows has
+// the keyboard in turn as a parentless dialog opens: whichever the first would be, the
+// others show it.
 TEST(DialogSeam, AClosedDialogLeavesTheKeyboardWithAWindowOnScreen)
 {
+    constexpr int kWindows = 7;
     const struct
     {
         const char *name;
@@ -207,35 +210,38 @@ TEST(DialogSeam, AClosedDialogLeavesTheKeyboardWithAWindowOnScreen)
         {"no parent, opened from a window on screen", false, true},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        // Other windows on screen, any of which could take the keyboard.
-        std::array<QWidget, 6> others;
-        for (QWidget &other : others) {
-            other.setWindowTitle(QStringLiteral("other"));
-            other.show();
+        for (int turn = 0; turn < (row.parentless ? kWindows : 1); ++turn) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(turn);
+            // Other windows on screen, any of which could take the keyboard.
+            std::array<QWidget, kWindows> windows;
+            for (QWidget &window : windows) {
+                window.setWindowTitle(QStringLiteral("other"));
+                window.show();
+            }
+            QWidget &parent = windows.at(turn);
+            parent.setWindowTitle(QStringLiteral("parent"));
+            parent.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+            if (row.parentMinimized) {
+                parent.showMinimized();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return parent.isMinimized(); }));
+            }
+            QDialog dialog(row.parentless ? nullptr : &parent);
+            QTimer::singleShot(0, &dialog, [&] {
+                dialog.activateWindow();
+                QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; });
+                dialog.reject();
+            });
+            EXPECT_EQ(Runtime::DialogSeam::showModal(dialog), QDialog::Rejected);
+            const auto expected = [&](const QWidget *active) {
+                if (!row.parentMinimized)
+                    return active == &parent;
+                return active != &parent && std::any_of(windows.cbegin(), windows.cend(),
+                                                        [active](const QWidget &other) { return active == &other; });
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return expected(QApplication::activeWindow()); }))
+                << (QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->windowTitle()) : "none");
         }
-        QWidget parent;
-        parent.setWindowTitle(QStringLiteral("parent"));
-        parent.show();
-        parent.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
-        if (row.parentMinimized) {
-            parent.showMinimized();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return parent.isMinimized(); }));
-        }
-        QDialog dialog(row.parentless ? nullptr : &parent);
-        QTimer::singleShot(0, &dialog, [&] {
-            dialog.activateWindow();
-            QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; });
-            dialog.reject();
-        });
-        EXPECT_EQ(Runtime::DialogSeam::showModal(dialog), QDialog::Rejected);
-        const auto expected = [&](const QWidget *active) {
-            if (!row.parentMinimized)
-                return active == &parent;
-            return std::any_of(others.cbegin(), others.cend(), [active](const QWidget &other) { return active == &other; });
-        };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return expected(QApplication::activeWindow()); }))
-            << (QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->windowTitle()) : "none");
     }
 }

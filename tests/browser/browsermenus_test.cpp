@@ -213,6 +213,11 @@ TEST_F(BrowserMenus, AltAndATitlesLetterOpensThatMenuUnderItsTitle)
         EXPECT_EQ(browser->menuBar()->activeAction(), menu->menuAction()) << qPrintable(menu->title());
         menu->close();
     }
+    // A letter no title or control takes types nothing into the address either.
+    for (const Qt::Key letter : {Qt::Key_Q, Qt::Key_Z}) {
+        QTest::keyClick(browser->urlText, letter, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
     EXPECT_TRUE(browser->urlText->text().isEmpty());
 }
 

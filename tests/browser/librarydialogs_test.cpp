@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <iterator>
+#include <memory>
 
 #include <QClipboard>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QTextBoundaryFinder>
 #include <QTest>
 
+#include "app/menubar.h"
 #include "app/scripteddialogs.h"
 #include "common/accessibletree.h"
 #include "browser/cfilelist.h"
@@ -103,6 +106,43 @@ TEST_F(LibraryDialogs, NewWebCamNamesEveryFieldByItsLabel)
                   named("LocList", QAccessible::Tree, QStringLiteral("File Location")),
               }),
               QStringList());
+}
+
+// Alt and any letter types nothing into the name of New WebCam or New Folder: a letter a
+// control marks takes the focus there (or shows its page), any other does nothing; the
+// name keeps its text and the dialog stays up.
+TEST_F(LibraryDialogs, AltAndALetterTypesNothingIntoTheName)
+{
+    Menu(); // the program's keys, as in every run of it
+    const struct
+    {
+        const char *name;
+        std::function<std::unique_ptr<QDialog>()> make;
+    } rows[] = {
+        {"NewWebCam", [this] { return std::unique_ptr<QDialog>(new NewCamDlog(context)); }},
+        {"NewFolder", [this] { return std::unique_ptr<QDialog>(new NewFoldDlog(tree.root())); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<QDialog> dialog = row.make();
+        dialog->setModal(true);
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        auto *name = field<QLineEdit>(*dialog, "nameField");
+        name->setText(QStringLiteral("Harbour"));
+        for (int key = Qt::Key_A; key <= Qt::Key_Z; ++key) {
+            for (const Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::AltModifier), Qt::AltModifier | Qt::ShiftModifier}) {
+                if (auto *pages = dialog->findChild<QTabWidget *>())
+                    pages->setCurrentIndex(0);
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClick(name, Qt::Key(key), held);
+                EXPECT_EQ(name->text(), u"Harbour") << char(key);
+            }
+        }
+        EXPECT_TRUE(dialog->isVisible());
+    }
 }
 
 // A note's box is as wide as its title needs, so a window manager shows "Invalid Name"

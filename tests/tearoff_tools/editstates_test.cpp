@@ -144,10 +144,10 @@ TEST_F(EditStatesTest, OpensEmptyWithItsTextsAndEveryStateControlOff)
         const char *helpTag;
     };
     const Button buttons[] = {
-        {editor->renamBut, "Rename", "Rename the selected Windows State."},
+        {editor->renamBut, "&Rename", "Rename the selected Windows State."},
         {editor->restoreBut, "Set", "Set the selected Windows State."},
-        {editor->modifyBut, "Modify", "Modify the selected Windows State with the current windows positions."},
-        {editor->delBut, "Delete", "Delete the selected Windows State."},
+        {editor->modifyBut, "&Modify", "Modify the selected Windows State with the current windows positions."},
+        {editor->delBut, "&Delete", "Delete the selected Windows State."},
         {editor->newStateBut, "New", "Create a New Windows State"},
     };
     for (const Button &b : buttons) {
@@ -527,9 +527,51 @@ TEST_F(EditStatesTest, TerminationWhileAskingToModifyKeepsTheStateAndEndsTheProg
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// Escape presses no button and leaves the editor open; Close Window (Ctrl+W, or the
-// menu's item) closes it, from either field.
-TEST_F(EditStatesTest, EscapeLeavesItOpenAndCloseWindowClosesIt)
+// The question before a delete, in the alert's own nested loop, answered by Escape typed
+// on it or by its title bar's close box: both are its Cancel, and the state stays. Its
+// Delete button, by its marked letter, deletes.
+TEST_F(EditStatesTest, EscapeOrTheCloseBoxOnTheDeleteQuestionKeepsTheState)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QWidget *)> answer;
+        bool deleted;
+    } rows[] = {
+        {"Escape", [](QWidget *alert) { QTest::keyClick(alert, Qt::Key_Escape); }, false},
+        {"CloseBox", [](QWidget *alert) { alert->close(); }, false},
+        {"AltD", [](QWidget *alert) { QTest::keyClick(alert, Qt::Key_D, Qt::AltModifier); }, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        put(QStringLiteral("Desk"), "http://cam/old.jpg^1^2^3^4^\n");
+        editStates *editor = open();
+        select(QStringLiteral("Desk"));
+        bool closeBoxShown = false;
+        const int code = ModalRun::run(
+            [editor] {
+                editor->delBut->click();
+                QCoreApplication::exit(0);
+            },
+            [] { return qobject_cast<Alerta *>(QApplication::activeModalWidget()) != nullptr; },
+            [&] {
+                QWidget *alert = QApplication::activeModalWidget();
+                closeBoxShown = alert->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                alert->activateWindow();
+                QTest::qWaitForWindowActive(alert);
+                row.answer(alert);
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(closeBoxShown);
+        EXPECT_EQ(onDisk().contains(QStringLiteral("Desk")), !row.deleted);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        delete std::exchange(m_editor, nullptr).data();
+    }
+}
+
+// The editor has no Cancel button: Escape closes it as its close box does, from either
+// field or the window itself, and so does Close Window (Ctrl+W, or the menu's item).
+TEST_F(EditStatesTest, EscapeAndCloseWindowCloseIt)
 {
     const struct
     {
@@ -538,9 +580,9 @@ TEST_F(EditStatesTest, EscapeLeavesItOpenAndCloseWindowClosesIt)
         std::function<void(QWidget *)> press;
         bool closes;
     } rows[] = {
-        {"EscapeInTheNewField", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
-        {"EscapeInTheNameField", "nameField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
-        {"EscapeInTheWindow", nullptr, [](QWidget *w) { QTest::keyClick(w->window(), Qt::Key_Escape); }, false},
+        {"EscapeInTheNewField", "newStateField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, true},
+        {"EscapeInTheNameField", "nameField", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, true},
+        {"EscapeInTheWindow", nullptr, [](QWidget *w) { QTest::keyClick(w->window(), Qt::Key_Escape); }, true},
         {"CtrlW", "newStateField",
          [](QWidget *w) {
              QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);

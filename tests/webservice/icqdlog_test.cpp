@@ -93,7 +93,7 @@ TEST_F(IcqTest, TheStatusShowsAndTheMessageGoesAsTyped)
     run(QStringLiteral(" 12345 "), [](icqDlog &dialog) {
         EXPECT_EQ(dialog.GroupBox2->title(), u"Message for  12345 ");
         ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
-        EXPECT_EQ(dialog.checkBut->text(), u"Check Status");
+        EXPECT_EQ(dialog.checkBut->text(), u"&Check Status");
         EXPECT_FALSE(dialog.imagen->pixmap().isNull());
         dialog.from->setText(QStringLiteral("Ann"));
         dialog.fromemail->setText(QStringLiteral("ann@example.org"));
@@ -175,10 +175,10 @@ TEST_F(IcqTest, SilenceAndSocketErrorsGiveTheButtonsBack)
     run(
         QStringLiteral("42"),
         [this](icqDlog &dialog) {
-            EXPECT_EQ(dialog.checkBut->text(), u"Checking Status");
+            EXPECT_EQ(dialog.checkBut->text(), u"&Checking Status");
             EXPECT_FALSE(dialog.checkBut->isEnabled());
             ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
-            EXPECT_EQ(dialog.checkBut->text(), u"Check Status");
+            EXPECT_EQ(dialog.checkBut->text(), u"&Check Status");
             dialog.body->setPlainText(QStringLiteral("typed text"));
             for (int attempt = 1; attempt <= 4; ++attempt) {
                 dialog.sendBut->click();
@@ -221,7 +221,7 @@ TEST_F(IcqTest, AFailedStatusCheckSaysWhatFailed)
                     dialog.setTimeout(0);
                 }
                 ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
-                EXPECT_EQ(dialog.checkBut->text(), u"Check Status");
+                EXPECT_EQ(dialog.checkBut->text(), u"&Check Status");
                 EXPECT_EQ(dialog.statusText->text(), QString::fromUtf8(row.told));
                 EXPECT_TRUE(dialog.statusText->toolTip().isEmpty()) << "shown whole";
                 EXPECT_TRUE(dialog.sendBut->isEnabled());
@@ -313,7 +313,7 @@ TEST_F(IcqTest, AnAnswerThatTellsNoStateIsAFailedCheck)
                           QStringLiteral("The status could not be checked. ") + QString::fromUtf8(row.told));
                 EXPECT_TRUE(dialog.imagen->pixmap().isNull());
                 EXPECT_EQ(dialog.imagen->accessibleName(), u"ICQ Status: Not Checked");
-                EXPECT_EQ(dialog.checkBut->text(), u"Check Status");
+                EXPECT_EQ(dialog.checkBut->text(), u"&Check Status");
                 dialog.PushButton2->click();
             });
             Fixtures::settle(10);

@@ -476,6 +476,34 @@ TEST_F(PlacementTest, TheDialogsOfCommandsBelongToTheWindowTheyWereChosenIn)
         EXPECT_EQ(belonging.seen.constFirst().first, QLatin1String(row.dialog));
         EXPECT_EQ(belonging.seen.constFirst().second, row.belongsTo->windowHandle());
     }
+
+    // Chosen from the torn-off window's menus, and another window of the program has the
+    // keyboard by the time the command runs: the dialog is still the torn-off window's,
+    // not the one that happens to be in front.
+    const struct
+    {
+        const char *dialog;
+        const char *item;
+    } chosen[] = {
+        {"PrefsDlog", "EditPreferences"},
+        {"SubmitCam", "SpecialSubmitaCam"},
+        {"DeskCamsSettings", "DesktopCams"},
+    };
+    for (const auto &row : chosen) {
+        SCOPED_TRACE(row.item);
+        tornOff->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tornOff));
+        belonging.seen.clear();
+        MenuItem *item = Menu()->item(QLatin1String(row.item));
+        ASSERT_NE(item, nullptr);
+        item->setEnabled(true);
+        item->trigger();
+        QApplication::setActiveWindow(browser);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(belonging.seen.size(), 1);
+        EXPECT_EQ(belonging.seen.constFirst().first, QLatin1String(row.dialog));
+        EXPECT_EQ(belonging.seen.constFirst().second, tornOff->windowHandle());
+    }
 }
 
 // The watcher of the ways back ends with the parts whose checks it runs: nothing of it
