@@ -25,6 +25,7 @@
 #include "app/prefwindow.h"
 #include "app/utilidades.h"
 #include "browser/cfilelist.h"
+#include "browser/libraryfiles.h"
 #include "controls/accessiblecontrols.h"
 #include "controls/characterlimit.h"
 #include "controls/edgelocks.h"
@@ -284,7 +285,7 @@ QString editStates::stateOf(const QString &item) const
     const QFileInfo info(item);
     if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(statesFolder()))
         return {};
-    return info.isDir() ? QString() : item;
+    return LibraryFiles::isFolder(item) ? QString() : item;
 }
 
 void editStates::closeEvent(QCloseEvent *event)
