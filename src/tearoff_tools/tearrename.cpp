@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QObject>
 
-#include "browser/folderreader.h"
-#include "browser/libraryfiles.h"
 #include "runtime/nativename.h"
 #include "shared/itemname.h"
 #include "shared/tearfile.h"
@@ -29,14 +27,14 @@ QString problemWith(const QString &name)
 
 bool clashes(const QString &folder, const QString &fileName, const QString &ownFile)
 {
-    // By the bytes: a name that is not UTF-8, the window's own among them, is told apart
-    // from every other name.
-    const QString ownName = LibraryFiles::storedName(ownFile);
-    const bool ownFolder = LibraryFiles::sameItem(LibraryFiles::parentFolder(ownFile), folder);
-    for (const FolderEntry &entry : FolderReader::readUnsorted(folder)) {
-        if (ownFolder && entry.name == ownName)
+    const QString ownName = QFileInfo(ownFile).fileName();
+    const bool ownFolder = QFileInfo(QFileInfo(ownFile).path()) == QFileInfo(folder);
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (ownFolder && entry == ownName)
             continue;
-        if (entry.name.compare(fileName, Qt::CaseInsensitive) == 0)
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

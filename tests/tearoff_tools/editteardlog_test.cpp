@@ -445,10 +445,10 @@ TEST_F(EditTearCam, AScreenReaderReadsEveryFieldByItsLabel)
     }
 }
 
-// A new name clashes with another item of the folder, told by the bytes of the names:
-// the window's own file, named in bytes that are not UTF-8, is never another item, and
-// nor is a file whose name only shows like the new one.
-TEST(TearRename, ClashesAreToldByTheBytesOfTheNames)
+// A new name, always text, clashes with no name that is not UTF-8, the window's own or
+// another whose name only shows like it; it does clash with any other item of that name
+// in any case, a link that leads nowhere included.
+TEST(TearRename, ClashesOnlyWithTheNamesATitleCanGive)
 {
     QTemporaryDir dir;
     const QByteArray root = QFile::encodeName(dir.path());
@@ -458,13 +458,15 @@ TEST(TearRename, ClashesAreToldByTheBytesOfTheNames)
         std::filesystem::remove_all(root.toStdString(), ignored);
     });
     const auto put = [&root](QByteArrayView name) {
-        const int fd = ::open(QByteArray(root + '/' + name.toByteArray()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const QByteArray path = root + '/' + name.toByteArray();
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         return fd >= 0 && ::close(fd) == 0;
     };
     const auto native = [&root](QByteArrayView name) {
         return Runtime::NativeName::decode(root + '/' + name.toByteArray());
     };
     ASSERT_TRUE(put("Caf\xe9") && put("Quai\xe9") && put("Port") && put("Plage \xef\xbf\xbd"));
+    ASSERT_EQ(::symlink("gone", QByteArray(root + "/Gone").constData()), 0);
     const struct
     {
         const char *name;
@@ -476,6 +478,7 @@ TEST(TearRename, ClashesAreToldByTheBytesOfTheNames)
         {"AnotherFileInOtherCase", QStringLiteral("port"), native("Caf\xe9"), true},
         {"AnotherFileNamedSoInUtf8", QStringLiteral("plage \uFFFD"), native("Caf\xe9"), true},
         {"TheOwnFileInOtherCase", QStringLiteral("PORT"), native("Port"), false},
+        {"ALinkThatLeadsNowhere", QStringLiteral("gone"), native("Port"), true},
     };
     for (const auto &row : rows)
         EXPECT_EQ(TearRename::clashes(dir.path(), row.fileName, row.ownFile), row.clash) << row.name;
