@@ -14,13 +14,13 @@
 #include <functional>
 #include <system_error>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "common/droppedrights.h"
 #include "common/killedwrite.h"
+#include "common/nativefiles.h"
 #include "runtime/atomicfile.h"
 #include "runtime/nativename.h"
 
@@ -86,16 +86,7 @@ public:
     {
         return ::mkdir(at(name).constData(), 0700) == 0 && ::chmod(at(name).constData(), mode) == 0;
     }
-    QByteArray read(QByteArrayView name) const
-    {
-        const int fd = ::open(at(name).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return "<missing>";
-        char buffer[256];
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        ::close(fd);
-        return QByteArray(buffer, got < 0 ? 0 : qsizetype(got));
-    }
+    QByteArray read(QByteArrayView name) const { return bytesOf(at(name)); }
     bool isLink(QByteArrayView name) const
     {
         struct stat st {};
@@ -112,20 +103,7 @@ public:
         return ::stat(at(name).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
     // Every name in the folder, hidden ones too, sorted.
-    QList<QByteArray> names(QByteArrayView name = ".") const
-    {
-        QList<QByteArray> all;
-        if (DIR *dir = ::opendir(at(name).constData())) {
-            while (const dirent *entry = ::readdir(dir)) {
-                const QByteArray entryName(entry->d_name);
-                if (entryName != "." && entryName != "..")
-                    all << entryName;
-            }
-            ::closedir(dir);
-        }
-        std::sort(all.begin(), all.end());
-        return all;
-    }
+    QList<QByteArray> names(QByteArrayView name = ".") const { return namesIn(at(name)); }
     void openUp() const { ::chmod(m_root.constData(), 0755); }
 
 private:

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "../app/scripteddialogs.h"
 #include "browser/cfilelist.h"
 #include "browser/explorerwin.h"
+#include "common/nativefiles.h"
 #include "controls/customtabpaneltabs.h"
 #include "runtime/nativename.h"
 #include "tearoff_tools/editstates.h"
@@ -27,35 +27,6 @@ namespace {
 
 const QByteArray kRawName = "Caf\xe9";
 const QString kShownName = QStringLiteral("Caf\uFFFD");
-
-// The names of a folder as the file system holds them.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-QByteArray bytesOf(const QByteArray &path)
-{
-    QByteArray data;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-        data.append(buffer, got);
-    ::close(fd);
-    return data;
-}
 
 void makeFile(const QByteArray &path, const QByteArray &data)
 {
