@@ -5,9 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <QDir>
-#include <QFile>
-
 #include "runtime/atomicfile.h"
 #include "runtime/nativename.h"
 
@@ -163,14 +160,19 @@ bool deleteItem(const fs::path &item)
     return fs::remove(item, error) && !error;
 }
 
-// Whether path is folder itself or lies somewhere below it, links resolved.
-bool isSameOrInside(const QString &path, const QString &folder)
+// Whether path is folder itself or lies somewhere below it, links resolved, by the bytes
+// of their names.
+bool isSameOrInside(const fs::path &path, const fs::path &folder)
 {
-    const QString canonicalFolder = QDir(folder).canonicalPath();
-    QString canonicalPath = QDir(path).canonicalPath();
-    if (canonicalFolder.isEmpty() || canonicalPath.isEmpty())
+    std::error_code error;
+    const fs::path realFolder = fs::canonical(folder, error);
+    if (error)
         return false;
-    return canonicalPath == canonicalFolder || canonicalPath.startsWith(canonicalFolder + u'/');
+    const fs::path realPath = fs::canonical(path, error);
+    if (error)
+        return false;
+    return std::mismatch(realFolder.begin(), realFolder.end(), realPath.begin(), realPath.end()).first
+           == realFolder.end();
 }
 
 // The bytes of the files a copy of the item writes: links and what it leaves out take none.
@@ -208,11 +210,12 @@ CopyOutcome copyWatched(const QString &item, const QString &destinationFolder,
     const fs::file_status status = fs::symlink_status(source, error);
     if (error || !fs::exists(status))
         return refuse(error ? error.value() : ENOENT);
-    if (!QFileInfo(destinationFolder).isDir())
+    const fs::path destination = toPath(destinationFolder);
+    if (!fs::is_directory(destination, error))
         return refuse(ENOTDIR);
-    if (fs::is_directory(status) && isSameOrInside(destinationFolder, item))
+    if (fs::is_directory(status) && isSameOrInside(destination, source))
         return refuse(EINVAL);
-    const fs::path target = toPath(destinationFolder) / source.filename();
+    const fs::path target = destination / source.filename();
     if (fs::exists(fs::symlink_status(target, error)))
         return refuse(EEXIST);
     std::function<bool(qint64)> piece;

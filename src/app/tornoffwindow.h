@@ -58,8 +58,9 @@ public:
     // pictureSize, its own size, when the browser shows a smaller copy of it.
     virtual void ViewWebCam(const CWebCamPtr &cam, const QImage &pic, int rate, QSize pictureSize = {}) = 0;
     // Makes a new, hidden window the one the tear file describes, registers it and
-    // starts its refresh. False when the file cannot be read; the window is then left
-    // unregistered for the caller to close.
+    // starts its refresh. False when the file cannot be read, or holds no address (the
+    // user is told, as for a link file); the window is then left unregistered for the
+    // caller to close.
     virtual bool OpenTearFile(const QString &path) = 0;
     // Writes the tear file now; false when it could not be written (the user is told).
     virtual bool CreateTearFile() = 0;

@@ -141,13 +141,51 @@ bool renameNoReplace(const QByteArray &from, const QByteArray &to)
     return true;
 }
 
-// The file target names after following its symbolic links.
-QFileInfo resolved(const QString &path)
+// The bound on a chain of symbolic links, as the kernel sets it for a path.
+constexpr int kMaxLinks = 40;
+
+// The folder part and the name part of a native path ("." for a bare name).
+QByteArray folderOf(const QByteArray &path)
 {
-    QFileInfo target(path);
-    for (int depth = 0; depth < 32 && target.isSymLink(); ++depth)
-        target.setFile(target.symLinkTarget());
-    return target;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The file a native path names after following its symbolic links, by their bytes: a
+// target is taken as the link holds it, one that is not whole from the link's folder,
+// so a name that is not UTF-8 leads where it points and nowhere else. False with errno
+// for a link that points at nothing (ENOENT: the write would make a file the user
+// never named), a chain too long or a loop (ELOOP), or one that cannot be read.
+bool followLinks(QByteArray *path)
+{
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(path->constData(), &st) != 0)
+            return links == 0 && errno == ENOENT; // a new file, not a link
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        if (links == kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t size = ::readlink(path->constData(), target.data(), size_t(target.size()));
+        if (size < 0)
+            return false;
+        if (size >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        target.truncate(size);
+        *path = target.startsWith('/') ? target : folderOf(*path) + '/' + target;
+    }
 }
 
 // Makes the file at path complete, or leaves what was there: filled on an unnamed file
@@ -157,13 +195,14 @@ WriteResult writeThrough(const QString &path, FileAccess access, Placing placing
 {
     const auto fail = [](int code) { return WriteResult::failed(qt_error_string(code)); };
     // Through a symbolic link the file it names is replaced, not the link.
-    const QFileInfo target = placing == Placing::NoReplace ? QFileInfo(path) : resolved(path);
-    const QByteArray finalName = NativeName::encode(target.filePath());
-    const QByteArray folder = NativeName::encode(target.path());
+    QByteArray finalName = NativeName::encode(path);
+    if (placing != Placing::NoReplace && !followLinks(&finalName))
+        return fail(errno);
+    const QByteArray folder = folderOf(finalName);
     // Hidden, so that a run killed before the rename leaves nothing that a folder listing
     // of the program takes for a webcam, a tear file or a state; marked, so that the next
     // launch can tell it from the user's own files.
-    const QByteArray stem = folder + '/' + temporaryPrefix(NativeName::encode(target.fileName()));
+    const QByteArray stem = folder + '/' + temporaryPrefix(nameOf(finalName));
 
     const int createMode = access == FileAccess::Private ? 0600 : 0666;
     struct stat old {};

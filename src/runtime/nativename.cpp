@@ -1,6 +1,7 @@
 #include "runtime/nativename.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -137,7 +138,15 @@ QString shown(const QString &name)
 
 int openForReading(const QString &path)
 {
-    return ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        // A folder opens too, and reads as nothing at all: no file to read.
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 bool exists(const QString &path)

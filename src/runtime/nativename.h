@@ -21,7 +21,8 @@ QString shown(const QString &name);
 // The file: address of an absolute path, each byte of the name as it is on disk:
 // bytes that are not UTF-8 stay percent-encoded, so another program finds the file.
 QUrl fileUrl(const QString &path);
-// Opens the file for reading by its bytes; -1 with errno set when it cannot.
+// Opens the file for reading by its bytes; -1 with errno set when it cannot, or when
+// the path names a folder (EISDIR), as Qt's own open refuses one.
 int openForReading(const QString &path);
 // Whether anything is there by those bytes, a dangling link included.
 bool exists(const QString &path);

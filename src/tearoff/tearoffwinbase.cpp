@@ -39,6 +39,7 @@
 #include "shared/tearfile.h"
 #include "shared/tearoffmotion.h"
 #include "shared/textcharacters.h"
+#include "shared/utilidades.h"
 #include "tearoff/zoomrects.h"
 #include "tearoff_tools/moviewriter.h"
 
@@ -366,6 +367,15 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     const std::optional<TearFile::Record> record = TearFile::read(path, &error);
     if (!record) {
         qWarning("Cannot read the tear file %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+        return false;
+    }
+    // An address of blanks alone would be fetched as "http:///" with not a word: refused
+    // as the browser refuses such a link file. The file stays as it is.
+    if (Utilidades::isBlank(record->url)) {
+        qWarning("The tear file %s has no address", qUtf8Printable(path));
+        Alerta alert;
+        alert.setWindowTitle(record->title.trimmed().isEmpty() ? tr("Torn Off WebCams") : record->title);
+        alert.showStop(Utilidades::AddressRefusal(record->url));
         return false;
     }
     m_tearFile = path;

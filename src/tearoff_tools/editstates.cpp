@@ -26,6 +26,7 @@
 #include "app/prefwindow.h"
 #include "app/utilidades.h"
 #include "browser/cfilelist.h"
+#include "browser/libraryfiles.h"
 #include "controls/accessiblecontrols.h"
 #include "controls/characterlimit.h"
 #include "controls/edgelocks.h"
@@ -286,7 +287,7 @@ QString editStates::stateOf(const QString &item) const
     const QFileInfo info(item);
     if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(statesFolder()))
         return {};
-    return info.isDir() ? QString() : item;
+    return LibraryFiles::isFolder(item) ? QString() : item;
 }
 
 void editStates::closeEvent(QCloseEvent *event)

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +31,7 @@
 #include "controls/msxbutton.h"
 #include "controls/pictureextensions.h"
 #include "runtime/dialogseam.h"
+#include "runtime/nativename.h"
 #include "shared/realeasyprefs.h"
 #include "tools/browserreach.h"
 
@@ -360,7 +360,8 @@ void CheckCamsWin::addRows(const std::vector<CheckThread::FailedRow> &rows)
 {
     CFileList *camsList = ExplorerWin::instance()->camsList;
     for (const CheckThread::FailedRow &row : rows) {
-        auto *item = new QTreeWidgetItem(failedList, {row.name, row.reason});
+        // The name as people read it: a byte that is not UTF-8 shows as U+FFFD.
+        auto *item = new QTreeWidgetItem(failedList, {Runtime::NativeName::shown(row.name), row.reason});
         item->setIcon(0, camsList->GetFileIcon(row.path));
         item->setData(0, kItemRole, row.path);
         const QModelIndex reason = failedList->model()->index(failedList->topLevelItemCount() - 1, 1);
@@ -516,7 +517,7 @@ void CheckCamsWin::failedList_DoubleClick()
     const QString item = LibraryFiles::itemPath(rowItem(lastClickCell));
     if (item.isEmpty() || !LibraryFiles::exists(item))
         return;
-    if (QFileInfo(item).isDir())
+    if (LibraryFiles::isFolder(item))
         showLocation(rowItem(lastClickCell));
     else
         viewCam(item);

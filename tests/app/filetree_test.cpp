@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "app/filetree.h"
@@ -22,6 +24,7 @@
 #include "common/killedwrite.h"
 #include "common/smalldisk.h"
 #include "runtime/atomicfile.h"
+#include "runtime/nativename.h"
 #include "app/utilidades.h"
 
 namespace {
@@ -157,6 +160,50 @@ TEST_F(FileTree, RefusesToCopyAFolderIntoItsOwnSubtree)
     // Reached through a link, the destination is still inside.
     ASSERT_TRUE(QFile::link(path("Cams/Europe"), path("alias")));
     EXPECT_EQ(Utilidades::CopyFileOrFolder(path("Cams"), path("alias")), QString());
+}
+
+// Names that are not UTF-8 are reached by their bytes: a folder so named is a folder to
+// copy into, and a folder is never copied into itself below such a name.
+TEST_F(FileTree, FoldersNamedInOtherBytesAreCopiedIntoAndNeverIntoThemselves)
+{
+    const QByteArray root = QFile::encodeName(m_dir.path());
+    // Qt cannot reach the names that are not UTF-8 to remove them.
+    const auto removeAll = qScopeGuard([&root] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root.toStdString(), ignored);
+    });
+    const auto native = [&root](const char *relative) { return Runtime::NativeName::decode(root + '/' + relative); };
+    const auto make = [&root](const char *relative) {
+        return ::mkdir(QByteArray(root + '/' + relative).constData(), 0700) == 0;
+    };
+    ASSERT_TRUE(make("Cams\xe9") && make("Cams\xe9/Europe") && make("Dest\xe9") && make("Plain"));
+    writeFile(path("single"), "one");
+    ASSERT_TRUE(Runtime::writeFileAtomically(native("Cams\xe9/Europe/a"), "a"));
+    const struct
+    {
+        const char *name;
+        QString item, destination;
+        QString copy; // empty: refused
+    } rows[] = {
+        {"AFileIntoARawNamedFolder", path("single"), native("Dest\xe9"), native("Dest\xe9/single")},
+        {"ARawNamedFolderIntoAnother", native("Cams\xe9"), path("Plain"), native("Plain/Cams\xe9")},
+        {"ARawNamedFolderIntoItsOwnSubfolder", native("Cams\xe9"), native("Cams\xe9/Europe"), QString()},
+        {"ARawNamedFolderIntoItself", native("Cams\xe9"), native("Cams\xe9"), QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QString reason;
+        EXPECT_EQ(Utilidades::CopyFileOrFolder(row.item, row.destination, &reason), row.copy) << qPrintable(reason);
+        if (row.copy.isEmpty())
+            EXPECT_EQ(reason, qt_error_string(EINVAL));
+    }
+    struct stat st {};
+    EXPECT_EQ(::stat(QByteArray(root + "/Dest\xe9/single").constData(), &st), 0);
+    EXPECT_EQ(::stat(QByteArray(root + "/Plain/Cams\xe9/Europe/a").constData(), &st), 0);
+    EXPECT_NE(::lstat(QByteArray(root + "/Cams\xe9/Europe/Cams\xe9").constData(), &st), 0);
+    std::error_code error;
+    const auto placed = std::filesystem::directory_iterator(QByteArray(root + "/Plain").toStdString(), error);
+    EXPECT_EQ(std::distance(begin(placed), end(placed)), 1) << "nothing beside the copy";
 }
 
 TEST_F(FileTree, CopiesLinksAsLinksWithoutFollowingThem)

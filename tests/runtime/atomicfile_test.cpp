@@ -9,12 +9,20 @@
 #include <cerrno>
 #include <csignal>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "common/droppedrights.h"
 #include "common/killedwrite.h"
+#include "common/nativefiles.h"
 #include "runtime/atomicfile.h"
+#include "runtime/nativename.h"
 
 namespace {
 
@@ -43,29 +51,180 @@ TEST(AtomicFile, PrivateFilesAreOwnerOnly)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Rewriting keeps what the user set up: a link still names the file it named, and a
-// file keeps the mode it was given, unless it must be owner-only.
-TEST(AtomicFile, LinksAreFollowedAndModesKept)
+// A folder of native names: bytes that need not be UTF-8, reached by system calls alone.
+class NativeFolder
 {
-    QTemporaryDir dir;
-    const QString real = dir.filePath("real");
-    const QString link = dir.filePath("link");
-    ASSERT_TRUE(Runtime::writeFileAtomically(real, "old"));
-    ASSERT_TRUE(QFile::link(real, link));
-    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+public:
+    NativeFolder() : m_root(QFile::encodeName(m_dir.path())) {}
+    // Qt cannot reach the names that are not UTF-8 to remove them.
+    ~NativeFolder()
+    {
+        std::error_code ignored;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(m_root.toStdString(), ignored)) {
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+                ::chmod(entry.path().c_str(), 0700);
+        }
+        std::filesystem::remove_all(m_root.toStdString(), ignored);
+    }
+    NativeFolder(const NativeFolder &) = delete;
+    NativeFolder &operator=(const NativeFolder &) = delete;
 
-    const auto mode = [&real] {
+    QByteArray at(QByteArrayView name) const { return m_root + '/' + name.toByteArray(); }
+    // The path as the program holds it (Runtime::NativeName).
+    QString path(QByteArrayView name) const { return Runtime::NativeName::decode(at(name)); }
+    bool put(QByteArrayView name, QByteArrayView data, mode_t mode = 0644) const
+    {
+        const int fd = ::open(at(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        const bool written = fd >= 0 && ::write(fd, data.data(), size_t(data.size())) == data.size();
+        return fd >= 0 && ::close(fd) == 0 && written && ::chmod(at(name).constData(), mode) == 0;
+    }
+    bool link(QByteArrayView name, QByteArrayView target) const
+    {
+        return ::symlink(target.toByteArray().constData(), at(name).constData()) == 0;
+    }
+    bool folder(QByteArrayView name, mode_t mode) const
+    {
+        return ::mkdir(at(name).constData(), 0700) == 0 && ::chmod(at(name).constData(), mode) == 0;
+    }
+    QByteArray read(QByteArrayView name) const { return bytesOf(at(name)); }
+    bool isLink(QByteArrayView name) const
+    {
         struct stat st {};
-        return ::stat(QFile::encodeName(real).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+        return ::lstat(at(name).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+    bool exists(QByteArrayView name) const
+    {
+        struct stat st {};
+        return ::lstat(at(name).constData(), &st) == 0;
+    }
+    int mode(QByteArrayView name) const
+    {
+        struct stat st {};
+        return ::stat(at(name).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+    // Every name in the folder, hidden ones too, sorted.
+    QList<QByteArray> names(QByteArrayView name = ".") const { return namesIn(at(name)); }
+    void openUp() const { ::chmod(m_root.constData(), 0755); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_root;
+};
+
+// Rewriting keeps what the user set up: a link still names the file it named, followed
+// by the bytes of its name and its target's, so that a name that is not UTF-8 leads
+// nowhere else; a file keeps the mode it was given, unless it must be owner-only. A link
+// that leads nowhere, round in a loop, or into a folder the user cannot write, fails
+// with the system's word and writes nothing anywhere.
+TEST(AtomicFile, LinksAreFollowedByTheirBytesAndModesKept)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<bool(const NativeFolder &)> setUp;
+        QByteArray written;              // the name the writer is given
+        Runtime::FileAccess access;
+        int code;                        // 0: done; else the system's reason
+        bool asAnotherUser;              // root's rights given up while it writes
+        std::function<void(const NativeFolder &)> check;
     };
-    ASSERT_TRUE(Runtime::writeFileAtomically(link, "new"));
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(contents(real), "new");
-    EXPECT_EQ(mode(), 0640u);
-    ASSERT_TRUE(Runtime::writeFileAtomically(link, "secret", Runtime::FileAccess::Private));
-    EXPECT_EQ(contents(real), "secret");
-    EXPECT_EQ(mode(), 0600u);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    const auto unchanged = [](QList<QByteArray> names) {
+        return [names](const NativeFolder &f) { EXPECT_EQ(f.names(), names); };
+    };
+    const Row rows[] = {
+        {"ALinkToAFileKeepsItsMode",
+         [](const NativeFolder &f) { return f.put("real", "old", 0640) && f.link("link", "real"); }, "link",
+         Runtime::FileAccess::Default, 0, false,
+         [](const NativeFolder &f) {
+             EXPECT_TRUE(f.isLink("link"));
+             EXPECT_EQ(f.read("real"), "new");
+             EXPECT_EQ(f.mode("real"), 0640);
+             EXPECT_EQ(f.names(), (QList<QByteArray>{"link", "real"}));
+         }},
+        {"ALinkToAFileMadeOwnerOnly",
+         [](const NativeFolder &f) { return f.put("real", "old", 0640) && f.link("link", f.at("real")); }, "link",
+         Runtime::FileAccess::Private, 0, false,
+         [](const NativeFolder &f) {
+             EXPECT_TRUE(f.isLink("link"));
+             EXPECT_EQ(f.read("real"), "new");
+             EXPECT_EQ(f.mode("real"), 0600);
+         }},
+        {"ARawNameBesideALinkNamedAsQtReadsIt",
+         [](const NativeFolder &f) {
+             return f.put("l\xe9", "old") && f.put("victim", "victim's") && f.link("l\xef\xbf\xbd", "victim");
+         },
+         "l\xe9", Runtime::FileAccess::Private, 0, false,
+         [](const NativeFolder &f) {
+             EXPECT_EQ(f.read("l\xe9"), "new");
+             EXPECT_FALSE(f.isLink("l\xe9"));
+             EXPECT_EQ(f.read("victim"), "victim's");
+             EXPECT_TRUE(f.isLink("l\xef\xbf\xbd"));
+         }},
+        {"ALinkWithARawNameStaysALink",
+         [](const NativeFolder &f) { return f.put("target", "old", 0640) && f.link("l\xe9", "target"); }, "l\xe9",
+         Runtime::FileAccess::Default, 0, false,
+         [](const NativeFolder &f) {
+             EXPECT_TRUE(f.isLink("l\xe9"));
+             EXPECT_EQ(f.read("target"), "new");
+             EXPECT_EQ(f.mode("target"), 0640);
+         }},
+        {"ALinkToARawName",
+         [](const NativeFolder &f) { return f.put("r\xe9", "old") && f.link("LinkToRaw", "r\xe9"); }, "LinkToRaw",
+         Runtime::FileAccess::Private, 0, false,
+         [](const NativeFolder &f) {
+             EXPECT_EQ(f.read("r\xe9"), "new");
+             EXPECT_FALSE(f.exists("r\xef\xbf\xbd"));
+             EXPECT_EQ(f.names(), (QList<QByteArray>{"LinkToRaw", "r\xe9"}));
+         }},
+        {"AChainOfRelativeLinksAcrossFolders",
+         [](const NativeFolder &f) {
+             return f.folder("a", 0700) && f.folder("b\xe9", 0700) && f.put("b\xe9/r\xe9", "old")
+                    && f.link("a/first", "../b\xe9/second") && f.link("b\xe9/second", "r\xe9");
+         },
+         "a/first", Runtime::FileAccess::Private, 0, false,
+         [](const NativeFolder &f) {
+             EXPECT_EQ(f.read("b\xe9/r\xe9"), "new");
+             EXPECT_TRUE(f.isLink("a/first"));
+             EXPECT_TRUE(f.isLink("b\xe9/second"));
+             EXPECT_EQ(f.names("a"), QList<QByteArray>{"first"});
+             EXPECT_EQ(f.names("b\xe9"), (QList<QByteArray>{"r\xe9", "second"}));
+         }},
+        {"ALoop", [](const NativeFolder &f) { return f.link("one", "two") && f.link("two", "one"); }, "one",
+         Runtime::FileAccess::Private, ELOOP, false, unchanged({"one", "two"})},
+        {"ALinkToItself", [](const NativeFolder &f) { return f.link("self\xe9", "self\xe9"); }, "self\xe9",
+         Runtime::FileAccess::Private, ELOOP, false, unchanged({"self\xe9"})},
+        {"ADanglingLink", [](const NativeFolder &f) { return f.link("l\xe9", "gone\xe9"); }, "l\xe9",
+         Runtime::FileAccess::Private, ENOENT, false, unchanged({"l\xe9"})},
+        {"ALinkIntoAFolderTheUserCannotWrite",
+         [](const NativeFolder &f) {
+             f.openUp();
+             return f.folder("mine", 0777) && f.folder("theirs", 0755) && f.put("theirs/r", "old", 0666)
+                    && ::chmod(f.at("theirs").constData(), 0555) == 0 && f.link("mine/l\xe9", "../theirs/r");
+         },
+         "mine/l\xe9", Runtime::FileAccess::Default, EACCES, true,
+         [](const NativeFolder &f) {
+             EXPECT_EQ(f.read("theirs/r"), "old");
+             EXPECT_EQ(f.names("theirs"), QList<QByteArray>{"r"});
+             EXPECT_EQ(f.names("mine"), QList<QByteArray>{"l\xe9"});
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        NativeFolder folder;
+        ASSERT_TRUE(row.setUp(folder));
+        DroppedFileRights rights;
+        if (!row.asAnotherUser)
+            rights.restore();
+        else
+            ASSERT_TRUE(rights.effective());
+        const Runtime::WriteResult written = Runtime::writeFileAtomically(folder.path(row.written), "new", row.access);
+        rights.restore();
+        if (row.code == 0)
+            EXPECT_TRUE(written.ok()) << qPrintable(written.reason());
+        else
+            EXPECT_EQ(written.reason(), qt_error_string(row.code));
+        row.check(folder);
+    }
 }
 
 TEST(AtomicFile, FailedWriteKeepsTheOldFile)
@@ -442,6 +601,22 @@ TEST(AtomicFile, ReadWholeFileRefusesOversizedFiles)
     EXPECT_EQ(data.size(), 100);
     EXPECT_FALSE(Runtime::readWholeFile(path, &data, 99));
     EXPECT_FALSE(Runtime::readWholeFile(dir.filePath("absent"), &data, 99));
+}
+
+// A folder is no file to read, whatever the bytes of its name: the read fails and says
+// so, rather than giving an empty file.
+TEST(AtomicFile, ReadWholeFileRefusesAFolderWhateverItsName)
+{
+    NativeFolder folder;
+    for (const char *name : {"Dossier", "Dossier \xe9t\xe9"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(folder.folder(name, 0700));
+        QByteArray data = "untouched";
+        QString error;
+        EXPECT_FALSE(Runtime::readWholeFile(folder.path(name), &data, 100, &error));
+        EXPECT_EQ(data, "untouched");
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "../app/scripteddialogs.h"
 #include "browser/cfilelist.h"
 #include "browser/explorerwin.h"
+#include "common/nativefiles.h"
 #include "controls/customtabpaneltabs.h"
 #include "runtime/nativename.h"
 #include "tearoff_tools/editstates.h"
@@ -27,35 +27,6 @@ namespace {
 
 const QByteArray kRawName = "Caf\xe9";
 const QString kShownName = QStringLiteral("Caf\uFFFD");
-
-// The names of a folder as the file system holds them.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-QByteArray bytesOf(const QByteArray &path)
-{
-    QByteArray data;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-        data.append(buffer, got);
-    ::close(fd);
-    return data;
-}
 
 void makeFile(const QByteArray &path, const QByteArray &data)
 {
@@ -98,7 +69,7 @@ protected:
             delete ExplorerWin::instance();
         TornOff::TearDown();
         // Qt cannot reach the names that are not UTF-8 to remove them.
-        for (const QTemporaryDir *made : {&user, &states, &folder}) {
+        for (const QTemporaryDir *made : {&user, &states, &folder, &elsewhere}) {
             std::error_code ignored;
             std::filesystem::remove_all(QFile::encodeName(made->path()).toStdString(), ignored);
         }
@@ -126,6 +97,8 @@ public:
     QTemporaryDir standard;
     QTemporaryDir user;
     QTemporaryDir states;
+    // Where links of the user's lead, outside every folder the program lists.
+    QTemporaryDir elsewhere;
 };
 
 // Edits the selected webcam of the user's library; reselect plays the location list's
@@ -222,16 +195,30 @@ std::string roadName(const ::testing::TestParamInfo<Road> &info)
     return QString::fromUtf8(info.param.name).replace(u' ', u'_').toStdString();
 }
 
-// The item's path below the folder of its kind, made on disk by its bytes.
-QByteArray makeItem(KeptNames &f, const Road &road, const QByteArray &name)
+// The folder of the road's items, below the folder of its kind, made on disk by its
+// bytes; it ends with "/".
+QByteArray makeFolder(KeptNames &f, const Road &road)
 {
     QByteArray folder = QFile::encodeName(f.folderOf(road.kind)) + '/';
     if (road.subfolder) {
         folder += road.subfolder + QByteArray("/");
         EXPECT_EQ(::mkdir(folder.constData(), 0700), 0);
     }
+    return folder;
+}
+
+// The item's path below the folder of its kind, made on disk by its bytes.
+QByteArray makeItem(KeptNames &f, const Road &road, const QByteArray &name)
+{
+    const QByteArray folder = makeFolder(f, road);
     makeFile(folder + name, road.initial(f));
     return folder + name;
+}
+
+bool isLink(const QByteArray &path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 TEST_P(KeptNames, OkWithoutChangeRewritesTheFileUnderItsOwnBytes)
@@ -263,6 +250,60 @@ TEST_P(KeptNames, ANewNameIsWrittenInUtf8AndTheOldFileGoes)
     EXPECT_TRUE(bytesOf(folder + "/Quai \xc3\xa9").endsWith('\n'));
 }
 
+// A symbolic link beside the file, named as Qt reads the file's name (U+FFFD for the
+// byte that is not UTF-8), is another item: the file is rewritten, and what the link
+// points to is left alone.
+TEST_P(KeptNames, ALinkNamedAsTheNameShowsIsNotWrittenThrough)
+{
+    const Road &road = GetParam();
+    const QByteArray path = makeItem(*this, road, kRawName);
+    const QByteArray before = bytesOf(path);
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    const QByteArray victim = QFile::encodeName(elsewhere.path()) + "/victim.txt";
+    makeFile(victim, "the user's own text\n");
+    const QByteArray shownName = kShownName.toUtf8();
+    const QByteArray beside = folder + '/' + shownName;
+    ASSERT_EQ(::symlink(victim.constData(), beside.constData()), 0);
+    road.act(*this, Runtime::NativeName::decode(path), QString());
+
+    EXPECT_EQ(bytesOf(victim), "the user's own text\n");
+    EXPECT_TRUE(isLink(beside));
+    EXPECT_NE(bytesOf(path), before) << "rewritten";
+    EXPECT_FALSE(isLink(path));
+    EXPECT_EQ(namesIn(folder), (QList<QByteArray>{kRawName, shownName}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, KeptNames, ::testing::ValuesIn(kRoads), roadName);
+
+// The roads whose lists show a symbolic link as the item it points to: tear files are
+// the folder's plain files alone.
+class KeptLinks : public KeptNames
+{
+};
+
+// A symbolic link whose name is not UTF-8, pointing to a file whose name is not UTF-8
+// either: the link stays a link, and the file it points to is rewritten under its own
+// bytes, with no other file beside it.
+TEST_P(KeptLinks, ALinkSoNamedStaysALinkAndItsTargetIsRewritten)
+{
+    const Road &road = GetParam();
+    const QByteArray folder = makeFolder(*this, road);
+    const QByteArray link = folder + kRawName;
+    const QByteArray there = QFile::encodeName(elsewhere.path());
+    const QByteArray target = there + "/tgt\xe9";
+    makeFile(target, road.initial(*this));
+    const QByteArray before = bytesOf(target);
+    ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
+    road.act(*this, Runtime::NativeName::decode(link), QString());
+
+    EXPECT_TRUE(isLink(link));
+    const QByteArray after = bytesOf(target);
+    EXPECT_NE(after, before) << "rewritten";
+    EXPECT_TRUE(after.endsWith('\n')) << after.constData();
+    EXPECT_EQ(namesIn(there), QList<QByteArray>{"tgt\xe9"}) << "no tgt\\xef\\xbf\\xbd";
+    EXPECT_EQ(namesIn(folder.chopped(1)), QList<QByteArray>{kRawName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KeptLinks, ::testing::Values(kRoads[0], kRoads[1], kRoads[3]), roadName);
 
 } // namespace

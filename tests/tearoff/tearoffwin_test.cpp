@@ -640,6 +640,55 @@ TEST_F(TornOff, ReopenedWindowsComeBackWithinReachAndLeaveTheirFiles)
         EXPECT_TRUE(contents(path).endsWith("marker\n")) << qPrintable(path);
 }
 
+// A tear file whose address is empty or blanks alone comes back as no window: it is
+// refused with the browser's word for such a link file, named by its title, and kept as
+// it is. One with an address beside it comes back as ever.
+TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
+{
+    const struct
+    {
+        const char *name;
+        QString title;
+        QString url;
+        QString alertTitle; // empty: no alert, the window comes back
+    } rows[] = {
+        {"EmptyAddress", QStringLiteral("Empty"), QString(), QStringLiteral("Empty")},
+        {"BlanksAlone", QStringLiteral("Blanks"), QStringLiteral(" \t  "), QStringLiteral("Blanks")},
+        {"NoTitleEither", QString(), QStringLiteral(" "), QStringLiteral("Torn Off WebCams")},
+        {"AnAddress", QStringLiteral("Pier"), server.url(QStringLiteral("/cam.jpg")), QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearFile::Record r = record();
+        r.title = row.title;
+        r.url = row.url;
+        const QString path = writeTearFile(QLatin1String(row.name), r);
+        const QByteArray before = contents(path);
+        ScriptedDialogs dialogs;
+        QStringList told;
+        dialogs.then([&told](QDialog &d) {
+            told << d.windowTitle() << d.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+            return ScriptedDialogs::press(QStringLiteral("defBut"))(d);
+        });
+        const qsizetype windows = app.CamWins.size();
+        auto *window = new TearOffWin;
+        const bool opened = window->OpenTearFile(path);
+        if (!opened)
+            window->closeWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (row.alertTitle.isEmpty()) {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(app.CamWins.size(), windows + 1);
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(told, QStringList({row.alertTitle, "This address cannot be viewed: it is empty."}));
+            EXPECT_EQ(app.CamWins.size(), windows);
+        }
+        EXPECT_EQ(contents(path), before);
+    }
+}
+
 // A renamed window writes under its new name, and its old file goes once that is written.
 TEST_F(TornOff, ARenamedWindowsOldFileGoesAfterTheNewOneIsWritten)
 {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
@@ -18,6 +19,9 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../app/fakeappparts.h"
 #include "../app/modalrun.h"
@@ -30,6 +34,7 @@
 #include "browser/cfilelist.h"
 #include "controls/macfont.h"
 #include "runtime/keyboard.h"
+#include "runtime/nativename.h"
 #include "shared/realeasyprefs.h"
 #include "tearoff_tools/editstates.h"
 #include "statewindow.h"
@@ -241,6 +246,14 @@ TEST_F(EditStatesTest, SelectingAStateAndTypingANameFollowTheRules)
     editor->statesList->SelectFolderItem(path(QStringLiteral("Folder/Inner/inside")));
     ASSERT_EQ(editor->statesList->GetSelectedItem(), path(QStringLiteral("Folder/Inner/inside")));
     EXPECT_EQ(enabled(), QString());
+    // Nor is a folder whose name is not UTF-8, named without its closing "/".
+    select(QStringLiteral("Morning"));
+    const QByteArray raw = QFile::encodeName(m_root.path()) + "/Dossier \xe9t\xe9";
+    ASSERT_EQ(::mkdir(raw.constData(), 0700), 0);
+    const auto removeRaw = qScopeGuard([&raw] { ::rmdir(raw.constData()); });
+    Q_EMIT editor->statesList->FileSelected(Runtime::NativeName::decode(raw));
+    EXPECT_EQ(enabled(), QString());
+    EXPECT_TRUE(editor->currentState.isEmpty());
 
     // With no state selected, typing in the name field changes nothing.
     editor->nameField->setText(QStringLiteral("Other"));

@@ -6,14 +6,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/scripteddialogs.h"
 #include "faketoolwindow.h"
 #include "shared/realeasyprefs.h"
 #include "controls/characterlimit.h"
 #include "tearoff_tools/editteardlog.h"
+#include "tearoff_tools/tearrename.h"
 #include "tearoff_tools/teartools.h"
+#include "runtime/nativename.h"
 #include "common/accessibletree.h"
 
 namespace {
@@ -434,6 +443,45 @@ TEST_F(EditTearCam, AScreenReaderReadsEveryFieldByItsLabel)
                   }),
                   QStringList());
     }
+}
+
+// A new name, always text, clashes with no name that is not UTF-8, the window's own or
+// another whose name only shows like it; it does clash with any other item of that name
+// in any case, a link that leads nowhere included.
+TEST(TearRename, ClashesOnlyWithTheNamesATitleCanGive)
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    // Qt cannot reach the names that are not UTF-8 to remove them.
+    const auto removeAll = qScopeGuard([&root] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root.toStdString(), ignored);
+    });
+    const auto put = [&root](QByteArrayView name) {
+        const QByteArray path = root + '/' + name.toByteArray();
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+    const auto native = [&root](QByteArrayView name) {
+        return Runtime::NativeName::decode(root + '/' + name.toByteArray());
+    };
+    ASSERT_TRUE(put("Caf\xe9") && put("Quai\xe9") && put("Port") && put("Plage \xef\xbf\xbd"));
+    ASSERT_EQ(::symlink("gone", QByteArray(root + "/Gone").constData()), 0);
+    const struct
+    {
+        const char *name;
+        QString fileName, ownFile;
+        bool clash;
+    } rows[] = {
+        {"TheOwnRawFileShownAsTheNewName", QStringLiteral("CAF\uFFFD"), native("Caf\xe9"), false},
+        {"AnotherRawFileShownAsTheNewName", QStringLiteral("Quai\uFFFD"), native("Port"), false},
+        {"AnotherFileInOtherCase", QStringLiteral("port"), native("Caf\xe9"), true},
+        {"AnotherFileNamedSoInUtf8", QStringLiteral("plage \uFFFD"), native("Caf\xe9"), true},
+        {"TheOwnFileInOtherCase", QStringLiteral("PORT"), native("Port"), false},
+        {"ALinkThatLeadsNowhere", QStringLiteral("gone"), native("Port"), true},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(TearRename::clashes(dir.path(), row.fileName, row.ownFile), row.clash) << row.name;
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include <atomic>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -17,6 +21,7 @@
 #include "controls/customtabpaneltabs.h"
 #include "controls/msxbutton.h"
 #include "fixtures/scriptedserver.h"
+#include "runtime/nativename.h"
 #include "tools/checkcamswin.h"
 #include "toolsfixture.h"
 
@@ -366,6 +371,60 @@ TEST_F(CheckWinTest, RowButtonsFollowTheSelectionAndReachTheBrowser)
     window->viewBut->click();
     window->lastClickCell = 0;
     Q_EMIT window->failedList->itemDoubleClicked(window->failedList->topLevelItem(0), 0);
+    EXPECT_FALSE(browser->currCam());
+}
+
+// A failed folder opens in the browser when double-clicked, whatever the bytes of its
+// name or of a folder above it, and View reads none of them as a webcam: a folder is no
+// link file, and its emptiness no empty address to refuse.
+TEST_F(CheckWinTest, ADoubleClickedFolderOpensInTheBrowserWhateverItsName)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray folder; // below the user's library, by its bytes
+        QString shown;     // the row's name
+    };
+    const Row cases[] = {
+        {"UnderAUtf8Parent", "Dossier \xc3\xa9t\xc3\xa9/Un", QStringLiteral("Un")},
+        {"UnderARawParent", "Dossier \xe9t\xe9/Deux", QStringLiteral("Deux")},
+        {"ARawNameItself", "Trois \xe9t\xe9", QStringLiteral("Trois \uFFFDt\uFFFD")},
+    };
+    const QByteArray root = QFile::encodeName(user.root());
+    // Qt cannot reach the names that are not UTF-8 to remove them.
+    const auto removeRaw = qScopeGuard([&root] {
+        for (const char *made : {"Dossier \xe9t\xe9", "Trois \xe9t\xe9"}) {
+            std::error_code ignored;
+            std::filesystem::remove_all(QByteArray(root + made).toStdString(), ignored);
+        }
+    });
+    for (const Row &row : cases) {
+        const QByteArray path = root + row.folder;
+        ::mkdir(path.left(path.lastIndexOf('/')).constData(), 0700);
+        ASSERT_EQ(::mkdir(path.constData(), 0700), 0) << row.name;
+    }
+    window->EmptyCheck->setChecked(true);
+    run(1);
+    browser->userCamsList->Explore(user.root());
+    for (const Row &row : cases) {
+        SCOPED_TRACE(row.name);
+        int found = -1;
+        for (int r = 0; r < window->failedList->topLevelItemCount(); ++r) {
+            if (window->failedList->topLevelItem(r)->text(0) == row.shown)
+                found = r;
+        }
+        ASSERT_GE(found, 0) << qPrintable(rows().join(u'\n'));
+        EXPECT_EQ(window->failedList->topLevelItem(found)->text(1), u"Folder is Empty");
+        browser->Tabs->setValue(0);
+        window->lastClickCell = found;
+        Q_EMIT window->failedList->itemDoubleClicked(window->failedList->topLevelItem(found), 0);
+        EXPECT_EQ(browser->Tabs->value(), 1);
+        EXPECT_EQ(browser->userCamsList->GetSelectedItem(), Runtime::NativeName::decode(root + row.folder) + u'/');
+        // View reads no folder as a webcam: nothing happens.
+        selectRows({found});
+        window->viewBut->click();
+    }
+    EXPECT_EQ(dialogs->seen(), QStringList()) << "no webcam was viewed";
     EXPECT_FALSE(browser->currCam());
 }
 
