@@ -160,15 +160,15 @@ QByteArray nameOf(const QByteArray &path)
 
 // The file a native path names after following its symbolic links, by their bytes: a
 // target is taken as the link holds it, one that is not whole from the link's folder,
-// so a name that is not UTF-8 leads where it points and nowhere else. False with errno
-// for a link that points at nothing (ENOENT: the write would make a file the user
-// never named), a chain too long or a loop (ELOOP), or one that cannot be read.
+// so a name that is not UTF-8 leads where it points and nowhere else. A link to a file
+// not yet there gives that file's name, to be made. False with errno for a chain too
+// long or a loop (ELOOP), or a link that cannot be read.
 bool followLinks(QByteArray *path)
 {
     for (int links = 0;; ++links) {
         struct stat st {};
         if (::lstat(path->constData(), &st) != 0)
-            return links == 0 && errno == ENOENT; // a new file, not a link
+            return errno == ENOENT; // a new file: named here, or where a link points
         if (!S_ISLNK(st.st_mode))
             return true;
         if (links == kMaxLinks) {

@@ -48,8 +48,9 @@ enum class NewFile {
 // The temporary file has no name until it is complete (where the file system cannot do
 // that, a hidden name with the program's marker, as isLeftoverName() tells), so a kill
 // leaves at most such a file beside it. A symbolic link is followed by the bytes of its
-// name and of its target's, and the file it points to is replaced; a link that points at
-// nothing (ENOENT) or round in a loop (ELOOP) fails, writing nothing. A replaced file
+// name and of its target's, and the file it points to is replaced (made, if the link
+// points at a file not yet there); a link into a missing folder (ENOENT) or round in a
+// loop (ELOOP) fails, writing nothing. A replaced file
 // keeps its mode unless the access says otherwise.
 WriteResult writeFileAtomically(const QString &path, QByteArrayView data, FileAccess access = FileAccess::Default,
                                 NewFile newFile = NewFile::Renamed);

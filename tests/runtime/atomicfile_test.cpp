@@ -114,8 +114,9 @@ private:
 // Rewriting keeps what the user set up: a link still names the file it named, followed
 // by the bytes of its name and its target's, so that a name that is not UTF-8 leads
 // nowhere else; a file keeps the mode it was given, unless it must be owner-only. A link
-// that leads nowhere, round in a loop, or into a folder the user cannot write, fails
-// with the system's word and writes nothing anywhere.
+// to a file not yet there makes that file, as writing through a link does elsewhere. A
+// link into a missing folder, round in a loop, or into a folder the user cannot write,
+// fails with the system's word and writes nothing anywhere.
 TEST(AtomicFile, LinksAreFollowedByTheirBytesAndModesKept)
 {
     struct Row
@@ -193,7 +194,15 @@ TEST(AtomicFile, LinksAreFollowedByTheirBytesAndModesKept)
          Runtime::FileAccess::Private, ELOOP, false, unchanged({"one", "two"})},
         {"ALinkToItself", [](const NativeFolder &f) { return f.link("self\xe9", "self\xe9"); }, "self\xe9",
          Runtime::FileAccess::Private, ELOOP, false, unchanged({"self\xe9"})},
-        {"ADanglingLink", [](const NativeFolder &f) { return f.link("l\xe9", "gone\xe9"); }, "l\xe9",
+        {"ALinkToAFileNotYetThere", [](const NativeFolder &f) { return f.link("l\xe9", "gone\xe9"); }, "l\xe9",
+         Runtime::FileAccess::Private, 0, false,
+         [](const NativeFolder &f) {
+             EXPECT_TRUE(f.isLink("l\xe9"));
+             EXPECT_EQ(f.read("gone\xe9"), "new");
+             EXPECT_EQ(f.mode("gone\xe9"), 0600);
+             EXPECT_EQ(f.names(), (QList<QByteArray>{"gone\xe9", "l\xe9"}));
+         }},
+        {"ALinkIntoAMissingFolder", [](const NativeFolder &f) { return f.link("l\xe9", "gone\xe9/r"); }, "l\xe9",
          Runtime::FileAccess::Private, ENOENT, false, unchanged({"l\xe9"})},
         {"ALinkIntoAFolderTheUserCannotWrite",
          [](const NativeFolder &f) {
