@@ -1209,4 +1209,47 @@ TEST(HTTPSocket, HttpsThroughAProxyAsksForATunnel)
     EXPECT_EQ(socket.Address(), QStringLiteral("127.0.0.1"));
 }
 
+// A socket kept for a window's whole life follows its proxy source from the next
+// request on: each one goes where the source says as it starts, set by hand or not.
+TEST(HTTPSocket, EachRequestGoesThroughTheProxyItsSourceNamesAsItStarts)
+{
+    ScriptedServer camera, first, second;
+    for (ScriptedServer *server : {&camera, &first, &second}) {
+        ASSERT_TRUE(server->listenLocal());
+        server->setDefaultReply(Reply::ok("picture"));
+    }
+    const QByteArray whole = "GET " + camera.url(QStringLiteral("/cam.jpg")).toLatin1() + " HTTP/1.0\r\n";
+    const struct
+    {
+        const char *name;
+        ScriptedServer *proxy; // none: direct
+        ScriptedServer *reached;
+        QByteArray requestLine;
+    } rows[] = {
+        {"direct", nullptr, &camera, "GET /cam.jpg HTTP/1.0\r\n"},
+        {"a proxy", &first, &first, whole},
+        {"another proxy", &second, &second, whole},
+        {"direct again", nullptr, &camera, "GET /cam.jpg HTTP/1.0\r\n"},
+    };
+    HTTPSocket socket;
+    // What a holder set by hand gives way to the source.
+    socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+    socket.httpProxyPort = 1;
+    Runtime::HTTPProxy proxy;
+    socket.setProxySource([&proxy] { return proxy; });
+    Events events(socket);
+    for (const auto &row : rows) {
+        proxy = row.proxy ? Runtime::HTTPProxy{QStringLiteral("127.0.0.1"), row.proxy->serverPort()} : Runtime::HTTPProxy{};
+        const int before = row.reached->requestCount();
+        events.ended = false;
+        socket.Get(camera.url(QStringLiteral("/cam.jpg")));
+        ASSERT_TRUE(events.waitForEnd()) << row.name;
+        EXPECT_EQ(events.last(), QStringLiteral("Page 200")) << row.name;
+        ASSERT_EQ(row.reached->requestCount(), before + 1) << row.name;
+        EXPECT_TRUE(row.reached->requests().last().startsWith(row.requestLine))
+            << row.name << ": " << row.reached->requests().last().constData();
+    }
+    EXPECT_EQ(camera.requestCount() + first.requestCount() + second.requestCount(), 4);
+}
+
 } // namespace
