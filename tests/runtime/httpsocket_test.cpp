@@ -1064,17 +1064,29 @@ TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
             now += 60 * 1000;
             return Reply::hanging();
         }
-        return Reply::ok(served == 2 ? "picture" : "", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n");
+        Reply reply = Reply::ok(served == 2 ? "picture" : "", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n");
+        // The picture waits until the wait's timer has woken it at least once.
+        if (served == 2)
+            reply.heldFrom = 0;
+        return reply;
     });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pic"));
     HTTPSocket socket;
-    socket.setWaitClock([&now] { return now; });
+    // Once the request is in, only the silence timer asks the clock: a silence on the
+    // machine's time but none on the clock's, which the wait must sit out.
+    int wokenWhileHeld = 0;
+    socket.setWaitClock([&] {
+        if (server.heldCount() > 0 && ++wokenWhileHeld == 2)
+            server.release();
+        return now;
+    });
     EXPECT_FALSE(socket.Get(server.url(), path, std::chrono::milliseconds(150)));
     EXPECT_EQ(socket.lastErrorCode(), HTTPSocket::TimedOut);
     EXPECT_FALSE(QFile::exists(path));
 
-    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::milliseconds(150)));
+    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::milliseconds(150))) << socket.errorString().toStdString();
+    EXPECT_EQ(wokenWhileHeld, 2);
     EXPECT_EQ(fileContents(path), "picture");
 
     const auto headers = socket.GetHeaders(server.url(), std::chrono::milliseconds(150));
