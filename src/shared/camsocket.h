@@ -8,10 +8,10 @@
 // The program's download socket: an HTTP socket that goes through the proxy the
 // preferences name at the start of each request, that Init prepares (referer, user
 // agent, no-cache headers), that drops a picture unchanged since the previous answer
-// from the same host that did not fail, and that reduces failures to Error(102), the server cannot be reached or does not send a
-// usable answer (a connection lost or refused, a name not found, an answer that is not
-// HTTP or is over the caps, a failed secure connection or proxy), and Cancelled,
-// anything else.
+// from the same host that did not fail, and that reduces failures to Error(102), the
+// server cannot be reached or does not send a usable answer (a connection lost or
+// refused, a name not found, an answer that is not HTTP or is over the caps, a failed
+// secure connection or proxy), and Cancelled, anything else.
 //
 // Events: Connected, ReceiveProgress, AuthenticationRequired and PageReceived as the
 // HTTP socket raises them; DownloadComplete; Error(102); Cancelled; NoChange;
