@@ -1097,6 +1097,47 @@ TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
     EXPECT_FALSE(socket.GetHeaders(QStringLiteral("gopher://127.0.0.1/"), std::chrono::seconds(5)).has_value());
 }
 
+// The overall limit of a wait is measured on the wait's clock too: a pause of the
+// machine's longer than the limit is none of the clock's, and a body that streams on
+// past the limit on the clock is given up.
+TEST(HTTPSocket, WaitingGetKeepsToItsOverallLimitOnItsClock)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    qint64 now = 0;
+    int served = 0;
+    server.setResponder([&](const QByteArray &) {
+        if (served++ == 0) {
+            // The picture waits until the limit's timer has woken the wait twice.
+            Reply held = Reply::ok("picture");
+            held.heldFrom = 0;
+            return held;
+        }
+        Reply stream = Reply::raw("HTTP/1.0 200 OK\r\n\r\n");
+        stream.endlessChunk = QByteArray(4096, 'x');
+        now += 3600 * 1000;
+        return stream;
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic"));
+    HTTPSocket socket;
+    socket.setWaitLimit(std::chrono::milliseconds(150));
+    // The silence is far off: while the answer is held, only the limit's timer asks.
+    int wokenWhileHeld = 0;
+    socket.setWaitClock([&] {
+        if (server.heldCount() > 0 && ++wokenWhileHeld == 2)
+            server.release();
+        return now;
+    });
+    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::minutes(10))) << socket.errorString().toStdString();
+    EXPECT_EQ(wokenWhileHeld, 2);
+    EXPECT_EQ(fileContents(path), "picture");
+
+    EXPECT_FALSE(socket.Get(server.url(), path, std::chrono::minutes(10)));
+    EXPECT_EQ(socket.lastErrorCode(), HTTPSocket::TimedOut);
+    EXPECT_EQ(fileContents(path), "picture");
+}
+
 // ---------------------------------------------------------------------------
 // Real servers.
 
