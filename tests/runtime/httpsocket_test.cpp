@@ -1050,6 +1050,26 @@ TEST(HTTPSocket, DeletedFromAHandler)
 // ---------------------------------------------------------------------------
 // The waiting forms used off the GUI thread.
 
+// The clock a wait is measured on: it stands where the test puts it. While the server
+// holds an answer, only a timer of the wait asks it (data would ask too, but none
+// comes), so the answer goes at its second question: the wait has had to sit out a
+// period of the machine's time that is none of the clock's.
+struct HeldAnswerClock
+{
+    explicit HeldAnswerClock(ScriptedServer &held) : server(held) {}
+    HTTPSocket::WaitClock clock()
+    {
+        return [this] {
+            if (server.heldCount() > 0 && ++wokenWhileHeld == 2)
+                server.release();
+            return now;
+        };
+    }
+    ScriptedServer &server;
+    qint64 now = 0;
+    int wokenWhileHeld = 0;
+};
+
 TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
 {
     ScriptedServer server;
@@ -1057,15 +1077,15 @@ TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
     // The waits are measured on the test's clock: it stands still while the server
     // answers, however slowly, and moves a minute on as the server takes the request it
     // never answers.
-    qint64 now = 0;
+    HeldAnswerClock time(server);
     int served = 0;
     server.setResponder([&](const QByteArray &) {
         if (served++ == 0) {
-            now += 60 * 1000;
+            time.now += 60 * 1000;
             return Reply::hanging();
         }
         Reply reply = Reply::ok(served == 2 ? "picture" : "", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n");
-        // The picture waits until the wait's timer has woken it at least once.
+        // The picture waits until the silence timer has woken the wait twice.
         if (served == 2)
             reply.heldFrom = 0;
         return reply;
@@ -1073,20 +1093,13 @@ TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pic"));
     HTTPSocket socket;
-    // Once the request is in, only the silence timer asks the clock: a silence on the
-    // machine's time but none on the clock's, which the wait must sit out.
-    int wokenWhileHeld = 0;
-    socket.setWaitClock([&] {
-        if (server.heldCount() > 0 && ++wokenWhileHeld == 2)
-            server.release();
-        return now;
-    });
+    socket.setWaitClock(time.clock());
     EXPECT_FALSE(socket.Get(server.url(), path, std::chrono::milliseconds(150)));
     EXPECT_EQ(socket.lastErrorCode(), HTTPSocket::TimedOut);
     EXPECT_FALSE(QFile::exists(path));
 
     EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::milliseconds(150))) << socket.errorString().toStdString();
-    EXPECT_EQ(wokenWhileHeld, 2);
+    EXPECT_EQ(time.wokenWhileHeld, 2);
     EXPECT_EQ(fileContents(path), "picture");
 
     const auto headers = socket.GetHeaders(server.url(), std::chrono::milliseconds(150));
@@ -1104,7 +1117,7 @@ TEST(HTTPSocket, WaitingGetKeepsToItsOverallLimitOnItsClock)
 {
     ScriptedServer server;
     ASSERT_TRUE(server.listenLocal());
-    qint64 now = 0;
+    HeldAnswerClock time(server);
     int served = 0;
     server.setResponder([&](const QByteArray &) {
         if (served++ == 0) {
@@ -1115,7 +1128,7 @@ TEST(HTTPSocket, WaitingGetKeepsToItsOverallLimitOnItsClock)
         }
         Reply stream = Reply::raw("HTTP/1.0 200 OK\r\n\r\n");
         stream.endlessChunk = QByteArray(4096, 'x');
-        now += 3600 * 1000;
+        time.now += 3600 * 1000;
         return stream;
     });
     QTemporaryDir dir;
@@ -1123,14 +1136,9 @@ TEST(HTTPSocket, WaitingGetKeepsToItsOverallLimitOnItsClock)
     HTTPSocket socket;
     socket.setWaitLimit(std::chrono::milliseconds(150));
     // The silence is far off: while the answer is held, only the limit's timer asks.
-    int wokenWhileHeld = 0;
-    socket.setWaitClock([&] {
-        if (server.heldCount() > 0 && ++wokenWhileHeld == 2)
-            server.release();
-        return now;
-    });
+    socket.setWaitClock(time.clock());
     EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::minutes(10))) << socket.errorString().toStdString();
-    EXPECT_EQ(wokenWhileHeld, 2);
+    EXPECT_EQ(time.wokenWhileHeld, 2);
     EXPECT_EQ(fileContents(path), "picture");
 
     EXPECT_FALSE(socket.Get(server.url(), path, std::chrono::minutes(10)));
