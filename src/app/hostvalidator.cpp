@@ -1,25 +1,19 @@
 #include "app/hostvalidator.h"
 
-namespace {
+#include "shared/downloadproxy.h"
 
-bool isBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n' || c == QChar(0) || c == QChar::LineSeparator
-        || c == QChar::ParagraphSeparator;
-}
-
-} // namespace
+using DownloadProxy::breaksLine;
 
 QValidator::State HostValidator::validate(QString &input, int &pos) const
 {
     qsizetype start = 0;
     qsizetype end = input.size();
-    while (start < end && isBreak(input.at(start)))
+    while (start < end && breaksLine(input.at(start)))
         ++start;
-    while (end > start && isBreak(input.at(end - 1)))
+    while (end > start && breaksLine(input.at(end - 1)))
         --end;
     for (qsizetype i = start; i < end; ++i) {
-        if (isBreak(input.at(i)))
+        if (breaksLine(input.at(i)))
             return Invalid;
     }
     if (start > 0 || end < input.size()) {
@@ -31,9 +25,5 @@ QValidator::State HostValidator::validate(QString &input, int &pos) const
 
 QString HostValidator::cleanHost(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    qsizetype end = 0;
-    while (end < trimmed.size() && !isBreak(trimmed.at(end)))
-        ++end;
-    return trimmed.left(end).trimmed();
+    return DownloadProxy::serverOf(text);
 }

@@ -34,6 +34,7 @@
 #include "controls/macfont.h"
 #include "controls/pictureextensions.h"
 #include "runtime/dialogseam.h"
+#include "shared/downloadproxy.h"
 #include "shared/realeasyprefs.h"
 
 namespace {
@@ -48,7 +49,6 @@ QString &soundsFolderOverride()
 
 constexpr int kContentWidth = 388;
 constexpr int kContentHeight = 295;
-constexpr int kDefaultPort = 80;
 constexpr int kSpacingMin = 3;
 constexpr int kSpacingMax = 20;
 
@@ -320,9 +320,9 @@ void PrefsDlog::fillFromStore()
     spaceSlider->setValue(spacing);
     spaceEdit->setText(QString::number(spaceSlider->value()));
     useProxyCheck->setChecked(GetPrefBoolean(QStringLiteral("UseProxy"), false));
-    serverField->setText(HostValidator::cleanHost(GetPrefString(QStringLiteral("proxyServer"), QString())));
-    const int port = GetPrefNumber(QStringLiteral("proxyPort"), kDefaultPort);
-    portField->setText(QString::number(PortValidator::portNumber(QString::number(port)).value_or(kDefaultPort)));
+    // What the downloads will use, by the same reading of the stored values.
+    serverField->setText(DownloadProxy::storedServer());
+    portField->setText(QString::number(DownloadProxy::storedPort()));
     BackColCheck->setChecked(GetPrefBoolean(QStringLiteral("BackColEnabled"), false));
     initBackColEnabled = BackColCheck->isChecked();
     BackCol->SetItsColor(GetPrefColor(QStringLiteral("BackCol"), QColor(255, 255, 255)));
@@ -372,7 +372,8 @@ void PrefsDlog::okBut_Action()
     // The proxy keys are in place before the link starts again: its socket reads them.
     SetPrefBoolean(QStringLiteral("UseProxy"), useProxyCheck->isChecked());
     SetPrefString(QStringLiteral("proxyServer"), HostValidator::cleanHost(serverField->text()));
-    SetPrefNumber(QStringLiteral("proxyPort"), PortValidator::portNumber(portField->text()).value_or(kDefaultPort));
+    SetPrefNumber(QStringLiteral("proxyPort"),
+                  PortValidator::portNumber(portField->text()).value_or(DownloadProxy::kDefaultPort));
     App *app = App::instance();
     if (proxyChanged && app)
         app->parts().restartWebServiceLink();

@@ -352,6 +352,11 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     m_lastError = 0;
     m_errorString.clear();
     m_lastSystemError = 0;
+    if (m_proxySource) {
+        const HTTPProxy proxy = m_proxySource();
+        httpProxyAddress = proxy.address;
+        httpProxyPort = proxy.port;
+    }
     m_viaProxy = !httpProxyAddress.isEmpty();
     m_state = State::Connecting;
     m_removeFileOnFailure = false;

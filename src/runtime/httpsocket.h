@@ -32,6 +32,12 @@ struct HTTPCredentials {
     bool accepted = false;
 };
 
+// A proxy that requests go through; none when the address is empty.
+struct HTTPProxy {
+    QString address;
+    int port = 0;
+};
+
 // An HTTP/1.0 client that sends exactly the request the program asks for: the
 // request line, "Host" and the headers that were set, nothing else. One request at
 // a time, one connection per request, everything on the event loop of the thread
@@ -122,6 +128,12 @@ public:
 
     QString httpProxyAddress;
     int httpProxyPort = 0;
+    // Asked at the start of every request, on the socket's thread, for the proxy that
+    // request goes through; its answer replaces httpProxyAddress and httpProxyPort, so
+    // a setting changed between two requests holds from the next one. Without one,
+    // those two stay as the holder set them.
+    using ProxySource = std::function<HTTPProxy()>;
+    void setProxySource(ProxySource source) { m_proxySource = std::move(source); }
 
     // The address as every request reads the text: without the blanks around it, the
     // "@" of its login as typed (Credentials::withLoginEncoded), and leniently, so that
@@ -266,6 +278,7 @@ private:
     std::function<void(bool)> m_waiter;
     std::chrono::milliseconds m_waitLimit{0};
     WaitClock m_waitClock;
+    ProxySource m_proxySource;
 };
 
 } // namespace Runtime

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 
-#include "shared/realeasyprefs.h"
+#include "shared/downloadproxy.h"
 
 CAMSocket::CAMSocket(QObject *parent)
     : Runtime::HTTPSocket(parent)
 {
+    // A window keeps its socket for its whole life: each download, not the window's
+    // start, reads the proxy, so a change in the preferences holds from the next one.
+    DownloadProxy::follow(*this);
 }
 
 void CAMSocket::Init(const QString &referer)
@@ -20,16 +23,9 @@ void CAMSocket::Init(const QString &referer)
     lastURL.clear();
     lastModified.clear();
 
-    httpProxyAddress.clear();
-    httpProxyPort = 0;
-    if (REALEasyPrefs::GetPrefBoolean(QStringLiteral("UseProxy"), false)) {
-        const QString server = REALEasyPrefs::GetPrefString(QStringLiteral("proxyServer"), QString());
-        if (!server.isEmpty()) {
-            const qint32 port = REALEasyPrefs::GetPrefNumber(QStringLiteral("proxyPort"), 80);
-            httpProxyAddress = server;
-            httpProxyPort = port == 0 ? 80 : port;
-        }
-    }
+    const Runtime::HTTPProxy proxy = DownloadProxy::fromPreferences();
+    httpProxyAddress = proxy.address;
+    httpProxyPort = proxy.port;
 
     // A referer with a line break in it is refused by the socket and not sent.
     if (!referer.isEmpty())

@@ -5,13 +5,13 @@
 #include "runtime/httpsocket.h"
 #include "runtime/internetheaders.h"
 
-// The program's download socket: an HTTP socket that Init prepares from the
-// preferences (proxy, referer, user agent, no-cache headers), that drops a picture
-// unchanged since the previous answer from the same host that did not fail, and that
-// reduces failures to Error(102), the server cannot be reached or does not send a
-// usable answer (a connection lost or refused, a name not found, an answer that is not
-// HTTP or is over the caps, a failed secure connection or proxy), and Cancelled,
-// anything else.
+// The program's download socket: an HTTP socket that goes through the proxy the
+// preferences name at the start of each request, that Init prepares (referer, user
+// agent, no-cache headers), that drops a picture unchanged since the previous answer
+// from the same host that did not fail, and that reduces failures to Error(102), the
+// server cannot be reached or does not send a usable answer (a connection lost or
+// refused, a name not found, an answer that is not HTTP or is over the caps, a failed
+// secure connection or proxy), and Cancelled, anything else.
 //
 // Events: Connected, ReceiveProgress, AuthenticationRequired and PageReceived as the
 // HTTP socket raises them; DownloadComplete; Error(102); Cancelled; NoChange;
@@ -24,8 +24,8 @@ class CAMSocket final : public Runtime::HTTPSocket
 public:
     explicit CAMSocket(QObject *parent = nullptr);
 
-    // Resets the socket and prepares the next requests. The proxy follows the
-    // preferences as they are now, so turning it off takes effect here.
+    // Resets the socket and prepares the next requests. The proxy is the one the
+    // preferences name now; every request reads them again as it starts.
     void Init(const QString &referer);
     void Init() { Init(QString()); }
 

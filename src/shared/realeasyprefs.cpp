@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtDebug>
@@ -35,6 +36,14 @@ Store &store()
     return s;
 }
 
+// Held for every look at the store: the checker's thread reads the proxy while the GUI
+// thread may be writing the preferences.
+QMutex &storeLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 qsizetype indexOf(const QString &name)
 {
     const QStringList &names = store().names;
@@ -51,11 +60,13 @@ void load(const QString &path)
     QString error;
     if (!Runtime::readWholeFile(path, &data, maxPrefsFileSize, &error)) {
         qWarning("Cannot read the preferences file %s: %s", qPrintable(path), qPrintable(error));
+        const QMutexLocker locker(&storeLock());
         store().unreadable = error.isEmpty() ? QStringLiteral("unknown error") : error;
         return;
     }
     const Runtime::Encoding encoding = Runtime::takeEncodingMark(&data);
     Runtime::LineReader reader(std::move(data));
+    const QMutexLocker locker(&storeLock());
     Store &s = store();
     while (!reader.atEnd()) {
         s.names.append(Runtime::decode(reader.readLine(), encoding));
@@ -88,24 +99,29 @@ QString itemKey(const QString &name, qint32 i)
 void InitPrefFile(const QString &fileName, const QString &folderName)
 {
     ResetForTests();
-    Store &s = store();
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QDir().mkpath(base);
     QString folder = base;
+    QString ownFolder;
     if (!folderName.isEmpty()) {
-        s.folder = folderFor(folderName);
-        folder = s.folder;
-        if (!QFileInfo(s.folder).isDir()
-            && !QDir().mkdir(s.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            qWarning("Cannot create the preferences folder %s", qPrintable(s.folder));
+        ownFolder = folderFor(folderName);
+        folder = ownFolder;
+        if (!QFileInfo(ownFolder).isDir()
+            && !QDir().mkdir(ownFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qWarning("Cannot create the preferences folder %s", qPrintable(ownFolder));
     }
-    s.file = QDir(folder).absoluteFilePath(fileName);
-    if (QFileInfo::exists(s.file)) {
-        load(s.file);
+    const QString file = QDir(folder).absoluteFilePath(fileName);
+    {
+        const QMutexLocker locker(&storeLock());
+        store().folder = ownFolder;
+        store().file = file;
+    }
+    if (QFileInfo::exists(file)) {
+        load(file);
     } else {
-        const Runtime::WriteResult made = Runtime::writeFileAtomically(s.file, {}, Runtime::FileAccess::Private);
+        const Runtime::WriteResult made = Runtime::writeFileAtomically(file, {}, Runtime::FileAccess::Private);
         if (!made)
-            qWarning("Cannot create the preferences file %s: %s", qPrintable(s.file), qPrintable(made.reason()));
+            qWarning("Cannot create the preferences file %s: %s", qPrintable(file), qPrintable(made.reason()));
     }
 }
 
@@ -116,27 +132,32 @@ QString folderFor(const QString &folderName)
 
 QString unreadable()
 {
+    const QMutexLocker locker(&storeLock());
     return store().unreadable;
 }
 
 QString prefFolder()
 {
+    const QMutexLocker locker(&storeLock());
     return store().folder;
 }
 
 QString prefFile()
 {
+    const QMutexLocker locker(&storeLock());
     return store().file;
 }
 
 QString GetPrefString(const QString &name, const QString &def)
 {
+    const QMutexLocker locker(&storeLock());
     const qsizetype i = indexOf(name);
     return i < 0 ? def : store().items[i];
 }
 
 void SetPrefString(const QString &name, const QString &value)
 {
+    const QMutexLocker locker(&storeLock());
     const qsizetype i = indexOf(name);
     if (i >= 0) {
         store().items[i] = value;
@@ -252,6 +273,7 @@ void SetPrefFileList(const QString &name, const FolderTreeList &list)
 
 void DeletePref(const QString &name)
 {
+    const QMutexLocker locker(&storeLock());
     Store &s = store();
     for (qsizetype i = s.names.size() - 1; i >= 0; --i) {
         if (s.names[i].compare(name, Qt::CaseInsensitive) == 0) {
@@ -263,7 +285,9 @@ void DeletePref(const QString &name)
 
 bool WritePrefsFile(QString *error)
 {
-    const Store &s = store();
+    QMutexLocker locker(&storeLock());
+    const Store s = store();
+    locker.unlock();
     if (s.file.isEmpty()) {
         if (error)
             *error = QStringLiteral("the preferences file was never opened");
@@ -296,6 +320,7 @@ bool WritePrefsFile(QString *error)
 
 void ResetForTests()
 {
+    const QMutexLocker locker(&storeLock());
     store() = Store();
 }
 

@@ -10,8 +10,9 @@
 
 // The program's settings: a list of name and value pairs kept in memory for the whole
 // run, read from one text file at launch and written back at quit. Every read passes
-// its own default; names are compared without regard to case. Not thread-safe: only
-// the GUI thread uses it.
+// its own default; names are compared without regard to case. Entries may be read and
+// set on any thread (the checker's downloads read the proxy on theirs); opening the
+// store, the lists of entries and writing the file are the GUI thread's.
 namespace REALEasyPrefs {
 
 // Opens the store: the folder of that name in the user's configuration folder (made

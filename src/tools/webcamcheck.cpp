@@ -9,6 +9,7 @@
 #include "runtime/atomicfile.h"
 #include "runtime/credentials.h"
 #include "runtime/httpsocket.h"
+#include "shared/downloadproxy.h"
 #include "shared/picturecheck.h"
 #include "shared/utilidades.h"
 
@@ -115,6 +116,9 @@ QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, co
         // The HEAD request is held to the same overall limit as the GET.
         client.setWaitLimit(timeouts.getLimit);
         client.setWaitClock(timeouts.clock);
+        // Where the proxy is the only way out, a direct request would fail every webcam
+        // and offer them all for the Trash.
+        DownloadProxy::follow(client);
         // A webcam with a login is reached as the browser reaches it, or it would be
         // listed as failing and offered for deletion.
         if (!credentials.isEmpty()) {

@@ -9,8 +9,9 @@
 // The test of one webcam by the checker, with no widget: a GET of its picture address
 // into a temporary file, the file opened as a picture and, with an age limit, a HEAD
 // request for "Last-Modified". The link file's login answers the host's 401 as it does
-// in the browser; its referer and the preferences' proxy are not used. Blocking: it
-// runs on the checker's worker thread.
+// in the browser, and the requests go through the proxy of the preferences as every
+// download does; the link file's referer is not used. Blocking: it runs on the
+// checker's worker thread.
 namespace WebCamCheck {
 
 using namespace std::chrono_literals;

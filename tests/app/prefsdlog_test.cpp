@@ -387,6 +387,41 @@ TEST_F(PrefsDlogTest, StoredValuesOutOfRangeShowTheNearestChoice)
     EXPECT_EQ(control<QLineEdit>(dialog, "serverField")->text(), u"proxy.lan");
 }
 
+// Whatever the preferences file holds as the port, the dialog shows the port that the
+// downloads go through, and OK keeps it.
+TEST_F(PrefsDlogTest, TheDialogShowsThePortTheDownloadsUse)
+{
+    struct Row { const char *name; QString stored; int port; };
+    const Row rows[] = {
+        {"a port", QStringLiteral("8080"), 8080},
+        {"zero", QStringLiteral("0"), 80},
+        {"the highest port", QStringLiteral("65535"), 65535},
+        {"one above", QStringLiteral("65536"), 80},
+        {"far above", QStringLiteral("99999"), 80},
+        {"beyond 32 bits", QStringLiteral("99999999999"), 80},
+        {"negative", QStringLiteral("-1"), 80},
+        {"letters", QStringLiteral("abc"), 80},
+        {"empty", QString(), 80},
+        {"digits then letters", QStringLiteral("3128abc"), 3128},
+        {"a blank before", QStringLiteral(" 3128"), 3128},
+    };
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    for (const Row &row : rows) {
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyPort"), row.stored);
+        PrefsDlog *dialog = openDialog();
+        EXPECT_EQ(control<QLineEdit>(dialog, "portField")->text(), QString::number(row.port)) << row.name;
+        // A download reads the setting as it starts.
+        CAMSocket socket;
+        socket.Get(QStringLiteral("http://cams.example/cam.jpg"));
+        EXPECT_EQ(socket.httpProxyPort, row.port) << row.name;
+        socket.Disconnect();
+        // OK with the port as shown keeps it, for the downloads and the dialog alike.
+        click(dialog, "okBut");
+        EXPECT_EQ(readPrefsFile().value(QStringLiteral("proxyPort")), QString::number(row.port)) << row.name;
+    }
+}
+
 // Typing and pasting into the port field: only a port from 1 to 65535 gets in.
 TEST_F(PrefsDlogTest, ThePortFieldTakesOnlyAPort)
 {

@@ -271,6 +271,28 @@ TEST_F(CycleTest, RefusedCredentialsReplacedByTheUserAreTriedAtOnce)
 // progress, and the refresh goes on: a picture that cannot be stored (a full disk, no
 // descriptor left for its file) is no reason to give the webcam up. Where the temporary
 // folder fails, downloads go to the system's own, never anywhere else.
+// The browser prepares its socket as it takes a webcam on; a proxy set in Preferences
+// meanwhile holds from the next refresh of the same webcam.
+TEST_F(CycleTest, TheNextRefreshGoesThroughTheProxySetMeanwhile)
+{
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    proxy.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::green)));
+    start(camAt(QStringLiteral("/cam.jpg")));
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
+    log.clear();
+    cycle.UpdateCurrentWebCam();
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("picture")); }));
+    ASSERT_EQ(proxy.requestCount(), 1);
+    const QByteArray requestLine = "GET " + server.url(QStringLiteral("/cam.jpg")).toLatin1() + " HTTP/1.0\r\n";
+    EXPECT_TRUE(proxy.requests().at(0).startsWith(requestLine)) << proxy.requests().at(0).constData();
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
 TEST_F(CycleTest, EachDownloadEndsWithThePictureOrItsFailure)
 {
     struct Row

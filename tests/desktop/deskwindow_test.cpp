@@ -83,6 +83,27 @@ TEST_F(DeskWindowTest, SecondAssignmentReusesTheMonitorsWindowWithAFreshSocket)
     EXPECT_FALSE(window->updateTimer->isActive()); // "Stopped": one download only
 }
 
+// A user who set a proxy expects the desktop webcam to use it too, from its next
+// download on, though its socket was prepared when it was assigned.
+TEST_F(DeskWindowTest, TheNextDownloadGoesThroughTheProxySetMeanwhile)
+{
+    Fixtures::ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    proxy.setDefaultReply(Reply::ok(blue));
+    deskWindow *window = showingRed();
+    ASSERT_EQ(server.requestCount(), 1);
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
+    window->updateTimer->stop();
+    window->GetURLImage();
+    ASSERT_TRUE(Fixtures::waitUntil([window] { return window->monitorPic.size() == QSize(80, 64); }));
+    ASSERT_EQ(proxy.requestCount(), 1);
+    const QByteArray requestLine = "GET " + server.url("/cam.jpg").toLatin1() + " HTTP/1.0\r\n";
+    EXPECT_TRUE(proxy.requests().at(0).startsWith(requestLine)) << proxy.requests().at(0).constData();
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
 TEST_F(DeskWindowTest, EveryOutcomeKeepsTheRefreshAndTheLastGoodPicture)
 {
     const struct {

@@ -1050,6 +1050,26 @@ TEST(HTTPSocket, DeletedFromAHandler)
 // ---------------------------------------------------------------------------
 // The waiting forms used off the GUI thread.
 
+// The clock a wait is measured on: it stands where the test puts it. While the server
+// holds an answer, only a timer of the wait asks it (data would ask too, but none
+// comes), so the answer goes at its second question: the wait has had to sit out a
+// period of the machine's time that is none of the clock's.
+struct HeldAnswerClock
+{
+    explicit HeldAnswerClock(ScriptedServer &held) : server(held) {}
+    HTTPSocket::WaitClock clock()
+    {
+        return [this] {
+            if (server.heldCount() > 0 && ++wokenWhileHeld == 2)
+                server.release();
+            return now;
+        };
+    }
+    ScriptedServer &server;
+    qint64 now = 0;
+    int wokenWhileHeld = 0;
+};
+
 TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
 {
     ScriptedServer server;
@@ -1057,24 +1077,29 @@ TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
     // The waits are measured on the test's clock: it stands still while the server
     // answers, however slowly, and moves a minute on as the server takes the request it
     // never answers.
-    qint64 now = 0;
+    HeldAnswerClock time(server);
     int served = 0;
     server.setResponder([&](const QByteArray &) {
         if (served++ == 0) {
-            now += 60 * 1000;
+            time.now += 60 * 1000;
             return Reply::hanging();
         }
-        return Reply::ok(served == 2 ? "picture" : "", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n");
+        Reply reply = Reply::ok(served == 2 ? "picture" : "", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n");
+        // The picture waits until the silence timer has woken the wait twice.
+        if (served == 2)
+            reply.heldFrom = 0;
+        return reply;
     });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pic"));
     HTTPSocket socket;
-    socket.setWaitClock([&now] { return now; });
+    socket.setWaitClock(time.clock());
     EXPECT_FALSE(socket.Get(server.url(), path, std::chrono::milliseconds(150)));
     EXPECT_EQ(socket.lastErrorCode(), HTTPSocket::TimedOut);
     EXPECT_FALSE(QFile::exists(path));
 
-    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::milliseconds(150)));
+    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::milliseconds(150))) << socket.errorString().toStdString();
+    EXPECT_EQ(time.wokenWhileHeld, 2);
     EXPECT_EQ(fileContents(path), "picture");
 
     const auto headers = socket.GetHeaders(server.url(), std::chrono::milliseconds(150));
@@ -1083,6 +1108,42 @@ TEST(HTTPSocket, WaitingGetTimesOutOnSilence)
     EXPECT_TRUE(server.requests().last().startsWith("HEAD / HTTP/1.0\r\n"));
 
     EXPECT_FALSE(socket.GetHeaders(QStringLiteral("gopher://127.0.0.1/"), std::chrono::seconds(5)).has_value());
+}
+
+// The overall limit of a wait is measured on the wait's clock too: a pause of the
+// machine's longer than the limit is none of the clock's, and a body that streams on
+// past the limit on the clock is given up.
+TEST(HTTPSocket, WaitingGetKeepsToItsOverallLimitOnItsClock)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    HeldAnswerClock time(server);
+    int served = 0;
+    server.setResponder([&](const QByteArray &) {
+        if (served++ == 0) {
+            // The picture waits until the limit's timer has woken the wait twice.
+            Reply held = Reply::ok("picture");
+            held.heldFrom = 0;
+            return held;
+        }
+        Reply stream = Reply::raw("HTTP/1.0 200 OK\r\n\r\n");
+        stream.endlessChunk = QByteArray(4096, 'x');
+        time.now += 3600 * 1000;
+        return stream;
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic"));
+    HTTPSocket socket;
+    socket.setWaitLimit(std::chrono::milliseconds(150));
+    // The silence is far off: while the answer is held, only the limit's timer asks.
+    socket.setWaitClock(time.clock());
+    EXPECT_TRUE(socket.Get(server.url(), path, std::chrono::minutes(10))) << socket.errorString().toStdString();
+    EXPECT_EQ(time.wokenWhileHeld, 2);
+    EXPECT_EQ(fileContents(path), "picture");
+
+    EXPECT_FALSE(socket.Get(server.url(), path, std::chrono::minutes(10)));
+    EXPECT_EQ(socket.lastErrorCode(), HTTPSocket::TimedOut);
+    EXPECT_EQ(fileContents(path), "picture");
 }
 
 // ---------------------------------------------------------------------------
@@ -1207,6 +1268,49 @@ TEST(HTTPSocket, HttpsThroughAProxyAsksForATunnel)
     ASSERT_EQ(proxy.requestCount(), 1);
     EXPECT_EQ(proxy.requests().at(0), "CONNECT cams.example:443 HTTP/1.0\r\nHost: cams.example:443\r\n\r\n");
     EXPECT_EQ(socket.Address(), QStringLiteral("127.0.0.1"));
+}
+
+// A socket kept for a window's whole life follows its proxy source from the next
+// request on: each one goes where the source says as it starts, set by hand or not.
+TEST(HTTPSocket, EachRequestGoesThroughTheProxyItsSourceNamesAsItStarts)
+{
+    ScriptedServer camera, first, second;
+    for (ScriptedServer *server : {&camera, &first, &second}) {
+        ASSERT_TRUE(server->listenLocal());
+        server->setDefaultReply(Reply::ok("picture"));
+    }
+    const QByteArray whole = "GET " + camera.url(QStringLiteral("/cam.jpg")).toLatin1() + " HTTP/1.0\r\n";
+    const struct
+    {
+        const char *name;
+        ScriptedServer *proxy; // none: direct
+        ScriptedServer *reached;
+        QByteArray requestLine;
+    } rows[] = {
+        {"direct", nullptr, &camera, "GET /cam.jpg HTTP/1.0\r\n"},
+        {"a proxy", &first, &first, whole},
+        {"another proxy", &second, &second, whole},
+        {"direct again", nullptr, &camera, "GET /cam.jpg HTTP/1.0\r\n"},
+    };
+    HTTPSocket socket;
+    // What a holder set by hand gives way to the source.
+    socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+    socket.httpProxyPort = 1;
+    Runtime::HTTPProxy proxy;
+    socket.setProxySource([&proxy] { return proxy; });
+    Events events(socket);
+    for (const auto &row : rows) {
+        proxy = row.proxy ? Runtime::HTTPProxy{QStringLiteral("127.0.0.1"), row.proxy->serverPort()} : Runtime::HTTPProxy{};
+        const int before = row.reached->requestCount();
+        events.ended = false;
+        socket.Get(camera.url(QStringLiteral("/cam.jpg")));
+        ASSERT_TRUE(events.waitForEnd()) << row.name;
+        EXPECT_EQ(events.last(), QStringLiteral("Page 200")) << row.name;
+        ASSERT_EQ(row.reached->requestCount(), before + 1) << row.name;
+        EXPECT_TRUE(row.reached->requests().last().startsWith(row.requestLine))
+            << row.name << ": " << row.reached->requests().last().constData();
+    }
+    EXPECT_EQ(camera.requestCount() + first.requestCount() + second.requestCount(), 4);
 }
 
 } // namespace

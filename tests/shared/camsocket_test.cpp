@@ -240,6 +240,49 @@ TEST_F(CamSocket, ThroughAProxyEveryWebcamIsTheProxysHost)
                                                      "Host: cam-two.example\r\n"));
 }
 
+// A window prepares its socket once and keeps it: every download still takes the proxy
+// the preferences name as it starts, so a change holds from the next one.
+TEST_F(CamSocket, EachDownloadGoesThroughTheProxyThePreferencesNameAsItStarts)
+{
+    ScriptedServer first, second;
+    ASSERT_TRUE(first.listenLocal());
+    ASSERT_TRUE(second.listenLocal());
+    for (ScriptedServer *server : {&m_server, &first, &second})
+        server->setDefaultReply(Reply::ok("picture"));
+    const QString camera = m_server.url(QStringLiteral("/live.jpg"));
+    const QByteArray whole = "GET " + camera.toLatin1() + " HTTP/1.0\r\n";
+    const QByteArray direct = "GET /live.jpg HTTP/1.0\r\n";
+    const struct
+    {
+        const char *name;
+        bool useProxy;
+        QString server;
+        ScriptedServer *proxy; // whose port is stored
+        ScriptedServer *reached;
+        QByteArray requestLine;
+    } rows[] = {
+        {"off", false, QStringLiteral("127.0.0.1"), &first, &m_server, direct},
+        {"turned on", true, QStringLiteral("127.0.0.1"), &first, &first, whole},
+        {"another port", true, QStringLiteral("127.0.0.1"), &second, &second, whole},
+        {"blanks around the server", true, QStringLiteral(" 127.0.0.1 "), &first, &first, whole},
+        {"no server named", true, QString(), &first, &m_server, direct},
+        {"turned off", false, QStringLiteral("127.0.0.1"), &second, &m_server, direct},
+    };
+    Holder holder;
+    holder.socket.Init();
+    for (const auto &row : rows) {
+        REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), row.useProxy);
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), row.server);
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), row.proxy->serverPort());
+        const int before = row.reached->requestCount();
+        EXPECT_EQ(holder.fetch(camera), QStringLiteral("Download 200")) << row.name;
+        ASSERT_EQ(row.reached->requestCount(), before + 1) << row.name;
+        EXPECT_TRUE(row.reached->requests().last().startsWith(row.requestLine))
+            << row.name << ": " << row.reached->requests().last().constData();
+    }
+    EXPECT_EQ(m_server.requestCount() + first.requestCount() + second.requestCount(), int(std::size(rows)));
+}
+
 // ---------------------------------------------------------------------------
 // The proxy from the preferences.
 

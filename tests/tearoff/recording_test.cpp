@@ -165,6 +165,35 @@ TEST_F(Recording, EachNewPictureBecomesAFrameUntilStop)
     EXPECT_EQ(size, QSize(64, 48));
 }
 
+// A window that records goes on fetching while hidden; a proxy set meanwhile holds from
+// its next download on.
+TEST_F(Recording, AHiddenRecordingWindowFetchesThroughTheProxySetMeanwhile)
+{
+    Fixtures::ScriptedServer camera, proxy;
+    ASSERT_TRUE(camera.listenLocal());
+    ASSERT_TRUE(proxy.listenLocal());
+    for (Fixtures::ScriptedServer *server : {&camera, &proxy})
+        server->setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::red, {64, 48})));
+    TearOffWinBase *w = window();
+    const QString address = camera.url(QStringLiteral("/cam.jpg"));
+    w->ViewWebCam(std::make_shared<CWebCam>(address, 0, QStringLiteral("Pier"), QString(), QString(), QString()), {}, 2);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !w->picture().isNull(); }));
+    w->SetRecording(true);
+    ASSERT_TRUE(w->recording);
+    w->HideMe();
+    ASSERT_EQ(camera.requestCount(), 1);
+
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
+    w->cycle().updateTimer().start(1);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return proxy.requestCount() > 0; }));
+    const QByteArray requestLine = "GET " + address.toLatin1() + " HTTP/1.0\r\n";
+    EXPECT_TRUE(proxy.requests().at(0).startsWith(requestLine)) << proxy.requests().at(0).constData();
+    EXPECT_EQ(camera.requestCount(), 1);
+    w->SetRecording(false);
+}
+
 TEST_F(Recording, CancelLeavesNoFileAndNoRecording)
 {
     recorder.start = false;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include "app/app.h"
 #include "app/fakeappparts.h"
 #include "app/menubar.h"
+#include "app/prefsdlog.h"
 #include "app/scripteddialogs.h"
 #include "app/winpassword.h"
 #include "common/accessibletree.h"
@@ -107,6 +109,41 @@ TEST_P(Kinds, AScreenReaderReadsAWindowAndItsNamedControls)
     for (QWidget *control : window->findChildren<QWidget *>())
         EXPECT_EQ(control->focusPolicy(), buttons.contains(control) ? Qt::TabFocus : Qt::NoFocus)
             << qPrintable(control->objectName());
+}
+
+// The user turns a proxy on in Preferences and presses OK.
+void setProxyInPreferences(quint16 port)
+{
+    PrefsDlog *dialog = PrefsDlog::instance();
+    dialog->open();
+    auto *use = dialog->findChild<QCheckBox *>(QStringLiteral("useProxyCheck"));
+    ASSERT_NE(use, nullptr);
+    if (!use->isChecked())
+        use->click();
+    dialog->findChild<QLineEdit *>(QStringLiteral("serverField"))->setText(QStringLiteral("127.0.0.1"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("portField"))->setText(QString::number(port));
+    dialog->findChild<QPushButton *>(QStringLiteral("okBut"))->click();
+}
+
+// A window prepares its socket as it opens; a proxy set in Preferences afterwards still
+// holds from its next download on.
+TEST_P(Kinds, TheNextDownloadAfterOkGoesThroughTheNewProxy)
+{
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    proxy.setDefaultReply(Reply::ok(jpegOf(Qt::blue, {64, 48})));
+    TearOffWinBase *window = GetParam().make();
+    window->ViewWebCam(cam(QStringLiteral("Pier")), {}, 2);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !window->picture().isNull(); }));
+    ASSERT_EQ(server.requestCount(), 1);
+
+    setProxyInPreferences(proxy.serverPort());
+    // The refresh timer starts the next download.
+    window->cycle().updateTimer().start(1);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return proxy.requestCount() > 0; }));
+    const QByteArray requestLine = "GET " + server.url(QStringLiteral("/cam.jpg")).toLatin1() + " HTTP/1.0\r\n";
+    EXPECT_TRUE(proxy.requests().at(0).startsWith(requestLine)) << proxy.requests().at(0).constData();
+    EXPECT_EQ(server.requestCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Kinds, ::testing::ValuesIn(kKinds),

@@ -282,6 +282,35 @@ TEST_F(CheckWinTest, AWebcamWithALoginIsCheckedWithIt)
         EXPECT_FALSE(request.contains("Authorization")) << request.constData();
 }
 
+// With the proxy of the preferences the only way out, every webcam is checked through
+// it; a proxy changed while the check runs holds from the next webcam on.
+TEST_F(CheckWinTest, TheCheckGoesThroughTheProxyOfThePreferences)
+{
+    Fixtures::ScriptedServer first, second;
+    ASSERT_TRUE(first.listenLocal());
+    ASSERT_TRUE(second.listenLocal());
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), first.serverPort());
+    // The user sets another proxy (on the GUI thread) while the first webcam is checked.
+    first.setResponder([&second](const QByteArray &) {
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), second.serverPort());
+        return Fixtures::Reply::ok(jpegOf(Qt::blue));
+    });
+    second.setDefaultReply(Fixtures::Reply::ok(jpegOf(Qt::green)));
+    addCam(user, QStringLiteral("A behind the proxy"), refused(QStringLiteral("a.jpg")));
+    addCam(user, QStringLiteral("B behind the proxy"), refused(QStringLiteral("b.jpg")));
+    window->outDatedMenu->setCurrentIndex(0);
+    run(1);
+    EXPECT_EQ(rows(), QStringList());
+    ASSERT_EQ(first.requestCount(), 1);
+    EXPECT_TRUE(first.requests().at(0).startsWith("GET http://127.0.0.1:1/a.jpg HTTP/1.0\r\n"))
+        << first.requests().at(0).constData();
+    ASSERT_EQ(second.requestCount(), 1);
+    EXPECT_TRUE(second.requests().at(0).startsWith("GET http://127.0.0.1:1/b.jpg HTTP/1.0\r\n"))
+        << second.requests().at(0).constData();
+}
+
 TEST_F(CheckWinTest, AnEmptyLibraryIsOneRowOnlyWithTheOption)
 {
     run(1);

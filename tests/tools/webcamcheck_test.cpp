@@ -9,6 +9,7 @@
 #include "browser/testpictures.h"
 #include "fixtures/scriptedserver.h"
 #include "runtime/atomicfile.h"
+#include "shared/realeasyprefs.h"
 #include "tools/webcamcheck.h"
 
 namespace {
@@ -212,6 +213,47 @@ TEST(WebCamCheck, AgesCountInUtcAndTheLimitItselfPasses)
         EXPECT_EQ(WebCamCheck::outdatedReason(QString::fromUtf8(c.lastModified), kNow, c.limit),
                   QString::fromUtf8(c.reason))
             << c.lastModified;
+}
+
+// Where the proxy set in the preferences is the only way out, the webcams are reached
+// through it, as the browser reaches them: a direct request would fail them all.
+TEST(WebCamCheck, TheRequestsGoThroughTheProxyOfThePreferences)
+{
+    Fixtures::ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    proxy.setDefaultReply(picture(kRecent));
+    // Nothing listens there: only the proxy reaches it.
+    const QString camera = QStringLiteral("http://127.0.0.1:1/live/cam.jpg?size=1");
+    struct Row
+    {
+        const char *name;
+        bool useProxy;
+        QString server;
+        const char *reason;
+        int requests; // what the proxy saw
+    };
+    const Row rows[] = {
+        {"through the proxy", true, QStringLiteral("127.0.0.1"), "", 2},
+        {"the proxy off", false, QStringLiteral("127.0.0.1"), "Unavailable (May be Temporarily)", 0},
+        {"no proxy server named", true, QString(), "Unavailable (May be Temporarily)", 0},
+    };
+    for (const Row &row : rows) {
+        REALEasyPrefs::ResetForTests();
+        REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), row.useProxy);
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), row.server);
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
+        const int before = proxy.requestCount();
+        QTemporaryDir temporary;
+        EXPECT_EQ(WebCamCheck::test(camera, 30 * 86400.0, kNow, temporary.path(), quick()), QLatin1String(row.reason))
+            << row.name;
+        EXPECT_EQ(proxy.requestCount() - before, row.requests) << row.name;
+    }
+    REALEasyPrefs::ResetForTests();
+    ASSERT_EQ(proxy.requestCount(), 2);
+    const QByteArray get = "GET " + camera.toLatin1() + " HTTP/1.0\r\nHost: 127.0.0.1:1\r\n";
+    EXPECT_TRUE(proxy.requests().at(0).startsWith(get)) << proxy.requests().at(0).constData();
+    const QByteArray head = "HEAD " + camera.toLatin1() + " HTTP/1.0\r\n";
+    EXPECT_TRUE(proxy.requests().at(1).startsWith(head)) << proxy.requests().at(1).constData();
 }
 
 TEST(WebCamCheck, AgeMenuRows)
