@@ -333,6 +333,14 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
              editStates::instance()->Show();
              return static_cast<QWidget *>(editStates::instance());
          }},
+        {"CheckCams", "CheckWin",
+         [](QWidget *, const QString &) {
+             CheckCamsWin::instance()->Show();
+             return static_cast<QWidget *>(CheckCamsWin::instance());
+         }},
+        {"NewSearch", "SearchWin", [](QWidget *, const QString &) { return static_cast<QWidget *>(SearchWin::NewSearch()); }},
+        {"Preferences", "PrefsDlog",
+         [&](QWidget *parent, const QString &) { return modal(PrefsDlog::instance(parent)); }},
     };
     const QPoint away(97, 61);
     for (const StoredPlaceCase &row : rows) {
