@@ -338,7 +338,8 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
              CheckCamsWin::instance()->Show();
              return static_cast<QWidget *>(CheckCamsWin::instance());
          }},
-        {"NewSearch", "SearchWin", [](QWidget *, const QString &) { return static_cast<QWidget *>(SearchWin::NewSearch()); }},
+        {"NewSearch", "SearchWin",
+         [](QWidget *, const QString &) { return static_cast<QWidget *>(SearchWin::NewSearch()); }},
         {"Preferences", "PrefsDlog",
          [&](QWidget *parent, const QString &) { return modal(PrefsDlog::instance(parent)); }},
     };
