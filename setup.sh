@@ -21,7 +21,7 @@ packages=(
   libsane-dev libsane1 sane-utils qt6-image-formats-plugins
   libjpeg62-turbo-dev libfontconfig-dev zlib1g-dev
   dbus-daemon
-  openbox icewm
+  openbox icewm metacity
   at-spi2-core python3-pyatspi
 )
 missing=()

@@ -24,6 +24,7 @@
 #include "app/appparts.h"
 #include "app/hostvalidator.h"
 #include "app/pictures.h"
+#include "app/prefwindow.h"
 #include "app/portvalidator.h"
 #include "app/soundplayer.h"
 #include "app/tornoffwindow.h"
@@ -47,6 +48,8 @@ QString &soundsFolderOverride()
     return folder;
 }
 
+// Where the dialog was left, in the preferences.
+constexpr const char *kBoundsKey = "PrefsDlog";
 constexpr int kContentWidth = 388;
 constexpr int kContentHeight = 295;
 constexpr int kSpacingMin = 3;
@@ -134,6 +137,9 @@ PrefsDlog::PrefsDlog(QWidget *parent)
     buildLayout();
     fillFromStore();
     SelectTab(0);
+    // Laid out first: a place stored before is of the dialog at its own size.
+    adjustSize();
+    REALEasyPrefs::GetPrefWindow(QLatin1String(kBoundsKey), this);
 }
 
 PrefsDlog::~PrefsDlog() = default;
@@ -400,6 +406,9 @@ void PrefsDlog::finish(int result)
 {
     if (g_open == this)
         g_open = nullptr;
+    // Where it was left, by OK as by Cancel.
+    if (isVisible())
+        REALEasyPrefs::SetPrefWindow(QLatin1String(kBoundsKey), this);
     done(result);
     deleteLater();
 }

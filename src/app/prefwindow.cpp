@@ -126,6 +126,8 @@ void GetPrefWindow(const QString &name, QWidget *window)
     const QRect placed = Utilidades::placeOnScreen(stored, window->minimumSize());
     if (placed != current)
         window->setGeometry(placed);
+    // Its own place, even where it stood there already: a dialog is not centred anew.
+    window->setAttribute(Qt::WA_Moved);
     // A place brought within reach is stored again as it was while the window stays
     // there, for a later desktop that has room.
     if (StoredPlace *place = StoredPlace::of(window))

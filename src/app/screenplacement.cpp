@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QEvent>
 #include <QPointer>
@@ -10,6 +11,8 @@
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
+
+#include "app/app.h"
 
 namespace Utilidades {
 
@@ -76,6 +79,11 @@ bool placesItself(const QWidget *window)
 
 // Where a window was when it was last hidden: its content, as the window system places it.
 constexpr char kHiddenContent[] = "_oculora_hiddenContent";
+// Set on a hidden window that the program itself moved or resized.
+constexpr char kPlacedWhileHidden[] = "_oculora_placedWhileHidden";
+// The size of a dialog as it was centred: one that sizes itself as it shows (a message
+// box) is centred again at that size.
+constexpr char kCentredAtSize[] = "_oculora_centredAtSize";
 // Set on a window as it shows: placed again once the window manager has framed it.
 constexpr char kPlaceOnceFramed[] = "_oculora_placeOnceFramed";
 
@@ -114,7 +122,58 @@ QWidget *widgetOf(const QWindow *handle)
     return nullptr;
 }
 
-// Sees every window as it is about to show, as it is first on screen, and as it hides.
+// The frame as the window system last drew it. Before a window manager has framed the
+// window only its content is known: it will draw the frame it drew last.
+QMargins expectedFrame(const QWidget *window)
+{
+    const QMargins margins = frameMargins(window);
+    return margins.isNull() && !drawsItsOwnFrame(window) ? lastFrame() : margins;
+}
+
+bool isDialog(const QWidget *window)
+{
+    return window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet;
+}
+
+bool onScreen(const QWidget *window)
+{
+    return window && window->isVisible() && !window->isMinimized();
+}
+
+// The window a dialog belongs to: its parent's, else the one it is a dialog of, else the
+// one the program opens its dialogs over now; none when none of them is on screen.
+QWidget *ownerOf(const QWidget *dialog)
+{
+    if (QWidget *parent = dialog->parentWidget(); parent && onScreen(parent->window()))
+        return parent->window();
+    if (const QWindow *handle = dialog->windowHandle(); handle && handle->transientParent()) {
+        if (QWidget *owner = widgetOf(handle->transientParent()); onScreen(owner))
+            return owner;
+    }
+    QWidget *owner = App::dialogParent();
+    return owner != dialog && onScreen(owner) ? owner : nullptr;
+}
+
+// A dialog with no place of its own opens centred over the window it belongs to, frame
+// and all, else over its screen. It is placed here, before Qt would centre it itself:
+// the program's placement, which runs first, would keep Qt from doing so.
+void centreOverOwner(QWidget *dialog)
+{
+    QRect over;
+    if (const QWidget *owner = ownerOf(dialog))
+        over = owner->frameGeometry();
+    else if (const QScreen *screen = dialog->screen())
+        over = screen->availableGeometry();
+    if (over.isEmpty())
+        return;
+    const QMargins margins = expectedFrame(dialog);
+    QRect frame(QPoint(), dialog->size().grownBy(margins));
+    frame.moveCenter(over.center());
+    dialog->setGeometry(frame.marginsRemoved(margins));
+}
+
+// Sees every window as it is about to show, as it is first on screen, as it hides, and
+// as the program moves it while it is hidden.
 class ShowWatcher final : public QObject
 {
 public:
@@ -123,30 +182,58 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose) {
+        switch (event->type()) {
+        case QEvent::Expose:
             framed(watched);
             return false;
+        case QEvent::Move:
+        case QEvent::Resize:
+            placedWhileHidden(watched, event);
+            return false;
+        case QEvent::Show:
+        case QEvent::Hide:
+            break;
+        default:
+            return false;
         }
-        if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !watched->isWidgetType())
+        if (watched->isWindowType()) {
+            sizedAsItShowed(static_cast<QWindow *>(watched), event);
+            return false;
+        }
+        if (!watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
         if (!widget->isWindow() || event->spontaneous() || placesItself(widget))
             return false;
         if (event->type() == QEvent::Hide) {
             widget->setProperty(kHiddenContent, widget->geometry());
+            widget->setProperty(kPlacedWhileHidden, QVariant());
             return false;
         }
-        // A window shown again where it was hidden is put back there in so many words:
-        // left to itself, the window manager would place it anew, as if the user had
-        // never moved it. Its content goes back where it was, as the window system
-        // places a window, so its frame does too. One moved meanwhile keeps its new place.
+        // A window shown again is put back where it was hidden, in so many words: left
+        // to itself, the window manager would place it anew, as if the user had never
+        // moved it. Its content goes back where it was, as the window system places a
+        // window, so its frame does too. What the window manager told of the window
+        // as it took it off the screen is no move of the user's (metacity tells its
+        // frame's corner); one the program placed meanwhile keeps its new place.
         const QVariant hiddenContent = widget->property(kHiddenContent);
-        if (hiddenContent.isValid()) {
-            widget->setProperty(kHiddenContent, QVariant());
-            if (hiddenContent.toRect() == widget->geometry() && widget->windowHandle())
-                widget->windowHandle()->setGeometry(hiddenContent.toRect());
+        const bool placedMeanwhile = widget->property(kPlacedWhileHidden).toBool();
+        widget->setProperty(kHiddenContent, QVariant());
+        widget->setProperty(kPlacedWhileHidden, QVariant());
+        if (hiddenContent.isValid() && !placedMeanwhile) {
+            const QRect hidden = hiddenContent.toRect();
+            if (widget->geometry() != hidden)
+                widget->setGeometry(hidden);
+            if (widget->windowHandle())
+                widget->windowHandle()->setGeometry(hidden);
+        } else if (!hiddenContent.isValid() && isDialog(widget) && !widget->testAttribute(Qt::WA_Moved)) {
+            centreOverOwner(widget);
+            widget->setProperty(kCentredAtSize, widget->size());
         }
         placeWindow(widget);
+        // Placed: Qt is not to place a dialog anew as it shows.
+        if (isDialog(widget))
+            widget->setAttribute(Qt::WA_Moved);
         if (widget->windowHandle())
             widget->windowHandle()->setProperty(kPlaceOnceFramed, true);
         return false;
@@ -169,6 +256,34 @@ private:
         if (!margins.isNull() && !drawsItsOwnFrame(widget))
             lastFrame() = margins;
         placeWindow(widget);
+    }
+
+    // The window about to be mapped, once the widget's own showing has run: a dialog
+    // centred at another size is centred again.
+    static void sizedAsItShowed(QWindow *handle, const QEvent *event)
+    {
+        if (event->type() != QEvent::Show || event->spontaneous())
+            return;
+        QWidget *widget = widgetOf(handle);
+        if (!widget)
+            return;
+        const QVariant centredAt = widget->property(kCentredAtSize);
+        widget->setProperty(kCentredAtSize, QVariant());
+        if (!centredAt.isValid() || centredAt.toSize() == widget->size())
+            return;
+        centreOverOwner(widget);
+        placeWindow(widget);
+    }
+
+    // The program moving or resizing a hidden window; the window system's own word of a
+    // window comes spontaneously.
+    static void placedWhileHidden(QObject *watched, const QEvent *event)
+    {
+        if (event->spontaneous() || !watched->isWidgetType())
+            return;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && !widget->isVisible() && widget->property(kHiddenContent).isValid())
+            widget->setProperty(kPlacedWhileHidden, true);
     }
 };
 
@@ -198,12 +313,7 @@ void placeWindow(QWidget *window)
 {
     if (!window || !window->isWindow() || placesItself(window))
         return;
-    // The frame as the window system last drew it. Before a window manager has framed
-    // the window only its content is known: it will draw the frame it drew last.
-    QMargins margins = frameMargins(window);
-    if (margins.isNull() && !drawsItsOwnFrame(window))
-        margins = lastFrame();
-    placeWindow(window, margins);
+    placeWindow(window, expectedFrame(window));
 }
 
 void placeWindow(QWidget *window, const QMargins &margins)
@@ -256,7 +366,7 @@ QPoint fromScreenPixels(const QPoint &pixels, const QList<ScreenScale> &screens)
     return origin + (pixels - origin) / (scale->ratio > 0 ? scale->ratio : 1);
 }
 
-QPoint fromScreenPixels(const QPoint &pixels, const QScreen *first)
+QList<ScreenScale> desktopScales(const QScreen *first)
 {
     // Only the screens of one desktop share its coordinates; another X screen has its own.
     QList<ScreenScale> screens;
@@ -266,7 +376,12 @@ QPoint fromScreenPixels(const QPoint &pixels, const QScreen *first)
         if (screen != first)
             screens.append({screen->geometry(), screen->devicePixelRatio()});
     }
-    return fromScreenPixels(pixels, screens);
+    return screens;
+}
+
+QPoint fromScreenPixels(const QPoint &pixels, const QScreen *first)
+{
+    return fromScreenPixels(pixels, desktopScales(first));
 }
 
 } // namespace Utilidades

@@ -50,7 +50,10 @@ struct ScreenScale
 // keeps its top-left corner and scales from there, as Qt maps a window's place: the
 // screen whose pixels hold the point counts, else the first one.
 QPoint fromScreenPixels(const QPoint &pixels, const QList<ScreenScale> &screens);
-// The same on the screens of the given one's desktop as they are now, it first.
+// The screens of the given one's desktop as they are now, it first: the screens that
+// share its coordinates (another X screen has its own). All of them without one.
+QList<ScreenScale> desktopScales(const QScreen *first);
+// The same on the screens of the given one's desktop (desktopScales).
 QPoint fromScreenPixels(const QPoint &pixels, const QScreen *first);
 
 } // namespace Utilidades

@@ -122,6 +122,7 @@ CheckCamsWin::CheckCamsWin()
     setMinimumSize(kWidth, kHeight);
     setMaximumSize(kWidth, 32000);
     makeControls();
+    REALEasyPrefs::GetPrefWindow(QStringLiteral("CheckWin"), this);
 }
 
 CheckCamsWin::~CheckCamsWin()

@@ -99,6 +99,7 @@ SearchWin::SearchWin()
     resize(397, 313);
     setMinimumSize(350, 285);
     makeControls();
+    REALEasyPrefs::GetPrefWindow(QStringLiteral("SearchWin"), this);
     g_windows.append(this);
     // Open: the text field takes the keyboard focus.
     textField->setFocus();

@@ -214,7 +214,10 @@ TEST_F(PrefsDlogTest, OkWritesExactlyItsKeysToTheFileAtOnce)
         {"BackCol", "255,255,255"}, {"DateFormat", "0"},      {"AutoSnap", "true"},   {"incInvisible", "false"},
         {"incBrowser", "true"},    {"SnapSpacing", "3"},     {"UseProxy", "false"},  {"proxyServer", ""},
         {"proxyPort", "80"},       {"DoTimeOut", "true"},    {"TimeOut", "1"},       {"UseLiveResize", "true"}};
-    EXPECT_EQ(readPrefsFile(), expected);
+    QMap<QString, QString> written = readPrefsFile();
+    // Beside the settings, where the dialog was left, for its next opening.
+    EXPECT_EQ(written.take(QStringLiteral("PrefsDlog")).split(u',').size(), 4);
+    EXPECT_EQ(written, expected);
     EXPECT_EQ(m_parts.restarts, 0) << "no proxy control was touched";
     EXPECT_EQ(m_parts.liveResize, QList<bool>{true});
     EXPECT_TRUE(m_dialogs.seen().isEmpty()) << "no alert";

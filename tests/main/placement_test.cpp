@@ -16,9 +16,11 @@ TEST(Placement, EveryWindowOpensWhollyOnAnXScreen)
     Fixtures::XServer server;
     ASSERT_TRUE(server.start({QStringLiteral("1280x1024x24")}));
 
-    const Fixtures::XServer::ClientRun run = server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000);
+    // Each of its tests but the one that needs two X screens.
+    const Fixtures::XServer::ClientRun run = server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
+                                                              {QStringLiteral("--gtest_filter=-TwoXScreens.*")});
     EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 5 tests")) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 7 tests")) << run.output.constData();
 }
 
 // The same under a real window manager (openbox), which frames the windows only once
@@ -108,4 +110,56 @@ TEST(Placement, WindowsComeBackWhereTheyWereLeftOnAScaledScreen)
         EXPECT_EQ(run.exitCode, 0) << run.output.constData();
         EXPECT_TRUE(run.output.contains("[  PASSED  ] 3 tests")) << run.output.constData();
     }
+}
+
+// Dialogs with no place of their own, and windows with one, under a real window manager
+// at the scales a desktop uses: each dialog opens centred over the window it belongs to,
+// each window at the place it stored.
+TEST(Placement, DialogsOpenOverTheirWindowAndWindowsWhereTheyWereStored)
+{
+    using Manager = Fixtures::XServer::WindowManager;
+    const struct
+    {
+        const char *name;
+        Manager manager;
+        const char *screen;
+        const char *scale;
+    } rows[] = {
+        {"Openbox", Manager::Openbox, "1280x1024x24", "QT_SCALE_FACTOR=1"},
+        {"OpenboxTwice", Manager::Openbox, "2560x2048x24", "QT_SCALE_FACTOR=2"},
+        {"Metacity", Manager::Metacity, "1280x1024x24", "QT_SCALE_FACTOR=1"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!Fixtures::XServer::available() || !Fixtures::XServer::windowManagerAvailable(row.manager)) {
+            std::printf("Xvfb or the window manager is not installed: %s not tried\n", row.name);
+            continue;
+        }
+        Fixtures::XServer server;
+        ASSERT_TRUE(server.start({QLatin1String(row.screen)}));
+        ASSERT_TRUE(server.startWindowManager(row.manager));
+        const XDisplay x(server.display());
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return x.windowManagerRuns(); }, 30000));
+        const Fixtures::XServer::ClientRun run = server.runClient(
+            QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
+            {QStringLiteral("--gtest_filter=*ADialogWithNoPlaceOfItsOwnOpensOverItsWindow:"
+                            "*EveryWindowThatStoresItsPlaceOpensThere")},
+            {QLatin1String(row.scale)});
+        EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests")) << run.output.constData();
+    }
+}
+
+// Two X screens: what the X server tells of a window of one is counted on that one alone.
+TEST(Placement, APlaceOnOneOfTwoXScreensIsCountedOnItsOwn)
+{
+    if (!Fixtures::XServer::available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    Fixtures::XServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("1280x1024x24"), QStringLiteral("2560x2048x24")}));
+    const Fixtures::XServer::ClientRun run =
+        server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
+                         {QStringLiteral("--gtest_filter=TwoXScreens.*")});
+    EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
 }

@@ -31,8 +31,8 @@ inline constexpr quint32 kSpace = 0x20; // XK_space
 class UnderAWindowManager : public ::testing::Test
 {
 protected:
-    // An X screen of that size with openbox managing it, or icewm with its task bar and
-    // system tray (there once the tray is).
+    // An X screen of that size with openbox managing it, icewm with its task bar and
+    // system tray (there once the tray is), or metacity.
     void startDesktop(const QString &size,
                       Fixtures::XServer::WindowManager manager = Fixtures::XServer::WindowManager::Openbox)
     {
@@ -44,6 +44,8 @@ protected:
         ASSERT_TRUE(m_x->connected());
         if (!m_x->canType())
             GTEST_SKIP() << "the X server has no XTEST";
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->windowManagerRuns(); }, 30000))
+            << "the window manager does not manage the screen";
         if (manager == Fixtures::XServer::WindowManager::Icewm) {
             ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->hasSystemTray(); }, 30000)) << "icewm shows no tray";
         }

@@ -542,22 +542,49 @@ TEST_F(UnderAWindowManager, TheBrowserOpensWithItsFrameWhollyOnASmallScreen)
         << browser().frame.height();
 }
 
-// Windows ▸ Hide Oculora Browser twice, twice over, puts the browser back exactly where
-// it was, frame and all: where the window manager placed it at its first start.
-TEST_F(UnderAWindowManager, TheBrowserHiddenAndShownComesBackExactlyWhereItWas)
+// Windows ▸ Hide Oculora Browser twice (Ctrl+I, then Ctrl+I from the torn-off window),
+// three times over, puts the browser back exactly where it was, frame and all: where the
+// window manager placed it at its first start, or where the user moved it. Metacity tells
+// of a window it takes off the screen at its frame's corner, a title bar higher than it
+// stood; that is no move of the user's, and the quit stores where the user left it.
+struct HiddenAndShownCase
 {
-    startDesktop(QStringLiteral("1280x1024"));
+    const char *name;
+    Fixtures::XServer::WindowManager manager;
+    // Where the user moves the browser first, if at all.
+    std::optional<QPoint> movedTo;
+};
+
+void PrintTo(const HiddenAndShownCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class HiddenAndShown : public UnderAWindowManager, public ::testing::WithParamInterface<HiddenAndShownCase>
+{};
+
+TEST_P(HiddenAndShown, TheBrowserComesBackExactlyWhereItWas)
+{
+    const HiddenAndShownCase &row = GetParam();
+    startDesktop(QStringLiteral("1280x1024"), row.manager);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     Program program;
     startWithATornOff(program);
     if (HasFatalFailure())
         return;
-    // Round 0 finds the browser where the launch left it; each later one where the one
-    // before left it.
-    QRect before;
-    for (int round = 0; round <= 2; ++round) {
+    if (row.movedTo) {
+        const QRect launched = browser().frame;
+        m_x->moveByWindowManager(browser().id, *row.movedTo);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && browser().frame != launched; }, 30000))
+            << "the browser stays at " << launched.x() << "," << launched.y();
+    }
+    // Where the user sees it now: the first round finds it there, each later one where
+    // the one before left it.
+    const QRect before = browser().frame;
+    const QRect content = browser().geometry;
+    for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
-        if (round == 1)
-            before = browser().frame;
         ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard());
         m_x->key(kI, kControl);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000));
@@ -566,14 +593,23 @@ TEST_F(UnderAWindowManager, TheBrowserHiddenAndShownComesBackExactlyWhereItWas)
         ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard());
         m_x->key(kI, kControl);
         ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed(); }, 30000));
-        ASSERT_TRUE(QRect(0, 0, 1280, 1024).contains(browser().frame));
-        if (round > 0)
-            EXPECT_TRUE(Fixtures::waitUntil([&] { return browser().frame == before; }, 10000))
-                << browser().frame.x() << "," << browser().frame.y() << " for " << before.x() << "," << before.y();
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return browser().frame == before; }, 10000))
+            << browser().frame.x() << "," << browser().frame.y() << " for " << before.x() << "," << before.y();
     }
-    program.signal(SIGTERM);
-    EXPECT_TRUE(program.endedCleanly()) << program.output().constData();
+    quitWithTheBrowserShown(program);
+    QFile prefs(program.settings(QStringLiteral("Oculora Prefs.")));
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    const QByteArray stored = "WebCamWin\n" + QByteArray::number(content.x()) + ',' + QByteArray::number(content.y())
+                              + ',';
+    EXPECT_TRUE(prefs.readAll().contains(stored)) << "not stored: " << stored.constData();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowManagers, HiddenAndShown,
+    ::testing::Values(HiddenAndShownCase{"Openbox", Fixtures::XServer::WindowManager::Openbox, std::nullopt},
+                      HiddenAndShownCase{"MovedUnderMetacity", Fixtures::XServer::WindowManager::Metacity,
+                                         QPoint(301, 301)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Preferences opened from the browser's menus while a torn-off window is on screen is a
 // dialog of the browser: Escape closes it and the keyboard is the browser's again, where

@@ -471,6 +471,14 @@ QList<QByteArray> XDisplay::startupMessages()
     return m_startupMessages;
 }
 
+bool XDisplay::windowManagerRuns() const
+{
+    // Its check window names itself: one left by a window manager that has ended is gone.
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const xcb_window_t window = windowProperty(m_root, check);
+    return window != 0 && windowProperty(window, check) == window;
+}
+
 bool XDisplay::hasSystemTray() const
 {
     auto owner = reply(xcb_get_selection_owner_reply(

@@ -88,6 +88,8 @@ public:
     // one area of the screen each, as far as it shows; none while no icon shows.
     QList<QRect> trayIcons() const;
     bool hasSystemTray() const;
+    // A window manager manages the screen: it has named its check window there.
+    bool windowManagerRuns() const;
     // The test itself becomes the screen's system tray, one that docks nothing it is asked
     // to, as a broken or too busy tray would.
     bool ownSystemTray();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "app/app.h"
 #include "app/menubar.h"
 #include "app/prefsdlog.h"
+#include "app/prefwindow.h"
 #include "app/screenplacement.h"
 #include "app/scripteddialogs.h"
 #include "browser/explorerwin.h"
@@ -331,6 +333,15 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
              editStates::instance()->Show();
              return static_cast<QWidget *>(editStates::instance());
          }},
+        {"CheckCams", "CheckWin",
+         [](QWidget *, const QString &) {
+             CheckCamsWin::instance()->Show();
+             return static_cast<QWidget *>(CheckCamsWin::instance());
+         }},
+        {"NewSearch", "SearchWin",
+         [](QWidget *, const QString &) { return static_cast<QWidget *>(SearchWin::NewSearch()); }},
+        {"Preferences", "PrefsDlog",
+         [&](QWidget *parent, const QString &) { return modal(PrefsDlog::instance(parent)); }},
     };
     const QPoint away(97, 61);
     for (const StoredPlaceCase &row : rows) {
@@ -383,6 +394,174 @@ TEST_F(PlacementTest, WindowsOpenWhereTheyWereLeft)
             stored = now;
         }
     }
+}
+
+// Where a window of the program stands on the X server, frame and content, in its pixels;
+// an empty one until it is mapped.
+XDisplay::Window onTheServer(const XDisplay &x, const QWidget *window)
+{
+    for (const XDisplay::Window &shown : x.windows()) {
+        if (shown.id == xcb_window_t(window->winId()))
+            return shown;
+    }
+    return XDisplay::Window();
+}
+
+// A dialog with no place of its own opens centred over the window it belongs to, as a
+// Linux dialog does, not where the window system would put a new window (the screen's
+// top-left corner); one with a stored place opens there. The window it belongs to
+// stands at 400,300, away from every corner.
+TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    const bool managed = windowManagerRuns(x11->connection());
+    XDisplay x(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    ASSERT_TRUE(x.connected());
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.setGeometry(400, 300, 500, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const auto framed = [&](const QWidget *window) {
+        const XDisplay::Window shown = onTheServer(x, window);
+        return shown.id != 0 && (!managed || shown.frame != shown.geometry);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(&owner); }, 20000));
+
+    const auto modal = [](QDialog *dialog) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        return static_cast<QWidget *>(dialog);
+    };
+    const QPoint storedAt(40, 600);
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+        // Where its content opens, in Qt's units; centred over the owner when none.
+        std::optional<QPoint> at;
+    } rows[] = {
+        {"Preferences",
+         [&] {
+             REALEasyPrefs::DeletePref(QStringLiteral("PrefsDlog"));
+             return modal(PrefsDlog::instance(&owner));
+         },
+         std::nullopt},
+        {"Alert", [&] { return modal(new Alerta(&owner)); }, std::nullopt},
+        {"NewFolderTheFirstTime",
+         [&] {
+             REALEasyPrefs::DeletePref(QStringLiteral("NewFolderDlog"));
+             return modal(new NewFoldDlog(m_folder.path(), &owner));
+         },
+         std::nullopt},
+        {"NewFolderWithAStoredPlace",
+         [&] {
+             REALEasyPrefs::SetPrefBounds(QStringLiteral("NewFolderDlog"), QRect(storedAt, QSize(350, 285)));
+             return modal(new NewFoldDlog(m_folder.path(), &owner));
+         },
+         storedAt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QPointer<QWidget> dialog = row.open();
+        ASSERT_TRUE(dialog);
+        opened(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framed(dialog); }, 20000));
+        // Placed again once framed, if at all.
+        QTest::qWait(200);
+        const XDisplay::Window shown = onTheServer(x, dialog);
+        if (row.at) {
+            const QPoint expected = *row.at * scale;
+            EXPECT_LT((shown.geometry.topLeft() - expected).manhattanLength(), 2 * scale)
+                << "it opens at " << shown.geometry.x() << "," << shown.geometry.y() << " for " << expected.x() << ","
+                << expected.y();
+        } else {
+            // Its middle over the middle of the window, frames and all, as near as an odd
+            // pixel and a title bar allow.
+            const QRect over = onTheServer(x, &owner).frame;
+            const QPoint off = shown.frame.center() - over.center();
+            EXPECT_TRUE(std::abs(off.x()) <= 2 * scale && std::abs(off.y()) <= over.height() / 8)
+                << "its frame " << shown.frame.x() << "," << shown.frame.y() << " " << shown.frame.width() << "x"
+                << shown.frame.height() << " is not centred over " << over.x() << "," << over.y() << " "
+                << over.width() << "x" << over.height();
+        }
+        // Gone as its buttons take it away (an alert has no other way).
+        static_cast<QDialog *>(dialog.data())->done(QDialog::Rejected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 20000));
+    }
+}
+
+// Every window that stores its place opens there: a place stored (at the last quit, or as
+// the window last closed) is the place the window opens at, on the X server.
+TEST_F(PlacementTest, EveryWindowThatStoresItsPlaceOpensThere)
+{
+    XDisplay x(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    ASSERT_TRUE(x.connected());
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    m_app.ShowBrowser();
+    ExplorerWin *browser = ExplorerWin::instance();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    const struct
+    {
+        const char *name;
+        const char *key;
+        std::function<QWidget *()> open;
+    } rows[] = {
+        {"CheckCams", "CheckWin",
+         [] {
+             CheckCamsWin::instance()->Show();
+             return static_cast<QWidget *>(CheckCamsWin::instance());
+         }},
+        {"NewSearch", "SearchWin", [] { return static_cast<QWidget *>(SearchWin::NewSearch()); }},
+        {"Preferences", "PrefsDlog",
+         [browser] {
+             PrefsDlog *prefs = PrefsDlog::instance(browser);
+             prefs->setWindowModality(Qt::ApplicationModal);
+             prefs->show();
+             return static_cast<QWidget *>(prefs);
+         }},
+    };
+    const QPoint at(150, 210);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Larger than any of them at least needs; each keeps the size it may have.
+        REALEasyPrefs::SetPrefBounds(QLatin1String(row.key), QRect(at, QSize(420, 340)));
+        QPointer<QWidget> window = row.open();
+        ASSERT_TRUE(window);
+        opened(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return onTheServer(x, window).id != 0; }, 20000));
+        QTest::qWait(200);
+        const QPoint shown = onTheServer(x, window).geometry.topLeft();
+        EXPECT_EQ(window->geometry().topLeft(), at);
+        EXPECT_LT((shown - at * scale).manhattanLength(), 2 * scale)
+            << "it opens at " << shown.x() << "," << shown.y();
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 20000));
+    }
+}
+
+// Two X screens, each a desktop of its own with its own coordinates, of other sizes.
+// What the X server tells of a window, in the pixels of its screen, is counted on the
+// screens of that desktop alone: the other screen's area, which may hold the same point
+// at another scale, has nothing to do with it.
+TEST(TwoXScreens, APlaceIsCountedOnTheScreensOfItsOwnDesktop)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    ASSERT_FALSE(screens.at(0)->virtualSiblings().contains(screens.at(1)));
+    for (const QScreen *screen : screens) {
+        SCOPED_TRACE(screen->geometry().width());
+        const QList<Utilidades::ScreenScale> desktop = Utilidades::desktopScales(screen);
+        ASSERT_EQ(desktop.size(), 1);
+        EXPECT_EQ(desktop.constFirst().geometry, screen->geometry());
+    }
+    EXPECT_EQ(screens.at(0)->geometry().size(), QSize(1280, 1024));
+    EXPECT_EQ(screens.at(1)->geometry().size(), QSize(2560, 2048));
+    // Beyond the first screen's edge, where the second screen's area would reach.
+    EXPECT_EQ(Utilidades::fromScreenPixels(QPoint(1400, 300), screens.at(0)), QPoint(1400, 300));
 }
 
 // The user moves a dialog while the program, busy, has not yet seen it on screen: the
