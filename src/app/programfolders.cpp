@@ -1,20 +1,26 @@
 #include "app/programfolders.h"
 
-#include <QCoreApplication>
+#include <sys/auxv.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace ProgramFolders {
 
-namespace {
-
-// The program's own folder, also before the application is made: Qt reads the same link.
 QString programFolder()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // Where /proc cannot be read (a sandbox or chroot without it): the name the program
+    // was started by, which the kernel hands every program.
+    if (program.isEmpty()) {
+        if (const auto *started = reinterpret_cast<const char *>(::getauxval(AT_EXECFN)))
+            program = QFileInfo(QFile::decodeName(started)).canonicalFilePath();
+    }
+    return QFileInfo(program).path();
 }
+
+namespace {
 
 // A folder of the installed program, from its place relative to the program's own.
 QString installed(const QString &relative)

@@ -8,6 +8,9 @@
 // Nothing is looked for in the working folder.
 namespace ProgramFolders {
 
+// The running program's own folder, before the application object is made too (the
+// movie check asks for it first), and where /proc cannot be read.
+QString programFolder();
 // Whether the running program is the one in the build tree.
 bool runningFromBuildTree();
 // The standard cams tree: <program>/../share/oculora/WebCams, or resources/WebCams of the
