@@ -411,7 +411,7 @@ void App::EnableMenuItems()
     }
 }
 
-void App::SetKeyTexts()
+void App::updateKeyTexts()
 {
     setKeyTexts(!stateFiles(statesFolder).isEmpty());
 }

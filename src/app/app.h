@@ -62,7 +62,7 @@ public:
     void EnableMenuItems();
     // The texts of the items that name what the Alt and Ctrl keys make of them, for the
     // keys the menus count now ("Show All", "Append State").
-    void SetKeyTexts();
+    void updateKeyTexts();
 
     // The quit the user asks for: the default window's close check (which may ask),
     // then Close, then the event loop ends. False when the quit was refused.

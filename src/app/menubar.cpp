@@ -633,7 +633,7 @@ void MenuBar::countKeys(Qt::KeyboardModifiers keys)
         return;
     m_keys = keys;
     if (App *app = App::instance())
-        app->SetKeyTexts();
+        app->updateKeyTexts();
 }
 
 bool MenuBar::eventFilter(QObject *watched, QEvent *event)
