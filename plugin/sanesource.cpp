@@ -34,11 +34,8 @@
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <linux/magic.h>
 
 #include <QImage>
 #include <QStringList>
@@ -46,6 +43,7 @@
 #include "ids.h"
 #include "quickdraw.h"
 #include "runtime.h"
+#include "runtime/pidfdcalls.h"
 #include "saneprotocol.h"
 
 extern char **environ;
@@ -62,162 +60,17 @@ constexpr uint64_t key(uint32_t group, uint16_t type, uint16_t message)
     return (uint64_t(group) << 32) | (uint64_t(type) << 16) | message;
 }
 
-// Whether a descriptor still is the file it was when it was taken: a host may close any
-// descriptor and open another that gets its number (a daemon closing all it has), or
-// dup2 a file of its own over it. The library closes, signals or runs only its own.
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    static FileIdentity of(int fd)
-    {
-        struct stat st{};
-        return fd >= 0 && ::fstat(fd, &st) == 0 ? FileIdentity{st.st_dev, st.st_ino} : FileIdentity{};
-    }
-    bool isOf(int fd) const
-    {
-        const FileIdentity now = of(fd);
-        return fd >= 0 && inode != 0 && now.device == device && now.inode == inode;
-    }
-};
-
-// The process a pidfd stands for, as the kernel tells in the descriptor's fdinfo: the
-// last of its "NSpid:" line (the PID in the process's own namespace, which is this one's,
-// wherever /proc was mounted), or its "Pid:" line on a kernel without the other; -1 once
-// the process is gone, reaped by anyone (older kernels go on showing its number, which
-// reads as still there); 0 where the descriptor is no pidfd of a process this /proc
-// shows (no such line, no descriptor open). Nothing where no fdinfo can be read at all:
-// no /proc (a chroot, a sandbox without it), a file system over it that is no procfs, or
-// one left from another PID namespace, where this process has no "self". That says
-// nothing of the descriptor. Only system calls. (The program, which the library links
-// nothing of, has its own copy of this and of the checks below.)
-std::optional<long> pidfdProcess(int fd)
-{
-    const int folder = ::open("/proc/self/fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return std::nullopt;
-    struct statfs mounted{};
-    if (::fstatfs(folder, &mounted) != 0 || mounted.f_type != PROC_SUPER_MAGIC) {
-        ::close(folder);
-        return std::nullopt;
-    }
-    char name[16];
-    std::snprintf(name, sizeof name, "%d", fd);
-    const int info = fd >= 0 ? ::openat(folder, name, O_RDONLY | O_CLOEXEC) : -1;
-    const int notOpened = info < 0 && fd >= 0 ? errno : ENOENT;
-    ::close(folder);
-    // A descriptor that is not open has no fdinfo; one this process may not read says
-    // nothing.
-    if (info < 0)
-        return notOpened == ENOENT ? std::optional<long>(0) : std::nullopt;
-    char text[1024];
-    const ssize_t length = ::read(info, text, sizeof text - 1);
-    ::close(info);
-    if (length <= 0)
-        return 0;
-    text[length] = '\0';
-    long found = 0;
-    for (char *line = text; line && *line;) {
-        char *next = std::strchr(line, '\n');
-        if (next)
-            *next++ = '\0';
-        const bool nsPid = std::strncmp(line, "NSpid:", 6) == 0;
-        if (nsPid || (found == 0 && std::strncmp(line, "Pid:", 4) == 0)) {
-            char *at = line + (nsPid ? 6 : 4);
-            for (char *end = at;; at = end) {
-                const long number = std::strtol(at, &end, 10);
-                if (end == at)
-                    break;
-                found = number;
-            }
-            if (nsPid)
-                break;
-        }
-        line = next;
-    }
-    return found;
-}
-
-// Whether fd is a pidfd of process pid, as its fdinfo tells; or that it cannot be told.
-enum class Told { Yes, No, CannotTell };
-Told pidfdOf(int fd, pid_t pid)
-{
-    const std::optional<long> process = pidfdProcess(fd);
-    if (!process)
-        return Told::CannotTell;
-    return pid > 0 && *process == pid ? Told::Yes : Told::No;
-}
-
-// The lowest descriptor numbers free just before a call that makes a descriptor. The
-// kernel answers such a call with the lowest free number (or one of the next, where
-// another thread took it meanwhile): never with one already open. A seccomp filter
-// answering in the kernel's place gives a number of its own, a descriptor the host holds
-// (0, or a pidfd of its own), which is no descriptor of the call's. Only system calls.
-class FreeDescriptors
-{
-public:
-    FreeDescriptors()
-    {
-        rlimit files{};
-        const rlim_t ceiling = 1 << 20;
-        const rlim_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? std::min(files.rlim_cur, ceiling) : ceiling;
-        for (int fd = 0; rlim_t(fd) < limit && m_count < kCount; ++fd)
-            if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-                m_free[m_count++] = fd;
-    }
-    // Whether the call that came next made fd.
-    bool madeByTheCall(int fd) const { return fd >= 0 && std::find(m_free, m_free + m_count, fd) != m_free + m_count; }
-
-private:
-    static constexpr int kCount = 4;
-    int m_free[kCount] = {};
-    int m_count = 0;
-};
-
-// A pidfd of pid that pidfd_open made, or -1 (errno set) where it answered an error or a
-// number that is no descriptor of its making, which is left as it is. One not free before
-// the call may still be its own, where a host thread closed that number meanwhile: asked
-// again, the kernel answers with another descriptor (the first is open still), which is
-// closed; a filter answers with the same number every time.
-int pidfdOpenMade(pid_t pid)
-{
-    const FreeDescriptors freeBefore;
-    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0 || freeBefore.madeByTheCall(fd))
-        return fd;
-    const int again = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (again >= 0 && again != fd) {
-        ::close(again);
-        return fd;
-    }
-    errno = EBADF;
-    return -1;
-}
+// The pidfd calls and checks the program shares (a header of system calls alone).
+using PidfdCalls::FileIdentity;
+using PidfdCalls::pidfdOf;
+using PidfdCalls::pidfdProcess;
+using PidfdCalls::Told;
+using PidfdCalls::waitThroughPidfd;
 
 // The wait forms the library asks of a session's pidfd: a look that leaves the process
 // be, and the one that reaps it.
 constexpr int kLook = WEXITED | WNOHANG | WNOWAIT;
 constexpr int kReap = WEXITED | WNOHANG;
-
-// A wait through pidfd in form, its siginfo filled with a marker first: the kernel writes
-// the siginfo with every answer of waitid (si_signo 0 or SIGCHLD), its errors too; a
-// seccomp filter answers with a number alone and leaves the marker. An answer of 0 the
-// kernel did not write is a refusal (-1 with EPERM), as the filter's errors are: it says
-// neither that the process runs on nor that it ended.
-int waitThroughPidfd(int pidfd, siginfo_t &info, int form)
-{
-    int waited;
-    do {
-        std::memset(&info, 0xff, sizeof info);
-        waited = ::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, form);
-    } while (waited < 0 && errno == EINTR);
-    if (waited == 0 && info.si_signo != 0 && info.si_signo != SIGCHLD) {
-        errno = EPERM;
-        return -1;
-    }
-    return waited;
-}
 
 // Whether an ECHILD a wait through pidfd got means that its process is gone (reaped by
 // the host): only where the descriptor's fdinfo says so. A seccomp filter answers ECHILD
@@ -476,52 +329,13 @@ constexpr int kSessionSocket = 3;
 constexpr int kSessionHost = 4;
 constexpr int kSessionFolder = 5;
 
-// Whether the kernel itself answered a wait through pidfd of this very process in the
-// form given: ECHILD, as this process is no child of its own, with the siginfo written
-// (zeros; see waitThroughPidfd). A seccomp filter answering ECHILD, as the kernel does
-// here, is told apart all the same.
-bool kernelAnswersOwnWait(int own, int form)
-{
-    siginfo_t info;
-    return waitThroughPidfd(own, info, form) < 0 && errno == ECHILD && info.si_signo == 0 && info.si_code == 0
-           && info.si_pid == 0;
-}
-
-// Whether a session can be followed through pidfds here: reaped through its own (a wait
-// through a pidfd, 5.4 and later, in each form the library uses), killed through it when
-// it hangs (pidfd_send_signal), and given its host's to end with it (pidfd_open). Each
-// call is asked of a pidfd of this very process, which is no child of its own, and only
-// the kernel's own calls answer as they do then (the wait ECHILD with its siginfo
-// written, signal 0 reaching it). A kernel without a call, or a filter that refuses it
-// with whatever errno (ENOSYS, EPERM, the EBADF a call asked of a descriptor that is no
-// pidfd gets, even the kernel's own ECHILD), answers otherwise. A session started where
-// its wait is refused could be neither reaped nor told from a file of the host's. Asked
-// of no child, the question itself leaves none behind.
-// A filter may also answer in the kernel's place with success: pidfd_open is first asked
-// for no process, which only the kernel's call answers with EINVAL, and signal 0 for no
-// descriptor, which it answers with EBADF (a signal answered 0 unsent would leave a
-// session that hangs unkilled, as the session itself finds). pidfd_open's answer for this
-// process must be a descriptor the call made: one already open (0, or a pidfd the host
-// holds) is a filter's number, never taken for a pidfd, nor closed. One the call made is
-// closed, whatever it turns out to be; fdinfo, where it can be read, must show it is a
-// pidfd of this process. Where none can be read (no /proc), the kernel's answers above
-// tell all the same, as they did before fdinfo was asked.
+// Whether a session can be followed through pidfds here: reaped through its own in each
+// form the library waits in, killed through it when it hangs, and given its host's to
+// end with it (see PidfdCalls::followsThroughPidfds). A session started where its wait
+// is refused could be neither reaped nor told from a file of the host's.
 bool followsThroughPidfds()
 {
-    if (::syscall(SYS_pidfd_open, pid_t(0), 0) >= 0 || errno != EINVAL)
-        return false;
-    if (::syscall(SYS_pidfd_send_signal, -1, 0, nullptr, 0) == 0 || errno != EBADF)
-        return false;
-    const int own = pidfdOpenMade(::getpid());
-    if (own < 0)
-        return false;
-    const FileIdentity identity = FileIdentity::of(own);
-    const bool follows = pidfdOf(own, ::getpid()) != Told::No && kernelAnswersOwnWait(own, kLook)
-                         && kernelAnswersOwnWait(own, kReap)
-                         && ::syscall(SYS_pidfd_send_signal, own, 0, nullptr, 0) == 0;
-    if (identity.isOf(own))
-        ::close(own);
-    return follows;
+    return PidfdCalls::followsThroughPidfds({kLook, kReap});
 }
 
 [[noreturn]] void spawnFailed(SpawnPlan *plan)

@@ -97,7 +97,7 @@ bool StartupCheck::answer()
     if (m_check.running()) {
         ended = m_check.waitFor(m_bound);
         if (!ended)
-            m_check.kill();
+            m_check.kill(m_bound);
     }
     if (ended && ended->exited && ended->status == kCanWrite) {
         rememberYes(librariesIdentity());

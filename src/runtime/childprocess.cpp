@@ -13,15 +13,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <linux/magic.h>
-
 #include <QFile>
+
+#include "runtime/pidfdcalls.h"
 
 extern char **environ;
 
@@ -31,147 +29,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The process a pidfd stands for, as the kernel tells in its fdinfo: the last number of
-// its "NSpid:" line (the PID in the process's own namespace, which is this one's,
-// wherever /proc was mounted), or its "Pid:" line on a kernel without the other; 0 where
-// the descriptor is no pidfd of a process this /proc shows. Nothing where no fdinfo can
-// be read at all: no /proc (a chroot, a sandbox without it), a file system over it that
-// is no procfs, or one left from another PID namespace, where this process has no
-// "self". That says nothing of the descriptor. (The plug-in has its own copy.)
-std::optional<long> pidfdProcess(int fd)
-{
-    const int folder = ::open("/proc/self/fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return std::nullopt;
-    struct statfs mounted{};
-    if (::fstatfs(folder, &mounted) != 0 || mounted.f_type != PROC_SUPER_MAGIC) {
-        ::close(folder);
-        return std::nullopt;
-    }
-    const int info = fd >= 0 ? ::openat(folder, std::to_string(fd).c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    const int notOpened = info < 0 && fd >= 0 ? errno : ENOENT;
-    ::close(folder);
-    // A descriptor that is not open has no fdinfo; one this process may not read says
-    // nothing.
-    if (info < 0)
-        return notOpened == ENOENT ? std::optional<long>(0) : std::nullopt;
-    char text[1024];
-    const ssize_t length = ::read(info, text, sizeof text - 1);
-    ::close(info);
-    if (length <= 0)
-        return 0;
-    long found = 0;
-    for (const QByteArray &line : QByteArray(text, length).split('\n')) {
-        if (line.startsWith("NSpid:")) {
-            found = line.mid(6).simplified().split(' ').last().toLong();
-            break;
-        }
-        if (line.startsWith("Pid:"))
-            found = line.mid(4).trimmed().toLong();
-    }
-    return found;
-}
-
-// Whether fd is a pidfd of process pid, as its fdinfo tells; or that it cannot be told.
-enum class Told { Yes, No, CannotTell };
-Told pidfdOf(int fd, pid_t pid)
-{
-    const std::optional<long> process = pidfdProcess(fd);
-    if (!process)
-        return Told::CannotTell;
-    return pid > 0 && *process == pid ? Told::Yes : Told::No;
-}
-
-// The lowest descriptor numbers free just before a call that makes a descriptor. The
-// kernel answers such a call with the lowest free number (or one of the next, where
-// another thread took it meanwhile): never with one already open. A filter answering in
-// its place gives a number of its own, a descriptor the program holds (0, or a pidfd of
-// its own), which is no descriptor of the call's.
-class FreeDescriptors
-{
-public:
-    FreeDescriptors()
-    {
-        rlimit files{};
-        const rlim_t ceiling = 1 << 20;
-        const rlim_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? std::min(files.rlim_cur, ceiling) : ceiling;
-        for (int fd = 0; rlim_t(fd) < limit && m_count < kCount; ++fd)
-            if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-                m_free[m_count++] = fd;
-    }
-    // Whether the call that came next made fd.
-    bool madeByTheCall(int fd) const { return fd >= 0 && std::find(m_free, m_free + m_count, fd) != m_free + m_count; }
-
-private:
-    static constexpr int kCount = 4;
-    int m_free[kCount] = {};
-    int m_count = 0;
-};
-
-// A pidfd of pid, or -1 (errno set) where none was had. Only a descriptor the call made
-// is one: a filter may answer pidfd_open with a number of its own (0, or a pidfd the
-// program holds), which names a descriptor of the program's, never to be waited on or
-// closed as a pidfd. One not free before the call may still be its own, where another
-// thread closed that number meanwhile: asked again, the kernel answers with another
-// descriptor (the first is open still), which is closed; a filter answers with the same
-// number every time. One the call made is closed unless it is the pidfd asked for: its
-// fdinfo must show so where it can be read; where none can be (no /proc), the kernel's
-// answer is taken as it was before fdinfo was asked.
-int pidfdOpen(pid_t pid)
-{
-    const FreeDescriptors freeBefore;
-    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0)
-        return -1;
-    if (!freeBefore.madeByTheCall(fd)) {
-        const int again = int(::syscall(SYS_pidfd_open, pid, 0));
-        if (again < 0 || again == fd) {
-            errno = EBADF;
-            return -1;
-        }
-        ::close(again);
-    }
-    if (pidfdOf(fd, pid) == Told::No) {
-        ::close(fd);
-        errno = EBADF;
-        return -1;
-    }
-    return fd;
-}
-
-// The one wait form the program asks of a child's pidfd: it waits once the pidfd has said
-// the child ended, or once the child was killed.
-constexpr int kReap = WEXITED;
+// The one wait form the program asks of a child's pidfd: a look that reaps the child once
+// it has ended and leaves it be while it runs, so that no wait outlasts its bound, the
+// one after a kill neither (a filter may answer the kill sent while nothing was).
+constexpr int kReap = WEXITED | WNOHANG;
 
 // Whether this kernel hands out pidfds (5.3), reaps through them (5.4) and signals
-// through them (5.1), with no filter refusing any, whatever errno it answers: a child that
-// could only be followed or killed by its PID is never started. Asked of a pidfd of this
-// very process, which is no child of its own, only the kernel's own calls answer as they
-// do then: the wait, in the form the program uses, ECHILD with its siginfo written
-// (zeros, as the kernel writes it with every answer of waitid, its errors too), and
-// signal 0 reaching it. A filter's error, even the EBADF a descriptor that is no pidfd
-// gets or the kernel's own ECHILD, leaves the siginfo as it was. Asked of no child, the
-// question itself leaves none behind. pidfd_open is first asked for no process, which
-// only the kernel's call answers with EINVAL, and signal 0 for no descriptor, which it
-// answers with EBADF: a filter answering a number, or answering a signal 0 unsent (a
-// check that hangs could never be killed, and would hold the start for good), is found
-// out before any descriptor is taken for a pidfd.
+// through them (5.1), with no filter answering any in its place: a child that could only
+// be followed or killed by its PID is never started (see PidfdCalls).
 bool followsThroughPidfd()
 {
-    if (::syscall(SYS_pidfd_open, pid_t(0), 0) >= 0 || errno != EINVAL)
-        return false;
-    if (::syscall(SYS_pidfd_send_signal, -1, 0, nullptr, 0) == 0 || errno != EBADF)
-        return false;
-    const int own = pidfdOpen(::getpid());
-    if (own < 0)
-        return false;
-    siginfo_t info;
-    std::memset(&info, 0xff, sizeof info);
-    const bool follows = ::waitid(idtype_t(P_PIDFD), id_t(own), &info, kReap) < 0 && errno == ECHILD
-                         && info.si_signo == 0 && info.si_code == 0 && info.si_pid == 0
-                         && ::syscall(SYS_pidfd_send_signal, own, 0, nullptr, 0) == 0;
-    ::close(own);
-    return follows;
+    return PidfdCalls::followsThroughPidfds({kReap});
 }
 
 // Reaps the child of pidfd, and closes it; its end where the kernel told it (a siginfo
@@ -190,21 +58,21 @@ std::optional<ChildProcess::Ended> reapAndClose(int pidfd)
     return ChildProcess::Ended{info.si_code == CLD_EXITED, info.si_status};
 }
 
-// A child known by its PID alone, looked at without waiting: reaped with its end once it
-// has ended, or running on (the kernel writes si_pid 0 then), or refused (an answer the
-// kernel did not write, or an error).
+// A child known by its PID or its pidfd, looked at without waiting: reaped with its end
+// once it has ended, or running on (the kernel writes si_pid 0 then), or refused (an
+// answer the kernel did not write, or an error).
 enum class Look { Ended, Running, Refused };
-Look reapIfEnded(pid_t pid, ChildProcess::Ended &ended)
+Look reapIfEnded(idtype_t type, id_t id, ChildProcess::Ended &ended)
 {
     siginfo_t info;
     int waited;
     do {
         std::memset(&info, 0xff, sizeof info);
-        waited = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG);
+        waited = ::waitid(type, id, &info, kReap);
     } while (waited < 0 && errno == EINTR);
     if (waited == 0 && info.si_signo == 0 && info.si_pid == 0)
         return Look::Running;
-    if (waited != 0 || info.si_signo != SIGCHLD || info.si_pid != pid)
+    if (waited != 0 || info.si_signo != SIGCHLD || info.si_pid <= 0 || (type == P_PID && info.si_pid != pid_t(id)))
         return Look::Refused;
     ended = {info.si_code == CLD_EXITED, info.si_status};
     return Look::Ended;
@@ -215,6 +83,9 @@ Look reapIfEnded(pid_t pid, ChildProcess::Ended &ended)
 ChildProcess::~ChildProcess()
 {
     kill();
+    // One the kill did not end is left to end on its own.
+    if (m_pidfd >= 0)
+        ::close(std::exchange(m_pidfd, -1));
 }
 
 bool ChildProcess::start(const QString &program, const QStringList &arguments)
@@ -254,9 +125,10 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments)
     // used up since the question, a filter that lets this process open a pidfd of itself
     // alone) the child is waited for by that PID, within the bound each wait is given,
     // and never signalled.
-    m_pidfd = pidfdOpen(pid);
+    m_pidfd = PidfdCalls::openMade(pid);
     if (m_pidfd < 0)
         m_pid = pid;
+    m_killed = false;
     return true;
 }
 
@@ -266,7 +138,7 @@ std::optional<ChildProcess::Ended> ChildProcess::waitFor(std::chrono::millisecon
     if (m_pidfd < 0 && m_pid > 0) {
         for (;;) {
             Ended ended;
-            const Look look = reapIfEnded(m_pid, ended);
+            const Look look = reapIfEnded(P_PID, id_t(m_pid), ended);
             if (look != Look::Running) {
                 m_pid = -1;
                 return look == Look::Ended ? std::optional(ended) : std::nullopt;
@@ -296,7 +168,7 @@ std::optional<ChildProcess::Ended> ChildProcess::waitFor(std::chrono::millisecon
     return reapAndClose(std::exchange(m_pidfd, -1));
 }
 
-void ChildProcess::kill()
+void ChildProcess::kill(std::chrono::milliseconds bound)
 {
     if (m_pidfd < 0 && m_pid > 0) {
         // A pidfd asked again (descriptors may have come free since): through it the
@@ -304,15 +176,34 @@ void ChildProcess::kill()
         // without naming its PID: it is reaped once it has ended, and left to end on its
         // own until then.
         const pid_t pid = std::exchange(m_pid, -1);
-        m_pidfd = pidfdOpen(pid);
+        m_pidfd = PidfdCalls::openMade(pid);
         Ended ended;
-        if (m_pidfd < 0 && reapIfEnded(pid, ended) == Look::Running)
+        if (m_pidfd < 0 && reapIfEnded(P_PID, id_t(pid), ended) == Look::Running)
             m_pid = pid;
     }
     if (m_pidfd < 0)
         return;
-    ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
-    reapAndClose(std::exchange(m_pidfd, -1));
+    // The kernel ends a killed child at once; a filter may answer the kill sent while
+    // nothing was. Such a child is not waited for again, only reaped once it has ended.
+    if (!std::exchange(m_killed, true))
+        ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
+    else
+        bound = {};
+    // Its end is looked for, not polled for: a filter may answer poll at once too.
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        Ended ended;
+        const Look look = reapIfEnded(idtype_t(P_PIDFD), id_t(m_pidfd), ended);
+        if (look != Look::Running) {
+            // A wait the kernel did not answer can never reap it.
+            ::close(std::exchange(m_pidfd, -1));
+            return;
+        }
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(2)));
+    }
 }
 
 } // namespace Runtime

@@ -13,7 +13,7 @@ namespace Runtime {
 // A program of the program's own, started with spawn + exec and followed through a
 // pidfd: its standard descriptors on /dev/null, no other descriptor of ours, every
 // signal at its default. A child still running when the object goes is killed through
-// its pidfd and reaped. One whose pidfd could not be had after the spawn is waited for by
+// its pidfd and reaped within the kill's bound. One whose pidfd could not be had after the spawn is waited for by
 // its PID within each wait's bound and never signalled: one that outlives the bound is
 // left to end on its own, and reaped here if it has by the time the object goes.
 class ChildProcess final
@@ -36,13 +36,16 @@ public:
 
     // Waits up to bound for the child to end and reaps it; nothing while it runs on.
     std::optional<Ended> waitFor(std::chrono::milliseconds bound);
-    // Kills a running child and reaps it; one without a pidfd is reaped only once it has
-    // ended.
-    void kill();
+    // Kills a running child and reaps it, waiting for its end up to bound; one still
+    // there after (a kill a filter answered unsent) is only looked at by a later kill,
+    // and left to end on its own when the object goes. One without a pidfd is reaped only
+    // once it has ended.
+    void kill(std::chrono::milliseconds bound = std::chrono::seconds(20));
 
 private:
     int m_pidfd = -1;
     pid_t m_pid = -1; // the child, while it has no pidfd
+    bool m_killed = false;
 };
 
 } // namespace Runtime

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "common/ownchildren.h"
 #include "common/pidscript.h"
 #include "common/syscallfilter.h"
+#include "plugin/pidnamespace.h"
 #include "freshprocess.h"
 
 namespace {
@@ -229,7 +233,7 @@ TEST(MovieSupport, TheStartupCheckStartsNoProgramItCouldNotKill)
         {"signal answered 0 unsent", {__NR_pidfd_send_signal, 0}},
         {"wait answered as for no pidfd", {__NR_waitid, EBADF, P_PIDFD}},
         {"wait answered as for no child", {__NR_waitid, ECHILD, P_PIDFD}},
-        {"only the wait that blocks refused", {__NR_waitid, EPERM, P_PIDFD, WEXITED, WNOHANG}},
+        {"only the wait in the check's form refused", {__NR_waitid, EPERM, P_PIDFD, WEXITED | WNOHANG}},
         {"pidfd_open answered 0", {__NR_pidfd_open, 0}},
         {"pidfd_open of this process answered 0", {__NR_pidfd_open, 0, ::getpid()}},
         {"pidfd_open of this process answered with a pidfd of it the program holds",
@@ -311,6 +315,55 @@ TEST(MovieSupport, AWaitTheKernelDidNotAnswerIsNoEndOfTheProgram)
         }
         EXPECT_EQ(ownChildren(), childrenBefore);
     }
+}
+
+// A check that hangs behind a filter that answers its kill as sent while nothing was
+// (pidfd_send_signal of SIGKILL answered 0; signal 0, which the start asks, is the
+// kernel's): the start is held by it no longer than its bound, and by its end after the
+// kill no longer than that again. The question is asked here instead; the check, which
+// nothing here may signal by its PID, is left running.
+TEST(MovieSupport, AHungCheckWhoseKillIsAnsweredUnsentHoldsTheStartOnlyWithinItsBound)
+{
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
+    const bool here = MovieSupport::canWriteMovies();
+    const PidScript program;
+    ASSERT_NO_FATAL_FAILURE(program.write("exec sleep 600"));
+    QFile::remove(MovieSupport::rememberedFile());
+    const QStringList descriptorsBefore = openDescriptors();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool filtered = false, answer = false, done = false;
+    std::thread thread([&] {
+        filtered = SyscallFilter::refuse({{__NR_pidfd_send_signal, 0, -1, 0, 0, {}, SIGKILL}});
+        if (filtered) {
+            MovieSupport::StartupCheck check(program.path, std::chrono::milliseconds(300));
+            program.waitUntilRunning();
+            answer = check.answer();
+        }
+        const std::lock_guard held(lock);
+        done = true;
+        changed.notify_all();
+    });
+    bool answered;
+    {
+        std::unique_lock held(lock);
+        answered = changed.wait_for(held, std::chrono::minutes(1), [&] { return done; });
+    }
+    // The test's to end: a start held up by the check is let go by its end.
+    const pid_t check = program.pid();
+    if (check > 0)
+        ::kill(check, SIGKILL);
+    thread.join();
+    if (!filtered)
+        GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
+    EXPECT_TRUE(answered) << "the start waited on the killed check with no bound";
+    EXPECT_EQ(answer, here);
+    ASSERT_GT(check, 0) << "the check never ran";
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(P_PID, id_t(check), &info, WEXITED), 0);
+    EXPECT_EQ(info.si_code, CLD_KILLED) << "the check ended by itself, not by the test";
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
 } // namespace

@@ -63,3 +63,36 @@ private:
     std::pair<dev_t, ino_t> m_onZero;
 };
 
+// A pidfd of this process that the program or the host holds (as a sandboxed one may), high
+// above the others: whether it is still there, the same pidfd, tells whether anything
+// closed it.
+class HeldPidfd
+{
+public:
+    HeldPidfd()
+    {
+        const int made = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
+        m_fd = made >= 0 ? ::fcntl(made, F_DUPFD_CLOEXEC, 200) : -1;
+        if (made >= 0)
+            ::close(made);
+        struct stat st{};
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+            m_inode = st.st_ino;
+    }
+    ~HeldPidfd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+    bool stillThere() const
+    {
+        struct stat st{};
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_ino == m_inode
+               && ::syscall(SYS_pidfd_send_signal, m_fd, 0, nullptr, 0) == 0;
+    }
+
+private:
+    int m_fd = -1;
+    ino_t m_inode = 0;
+};

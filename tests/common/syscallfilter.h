@@ -18,7 +18,8 @@ namespace SyscallFilter {
 // A call answered with error in place of the kernel: always, or only when its first
 // argument is firstArgument, and only when its fourth (the options of a wait) has every
 // bit of optionsWith and none of optionsWithout; never when its first argument is one of
-// unlessFirstArgument.
+// unlessFirstArgument; only when its second (the signal sent) is secondArgument, where
+// one is given.
 struct Refusal
 {
     uint32_t call;
@@ -27,6 +28,7 @@ struct Refusal
     uint32_t optionsWith = 0;
     uint32_t optionsWithout = 0;
     std::vector<uint32_t> unlessFirstArgument = {};
+    int64_t secondArgument = -1;
 };
 
 // Puts the filter in front of the calling thread and of every process it starts from
@@ -62,6 +64,8 @@ inline bool refuse(const std::vector<Refusal> &refusals)
         test(offsetof(seccomp_data, nr), 0xffffffffU, refusal.call);
         if (refusal.firstArgument >= 0)
             test(offsetof(seccomp_data, args[0]), 0xffffffffU, uint32_t(refusal.firstArgument));
+        if (refusal.secondArgument >= 0)
+            test(offsetof(seccomp_data, args[1]), 0xffffffffU, uint32_t(refusal.secondArgument));
         if (refusal.optionsWith)
             test(offsetof(seccomp_data, args[3]), refusal.optionsWith, refusal.optionsWith);
         if (refusal.optionsWithout)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,6 +30,7 @@
 #include "pidnamespace.h"
 #include "saneprotocol.h"
 #include "sanesource.h"
+#include "common/answeringfilter.h"
 #include "common/syscallfilter.h"
 #include "twain.h"
 
@@ -312,6 +314,37 @@ TEST_F(WeftkitScanner, ARealScanArrivesWithItsResolution)
     EXPECT_GT(handle->frame.width(), 100);
     EXPECT_GT(handle->frame.height(), 100);
     EXPECT_EQ(handle->image.size(), handle->frame.size());
+}
+
+// pidfd_open of the host answered by a sandbox's supervisor in the kernel's place, twice
+// differently: a number that was open before the call is the supervisor's, whatever a
+// second call would answer, so no session is started (one that could not end with its
+// host is never started), and the library closes nothing of the host's (descriptor 0, a
+// pidfd of its own) and leaves nothing open. The kernel's own answer serves a session as
+// anywhere.
+TEST_F(WeftkitScanner, APidfdOpenAnsweredInTheKernelsPlaceClosesNothingOfTheHosts)
+{
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
+    // Only SANE's test backend, so no real device is probed.
+    static QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile backends(config.filePath(QStringLiteral("dll.conf")));
+    ASSERT_TRUE(backends.open(QIODevice::WriteOnly));
+    backends.write("test\n");
+    backends.close();
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
+    const auto unset = qScopeGuard([] { qunsetenv("SANE_CONFIG_DIR"); });
+    m_loader.runtime().setDeviceChooser([](const QStringList &) { return 1; });
+    int32_t selected = 1;
+    AnsweringFilter::forEachPidfdOpenAnswer(
+        [&] {
+            setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, {}, {}}));
+            init(kMaker, kProduct);
+            selected = select();
+            setSourceManager(nullptr);
+        },
+        [&](const AnsweringFilter::PidfdOpenAnswers &row) { EXPECT_EQ(selected, row.kernels ? 0 : -1); });
 }
 
 // A session whose program cannot be started is a failure code, and nothing is left.

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/answeringfilter.h"
 #include "common/coveredproc.h"
 #include "common/heldondescriptor0.h"
 #include "common/pidscript.h"
@@ -202,6 +203,35 @@ TEST(ChildProcess, WhereProcCannotBeReadAChildIsFollowedAsElsewhere)
             EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsBefore);
         }
     }
+}
+
+// pidfd_open of this process answered by a sandbox's supervisor in the kernel's place,
+// twice differently: a number that was open before the call is the supervisor's, whatever
+// a second call would answer, so the child, which could not be followed, is not started,
+// and neither that descriptor (descriptor 0, a pidfd the program holds) nor any other is
+// closed or left open. The kernel's own answer starts and follows the child as anywhere.
+TEST(ChildProcess, APidfdOpenAnsweredInTheKernelsPlaceClosesNothingOfTheProgramsOwn)
+{
+    const PidScript script;
+    ASSERT_NO_FATAL_FAILURE(script.write("exit 3"));
+    bool started = false;
+    std::optional<ChildProcess::Ended> ended;
+    AnsweringFilter::forEachPidfdOpenAnswer(
+        [&] {
+            QFile::remove(script.started);
+            ChildProcess child;
+            started = child.start(script.path);
+            ended = started ? child.waitFor(1min) : std::nullopt;
+        },
+        [&](const AnsweringFilter::PidfdOpenAnswers &row) {
+            EXPECT_EQ(started, row.kernels);
+            EXPECT_EQ(QFile::exists(script.started), row.kernels);
+            if (row.kernels) {
+                ASSERT_TRUE(ended.has_value());
+                EXPECT_TRUE(ended->exited);
+                EXPECT_EQ(ended->status, 3);
+            }
+        });
 }
 
 } // namespace
