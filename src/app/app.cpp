@@ -664,8 +664,11 @@ bool App::hasStandardCams(const QString &folder)
     if (QFileInfo(folder).isDir())
         return true;
     Runtime::DialogSeam::beep();
-    qWarning("Oculora: the standard webcams are missing from %s; install the program again to have them back",
-             qUtf8Printable(folder));
+    if (folder.isEmpty())
+        qWarning("Oculora: the program's own folder cannot be found; the standard webcams are not shown");
+    else
+        qWarning("Oculora: the standard webcams are missing from %s; install the program again to have them back",
+                 qUtf8Printable(folder));
     return false;
 }
 

@@ -56,12 +56,16 @@ QString rememberedFile()
 
 QString installsAnswerFile(const QString &program)
 {
+    // Nothing is looked for in the working folder.
+    if (!QFileInfo(program).isAbsolute())
+        return {};
     return QFileInfo(program).dir().filePath(QStringLiteral("movie support"));
 }
 
 QString checkProgram()
 {
-    return QDir(ProgramFolders::plugins()).filePath(QStringLiteral("oculora-moviecheck"));
+    const QString folder = ProgramFolders::plugins();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("oculora-moviecheck"));
 }
 
 bool canWriteMovies()
@@ -85,6 +89,10 @@ StartupCheck::StartupCheck(const QString &program, std::chrono::milliseconds bou
 {
     if (rememberedYes(librariesIdentity(), program))
         m_answer = true;
+    else if (program.isEmpty())
+        qWarning("Oculora: the program's own folder cannot be found; the movie check is not run");
+    else if (!QFileInfo(program).isAbsolute())
+        qWarning("Oculora: the movie check is not run from %s, which is no absolute path", qUtf8Printable(program));
     else if (QFileInfo(program).isExecutable())
         m_check.start(program);
 }

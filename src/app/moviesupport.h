@@ -32,7 +32,7 @@ QString rememberedFile();
 QString installsAnswerFile(const QString &program);
 
 // The program that asks FFmpeg in a process of its own: oculora-moviecheck, beside the
-// plug-in.
+// plug-in; empty where the program's own folder cannot be found.
 QString checkProgram();
 
 // The start-up check, begun as the program starts and answered by the launch. A
@@ -40,7 +40,10 @@ QString checkProgram();
 // and this process never maps FFmpeg's libraries for the question; its yes is
 // remembered as canWriteMoviesRemembered() remembers one. Where the check program
 // cannot be started, does not end within bound or ends with neither answer, the
-// question is asked here instead; one killed by a signal could not load FFmpeg: no.
+// question is asked here instead; one killed by a signal could not load FFmpeg: no. A
+// check that outlives its bound is killed, and its end waited for within the bound
+// again at most. A program given by no absolute path (none, where the program's own
+// folder cannot be found) is never run: that is said on standard error.
 class StartupCheck final
 {
 public:

@@ -26,6 +26,11 @@ bool _InitPluginEntrypoints(PluginLoader &loader, const QString &folder, QString
         if (QuickDraw::currentPort().painter != painter)
             QuickDraw::SetPort(painter);
     });
+    if (folder.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the program's own folder cannot be found");
+        return false;
+    }
     if (!loader.load(QDir(folder).filePath(QLatin1String(kLibraryName)), error))
         return false;
     g_wfSelectGraphics =

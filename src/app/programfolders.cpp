@@ -17,15 +17,19 @@ QString programFolder()
         if (const auto *started = reinterpret_cast<const char *>(::getauxval(AT_EXECFN)))
             program = QFileInfo(QFile::decodeName(started)).canonicalFilePath();
     }
-    return QFileInfo(program).path();
+    // Not found (no /proc, and a start through a descriptor, /dev/fd/N, that needs it):
+    // nothing, never the working folder.
+    return program.isEmpty() ? QString() : QFileInfo(program).path();
 }
 
 namespace {
 
-// A folder of the installed program, from its place relative to the program's own.
+// A folder of the installed program, from its place relative to the program's own;
+// nothing where that is not found.
 QString installed(const QString &relative)
 {
-    return QDir::cleanPath(QDir(programFolder()).filePath(relative));
+    const QString program = programFolder();
+    return program.isEmpty() ? QString() : QDir::cleanPath(QDir(program).filePath(relative));
 }
 
 } // namespace
@@ -41,7 +45,8 @@ QString standardCams()
 {
     if (runningFromBuildTree())
         return QDir(QStringLiteral(OCULORA_SOURCE_DIR)).filePath(QStringLiteral("resources/WebCams"));
-    return QDir(installed(QStringLiteral(OCULORA_REL_DATA_DIR))).filePath(QStringLiteral("WebCams"));
+    const QString data = installed(QStringLiteral(OCULORA_REL_DATA_DIR));
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("WebCams"));
 }
 
 QString plugins()

@@ -5,7 +5,8 @@
 // The program's own read-only folders: the build tree's when it runs from there,
 // otherwise the installed ones, found relative to the program's own folder (bin/ beside
 // share/oculora and the library folder's oculora/), wherever the install put them.
-// Nothing is looked for in the working folder.
+// Nothing is looked for in the working folder: where the program's own folder cannot be
+// found, each of them is empty.
 namespace ProgramFolders {
 
 // The running program's own folder, before the application object is made too (the
@@ -16,7 +17,8 @@ bool runningFromBuildTree();
 // The standard cams tree: <program>/../share/oculora/WebCams, or resources/WebCams of the
 // source tree.
 QString standardCams();
-// The folder that holds libweftkit.so: <program>/../<libdir>/oculora, or the build tree's plugin folder.
+// The folder that holds libweftkit.so and the movie check: <program>/../<libdir>/oculora,
+// or the build tree's plugin folder.
 QString plugins();
 
 } // namespace ProgramFolders

@@ -456,9 +456,14 @@ void CheckCamsWin::DoDeleteCams()
     const std::pair<const char *, CFileList *> lists[] = {{"camsList", browser->camsList},
                                                           {"userList", browser->userCamsList}};
     for (const auto &[key, list] : lists) {
+        // A library that was not found (the program's own folder, for the standard cams)
+        // shows nothing, as in the browser.
+        const QString root = list == browser->camsList ? app->oculFolder : app->userFolder;
+        if (root.isEmpty())
+            continue;
         const QString name = QLatin1String(key);
         REALEasyPrefs::SetPrefFileList(name, *list);
-        list->Explore(list == browser->camsList ? app->oculFolder : app->userFolder);
+        list->Explore(root);
         REALEasyPrefs::GetPrefFileList(name, *list);
     }
 

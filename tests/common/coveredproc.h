@@ -76,7 +76,10 @@ inline std::vector<int> openDescriptors()
 // for that run (its output is this test's, a failure there fails this one) and answers
 // false; the test then returns. In that run it answers true, and the test goes on there.
 // Where no such namespace can be made, the test is skipped (and it answers false).
-inline bool runsWithProcCovered()
+// Started through a descriptor, the run is told it was started as /dev/fd/<n>, a name
+// that only /proc resolves: it cannot find its own program by name either.
+enum class Start { ByPath, ThroughDescriptor };
+inline bool runsWithProcCovered(Start start = Start::ByPath)
 {
     static constexpr char kCovered[] = "OCULORA_TEST_PROC_COVERED";
     if (std::getenv(kCovered)) {
@@ -89,6 +92,12 @@ inline bool runsWithProcCovered()
     PidNamespace::Detail::identityMap(::geteuid(), userMap);
     PidNamespace::Detail::identityMap(::getegid(), groupMap);
     const int failed = RerunAlone::run(command, [&] {
+        if (start == Start::ThroughDescriptor) {
+            const int program = ::open(command.program(), O_RDONLY | O_CLOEXEC);
+            if (program < 0)
+                return errno;
+            command.startThrough(program);
+        }
         int failed = enterPrivateMountNamespace();
         if (failed && ::unshare(CLONE_NEWUSER) == 0) {
             failed = PidNamespace::Detail::writeProcFile("/proc/self/uid_map", userMap);

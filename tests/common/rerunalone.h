@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,12 +48,24 @@ public:
         m_envp.push_back(nullptr);
     }
     bool valid() const { return !m_argv.empty(); }
+    // The test's program, by its path.
+    const char *program() const { return m_argv[0]; }
+    // Has exec() run the program open on fd (as fexecve does: the program is told it was
+    // started as /dev/fd/<fd>) rather than by its path.
+    void startThrough(int fd) { m_through = fd; }
     // Runs it in place of this process; returns only when it could not.
-    void exec() { ::execve(m_argv[0], m_argv.data(), m_envp.data()); }
+    void exec()
+    {
+        if (m_through >= 0)
+            ::syscall(SYS_execveat, m_through, "", m_argv.data(), m_envp.data(), AT_EMPTY_PATH);
+        else
+            ::execve(m_argv[0], m_argv.data(), m_envp.data());
+    }
 
 private:
     std::vector<std::string> m_texts;
     std::vector<char *> m_argv, m_envp;
+    int m_through = -1;
 };
 
 // Runs the command in a child, once prepare() has run there (system calls only: it
