@@ -16,6 +16,9 @@ namespace {
 
 bool keptYes(const QString &path, const QByteArray &identity)
 {
+    // No file (none beside a check program that has no absolute path) keeps none.
+    if (path.isEmpty())
+        return false;
     QFile kept(path);
     // An identity is some hundred bytes: a larger file is not one.
     return !identity.isEmpty() && kept.open(QIODevice::ReadOnly) && kept.read(identity.size() + 1) == identity;

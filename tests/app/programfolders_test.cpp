@@ -60,6 +60,8 @@ TEST(ProgramFolders, WithoutTheProgramsOwnFolderNoPluginOrMovieCheckIsRun)
     MovieSupport::StartupCheck startup;
     startup.answer();
     EXPECT_FALSE(QFile::exists(ran)) << "the movie check was run from the working folder";
+    EXPECT_TRUE(messages.holding(QStringLiteral("No file name specified")).isEmpty())
+        << "a file with no name was opened";
     EXPECT_FALSE(messages.holding(QStringLiteral("own folder cannot be found; the movie check is not run")).isEmpty())
         << messages.lines().join(u'\n').toStdString();
 
