@@ -178,6 +178,16 @@ void store(const Setting &setting)
                                    {kPortKey, QString::number(setting.port)}});
 }
 
+QString storedServer()
+{
+    return stored().server;
+}
+
+int storedPort()
+{
+    return stored().port;
+}
+
 Runtime::HTTPProxy fromPreferences()
 {
     const Setting setting = stored();
