@@ -1,18 +1,5 @@
 #include "app/portvalidator.h"
 
-namespace {
-
-bool allDigits(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 QValidator::State PortValidator::validate(QString &input, int &pos) const
 {
     QString digits;
@@ -38,10 +25,5 @@ QValidator::State PortValidator::validate(QString &input, int &pos) const
 
 std::optional<int> PortValidator::portNumber(const QString &text)
 {
-    if (text.isEmpty() || text.size() > kMaxDigits || text.startsWith(u'0') || !allDigits(text))
-        return std::nullopt;
-    const int port = text.toInt();
-    if (port < 1 || port > 65535)
-        return std::nullopt;
-    return port;
+    return DownloadProxy::typedPort(text);
 }

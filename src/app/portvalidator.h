@@ -4,6 +4,8 @@
 
 #include <QValidator>
 
+#include "shared/downloadproxy.h"
+
 // The proxy port field's rule: a whole number from 1 to 65535, typed or pasted,
 // without leading zeros. Blanks around pasted text are dropped; anything else that
 // would break the rule is refused as a whole.
@@ -13,7 +15,7 @@ class PortValidator final : public QValidator
     Q_DISABLE_COPY_MOVE(PortValidator)
 
 public:
-    static constexpr int kMaxDigits = 5;
+    static constexpr int kMaxDigits = DownloadProxy::kMaxPortDigits;
 
     explicit PortValidator(QObject *parent = nullptr) : QValidator(parent) {}
 

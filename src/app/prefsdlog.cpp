@@ -325,10 +325,11 @@ void PrefsDlog::fillFromStore()
     const int spacing = GetPrefNumber(QStringLiteral("SnapSpacing"), kSpacingMin);
     spaceSlider->setValue(spacing);
     spaceEdit->setText(QString::number(spaceSlider->value()));
-    useProxyCheck->setChecked(GetPrefBoolean(QStringLiteral("UseProxy"), false));
     // What the downloads will use, by the same reading of the stored values.
-    serverField->setText(DownloadProxy::storedServer());
-    portField->setText(QString::number(DownloadProxy::storedPort()));
+    const DownloadProxy::Setting proxy = DownloadProxy::stored();
+    useProxyCheck->setChecked(proxy.use);
+    serverField->setText(proxy.server);
+    portField->setText(QString::number(proxy.port));
     BackColCheck->setChecked(GetPrefBoolean(QStringLiteral("BackColEnabled"), false));
     initBackColEnabled = BackColCheck->isChecked();
     BackCol->SetItsColor(GetPrefColor(QStringLiteral("BackCol"), QColor(255, 255, 255)));
@@ -363,6 +364,15 @@ QAction *PrefsDlog::prefSelector(int index) const
 void PrefsDlog::okBut_Action()
 {
     using namespace REALEasyPrefs;
+    // A proxy the downloads could not use is said now, before anything is stored.
+    const DownloadProxy::TypedServer typedServer = DownloadProxy::parseServer(serverField->text());
+    if (useProxyCheck->isChecked() && !typedServer.problem.isEmpty()) {
+        SelectTab(2);
+        Alerta alert(this);
+        alert.showStop(typedServer.problem);
+        serverField->setFocus();
+        return;
+    }
     SetPrefBoolean(QStringLiteral("AutoAdd"), AutoAdd->isChecked());
     SetPrefBoolean(QStringLiteral("NotifyMe"), NotifyMe->isChecked());
     SetPrefBoolean(QStringLiteral("NotifyTop"), NotifyTop->isChecked());
@@ -376,10 +386,13 @@ void PrefsDlog::okBut_Action()
     SetPrefBoolean(QStringLiteral("incBrowser"), browsCheck->isChecked());
     SetPrefNumber(QStringLiteral("SnapSpacing"), spaceSlider->value());
     // The proxy keys are in place before the link starts again: its socket reads them.
-    SetPrefBoolean(QStringLiteral("UseProxy"), useProxyCheck->isChecked());
-    SetPrefString(QStringLiteral("proxyServer"), HostValidator::cleanHost(serverField->text()));
-    SetPrefNumber(QStringLiteral("proxyPort"),
-                  PortValidator::portNumber(portField->text()).value_or(DownloadProxy::kDefaultPort));
+    // The server is stored as the host it names; a port typed after it is the port.
+    DownloadProxy::Setting proxy;
+    proxy.use = useProxyCheck->isChecked();
+    proxy.server = typedServer.problem.isEmpty() ? typedServer.host : HostValidator::cleanHost(serverField->text());
+    proxy.port = typedServer.port.value_or(
+        PortValidator::portNumber(portField->text()).value_or(DownloadProxy::kDefaultPort));
+    DownloadProxy::store(proxy);
     App *app = App::instance();
     if (proxyChanged && app)
         app->parts().restartWebServiceLink();

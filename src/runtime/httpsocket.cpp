@@ -77,6 +77,14 @@ QByteArray wholeAddress(const QUrl &url)
     return whole.toEncoded();
 }
 
+// The host as a request names it: an IPv6 literal in brackets, so that its colons are
+// not taken for the port's.
+QByteArray bracketedHost(const QUrl &url)
+{
+    const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    return host.contains(':') ? '[' + host + ']' : host;
+}
+
 // A referer as the request line sends an address, "http://" in front of one written
 // without a scheme; empty when it is no address that can be sent.
 QByteArray refererValue(const QString &text)
@@ -411,9 +419,7 @@ QByteArray HTTPSocket::requestTarget() const
 
 QByteArray HTTPSocket::hostHeader() const
 {
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
+    QByteArray host = bracketedHost(m_url);
     if (m_url.port() != -1)
         host += ':' + QByteArray::number(m_url.port());
     return host;
@@ -502,8 +508,7 @@ void HTTPSocket::onConnected()
     }
     if (m_viaProxy) {
         // Ask the proxy for a tunnel; TLS runs inside it, end to end.
-        const QByteArray authority = m_url.host(QUrl::FullyEncoded).toLatin1() + ':'
-            + QByteArray::number(m_url.port(443));
+        const QByteArray authority = bracketedHost(m_url) + ':' + QByteArray::number(m_url.port(443));
         m_state = State::Tunnelling;
         m_socket->write("CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n\r\n");
     }

@@ -1,6 +1,7 @@
 #include "shared/realeasyprefs.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +43,29 @@ QMutex &storeLock()
 {
     static QMutex lock;
     return lock;
+}
+
+std::atomic<bool> &hooked()
+{
+    static std::atomic<bool> set {false};
+    return set;
+}
+
+AccessHook &accessHook()
+{
+    static AccessHook hook;
+    return hook;
+}
+
+void afterAccess(const QStringList &names)
+{
+    AccessHook hook;
+    {
+        const QMutexLocker locker(&storeLock());
+        hook = accessHook();
+    }
+    if (hook)
+        hook(names);
 }
 
 qsizetype indexOf(const QString &name)
@@ -148,16 +172,17 @@ QString prefFile()
     return store().file;
 }
 
-QString GetPrefString(const QString &name, const QString &def)
+namespace {
+
+// Both with the store's lock held.
+QString valueOf(const QString &name, const QString &def)
 {
-    const QMutexLocker locker(&storeLock());
     const qsizetype i = indexOf(name);
     return i < 0 ? def : store().items[i];
 }
 
-void SetPrefString(const QString &name, const QString &value)
+void setValue(const QString &name, const QString &value)
 {
-    const QMutexLocker locker(&storeLock());
     const qsizetype i = indexOf(name);
     if (i >= 0) {
         store().items[i] = value;
@@ -165,6 +190,60 @@ void SetPrefString(const QString &name, const QString &value)
         store().names.append(name);
         store().items.append(value);
     }
+}
+
+} // namespace
+
+QString GetPrefString(const QString &name, const QString &def)
+{
+    QString value;
+    {
+        const QMutexLocker locker(&storeLock());
+        value = valueOf(name, def);
+    }
+    if (hooked())
+        afterAccess({name});
+    return value;
+}
+
+void SetPrefString(const QString &name, const QString &value)
+{
+    {
+        const QMutexLocker locker(&storeLock());
+        setValue(name, value);
+    }
+    if (hooked())
+        afterAccess({name});
+}
+
+QStringList GetPrefStrings(const QList<std::pair<QString, QString>> &namesAndDefaults)
+{
+    QStringList values;
+    QStringList names;
+    {
+        const QMutexLocker locker(&storeLock());
+        for (const auto &[name, def] : namesAndDefaults) {
+            values.append(valueOf(name, def));
+            names.append(name);
+        }
+    }
+    if (hooked())
+        afterAccess(names);
+    return values;
+}
+
+void SetPrefStrings(const QList<std::pair<QString, QString>> &entries)
+{
+    QStringList names;
+    {
+        const QMutexLocker locker(&storeLock());
+        for (const auto &[name, value] : entries) {
+            setValue(name, value);
+            names.append(name);
+        }
+    }
+    if (hooked())
+        afterAccess(names);
 }
 
 qint32 GetPrefNumber(const QString &name, qint32 def)
@@ -316,6 +395,13 @@ bool WritePrefsFile(QString *error)
         return written.report(error);
     }
     return true;
+}
+
+void setAccessHookForTests(AccessHook hook)
+{
+    const QMutexLocker locker(&storeLock());
+    hooked() = bool(hook);
+    accessHook() = std::move(hook);
 }
 
 void ResetForTests()

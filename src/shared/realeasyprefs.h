@@ -1,10 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include <QColor>
+#include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "shared/foldertreelist.h"
 
@@ -34,6 +38,12 @@ QString prefFile();
 
 QString GetPrefString(const QString &name, const QString &def);
 void SetPrefString(const QString &name, const QString &value);
+
+// Several entries that belong together (the proxy's switch, server and port), read or
+// set at once: no set on another thread comes between them. Each name is read with its
+// default; the values come back in the order of the names.
+QStringList GetPrefStrings(const QList<std::pair<QString, QString>> &namesAndDefaults);
+void SetPrefStrings(const QList<std::pair<QString, QString>> &entries);
 
 // Read as the decimal number at the start of the value; 0 when it has none.
 qint32 GetPrefNumber(const QString &name, qint32 def);
@@ -69,6 +79,12 @@ void DeletePref(const QString &name);
 // Rewrites the file from memory, atomically and owner-only. On failure the old file
 // stays as it was, false is returned and the reason goes to *error.
 bool WritePrefsFile(QString *error = nullptr);
+
+// Called after each read or set of entries has finished, on the thread that made it,
+// with the names it reached (a group's together); none when empty. For tests that put a
+// step of their own between two accesses.
+using AccessHook = std::function<void(const QStringList &names)>;
+void setAccessHookForTests(AccessHook hook);
 
 // Forgets the file and every entry, as before InitPrefFile. For tests.
 void ResetForTests();

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -24,8 +25,10 @@
 #include "controls/ccolorselector.h"
 #include "fakeappparts.h"
 #include "faketornoffwindow.h"
+#include "fixtures/scriptedserver.h"
 #include "scripteddialogs.h"
 #include "shared/camsocket.h"
+#include "shared/downloadproxy.h"
 #include "shared/realeasyprefs.h"
 
 namespace {
@@ -504,6 +507,154 @@ TEST_F(PrefsDlogTest, TouchingAProxyControlRestartsTheLinkOnceWithTheNewSettings
     // Filling the fields when the dialog opens is no change of the proxy.
     click(openDialog(), "okBut");
     EXPECT_EQ(m_parts.restarts, 1);
+}
+
+// A proxy server as users paste it, typed into Preferences or written into the
+// preferences file by hand: the host and port every download then goes through, and
+// what Preferences shows. A port after the host wins over the port field. What names
+// no server Preferences refuses at OK with a word; from a file by hand the downloads
+// take the text as it is and so fail at the proxy, never going around it.
+TEST_F(PrefsDlogTest, AProxyServerAsUsersTypeItIsTheHostAndPortTheDownloadsUse)
+{
+    Fixtures::ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    proxy.setDefaultReply(Fixtures::Reply::ok("picture"));
+    const QString port = QString::number(proxy.serverPort());
+    struct Row {
+        const char *name;
+        const char *server; // PORT: the loopback proxy's port
+        const char *portField;
+        const char *host;   // what the downloads use
+        const char *usedPort;
+        const char *refusal = nullptr; // a word of the message at OK; then host and port are a file's
+    };
+    const Row rows[] = {
+        {"a host", "127.0.0.1", "PORT", "127.0.0.1", "PORT"},
+        {"a scheme", "http://127.0.0.1", "PORT", "127.0.0.1", "PORT"},
+        {"a trailing slash", "127.0.0.1/", "PORT", "127.0.0.1", "PORT"},
+        {"scheme, port and slash", "http://127.0.0.1:PORT/", "", "127.0.0.1", "PORT"},
+        {"a port, the field empty", "127.0.0.1:PORT", "", "127.0.0.1", "PORT"},
+        {"a port, the field another", "127.0.0.1:PORT", "3128", "127.0.0.1", "PORT"},
+        {"a path and a query", "HTTP://127.0.0.1:PORT/proxy.pac?x=1#top", "1", "127.0.0.1", "PORT"},
+        {"a colon and no port", "127.0.0.1:", "PORT", "127.0.0.1", "PORT"},
+        {"blanks around", " \t127.0.0.1:PORT  ", "", "127.0.0.1", "PORT"},
+        {"IPv6 in brackets", "[::1]", "3128", "::1", "3128"},
+        {"IPv6 in brackets with a port", "[::1]:8118/", "3128", "::1", "8118"},
+        {"IPv6 bare", "::1", "3128", "::1", "3128"},
+        {"an https scheme", "https://127.0.0.1:PORT", "", "127.0.0.1", "PORT", "plain HTTP"},
+        {"a scheme alone", "http://", "PORT", "http://", "PORT", "names no proxy server"},
+        {"a port alone", ":3128", "PORT", ":3128", "PORT", "names no proxy server"},
+        {"a port out of range", "127.0.0.1:65536", "PORT", "127.0.0.1:65536", "PORT", "1 to 65535"},
+        {"a user name", "me@127.0.0.1", "PORT", "me@127.0.0.1", "PORT", "not the name or address"},
+        {"a bracket not closed", "[::1", "PORT", "[::1", "PORT", "not the name or address"},
+    };
+    const auto withPort = [&port](const char *text) {
+        return QString::fromLatin1(text).replace(QLatin1String("PORT"), port);
+    };
+    const QString camera = QStringLiteral("http://cams.example/cam.jpg");
+
+    // What a download takes now, and for the loopback proxy that it reaches it.
+    const auto expectDownloadsUse = [&](const Row &row, const char *how) {
+        const Runtime::HTTPProxy used = DownloadProxy::fromPreferences();
+        EXPECT_EQ(used.address.toStdString(), row.host) << row.name << how;
+        EXPECT_EQ(QString::number(used.port).toStdString(), withPort(row.usedPort).toStdString()) << row.name << how;
+        if (used.address != u"127.0.0.1" || used.port != proxy.serverPort())
+            return;
+        const int before = proxy.requestCount();
+        CAMSocket socket;
+        socket.Init();
+        socket.Get(camera);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return proxy.requestCount() > before; })) << row.name << how;
+        EXPECT_TRUE(proxy.requests().last().startsWith(QByteArray("GET " + camera.toLatin1() + " HTTP/1.0\r\n")))
+            << row.name << how;
+        socket.Disconnect();
+    };
+    const auto expectPreferencesShow = [&](const Row &row, const char *how) {
+        PrefsDlog *dialog = openDialog();
+        EXPECT_TRUE(control<QCheckBox>(dialog, "useProxyCheck")->isChecked()) << row.name << how;
+        EXPECT_EQ(control<QLineEdit>(dialog, "serverField")->text().toStdString(), row.host) << row.name << how;
+        EXPECT_EQ(control<QLineEdit>(dialog, "portField")->text().toStdString(), withPort(row.usedPort).toStdString())
+            << row.name << how;
+        click(dialog, "canBut");
+    };
+
+    for (const Row &row : rows) {
+        // Typed into Preferences.
+        DownloadProxy::store({false, QStringLiteral("before.example"), 8080});
+        PrefsDlog *dialog = openDialog();
+        dialog->SelectTab(2);
+        control<QCheckBox>(dialog, "useProxyCheck")->click();
+        auto *server = control<QLineEdit>(dialog, "serverField");
+        server->clear();
+        QGuiApplication::clipboard()->setText(withPort(row.server));
+        server->paste();
+        control<QLineEdit>(dialog, "portField")->setText(withPort(row.portField));
+        if (row.refusal) {
+            QString told;
+            m_dialogs.then([&told](QDialog &alert) {
+                told = alert.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+                return ScriptedDialogs::press(QStringLiteral("defBut"))(alert);
+            });
+            QPointer<PrefsDlog> guard(dialog);
+            QTest::mouseClick(control<QPushButton>(dialog, "okBut"), Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(guard.isNull()) << row.name << ": the dialog stays for the user to mend the server";
+            EXPECT_TRUE(told.contains(QLatin1String(row.refusal))) << row.name << ": " << told.toStdString();
+            EXPECT_EQ(server->text(), withPort(row.server)) << row.name << ": what was typed is kept";
+            EXPECT_EQ(DownloadProxy::stored().server, u"before.example") << row.name << ": nothing stored";
+            EXPECT_FALSE(DownloadProxy::stored().use) << row.name;
+            click(dialog, "canBut");
+        } else {
+            click(dialog, "okBut");
+            expectDownloadsUse(row, " (typed)");
+            expectPreferencesShow(row, " (typed)");
+        }
+
+        // Written into the preferences file by hand.
+        REALEasyPrefs::ResetForTests();
+        {
+            QFile file(REALEasyPrefs::folderFor(QLatin1String(App::kPrefFolderName)) + u'/'
+                       + QLatin1String(App::kPrefFileName));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("UseProxy\ntrue\nproxyServer\n" + withPort(row.server).toUtf8() + "\nproxyPort\n"
+                       + withPort(row.portField).toUtf8() + "\n");
+        }
+        REALEasyPrefs::InitPrefFile(QLatin1String(App::kPrefFileName), QLatin1String(App::kPrefFolderName));
+        expectDownloadsUse(row, " (by hand)");
+        expectPreferencesShow(row, " (by hand)");
+    }
+}
+
+// OK stores the proxy's switch, server and port as one: a download starting on another
+// thread meanwhile takes the old proxy or the new, never a new server with the old port.
+TEST_F(PrefsDlogTest, OkStoresTheProxyAsOne)
+{
+    DownloadProxy::store({true, QStringLiteral("old.example"), 1111});
+    PrefsDlog *dialog = openDialog();
+    auto *server = control<QLineEdit>(dialog, "serverField");
+    server->selectAll();
+    QTest::keyClicks(server, QStringLiteral("new.example"));
+    auto *port = control<QLineEdit>(dialog, "portField");
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("2222"));
+
+    // A download's reading of the proxy, put right after each time the server is stored.
+    QStringList seen;
+    bool inside = false;
+    REALEasyPrefs::setAccessHookForTests([&](const QStringList &names) {
+        if (inside || !names.contains(QStringLiteral("proxyServer")))
+            return;
+        inside = true;
+        const Runtime::HTTPProxy proxy = DownloadProxy::fromPreferences();
+        seen.append(QStringLiteral("%1:%2").arg(proxy.address).arg(proxy.port));
+        inside = false;
+    });
+    click(dialog, "okBut");
+    REALEasyPrefs::setAccessHookForTests({});
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QString &proxy : seen)
+        EXPECT_TRUE(proxy == u"old.example:1111" || proxy == u"new.example:2222") << proxy.toStdString();
+    EXPECT_EQ(seen.last(), u"new.example:2222");
 }
 
 // Downloads read the proxy setting whenever their socket is prepared, so turning the

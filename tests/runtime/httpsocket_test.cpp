@@ -1255,19 +1255,32 @@ TEST_F(Tls, HttpsThroughAProxyGoesThroughATunnel)
 
 TEST(HTTPSocket, HttpsThroughAProxyAsksForATunnel)
 {
-    ScriptedServer proxy;
-    ASSERT_TRUE(proxy.listenLocal());
-    proxy.enqueue(Reply::raw("HTTP/1.0 403 Forbidden\r\n\r\n"));
-    HTTPSocket socket;
-    socket.httpProxyAddress = QStringLiteral("127.0.0.1");
-    socket.httpProxyPort = proxy.serverPort();
-    Events events(socket);
-    socket.Get(QStringLiteral("https://cams.example/pic.jpg"));
-    ASSERT_TRUE(events.waitForEnd());
-    EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 112")});
-    ASSERT_EQ(proxy.requestCount(), 1);
-    EXPECT_EQ(proxy.requests().at(0), "CONNECT cams.example:443 HTTP/1.0\r\nHost: cams.example:443\r\n\r\n");
-    EXPECT_EQ(socket.Address(), QStringLiteral("127.0.0.1"));
+    const struct
+    {
+        const char *name;
+        const char *url;
+        QByteArray connect;
+    } rows[] = {
+        {"a host name", "https://cams.example/pic.jpg",
+         "CONNECT cams.example:443 HTTP/1.0\r\nHost: cams.example:443\r\n\r\n"},
+        // Its colons are not the port's.
+        {"an IPv6 literal", "https://[::1]:8443/pic.jpg", "CONNECT [::1]:8443 HTTP/1.0\r\nHost: [::1]:8443\r\n\r\n"},
+    };
+    for (const auto &row : rows) {
+        ScriptedServer proxy;
+        ASSERT_TRUE(proxy.listenLocal());
+        proxy.enqueue(Reply::raw("HTTP/1.0 403 Forbidden\r\n\r\n"));
+        HTTPSocket socket;
+        socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+        socket.httpProxyPort = proxy.serverPort();
+        Events events(socket);
+        socket.Get(QLatin1String(row.url));
+        ASSERT_TRUE(events.waitForEnd()) << row.name;
+        EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 112")}) << row.name;
+        ASSERT_EQ(proxy.requestCount(), 1) << row.name;
+        EXPECT_EQ(proxy.requests().at(0), row.connect) << row.name;
+        EXPECT_EQ(socket.Address(), QStringLiteral("127.0.0.1")) << row.name;
+    }
 }
 
 // A socket kept for a window's whole life follows its proxy source from the next

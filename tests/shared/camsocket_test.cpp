@@ -11,6 +11,7 @@
 
 #include "fixtures/scriptedserver.h"
 #include "shared/camsocket.h"
+#include "shared/downloadproxy.h"
 #include "shared/picturecheck.h"
 #include "shared/realeasyprefs.h"
 #include "shared/timeouttimer.h"
@@ -330,6 +331,28 @@ const ProxyCase kProxyCases[] = {
     {"NoPortIs80", true, QStringLiteral("proxy.example"), kNoPort, QStringLiteral("proxy.example"), 80},
 };
 INSTANTIATE_TEST_SUITE_P(CAMSocket, CamSocketProxy, ::testing::ValuesIn(kProxyCases), SharedTests::CaseName());
+
+// A download reads the proxy's switch, server and port as one: OK in Preferences storing
+// a new proxy right after the download began to read it leaves the download with the
+// old proxy whole, never the old server with the new port.
+TEST(DownloadProxy, ADownloadReadsTheProxyAsOne)
+{
+    REALEasyPrefs::ResetForTests();
+    DownloadProxy::store({true, QStringLiteral("old.example"), 1111});
+    bool stored = false;
+    REALEasyPrefs::setAccessHookForTests([&](const QStringList &names) {
+        if (stored || !names.contains(QStringLiteral("proxyServer")))
+            return;
+        stored = true;
+        DownloadProxy::store({true, QStringLiteral("new.example"), 2222});
+    });
+    const Runtime::HTTPProxy proxy = DownloadProxy::fromPreferences();
+    REALEasyPrefs::setAccessHookForTests({});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(QStringLiteral("%1:%2").arg(proxy.address).arg(proxy.port), QStringLiteral("old.example:1111"));
+    EXPECT_EQ(DownloadProxy::fromPreferences().address, QStringLiteral("new.example"));
+    REALEasyPrefs::ResetForTests();
+}
 
 // ---------------------------------------------------------------------------
 // Failures.
