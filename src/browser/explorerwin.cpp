@@ -331,6 +331,8 @@ void ExplorerWin::makeControls()
     // that hand it on read it whole again.
     cycle->setPictureBound([this] { return imagen->pictureBound(); });
     connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
+    connect(cycle, &PictureDownloadCycle::loginRefused, this,
+            [this] { showError(PictureDownloadCycle::loginRefusedText()); });
     connect(cycle, &PictureDownloadCycle::tooLarge, this, [this] { showError(PictureDownloadCycle::tooLargeText()); });
     connect(cycle, &PictureDownloadCycle::notStored, this, &ExplorerWin::showError);
     connect(imagen, &CPictScroller::largerPictureRefused, this,

@@ -45,6 +45,12 @@ const QString &PictureDownloadCycle::tooLargeText()
     return text;
 }
 
+const QString &PictureDownloadCycle::loginRefusedText()
+{
+    static const QString text = RefreshCycle::loginRefusedText();
+    return text;
+}
+
 PictureDownloadCycle::PictureDownloadCycle(QObject *parent)
     : QObject(parent)
 {
@@ -97,7 +103,6 @@ void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
     m_updateTimer.stop();
     dropDownload();
     m_conexion.Init(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer);
-    m_loginGivenUp = false;
     m_fetchAgainNow = false;
     m_waitingForFirstPicture = true;
 }
@@ -137,7 +142,6 @@ void PictureDownloadCycle::fetch()
     m_updateTimer.stop();
     m_timeout.Stop();
     dropDownload();
-    m_loginGivenUp = false;
     m_fetchAgainNow = false;
 
     const QString url = Utilidades::FormatURL(m_currCam->wcURL);
@@ -218,16 +222,19 @@ void PictureDownloadCycle::Conexion_AuthenticationRequired(Runtime::HTTPCredenti
     const CWebCamPtr cam = m_currCam;
     bool stillCurrent = false;
     const std::optional<QString> answer = askCredentials(&stillCurrent);
-    if (!stillCurrent || !answer)
+    if (!stillCurrent)
         return;
+    if (!answer || answer->isEmpty()) {
+        giveUpLogin();
+        return;
+    }
     cam->wcPass = *answer;
-    if (!answer->isEmpty())
-        Credentials::answer(*answer, credentials);
+    Credentials::answer(*answer, credentials);
 }
 
 // The server refused the credentials sent. Sending them again would be refused again,
-// so the user is asked once; the refusal then completes as a download and either the
-// new credentials are tried at once or the refreshing ends.
+// so the user is asked once; either the refusal completes as a download and the new
+// credentials are tried at once, or the login is given up.
 void PictureDownloadCycle::Conexion_LoginFailed(bool *newCredentials)
 {
     if (!m_currCam)
@@ -238,12 +245,23 @@ void PictureDownloadCycle::Conexion_LoginFailed(bool *newCredentials)
     if (!stillCurrent)
         return;
     if (!answer || answer->isEmpty()) {
-        m_loginGivenUp = true;
+        giveUpLogin();
         return;
     }
     cam->wcPass = *answer;
     *newCredentials = true;
     m_fetchAgainNow = true;
+}
+
+// The user would give no login: the refusal is said and the webcam stays on show, but
+// nothing is fetched, nor asked, until the user views it again.
+void PictureDownloadCycle::giveUpLogin()
+{
+    m_updateTimer.stop();
+    m_timeout.Stop();
+    dropDownload();
+    Q_EMIT idle();
+    Q_EMIT loginRefused();
 }
 
 QString PictureDownloadCycle::pictureInfo(const CWebCam *cam, const QString &lastModified, int dateFormat)
@@ -321,11 +339,6 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
     m_answerPending = false;
     const QImage &picture = decoded.picture;
     const bool refused = !refusedAnswer.isEmpty();
-    if (m_loginGivenUp) {
-        Stop();
-        Q_EMIT notSending();
-        return;
-    }
     if (!picture.isNull()) {
         if (!Utilidades::CheckPicture(picture)) {
             // A blank frame: fetched again at once a few times, then left to the refresh.

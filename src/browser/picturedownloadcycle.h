@@ -37,6 +37,8 @@ public:
     static const QString &notSendingText();
     // Said of a picture that would take more memory to read than this computer gives it.
     static const QString &tooLargeText();
+    // Said of a webcam whose login the user would not give.
+    static const QString &loginRefusedText();
 
     explicit PictureDownloadCycle(QObject *parent = nullptr);
     ~PictureDownloadCycle() override;
@@ -86,8 +88,12 @@ Q_SIGNALS:
     void idle();
     // A picture arrived and passed the check; info is empty when there is nothing to say.
     void pictureShown(const QImage &picture, const QString &info);
-    // The server sent something that is not a picture, or the login was given up.
+    // The server sent something that is not a picture.
     void notSending();
+    // The server asks for a login and the user gave none (Cancel, or both fields
+    // empty): the webcam stays on show, and nothing is fetched or asked for again
+    // until it is viewed again.
+    void loginRefused();
     // The picture would take more memory to read than this computer gives it.
     void tooLarge();
     // The picture could not be written where downloads go; text says why.
@@ -104,6 +110,7 @@ private:
     void Conexion_ReceiveProgress(qint64 bytesReceived, qint64 totalBytes);
     void Conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials);
     void Conexion_LoginFailed(bool *newCredentials);
+    void giveUpLogin();
     void Conexion_DownloadComplete(int httpStatus, const QString &file);
     // The rest of a completed download once its picture is decoded (null: none;
     // refusedAnswer: the bytes were of a picture, and this tells them from others).
@@ -126,7 +133,6 @@ private:
     BlankPictureRetry m_blankRetry;
     RefusalBackOff m_backOff;
     CredentialsPrompt m_prompt;
-    bool m_loginGivenUp = false;
     bool m_fetchAgainNow = false;
     bool m_waitingForFirstPicture = false; // a webcam just taken on: someone waits to see it
     // A download started whose answer is not handled yet (still coming, or its picture

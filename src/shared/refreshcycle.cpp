@@ -321,9 +321,16 @@ void RefreshCycle::askCredentials()
         m_camPass = *answer;
         GetURLImage(m_url);
     } else {
-        // Nothing sent; the next refused download asks again.
-        armRefresh();
+        giveUpLogin();
     }
+}
+
+void RefreshCycle::giveUpLogin()
+{
+    // Nothing is sent and the refresh stays off: every download would ask again. The
+    // user's next fetch of the webcam (Update Now, a rate, showing or editing the
+    // window) asks once more.
+    setStatus(loginRefusedText());
 }
 
 void RefreshCycle::askAfterRefusal()
@@ -353,6 +360,13 @@ void RefreshCycle::askAfterRefusal()
     if (!retry) {
         // The same credentials would be refused again at every refresh.
         ChangeRate(RefreshRate::kStopped);
+        giveUpLogin();
+        return;
+    }
+    if (answer && answer->isEmpty()) {
+        // Both fields emptied: without a login the next download would ask at once.
+        m_camPass.clear();
+        giveUpLogin();
         return;
     }
     if (answer)
@@ -363,6 +377,11 @@ void RefreshCycle::askAfterRefusal()
 QString RefreshCycle::quotedName() const
 {
     return u'"' + m_name + u'"';
+}
+
+QString RefreshCycle::loginRefusedText()
+{
+    return tr("This webcam needs a name and password.");
 }
 
 void RefreshCycle::conexion_NoChange()

@@ -79,6 +79,9 @@ public:
     void setLoginFailedQuestion(LoginFailedQuestion question) { m_loginFailed = std::move(question); }
     // The webcam's name, quoted in the refused-login texts.
     void setName(const QString &name) { m_name = name; }
+    // What the status line says when the server asks for a login and the user gave
+    // none: the refresh stops asking until the user fetches the webcam again.
+    static QString loginRefusedText();
     // Other periods for the rows, so tests need not wait minutes.
     void setRatePeriods(const RefreshRate::Periods &periods) { m_periods = periods; }
 
@@ -163,6 +166,7 @@ private:
     void conexion_Cancelled();
     void askCredentials();
     void askAfterRefusal();
+    void giveUpLogin();
     void timer_Action();
     // The refresh timer fired: the download starts in its turn among the windows.
     void refreshDue();

@@ -1297,6 +1297,53 @@ TEST_F(BrowserTest, TheInfoLineOfADoubleClickedWebcamIsItsNameAndInfo)
     }
 }
 
+// A login the user would not give (Cancel, or OK with both fields empty) is said in the
+// info text, red and italic as the other failures; the webcam stays on show and is not
+// refreshed, and View with its address asks once more.
+TEST_F(BrowserTest, AGivenUpLoginIsSaidInTheInfoTextAndViewAsksAgain)
+{
+    struct Row
+    {
+        const char *name;
+        bool pressOk;
+    };
+    const Row rows[] = {{"Cancel", false}, {"BothFieldsEmpty", true}};
+    server.setDefaultReply(Reply::raw("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n"));
+    ExplorerWin *browser = ExplorerWin::instance();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.seen.clear();
+        dialogs.look = [&row](QDialog &dialog) {
+            if (row.pressOk && dialog.objectName() == u"winPassword")
+                dialog.findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+        };
+        const int before = server.requestCount();
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+        ASSERT_TRUE(Fixtures::waitUntil(
+            [&] { return browser->infoText->text() == PictureDownloadCycle::loginRefusedText(); }))
+            << browser->infoText->text().toStdString();
+        EXPECT_EQ(dialogs.seen, QStringList(QStringLiteral("winPassword")));
+        EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
+        EXPECT_TRUE(browser->infoText->italic());
+        ASSERT_NE(browser->currCam(), nullptr);
+        EXPECT_EQ(browser->currCam()->wcName, u"Harbour");
+        EXPECT_EQ(browser->windowTitle(), u"Oculora Browser: Harbour");
+        EXPECT_EQ(browser->getBut->text(), u"View");
+        EXPECT_FALSE(browser->cycle->updateTimer().isActive());
+        EXPECT_FALSE(browser->cycle->timeout().isActive());
+        EXPECT_EQ(server.requestCount(), before + 1);
+
+        browser->DoView();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return dialogs.seen.size() == 2 && browser->getBut->text() == u"View"; }));
+        EXPECT_EQ(browser->infoText->text(), PictureDownloadCycle::loginRefusedText());
+        EXPECT_EQ(server.requestCount(), before + 2);
+        EXPECT_EQ(browser->currCam()->wcName, u"Harbour");
+        EXPECT_FALSE(browser->cycle->updateTimer().isActive());
+        browser->Stop();
+    }
+    dialogs.look = nullptr;
+}
+
 // A typed address with a login, named after itself: the title, the info line, the Go
 // menu and the names in "recent.txt" show it without the login; the list keeps the
 // address whole, owner-only.

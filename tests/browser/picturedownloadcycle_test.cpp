@@ -78,6 +78,8 @@ protected:
             infos << info;
         });
         QObject::connect(&cycle, &PictureDownloadCycle::notSending, [this] { log << QStringLiteral("notSending"); });
+        QObject::connect(&cycle, &PictureDownloadCycle::loginRefused,
+                         [this] { log << QStringLiteral("loginRefused"); });
         QObject::connect(&cycle, &PictureDownloadCycle::lost, [this] { log << QStringLiteral("lost"); });
         QObject::connect(&cycle, &PictureDownloadCycle::notStored, [this](const QString &text) {
             log << QStringLiteral("notStored");
@@ -241,14 +243,64 @@ TEST_F(CycleTest, RefusedCredentialsAreAskedForOnceAndCancelStopsRefreshing)
     server.setDefaultReply(Reply::raw(kUnauthorized));
     const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"), QStringLiteral("ann:wrong"));
     start(cam);
-    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("notSending")); }));
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("loginRefused")); }));
     Fixtures::settle(200);
     EXPECT_EQ(prompts.size(), 1);
     EXPECT_FALSE(watchdogDuringPrompt);
     EXPECT_EQ(server.requestCount(), 2);
-    EXPECT_EQ(cycle.currCam(), nullptr);
+    EXPECT_FALSE(log.contains(QStringLiteral("notSending"))) << "the webcam is not at fault";
+    EXPECT_EQ(cycle.currCam(), cam);
+    EXPECT_EQ(cam->wcPass, u"ann:wrong");
     EXPECT_FALSE(cycle.updateTimer().isActive());
     EXPECT_FALSE(cycle.timeout().isActive());
+}
+
+// A login the user would not give (Cancel, or OK with both fields empty) is not asked
+// for again by any refresh: the webcam stays on show with the refusal said, nothing is
+// armed, and only viewing it again (View, or choosing it anew) asks once more.
+TEST_F(CycleTest, AGivenUpLoginIsAskedForAgainOnlyWhenTheWebCamIsViewedAgain)
+{
+    struct Row
+    {
+        const char *name;
+        std::optional<QString> answer;
+    };
+    const Row rows[] = {{"Cancel", std::nullopt}, {"BothFieldsEmpty", QString()}};
+    server.setDefaultReply(Reply::raw(kUnauthorized));
+    constexpr int kPeriod = 40;
+    cycle.updateTimer().setInterval(kPeriod);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        prompts.clear();
+        answers = {row.answer, row.answer, row.answer};
+        const int before = server.requestCount();
+        const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"));
+        start(cam);
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return log.contains(QStringLiteral("loginRefused")); }));
+        EXPECT_EQ(prompts.size(), 1);
+        EXPECT_FALSE(cycle.updateTimer().isActive());
+        EXPECT_FALSE(cycle.timeout().isActive());
+        EXPECT_EQ(cycle.currCam(), cam);
+        EXPECT_TRUE(cam->wcPass.isEmpty());
+        EXPECT_EQ(log.last(), u"loginRefused");
+        EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+        // Three refresh periods later nothing has come back by itself.
+        Fixtures::settle(3 * kPeriod + 50);
+        EXPECT_EQ(prompts.size(), 1);
+        EXPECT_EQ(server.requestCount(), before + 1);
+
+        // View with its address.
+        cycle.UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return log.count(QStringLiteral("loginRefused")) == 2; }));
+        EXPECT_EQ(prompts.size(), 2);
+        // Chosen again in the library.
+        start(cam);
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return log.count(QStringLiteral("loginRefused")) == 3; }));
+        EXPECT_EQ(prompts.size(), 3);
+        EXPECT_EQ(server.requestCount(), before + 3);
+        EXPECT_FALSE(cycle.updateTimer().isActive());
+    }
 }
 
 TEST_F(CycleTest, RefusedCredentialsReplacedByTheUserAreTriedAtOnce)
@@ -629,16 +681,17 @@ TEST(CyclePrompt, TheProgramsPromptAnswersOrCancels)
         server.enqueue(Reply::ok(jpegOf(Qt::blue)));
         PictureDownloadCycle cycle;
         bool shown = false;
-        bool notSending = false;
+        bool refused = false;
         QObject::connect(&cycle, &PictureDownloadCycle::pictureShown, [&] { shown = true; });
-        QObject::connect(&cycle, &PictureDownloadCycle::notSending, [&] { notSending = true; });
+        QObject::connect(&cycle, &PictureDownloadCycle::loginRefused, [&] { refused = true; });
         auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")));
         cycle.TakeOn(cam);
         cycle.UpdateCurrentWebCam();
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return cycle.updateTimer().isActive(); }));
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return cycle.updateTimer().isActive() || refused; }));
         EXPECT_EQ(answer.shown, 1);
         EXPECT_EQ(shown, row.picture);
-        EXPECT_EQ(notSending, !row.picture);
+        EXPECT_EQ(refused, !row.picture);
+        EXPECT_EQ(cycle.updateTimer().isActive(), row.picture);
         EXPECT_EQ(cam->wcPass, QString::fromUtf8(row.pass));
         cycle.Stop();
     }
@@ -707,9 +760,9 @@ TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
     const Row rows[] = {
         {"AskedThenOk", "", Reply::raw(kUnauthorized), "ann", "picture", "ann:secret", true},
         {"AskedWhileTheServerSendsMoreThenOk", "", chatty, "ann", "picture", "ann:secret", true},
-        {"AskedThenCancel", "", Reply::raw(kUnauthorized), "", "notSending", "", true},
+        {"AskedThenCancel", "", Reply::raw(kUnauthorized), "", "loginRefused", "", false},
         {"WrongStoredThenOk", "ann:wrong", Reply::raw(kUnauthorized), "ann", "picture", "ann:secret", true},
-        {"WrongStoredThenCancel", "ann:wrong", Reply::raw(kUnauthorized), "", "notSending", "ann:wrong", false},
+        {"WrongStoredThenCancel", "ann:wrong", Reply::raw(kUnauthorized), "", "loginRefused", "ann:wrong", false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -725,6 +778,7 @@ TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
         QStringList log;
         for (const auto &[signal, text] :
              {std::pair{&PictureDownloadCycle::idle, "idle"}, std::pair{&PictureDownloadCycle::notSending, "notSending"},
+              std::pair{&PictureDownloadCycle::loginRefused, "loginRefused"},
               std::pair{&PictureDownloadCycle::lost, "lost"}})
             QObject::connect(&cycle, signal, [&log, text = QString::fromUtf8(text)] { log << text; });
         QObject::connect(&cycle, &PictureDownloadCycle::cancelled, [&] { log << QStringLiteral("cancelled"); });

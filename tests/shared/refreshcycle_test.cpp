@@ -266,14 +266,49 @@ TEST_F(RefreshCycleTest, PromptedCredentialsAreAskedOutsideTheSocketAndKept)
     EXPECT_TRUE(server.requests().at(4).contains(auth("ann:secret")));
 }
 
-TEST_F(RefreshCycleTest, ACancelledPromptSendsNothingAndAsksAgainNextTime)
+// A login the user would not give (Cancel, or OK with both fields empty) sends nothing
+// and is not asked for again by the refresh, whatever its rate: the status line says
+// why the window stands still, and only the user's next fetch of the webcam (Update
+// Now, showing the window) asks once more.
+TEST_F(RefreshCycleTest, AGivenUpLoginIsAskedForAgainOnlyAtTheUsersNextFetch)
 {
+    struct Row
+    {
+        const char *name;
+        std::optional<QString> answer;
+    };
+    const Row rows[] = {{"Cancel", std::nullopt}, {"BothFieldsEmpty", QString()}};
     server.setDefaultReply(Reply::raw(kUnauthorized));
-    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
-    ASSERT_TRUE(Fixtures::waitUntil([&] { return prompts.size() >= 2; }));
-    EXPECT_TRUE(cycle.camPass().isEmpty());
-    for (const QByteArray &request : server.requests())
-        EXPECT_FALSE(request.contains("Authorization"));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        prompts.clear();
+        answers = {row.answer, row.answer, row.answer};
+        const int before = server.requestCount();
+        auto givenUp = [&](qsizetype asked) {
+            return Fixtures::waitUntil([&] {
+                return prompts.size() == asked && !cycle.isAsking()
+                       && cycle.statusText() == RefreshCycle::loginRefusedText();
+            });
+        };
+        start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+        ASSERT_TRUE(givenUp(1)) << cycle.statusText().toStdString();
+        EXPECT_FALSE(cycle.updateTimer().isActive());
+        EXPECT_FALSE(cycle.timeout().isActive());
+        EXPECT_TRUE(cycle.camPass().isEmpty());
+        EXPECT_EQ(cycle.currRate(), RefreshRate::kImmediately) << "the user's rate is kept";
+        // Three refresh periods later nothing has come back by itself.
+        Fixtures::settle(3 * kTestPeriods[RefreshRate::kImmediately] + 50);
+        EXPECT_EQ(prompts.size(), 1);
+        EXPECT_EQ(server.requestCount(), before + 1);
+
+        cycle.ChangeRate(RefreshRate::kUpdateNow);
+        ASSERT_TRUE(givenUp(2));
+        cycle.GetURLImage(cycle.url()); // the window shown again
+        ASSERT_TRUE(givenUp(3));
+        EXPECT_EQ(server.requestCount(), before + 3);
+        for (const QByteArray &request : server.requests())
+            EXPECT_FALSE(request.contains("Authorization"));
+    }
 }
 
 struct RefusalCase
@@ -304,13 +339,24 @@ TEST_P(RefusedCredentials, AskOnceThenRetryOrStop)
     ASSERT_TRUE(Fixtures::waitUntil([&] { return !questions.isEmpty(); }));
     EXPECT_EQ(questions, QStringList({"\"Harbour\" webcam authentication failed."}));
     EXPECT_FALSE(timersDuringQuestion);
-    if (!GetParam().retry) {
+    const bool emptied = GetParam().newCredentials && GetParam().newCredentials->isEmpty();
+    if (!GetParam().retry || emptied) {
+        // Given up, and said so; nothing asks again by itself.
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !cycle.isAsking(); }));
         Fixtures::settle(300);
         EXPECT_EQ(server.requestCount(), 2);
-        EXPECT_EQ(cycle.currRate(), RefreshRate::kStopped);
-        EXPECT_EQ(cycle.timerMode(), 0);
-        EXPECT_TRUE(prompts.isEmpty());
+        EXPECT_EQ(cycle.statusText(), RefreshCycle::loginRefusedText());
+        EXPECT_FALSE(cycle.updateTimer().isActive());
+        EXPECT_FALSE(cycle.timeout().isActive());
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_EQ(prompts.size(), emptied ? 1 : 0);
         EXPECT_TRUE(pictures.isEmpty());
+        if (emptied) {
+            EXPECT_TRUE(cycle.camPass().isEmpty());
+        } else {
+            EXPECT_EQ(cycle.currRate(), RefreshRate::kStopped);
+            EXPECT_EQ(cycle.timerMode(), 0);
+        }
         return;
     }
     ASSERT_TRUE(waitForPictures(1));
@@ -324,6 +370,7 @@ TEST_P(RefusedCredentials, AskOnceThenRetryOrStop)
 INSTANTIATE_TEST_SUITE_P(Answers, RefusedCredentials,
                          ::testing::Values(RefusalCase{"RetryWithNew", true, QStringLiteral("ann:new")},
                                            RefusalCase{"RetryCancelled", true, std::nullopt},
+                                           RefusalCase{"RetryWithBothFieldsEmpty", true, QString()},
                                            RefusalCase{"Cancel", false, std::nullopt}),
                          SharedTests::CaseName());
 

@@ -832,6 +832,65 @@ TEST_F(TornOff, RealPromptAnsweredWhileTheServerCloses)
     EXPECT_TRUE(window->isVisible());
 }
 
+// A login given up at the real prompt, opened from the refused download and answered
+// from a timer (Cancel, or OK with both fields empty), stays given up at a refresh of
+// every second: the status strip says why the window stands still, and the user's
+// Update Now asks once more.
+TEST_P(Kinds, RealPromptGivenUpIsAskedAgainOnlyAtUpdateNow)
+{
+    struct Row
+    {
+        const char *name;
+        const char *button;
+    };
+    const Row rows[] = {{"Cancel", "PushButton2"}, {"BothFieldsEmpty", "PushButton1"}};
+    server.setDefaultReply(Reply::raw(kUnauthorized));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        int shown = 0;
+        QPointer<QDialog> answered;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *prompt = qobject_cast<winPassword *>(QApplication::activeModalWidget());
+            if (!prompt || prompt == answered)
+                return;
+            answered = prompt;
+            ++shown;
+            prompt->findChild<QPushButton *>(QString::fromUtf8(row.button))->click();
+        });
+        answer.start();
+        const int before = server.requestCount();
+        TearOffWinBase *window = GetParam().make();
+        RefreshRate::Periods fast = RefreshRate::kPeriods;
+        fast[RefreshRate::kImmediately] = 50;
+        window->cycle().setRatePeriods(fast);
+        window->ViewWebCam(cam(QStringLiteral("Locked")), {}, RefreshRate::kImmediately);
+        auto givenUp = [&](int asked) {
+            return Fixtures::waitUntil(
+                [&] {
+                    return shown == asked && !window->cycle().isAsking()
+                           && window->statusLine() == RefreshCycle::loginRefusedText();
+                },
+                10000);
+        };
+        ASSERT_TRUE(givenUp(1)) << window->statusLine().toStdString();
+        EXPECT_FALSE(window->cycle().updateTimer().isActive());
+        EXPECT_FALSE(window->cycle().timeout().isActive());
+        // Three refresh periods later nothing has come back by itself.
+        Fixtures::settle(3 * fast[RefreshRate::kImmediately] + 50);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(server.requestCount(), before + 1);
+        EXPECT_TRUE(window->cycle().camPass().isEmpty());
+
+        window->ratePopup()->findChild<QAction *>(QStringLiteral("rateRow%1").arg(RefreshRate::kUpdateNow))->trigger();
+        ASSERT_TRUE(givenUp(2)) << window->statusLine().toStdString();
+        EXPECT_EQ(server.requestCount(), before + 2);
+        EXPECT_EQ(window->cycle().currRate(), RefreshRate::kImmediately);
+        window->closeWindow();
+    }
+}
+
 TEST_F(TornOff, RealLoginFailedAlertClosingTheWindowMeanwhile)
 {
     server.setDefaultReply(Reply::raw(kUnauthorized));
