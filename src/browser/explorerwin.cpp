@@ -63,6 +63,7 @@
 #include "desktop/setdeskcamdlg.h"
 #include "runtime/credentials.h"
 #include "runtime/dialogseam.h"
+#include "runtime/httpsocket.h"
 #include "runtime/keyboard.h"
 #include "shared/heldstatus.h"
 #include "shared/pacedupdate.h"
@@ -696,7 +697,9 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
         return;
     // Another webcam: what was refused of the one before has had its say.
     infoHold->commandStarts();
-    if (App *app = App::instance(); app && app->RecentList)
+    // Words that are no address are said to fail, and not kept to be chosen again.
+    if (App *app = App::instance();
+        app && app->RecentList && Runtime::HTTPSocket::refusalOf(Utilidades::FormatURL(cam->wcURL)).isEmpty())
         app->RecentList->AddWebcam(cam);
     ForgetCurrentCam();
     imagen->SetPicture(QImage());
@@ -1189,9 +1192,11 @@ void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &in
 
 void ExplorerWin::Conexion_Lost()
 {
+    // Why, before Stop drops the download.
+    const QString reason = cycle->Conexion().errorString();
     Stop();
     setWindowTitle(kWindowTitle);
-    showNotSending();
+    showError(PictureDownloadCycle::failureText(reason));
 }
 
 void ExplorerWin::Conexion_Cancelled(const QString &reason)
@@ -1201,8 +1206,8 @@ void ExplorerWin::Conexion_Cancelled(const QString &reason)
     linksBut->setEnabled(false);
     for (MSXButton *button : {deskBut, mailBut, voteBut, dragBut})
         button->enable(false);
-    if (!reason.isEmpty())
-        qWarning("The picture download stopped: %s", qPrintable(reason));
+    // Said where the webcam's name stood: typed words that are no address, say.
+    showError(PictureDownloadCycle::failureText(reason));
 }
 
 // The library commands.

@@ -39,6 +39,11 @@ const QString &PictureDownloadCycle::notSendingText()
     return text;
 }
 
+QString PictureDownloadCycle::failureText(const QString &reason)
+{
+    return reason.isEmpty() ? notSendingText() : notSendingText() + u' ' + reason;
+}
+
 const QString &PictureDownloadCycle::tooLargeText()
 {
     static const QString text = RefreshCycle::tooLargeText();

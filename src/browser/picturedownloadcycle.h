@@ -35,6 +35,9 @@ public:
     static constexpr int kImmediatelyRow = RefreshRate::kImmediately;
 
     static const QString &notSendingText();
+    // What the browser says of a download that failed for the socket's reason: the
+    // words of every failure, then the reason, which names the party that failed.
+    static QString failureText(const QString &reason);
     // Said of a picture that would take more memory to read than this computer gives it.
     static const QString &tooLargeText();
     // Said of a webcam whose login the user would not give.
@@ -98,7 +101,8 @@ Q_SIGNALS:
     void tooLarge();
     // The picture could not be written where downloads go; text says why.
     void notStored(const QString &text);
-    // The connection was lost: the webcam is forgotten.
+    // The connection was lost, or never made: the webcam is forgotten; the socket's
+    // errorString says why.
     void lost();
     // Any other failure: the webcam is forgotten, the reason is given.
     void cancelled(const QString &reason);

@@ -23,11 +23,13 @@
 #include "shared/camsocket.h"
 #include "shared/decodepool.h"
 #include "shared/picturecheck.h"
+#include "shared/timeouttimer.h"
 
 deskWindow::deskWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
     , conexion(new CAMSocket(this))
     , updateTimer(new QTimer(this))
+    , timeout(new TimeOutTimer(30000, this))
     , m_decodes(new DecodePool(this))
 {
     setObjectName(QStringLiteral("deskWindow"));
@@ -44,6 +46,11 @@ deskWindow::deskWindow()
     connect(conexion, &CAMSocket::NoChange, this, &deskWindow::conexion_Ended);
     connect(conexion, &CAMSocket::Error, this, &deskWindow::conexion_Ended);
     connect(conexion, &CAMSocket::Cancelled, this, &deskWindow::conexion_Ended);
+    // Every piece of the picture gives the download a whole period again.
+    connect(conexion, &CAMSocket::ReceiveProgress, timeout, &TimeOutTimer::Start);
+
+    timeout->setObjectName(QStringLiteral("timeout"));
+    connect(timeout, &QTimer::timeout, this, &deskWindow::timeout_Action);
 
     updateTimer->setObjectName(QStringLiteral("updateTimer"));
     updateTimer->setSingleShot(true);
@@ -106,6 +113,7 @@ void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::
     if (file != m_download)
         return;
     m_download.clear();
+    timeout->Stop();
     // The picture is read off the GUI thread, and the refresh goes on once it is read.
     m_decodes->run(
         [encoded = Utilidades::TakeDownloadedBytes(file)] {
@@ -153,6 +161,7 @@ void deskWindow::conexion_Ended()
     // Over the size a picture may be, or not to be written where downloads go: refused,
     // as it will be again. An unchanged answer to a refused picture is refused once more.
     // The room a failed write leaves is told without its file.
+    timeout->Stop();
     dropDownload();
     if (conexion->lastErrorCode() == CAMSocket::TooLarge)
         m_backOff.refused(url, RefusalBackOff::headersAnswer("cap", *conexion));
@@ -175,6 +184,15 @@ void deskWindow::updateTimer_Action()
     GetURLImage();
 }
 
+void deskWindow::timeout_Action()
+{
+    // Nothing came for a whole period: given up, and fetched again at the next one.
+    conexion->Close();
+    dropDownload();
+    if (rate < DeskCamRules::kStoppedRate)
+        armTimer();
+}
+
 void deskWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -195,6 +213,7 @@ void deskWindow::dropDownload()
 void deskWindow::GetURLImage()
 {
     updateTimer->stop();
+    timeout->Stop();
     // A second fetch while one is under way: the same answer again is news to the window.
     if (!m_download.isEmpty())
         conexion->ForgetAnswer();
@@ -213,6 +232,7 @@ void deskWindow::GetURLImage()
         return;
     }
     conexion->Get(address, m_download);
+    timeout->Start();
 }
 
 bool deskWindow::OpenMonitorFile(const QString &file, int n)
@@ -309,6 +329,7 @@ void deskWindow::SetRate(int index)
 void deskWindow::UpdateInfo(int position, const QImage &picture, const QString &address, int rateIndex)
 {
     updateTimer->stop();
+    timeout->Stop();
     conexion->Close();
     // A picture of the old assignment still being read is not shown.
     m_decodes->cancel();
@@ -366,6 +387,7 @@ void deskWindow::Remove()
     m_decodes->cancel();
     m_loadingKept = false;
     updateTimer->stop();
+    timeout->Stop();
     conexion->Close();
     dropDownload();
     if (QFile::exists(monitorPicFile))

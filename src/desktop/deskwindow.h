@@ -11,6 +11,7 @@ class CAMSocket;
 class DecodePool;
 class QScreen;
 class QTimer;
+class TimeOutTimer;
 
 // A desktop webcam: a frameless window below every other window, covering or centred
 // on one monitor, that shows a webcam's latest picture and fetches it again at its
@@ -40,6 +41,9 @@ public:
 
     CAMSocket *conexion;
     QTimer *updateTimer;
+    // The watchdog on the download's silence: a server that takes the request and never
+    // answers is given up, and asked again at the next period.
+    TimeOutTimer *timeout;
 
     // Starts one download of url, unless the address is empty or not a web address or
     // the monitor has no screen.
@@ -79,6 +83,7 @@ private:
     // An unchanged picture, an error or a cancel: the refresh goes on as after a picture.
     void conexion_Ended();
     void updateTimer_Action();
+    void timeout_Action();
     // The picture kept from the last run, read off the GUI thread; the window is placed
     // and shown once it is read.
     void loadKeptPicture();

@@ -376,21 +376,12 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
         failLater(FileError, tr("No file to download %1 into.").arg(m_shownUrl));
         return;
     }
-    if (hasLineBreakOrNul(url)) {
-        failLater(UnsupportedAddress, tr("The address holds a line break or a NUL character."));
+    if (const QString refused = refusalOf(url); !refused.isEmpty()) {
+        failLater(UnsupportedAddress, refused);
         return;
     }
     m_url = addressOf(url);
-    const QString scheme = m_url.scheme().toLower();
-    if (!m_url.isValid() || (scheme != u"http" && scheme != u"https")) {
-        failLater(UnsupportedAddress, tr("Only http and https addresses can be fetched: %1").arg(m_shownUrl));
-        return;
-    }
-    if (m_url.host().isEmpty()) {
-        failLater(UnsupportedAddress, tr("The address names no server: %1").arg(m_shownUrl));
-        return;
-    }
-    m_secure = scheme == u"https";
+    m_secure = m_url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
     if (!isCleanTarget(requestTarget())) {
         failLater(UnsupportedAddress, tr("The address cannot be sent: %1").arg(m_shownUrl));
         return;
@@ -401,6 +392,22 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
 QUrl HTTPSocket::addressOf(const QString &url)
 {
     return QUrl(Credentials::withLoginEncoded(url.trimmed()), QUrl::TolerantMode);
+}
+
+QString HTTPSocket::refusalOf(const QString &url)
+{
+    if (hasLineBreakOrNul(url))
+        return tr("The address holds a line break or a NUL character.");
+    const QUrl address = addressOf(url);
+    const QString scheme = address.scheme().toLower();
+    if (!scheme.isEmpty() && scheme != u"http" && scheme != u"https")
+        return tr("Only http and https addresses can be fetched: %1").arg(shownAddress(url));
+    // Words typed where an address goes ("cam at harbour") name no server at all.
+    if (!address.isValid() || scheme.isEmpty())
+        return tr("%1 is not a web address.").arg(shownAddress(url));
+    if (address.host().isEmpty())
+        return tr("The address names no server: %1").arg(shownAddress(url));
+    return {};
 }
 
 QByteArray HTTPSocket::requestTarget() const

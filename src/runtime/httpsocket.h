@@ -139,6 +139,10 @@ public:
     // "@" of its login as typed (Credentials::withLoginEncoded), and leniently, so that
     // a blank, a non-ASCII character or a "%" that begins no escape goes as its %XX.
     static QUrl addressOf(const QString &url);
+    // Why a request for the address is refused before anything is sent (UnsupportedAddress):
+    // not http or https, no address at all, no server named, a line break. Empty when it
+    // can be requested.
+    static QString refusalOf(const QString &url);
 
     // The host this socket connects to for the current request.
     QString Address() const;

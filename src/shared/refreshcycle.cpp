@@ -137,6 +137,7 @@ void RefreshCycle::clearStatus()
 
 void RefreshCycle::setStatus(const QString &text)
 {
+    m_failureSaid = false;
     if (text == m_status)
         return;
     m_status = text;
@@ -174,7 +175,8 @@ void RefreshCycle::GetURLImage(const QString &address)
     m_updateTimer.stop();
     m_timeout.Stop();
     dropDownload();
-    if (m_behaviour.clearStatusOnFetch)
+    // A failure said stays while it lasts: the next word is news from the server.
+    if (m_behaviour.clearStatusOnFetch && !m_failureSaid)
         setStatus(QString());
     m_url = Utilidades::FormatURL(address);
     // Each download reports its own progress, so one that stalls after its first data
@@ -577,13 +579,14 @@ void RefreshCycle::conexion_Error()
         return;
     }
     // Lost once the server had taken the download: it was cut short, and what came is
-    // no picture. Otherwise (not reached) whichever comes first, the refresh or the
-    // watchdog, fetches again.
+    // no picture. Otherwise (not reached, not found) whichever comes first, the refresh
+    // or the watchdog, fetches again; the last picture stays, with what failed under it.
     if (std::exchange(m_taken, false)) {
         m_timeout.Stop();
         noPicture(true);
         return;
     }
+    sayFailure();
     armRefresh();
 }
 
@@ -598,7 +601,21 @@ void RefreshCycle::conexion_Cancelled()
     m_timeout.Stop();
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
+    // An address that cannot be requested: tried again at the rate, the window having
+    // said why.
+    sayFailure();
     armRefresh();
+}
+
+void RefreshCycle::sayFailure()
+{
+    // The webcam's own address is the window's: the strip is narrow, and shows the reason.
+    QString reason = m_conexion.errorString();
+    if (const QString address = Credentials::withoutUserInfo(m_url) + QStringLiteral(": ");
+        reason.startsWith(address) && reason.size() > address.size())
+        reason.remove(0, address.size());
+    setStatus(reason);
+    m_failureSaid = true;
 }
 
 void RefreshCycle::refreshDue()

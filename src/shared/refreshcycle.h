@@ -164,6 +164,8 @@ private:
     void notStored(int systemError);
     void conexion_Error();
     void conexion_Cancelled();
+    // Puts the socket's reason for the failure on the status line, until news.
+    void sayFailure();
     void askCredentials();
     void askAfterRefusal();
     void giveUpLogin();
@@ -199,6 +201,7 @@ private:
     bool m_downloadDone = false;
     bool m_asking = false;
     bool m_stopped = false;
+    bool m_failureSaid = false; // the status line says why the server was not reached
     bool m_taken = false; // the server took the download under way: lost now, it was cut short
     // A download started whose answer is not handled yet (still coming, or its picture
     // being read): one dropped meanwhile was never shown, so it is no answer to compare.

@@ -31,6 +31,7 @@
 
 #include "app/app.h"
 #include "common/accessibletree.h"
+#include "common/fetchfailures.h"
 #include "app/appparts.h"
 #include "app/crecentcams.h"
 #include "app/menubar.h"
@@ -1436,7 +1437,8 @@ TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysO
         ASSERT_TRUE(browser->deskBut->isEnabled());
         browser->UpdateCurrentWebCam();
         ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
-        EXPECT_EQ(browser->infoText->text(), PictureDownloadCycle::notSendingText());
+        EXPECT_EQ(browser->infoText->text().toStdString(),
+                  PictureDownloadCycle::failureText(browser->cycle->Conexion().errorString()).toStdString());
         EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
         EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
         EXPECT_EQ(browser->getBut->text(), u"View");
@@ -1446,6 +1448,43 @@ TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysO
         EXPECT_FALSE(browser->cycle->updateTimer().isActive());
         EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << "the last picture stays";
     }
+}
+
+// A webcam that cannot be reached, or words typed where its address goes: the red text
+// with the reason, in the info text where the name stood, until the next picture. Words
+// that are no address are not kept in the recent list.
+TEST_F(BrowserTest, AFailureIsSaidInTheInfoTextUntilTheNextPicture)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    QTemporaryDir prefs;
+    app.RecentList = std::make_unique<CRecentCams>(prefs.path());
+    ExplorerWin *browser = ExplorerWin::instance();
+    const QString working = server.url(QStringLiteral("/cam.jpg"));
+    const QColor red(255, 0, 0);
+    for (const FetchFailure &row : fetchFailures()) {
+        SCOPED_TRACE(row.name);
+        const QString failing = row.setUp(working);
+        browser->urlText->setText(failing);
+        browser->DoView();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->tColor() == red; }))
+            << browser->infoText->text().toStdString();
+        const QString reason = browser->cycle->Conexion().errorString();
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(browser->infoText->text().toStdString(), PictureDownloadCycle::failureText(reason).toStdString());
+        EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+        EXPECT_EQ(browser->currCam(), nullptr);
+        const CWebCamPtr recent = app.RecentList->entry(1);
+        EXPECT_EQ(recent && recent->wcURL == failing, row.isAddress);
+
+        endFetchFailure();
+        browser->urlText->setText(working);
+        browser->DoView();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->text() == CWebCam(working).wcName; }))
+            << browser->infoText->text().toStdString();
+        EXPECT_NE(browser->infoText->tColor(), red);
+        browser->Stop();
+    }
+    app.RecentList->ClearRecent();
 }
 
 // A picture that cannot be read (refused by a bound, or damaged): the red text and the

@@ -13,6 +13,7 @@
 #include "fixtures/hostilepictures.h"
 #include "desktop/deskcamrules.h"
 #include "desktop/deskcams.h"
+#include "shared/timeouttimer.h"
 
 using Fixtures::Reply;
 
@@ -102,6 +103,29 @@ TEST_F(DeskWindowTest, TheNextDownloadGoesThroughTheProxySetMeanwhile)
     const QByteArray requestLine = "GET " + server.url("/cam.jpg").toLatin1() + " HTTP/1.0\r\n";
     EXPECT_TRUE(proxy.requests().at(0).startsWith(requestLine)) << proxy.requests().at(0).constData();
     EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A server that takes the request and never answers: once the watchdog's period has
+// passed on its clock with nothing come, the download is given up and the picture asked
+// for again at the next period; before that it is asked for once.
+TEST_F(DeskWindowTest, ADownloadThatNeverEndsIsGivenUpAndFetchedAgain)
+{
+    deskWindow *window = DeskCams::SetupNewDeskCam(0, 3, QImage(), server.url("/cam.jpg"), 0);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() == 1; }));
+    qint64 now = 0;
+    window->timeout->setClock([&now] { return now; });
+    window->timeout->setPeriods({100, 100, 100, 100});
+    window->updateTimer->stop();
+    window->updateTimer->setInterval(20);
+    window->GetURLImage();
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() == 2; }));
+    // Its timer wakes it meanwhile; on its clock no time has passed.
+    Fixtures::settle(300);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_TRUE(window->timeout->isActive());
+    now = 100;
+    EXPECT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() == 3; }));
+    EXPECT_TRUE(server.requests().last().startsWith("GET /cam.jpg HTTP/1.0"));
 }
 
 TEST_F(DeskWindowTest, EveryOutcomeKeepsTheRefreshAndTheLastGoodPicture)

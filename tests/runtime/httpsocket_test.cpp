@@ -226,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(HTTPSocket, RequestShape, ::testing::ValuesIn(kRequestC
 struct RefusedCase {
     const char *name;
     QString url;
+    const char *says = ""; // what the message tells of it
 };
 
 void PrintTo(const RefusedCase &row, std::ostream *out) { *out << row.name; }
@@ -243,12 +244,15 @@ TEST_P(RefusedAddress, NeverReachesTheWire)
     ASSERT_TRUE(events.waitForEnd());
     EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 110")});
     EXPECT_FALSE(socket.errorString().isEmpty());
+    EXPECT_TRUE(socket.errorString().contains(QLatin1String(GetParam().says))) << socket.errorString().toStdString();
     Fixtures::settle(50);
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
 const RefusedCase kRefusedCases[] = {
-    {"Ftp", QStringLiteral("ftp://127.0.0.1:PORT/pic.jpg")},
+    {"Ftp", QStringLiteral("ftp://127.0.0.1:PORT/pic.jpg"), "Only http and https"},
+    // Typed where an address goes, made an address as the windows make one.
+    {"Words", QStringLiteral("http://cam at harbour/"), "http://cam at harbour/ is not a web address."},
     {"File", QStringLiteral("file:///etc/passwd")},
     {"NoScheme", QStringLiteral("127.0.0.1:PORT/pic.jpg")},
     {"Empty", QString()},

@@ -31,6 +31,7 @@
 #include "app/winpassword.h"
 #include "common/accessibletree.h"
 #include "common/altkeys.h"
+#include "common/fetchfailures.h"
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
 #include "tornofffixture.h"
@@ -352,6 +353,51 @@ TEST_F(TornOff, TheStatusEndsInAnEllipsisWhereItDoesNotFit)
     EXPECT_TRUE(shown.endsWith(u'\u2026')) << qPrintable(shown);
     EXPECT_LE(shownStatus->fontMetrics().horizontalAdvance(shown), shownStatus->contentsRect().width());
     EXPECT_EQ(window.statusText->text(), status);
+}
+
+// A webcam that cannot be reached, or whose address is none, says why in the status
+// strip over its last picture, for as long as it fails, tries after tries; the next
+// picture clears it. Both kinds alike.
+TEST_F(TornOff, AFailureIsSaidInTheStatusStripUntilTheNextPicture)
+{
+    QImage last(64, 48, QImage::Format_RGB32);
+    last.fill(Qt::red);
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::blue, {64, 48})));
+    const QString working = server.url(QStringLiteral("/cam.jpg"));
+    for (const bool floating : {false, true}) {
+        for (const FetchFailure &row : fetchFailures()) {
+            SCOPED_TRACE(std::string(row.name) + (floating ? " floating" : " normal"));
+            TearOffWinBase *window = floating ? static_cast<TearOffWinBase *>(new TearOffWinFloat) : new TearOffWin;
+            window->ViewCam(QStringLiteral("Harbour"), row.setUp(working), last, 0, {128, 96});
+            RefreshCycle &cycle = window->cycle();
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return !window->statusLine().isEmpty(); }))
+                << cycle.conexion().errorString().toStdString();
+            const QString said = window->statusLine();
+            EXPECT_TRUE(cycle.conexion().errorString().endsWith(said)) << said.toStdString();
+            // Without the window's own address, which would fill the narrow strip.
+            EXPECT_FALSE(said.startsWith(cycle.url() + u':')) << said.toStdString();
+            EXPECT_EQ(window->picture().pixelColor(10, 10).name(), last.pixelColor(10, 10).name());
+
+            // Tried again, it stays said: never an empty strip between two failures.
+            QStringList meanwhile;
+            const QMetaObject::Connection heard = QObject::connect(
+                &cycle, &RefreshCycle::statusChanged, [&meanwhile](const QString &text) { meanwhile << text; });
+            window->ChangeRate(RefreshRate::kUpdateNow);
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return !cycle.conexion().isBusy(); }));
+            QObject::disconnect(heard);
+            EXPECT_FALSE(meanwhile.contains(QString())) << meanwhile.join(u'|').toStdString();
+            EXPECT_EQ(window->statusLine(), said);
+
+            endFetchFailure();
+            TearToolFields fields = window->toolFields();
+            fields.url = working;
+            window->setToolFields(fields);
+            window->ChangeRate(RefreshRate::kUpdateNow);
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return window->picture().pixelColor(10, 10).blue() > 200; }));
+            EXPECT_EQ(window->statusLine(), QString());
+            window->closeWindow();
+        }
+    }
 }
 
 // A hidden window is listed but fetches nothing until it is shown.
