@@ -266,6 +266,11 @@ TEST_F(BrowserCommands, DeleteAsksAndMovesTheItemToTheTrash)
     EXPECT_EQ(question, u"Are you sure you want to delete the \"Trips\" Folder and all its items. The Folder "
                         u"contains 2 Items.");
     EXPECT_TRUE(QFile::exists(user.path("Trips")));
+    // One item is told as one.
+    ASSERT_TRUE(QFile::remove(user.path("Trips/.notes")));
+    dialogs.then(readBox(&question, QStringLiteral("Cancel")));
+    Q_EMIT browser->delBut->Action(QString(), -2);
+    EXPECT_TRUE(question.endsWith(u" The Folder contains 1 Item.")) << qPrintable(question);
 
     dialogs.then(ScriptedDialogs::press(QStringLiteral("Trash")));
     Q_EMIT browser->delBut->Action(QString(), -2);
@@ -426,7 +431,7 @@ TEST_F(BrowserCommands, ThePicturesMenuNeedsAPicture)
     picture.fill(Qt::blue);
     browser->imagen->SetPicture(picture);
     Q_EMIT browser->imagen->DoContextualClick();
-    EXPECT_EQ(textsOf(browser->WinContextMenu), (QStringList{"Copy Picture", "Export Picture..."}));
+    EXPECT_EQ(textsOf(browser->WinContextMenu), (QStringList{"Copy Picture", "Export Picture…"}));
     browser->WinContextMenu->hide();
     trigger(browser->WinContextMenu, QStringLiteral("Copy Picture"));
     EXPECT_EQ(QGuiApplication::clipboard()->image().pixelColor(0, 0), QColor(Qt::blue));
@@ -455,7 +460,7 @@ TEST_F(BrowserCommands, ExportToldWhenTheChosenFileCannotBeWritten)
         script.answerFileChoosersWith({row.chosen});
         Q_EMIT browser->imagen->DoContextualClick();
         browser->WinContextMenu->hide();
-        trigger(browser->WinContextMenu, QStringLiteral("Export Picture..."));
+        trigger(browser->WinContextMenu, QStringLiteral("Export Picture…"));
         EXPECT_EQ(script.seen(), row.written ? QStringList() : QStringList{QStringLiteral("ExportError")}) << row.name;
         EXPECT_EQ(QImage(row.chosen).pixelColor(0, 0), row.written ? QColor(Qt::blue) : QColor()) << row.name;
     }
