@@ -759,6 +759,15 @@ const PlacementCase kPlacements[] = {
      {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "Space/"},
      "",
      {"Harbour", "Space/", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    // Named as most webcams' addresses end: a webcam all the same, from the moment it is added.
+    {"NewWebCamNamedLikeAPicture", Command::NewWebCam, "", "x.jpg",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "x.jpg"},
+     "x.jpg",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf", "x.jpg"}},
+    {"CopiedWebCamNamedLikeAPicture", Command::CopyToUser, "Space/x.jpg", "",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "x.jpg"},
+     "",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf", "x.jpg"}},
     {"NewWebCamInAFolder", Command::NewWebCam, "Trips/", "Bay",
      {"Harbour", "Trips/", "Trips/Alps", "Trips/Bay", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"},
      "Trips/Bay",
@@ -781,7 +790,7 @@ class RowPlacement : public BrowserFixture, public ::testing::WithParamInterface
 {
 public:
     RowPlacement()
-        : BrowserFixture({"Space/Sun", "Space/Corona", "ZozodEved/Sun"},
+        : BrowserFixture({"Space/Sun", "Space/Corona", "Space/x.jpg", "ZozodEved/Sun"},
                          {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf"})
     {
     }
@@ -839,6 +848,12 @@ TEST_P(RowPlacement, FollowsTheListAndTheFolderOrder)
     EXPECT_EQ(rowsOf(list), userPaths(c.rows));
     const QString selected = QString::fromUtf8(c.selected);
     EXPECT_EQ(list->GetSelectedItem(), selected.isEmpty() ? selectedBefore : user.path(selected));
+    // Every file row is a webcam's, shown with a webcam's icon, whatever its name ends with.
+    for (int r = 0; r < list->rowCount(); ++r) {
+        const FileListRow &row = list->fileListModel()->row(r);
+        if (!row.folder)
+            EXPECT_EQ(row.typeName, u"text") << qPrintable(list->rowPath(r));
+    }
 
     list->Explore(user.root());
     list->OpenFolderItem(user.path("Trips/"));
