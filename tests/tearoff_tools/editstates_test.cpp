@@ -568,11 +568,18 @@ TEST_F(EditStatesTest, EscapeOrTheCloseBoxOnTheDeleteQuestionKeepsTheState)
             },
             [] { return qobject_cast<Alerta *>(QApplication::activeModalWidget()) != nullptr; },
             [&] {
-                QWidget *alert = QApplication::activeModalWidget();
+                QPointer<QWidget> alert = QApplication::activeModalWidget();
                 closeBoxShown = alert->windowFlags().testFlag(Qt::WindowCloseButtonHint);
                 alert->activateWindow();
                 QTest::qWaitForWindowActive(alert);
                 row.answer(alert);
+                // The answer takes the question away (a button's letter clicks it as a
+                // click is seen, pressed then let go). One that leaves it up fails here,
+                // within the test's time, and its Cancel button ends it.
+                if (!QTest::qWaitFor([&alert] { return !alert || !alert->isVisible(); }, 20000)) {
+                    ADD_FAILURE() << "the question is still up after the answer";
+                    alert->findChild<QPushButton *>(QStringLiteral("defBut"))->click();
+                }
             });
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(closeBoxShown);
