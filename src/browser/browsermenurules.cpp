@@ -27,7 +27,7 @@ QList<Item> items(const State &state)
         {QStringLiteral("EditSelectAll"), state.editFieldFocused, {}},
         {QStringLiteral("WebCamEditWebCam"), state.editButtonEnabled, {}},
         {QStringLiteral("sendVote"), voteable,
-         voteable ? QObject::tr("Vote for '%1'").arg(state.camName) : QStringLiteral("Vote This Webcam...")},
+         voteable ? QObject::tr("Vote for '%1'").arg(state.camName) : QStringLiteral("Vote This Webcam\u2026")},
         {QStringLiteral("WindowsTearoffWebCam"), voteable, {}},
     };
 }

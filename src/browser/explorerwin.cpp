@@ -838,7 +838,7 @@ void ExplorerWin::imagen_DoContextualClick()
         return;
     WinContextMenu->clear();
     WinContextMenu->addAction(tr("Copy Picture"));
-    WinContextMenu->addAction(QStringLiteral("Export Picture..."));
+    WinContextMenu->addAction(QStringLiteral("Export Picture\u2026"));
     WinContextMenu->popup(QCursor::pos());
 }
 
@@ -1167,7 +1167,7 @@ void ExplorerWin::WinContextMenu_Action(const QString &text)
         return;
     if (text == tr("Copy Picture"))
         _EditCopy_Action();
-    else if (text == u"Export Picture...")
+    else if (text == u"Export Picture\u2026")
         _FileExport_Action();
 }
 

@@ -155,8 +155,10 @@ void LibraryCommands::DeleteItem()
                                   "stays where it is.").arg(name));
     } else if (isFolderRow(listPath)) {
         box.setText(tr("Trash Folder"));
+        const int count = LibraryFiles::entryCount(item);
         box.setInformativeText(tr("Are you sure you want to delete the \"%1\" Folder and all its items.").arg(name)
-                               + tr(" The Folder contains %1 Items.").arg(LibraryFiles::entryCount(item)));
+                               + (count == 1 ? tr(" The Folder contains 1 Item.")
+                                             : tr(" The Folder contains %1 Items.").arg(count)));
     } else {
         box.setText(tr("Trash Webcam"));
         box.setInformativeText(tr("Are you sure you want to delete the \"%1\" WebCam.").arg(name));

@@ -299,7 +299,7 @@ void NewCamDlog::okbut_Action()
         return;
     }
     if (!nameAccepted(values.fileName(), m_oldWebCam, tr("File Error"),
-                      tr("A webcam file or a folder with se same name already exists in the chosen location.")))
+                      tr("A webcam file or a folder with the same name already exists in the chosen location.")))
         return;
     QString error;
     const QString written = values.write(locFolder(), &error);

@@ -84,7 +84,7 @@ void NewFoldDlog::okBut_Action()
 {
     const QString name = m_nameField->text();
     if (!nameAccepted(name, {}, tr("New Folder"),
-                      tr("A folder or a webcam file with the same name already exists in the choosen location.")))
+                      tr("A folder or a webcam file with the same name already exists in the chosen location.")))
         return;
     QString error;
     const QString made = LibraryFiles::makeFolder(locFolder(), name, &error);

@@ -241,7 +241,7 @@ void TearOffWinBase::openContextMenu(const QPoint &at)
     }
     WinContextMenu->clear();
     WinContextMenu->addAction(tr("Copy Picture"));
-    WinContextMenu->addAction(QStringLiteral("Export Picture..."));
+    WinContextMenu->addAction(QStringLiteral("Export Picture\u2026"));
     WinContextMenu->popup(at);
 }
 
@@ -249,7 +249,7 @@ void TearOffWinBase::WinContextMenu_Action(const QString &item)
 {
     if (item == tr("Copy Picture"))
         pictureCommand(App::PictureCommand::Copy);
-    else if (item == u"Export Picture...")
+    else if (item == u"Export Picture\u2026")
         pictureCommand(App::PictureCommand::Export);
 }
 

@@ -655,7 +655,7 @@ void TearOffWinBase::fillCloseMenu()
     const QString rows[] = {
         tr("Hide"),
         tr("Close"),
-        tr("Edit..."),
+        tr("Edit\u2026"),
         QString(),
         tr("Brightness/Contrast\u2026"),
         tr("Window Transparency\u2026"),

@@ -212,8 +212,9 @@ void editStates::makeControls()
     MacFont::fitText(*renamBut);
     connect(renamBut, &QPushButton::clicked, this, &editStates::renamBut_Action);
 
-    // No marked letter: Alt itself turns it into Append, and with Ctrl into Hide.
-    restoreBut = button(tr("Set"), tr("Set the selected Windows State."), this);
+    // Alt held turns it into Append, whose letter is then the one marked; with Ctrl
+    // too it reads Hide, which no Alt and letter alone can reach, so it marks none.
+    restoreBut = button(tr("&Set"), tr("Set the selected Windows State."), this);
     restoreBut->setObjectName(QStringLiteral("restoreBut"));
     place(restoreBut, 321, 112, 58, 18, kTopRight);
     connect(restoreBut, &QPushButton::clicked, this, &editStates::restoreBut_Action);
@@ -438,10 +439,10 @@ void editStates::Timer1_Action()
         restoreBut->setText(tr("Hide"));
         break;
     case StateUse::Append:
-        restoreBut->setText(tr("Append"));
+        restoreBut->setText(tr("&Append"));
         break;
     case StateUse::Set:
-        restoreBut->setText(tr("Set"));
+        restoreBut->setText(tr("&Set"));
         break;
     }
 }

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 
@@ -44,6 +45,31 @@ QLabel *iconArea(QWidget *parent, const QRect &bounds, int colorIcon, const char
     return area;
 }
 
+// A group's title frames controls that stand beside it in the dialog, not inside it:
+// the title's marked letter takes the focus to the control it names.
+class GroupLetter final : public QObject
+{
+public:
+    GroupLetter(QGroupBox *group, QWidget *control) : QObject(group), m_control(control)
+    {
+        group->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // The group's one shortcut is its title's letter.
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        if (m_control && m_control->isEnabled())
+            m_control->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_control;
+};
+
 QString lapseText(int value)
 {
     return QString::number(value)
@@ -69,13 +95,14 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     const auto group = [this, &geneva](const QString &title, const char *name, const QRect &bounds) {
         auto *box = new QGroupBox(kGroupIndent + title, this);
         box->setObjectName(QLatin1String(name));
-        box->setAccessibleName(title);
+        box->setAccessibleName(QString(title).remove(u'&'));
         box->setGeometry(bounds);
         box->setFont(geneva);
+        return box;
     };
-    group(tr("Time Scale (Frames/Second)"), "GroupBox1", QRect(6, 5, 283, 84));
-    group(tr("Movie File"), "GroupBox3", QRect(6, 101, 283, 72));
-    group(tr("Compression Settings"), "GroupBox2", QRect(6, 187, 283, 57));
+    QGroupBox *lapseGroup = group(tr("T&ime Scale (Frames/Second)"), "GroupBox1", QRect(6, 5, 283, 84));
+    QGroupBox *fileGroup = group(tr("&Movie File"), "GroupBox3", QRect(6, 101, 283, 72));
+    QGroupBox *compressGroup = group(tr("Com&pression Settings"), "GroupBox2", QRect(6, 187, 283, 57));
 
     // Each group's picture is named as its group.
     iconArea(this, QRect(19, 5, 12, 12), 135, "Canvas1")->setAccessibleName(tr("Time Scale (Frames/Second)"));
@@ -149,7 +176,7 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_compressBut->setAutoDefault(false);
     m_compressBut->setEnabled(false);
 
-    m_cancelBut = new QPushButton(tr("Cancel"), this);
+    m_cancelBut = new QPushButton(tr("C&ancel"), this);
     m_cancelBut->setObjectName(QStringLiteral("cancelBut"));
     m_cancelBut->setGeometry(149, 256, 60, 20);
     m_cancelBut->setFont(system);
@@ -163,6 +190,10 @@ movSettingsDlog::movSettingsDlog(QWidget *parent, bool compact) : QDialog(parent
     m_startBut->setDefault(true);
     m_startBut->setEnabled(false);
     MacFont::fitText(*m_startBut);
+
+    new GroupLetter(lapseGroup, m_lapseSlider);
+    new GroupLetter(fileGroup, m_filePath);
+    new GroupLetter(compressGroup, m_compressBut);
 
     connect(m_lapseSlider, &QSlider::valueChanged, this, &movSettingsDlog::lapseSlider_ValueChanged);
     connect(m_fileBut, &QPushButton::clicked, this, &movSettingsDlog::FileBut_Action);

@@ -228,7 +228,9 @@ void SearchWin::searchDone(int itemCount)
     header.arrows->repaint();
     findBut->setEnabled(true);
     const QString quoted = u'"' + (aSearch ? aSearch->searchStr() : QString()) + u'"';
-    if (itemCount > 0) {
+    if (itemCount == 1) {
+        foundGroup->setTitle(tr("1 item found for ") + quoted);
+    } else if (itemCount > 0) {
         foundGroup->setTitle(tr("%1 items found for ").arg(itemCount) + quoted);
     } else {
         foundGroup->setTitle(tr("No items found for ") + quoted);

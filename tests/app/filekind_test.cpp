@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,6 +223,25 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"text_with_a_nul", QByteArray("http://cam.example/a.jpg\n\0", 26), false}),
     [](const ::testing::TestParamInfo<HeadCase> &info) { return std::string(info.param.name); });
 
+// The head of a pipe no one writes to, looked at on a thread of its own. A look that
+// waits for a writer is failed after a generous bound and then given one, so that the
+// test ends rather than hangs.
+QByteArray headOfPipe(const QString &pipe)
+{
+    std::future<QByteArray> head = std::async(std::launch::async, [pipe] { return FileKind::headOfFile(pipe); });
+    if (head.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+        return head.get();
+    ADD_FAILURE() << "the look at a pipe waits for something to write to it";
+    const QByteArray path = QFile::encodeName(pipe);
+    while (head.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        // Opens only while the look has the pipe open for reading, and lets its open return.
+        const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    return head.get();
+}
+
 // The look reads a bounded head of regular files only, by the name's bytes.
 TEST(FileHead, ReadsAFewBytesOfRegularFilesOnly)
 {
@@ -248,7 +270,7 @@ TEST(FileHead, ReadsAFewBytesOfRegularFilesOnly)
     // A folder, a link to one, and a pipe (that no one writes to) give nothing, at once.
     EXPECT_TRUE(FileKind::headOfFile(root + QStringLiteral("Folder.jpg")).isEmpty());
     EXPECT_TRUE(FileKind::headOfFile(root + QStringLiteral("Linked.jpg")).isEmpty());
-    EXPECT_TRUE(FileKind::headOfFile(root + QStringLiteral("Pipe.jpg")).isEmpty());
+    EXPECT_TRUE(headOfPipe(root + QStringLiteral("Pipe.jpg")).isEmpty());
     EXPECT_TRUE(FileKind::headOfFile(root + QStringLiteral("missing.jpg")).isEmpty());
     EXPECT_EQ(FileTypes::typeOf(root + QStringLiteral("Linked.jpg")), QString());
     EXPECT_EQ(FileTypes::typeOfFile(root, QStringLiteral("missing.jpg")), u"image/jpeg");

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include <QDialog>
 #include <QEvent>
 #include <QScreen>
 #include <QTest>
@@ -155,6 +156,41 @@ TEST(PrefWindow, AnUnmovedWindowKeepsTheStoredPlaceItWasBroughtFrom)
     window.move(window.pos() + QPoint(10, 10));
     REALEasyPrefs::SetPrefWindow(QStringLiteral("SearchWin"), &window);
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("SearchWin"), {}), window.geometry());
+    REALEasyPrefs::ResetForTests();
+}
+
+// A dialog opens at the place it stored, over its window or away from it, even where
+// that place is the one it stands at before it shows: it is not centred anew.
+TEST(PrefWindow, ADialogOpensAtItsStoredPlace)
+{
+    REALEasyPrefs::ResetForTests();
+    QWidget owner;
+    owner.setGeometry(200, 150, 400, 300);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const struct
+    {
+        const char *name;
+        QPoint stored;
+    } rows[] = {
+        {"WhereItStandsBeforeItShows", {0, 0}},
+        {"Elsewhere", {30, 40}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDialog dialog(&owner);
+        dialog.resize(240, 160);
+        const QRect stored(row.stored, dialog.size());
+        REALEasyPrefs::SetPrefBounds(QStringLiteral("NewFolderDlog"), stored);
+        REALEasyPrefs::GetPrefWindow(QStringLiteral("NewFolderDlog"), &dialog);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        // As near as the window system lets a frame stand at the screen's corner, far
+        // from the middle of the window it belongs to.
+        EXPECT_EQ(dialog.size(), stored.size());
+        EXPECT_LE((dialog.pos() - stored.topLeft()).manhattanLength(), 8)
+            << "it opens at " << dialog.x() << "," << dialog.y();
+    }
     REALEasyPrefs::ResetForTests();
 }
 

@@ -266,6 +266,11 @@ TEST_F(BrowserCommands, DeleteAsksAndMovesTheItemToTheTrash)
     EXPECT_EQ(question, u"Are you sure you want to delete the \"Trips\" Folder and all its items. The Folder "
                         u"contains 2 Items.");
     EXPECT_TRUE(QFile::exists(user.path("Trips")));
+    // One item is told as one.
+    ASSERT_TRUE(QFile::remove(user.path("Trips/.notes")));
+    dialogs.then(readBox(&question, QStringLiteral("Cancel")));
+    Q_EMIT browser->delBut->Action(QString(), -2);
+    EXPECT_TRUE(question.endsWith(u" The Folder contains 1 Item.")) << qPrintable(question);
 
     dialogs.then(ScriptedDialogs::press(QStringLiteral("Trash")));
     Q_EMIT browser->delBut->Action(QString(), -2);
@@ -426,7 +431,7 @@ TEST_F(BrowserCommands, ThePicturesMenuNeedsAPicture)
     picture.fill(Qt::blue);
     browser->imagen->SetPicture(picture);
     Q_EMIT browser->imagen->DoContextualClick();
-    EXPECT_EQ(textsOf(browser->WinContextMenu), (QStringList{"Copy Picture", "Export Picture..."}));
+    EXPECT_EQ(textsOf(browser->WinContextMenu), (QStringList{"Copy Picture", "Export Picture…"}));
     browser->WinContextMenu->hide();
     trigger(browser->WinContextMenu, QStringLiteral("Copy Picture"));
     EXPECT_EQ(QGuiApplication::clipboard()->image().pixelColor(0, 0), QColor(Qt::blue));
@@ -455,7 +460,7 @@ TEST_F(BrowserCommands, ExportToldWhenTheChosenFileCannotBeWritten)
         script.answerFileChoosersWith({row.chosen});
         Q_EMIT browser->imagen->DoContextualClick();
         browser->WinContextMenu->hide();
-        trigger(browser->WinContextMenu, QStringLiteral("Export Picture..."));
+        trigger(browser->WinContextMenu, QStringLiteral("Export Picture…"));
         EXPECT_EQ(script.seen(), row.written ? QStringList() : QStringList{QStringLiteral("ExportError")}) << row.name;
         EXPECT_EQ(QImage(row.chosen).pixelColor(0, 0), row.written ? QColor(Qt::blue) : QColor()) << row.name;
     }
@@ -754,6 +759,15 @@ const PlacementCase kPlacements[] = {
      {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "Space/"},
      "",
      {"Harbour", "Space/", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"}},
+    // Named as most webcams' addresses end: a webcam all the same, from the moment it is added.
+    {"NewWebCamNamedLikeAPicture", Command::NewWebCam, "", "x.jpg",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "x.jpg"},
+     "x.jpg",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf", "x.jpg"}},
+    {"CopiedWebCamNamedLikeAPicture", Command::CopyToUser, "Space/x.jpg", "",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf", "x.jpg"},
+     "",
+     {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Wharf", "x.jpg"}},
     {"NewWebCamInAFolder", Command::NewWebCam, "Trips/", "Bay",
      {"Harbour", "Trips/", "Trips/Alps", "Trips/Bay", "Trips/Matterhorn", "Trips/Zoo/", "Wharf"},
      "Trips/Bay",
@@ -776,7 +790,7 @@ class RowPlacement : public BrowserFixture, public ::testing::WithParamInterface
 {
 public:
     RowPlacement()
-        : BrowserFixture({"Space/Sun", "Space/Corona", "ZozodEved/Sun"},
+        : BrowserFixture({"Space/Sun", "Space/Corona", "Space/x.jpg", "ZozodEved/Sun"},
                          {"Harbour", "Trips/", "Trips/Alps", "Trips/Matterhorn", "Trips/Zoo/", "Trips/Zoo/Cam", "Wharf"})
     {
     }
@@ -834,6 +848,12 @@ TEST_P(RowPlacement, FollowsTheListAndTheFolderOrder)
     EXPECT_EQ(rowsOf(list), userPaths(c.rows));
     const QString selected = QString::fromUtf8(c.selected);
     EXPECT_EQ(list->GetSelectedItem(), selected.isEmpty() ? selectedBefore : user.path(selected));
+    // Every file row is a webcam's, shown with a webcam's icon, whatever its name ends with.
+    for (int r = 0; r < list->rowCount(); ++r) {
+        const FileListRow &row = list->fileListModel()->row(r);
+        if (!row.folder)
+            EXPECT_EQ(row.typeName, u"text") << qPrintable(list->rowPath(r));
+    }
 
     list->Explore(user.root());
     list->OpenFolderItem(user.path("Trips/"));

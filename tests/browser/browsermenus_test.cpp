@@ -112,28 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MenuCase{"opening", [](BrowserMenus &) {},
                  plainItems("New WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "off", "off",
-                            "off Vote This Webcam...")},
+                            "off Vote This Webcam…")},
         MenuCase{"address typed",
                  [](BrowserMenus &t) { t.browser->urlText->setText(QStringLiteral("http://a/")); },
                  plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "off", "off",
-                            "off Vote This Webcam...")},
+                            "off Vote This Webcam…")},
         MenuCase{"blanks typed",
                  [](BrowserMenus &t) { t.browser->urlText->setText(QStringLiteral(" \t ")); },
                  plainItems("New WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "off", "off",
-                            "off Vote This Webcam...")},
+                            "off Vote This Webcam…")},
         MenuCase{"standard folder selected",
                  [](BrowserMenus &t) {
                      t.select(t.browser->camsList, t.standard.path("Space/"));
                  },
                  plainItems("New WebCam…", "on Copy 'Space' To 'User Cams'", "off Show in File Manager", "on", "off",
-                            "off", "off Vote This Webcam...")},
+                            "off", "off Vote This Webcam…")},
         MenuCase{"user link file selected",
                  [](BrowserMenus &t) {
                      t.browser->Tabs->setValue(1);
                      t.select(t.browser->userCamsList, t.user.path("Harbour"));
                  },
                  plainItems("New WebCam…", "off Copy To 'User Cams'", "on Show 'Harbour' in File Manager", "on", "off",
-                            "on", "off Vote This Webcam...")},
+                            "on", "off Vote This Webcam…")},
         MenuCase{"webcam with its picture",
                  [](BrowserMenus &t) { t.showWebCam(true); },
                  plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "on", "off",
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"picture of a forgotten webcam",
                  [](BrowserMenus &t) { t.showWebCam(false); },
                  plainItems("Add WebCam…", "off Copy To 'User Cams'", "off Show in File Manager", "off", "on", "off",
-                            "off Vote This Webcam...")}),
+                            "off Vote This Webcam…")}),
     caseName<MenuCase>);
 
 TEST_F(BrowserMenus, NewWebCamAndFolderItemsGoToTheUserLibraryUnlessControlIsHeld)

@@ -510,6 +510,52 @@ TEST_F(LibraryDialogs, NewFolderMakesTheFolderOrTellsWhyNot)
     grabTo(dialog, "newfolddlog.png");
 }
 
+// A name already taken where the item would go is told in plain words, by each dialog
+// that makes an item there, and the dialog stays up for another name.
+TEST_F(LibraryDialogs, ANameTakenInTheChosenLocationIsTold)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QDialog &)> fill;
+        const char *okName;
+        std::function<QString()> run;
+        const char *told;
+    } rows[] = {
+        {"NewWebCam",
+         [](QDialog &dialog) {
+             setText(dialog, "urlField", QStringLiteral("http://127.0.0.1/a.jpg"));
+             setText(dialog, "nameField", QStringLiteral("Harbour"));
+         },
+         "okbut", [this] { return NewCamDlog(context).NewWebCam({}, {}); },
+         "A webcam file or a folder with the same name already exists in the chosen location."},
+        {"NewFolder", [](QDialog &dialog) { setText(dialog, "nameField", QStringLiteral("Paris")); }, "okBut",
+         [this] { return NewFoldDlog(tree.root()).NewFolder(tree.path("Europe/Paris")); },
+         "A folder or a webcam file with the same name already exists in the chosen location."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs script;
+        bool stayed = false;
+        script.then([&](QDialog &dialog) {
+            row.fill(dialog);
+            clickOk(dialog, row.okName);
+            stayed = dialog.result() != QDialog::Accepted;
+            dialog.reject();
+            return dialog.result();
+        });
+        QString told;
+        script.then([&](QDialog &dialog) {
+            told = static_cast<QMessageBox &>(dialog).informativeText();
+            return 0;
+        });
+        EXPECT_TRUE(row.run().isEmpty());
+        EXPECT_EQ(script.seen().value(1), u"FileError");
+        EXPECT_EQ(told, QString::fromUtf8(row.told));
+        EXPECT_TRUE(stayed);
+    }
+}
+
 TEST_F(LibraryDialogs, AFolderThatCannotBeMadeIsToldAndNothingIsReturned)
 {
     ScriptedDialogs script;

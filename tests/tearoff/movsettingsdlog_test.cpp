@@ -188,6 +188,49 @@ TEST_F(MovSettingsTest, EscapeAndCloseWindowLeaveItOpen)
     }
 }
 
+// Each group's title marks a letter that takes the focus to the control it frames, and
+// Cancel marks one too: with Escape no way out, Alt and its letter is the keys' Cancel.
+TEST_F(MovSettingsTest, AltAndAGroupsLetterReachItsControlAndAltAndCancelsLetterCancels)
+{
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        const char *control;
+    } rows[] = {
+        {"TimeScale", Qt::Key_I, "lapseSlider"},
+        {"MovieFile", Qt::Key_M, "filePath"},
+        {"CompressionSettings", Qt::Key_P, "compressBut"},
+    };
+    m_user.savePaths = {path("cam.mov")};
+    bool cancelled = false;
+    m_user.onModal = [&](QDialog &dialog) {
+        static_cast<movSettingsDlog &>(dialog).FileBut_Action();
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        child<QPushButton>(dialog, "startBut")->setFocus();
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.name);
+            auto *control = child<QWidget>(dialog, row.control);
+            EXPECT_TRUE(control && control->isEnabled());
+            QTest::keyClick(&dialog, row.key, Qt::AltModifier);
+            EXPECT_EQ(dialog.focusWidget(), control);
+        }
+        QTest::keyClick(&dialog, Qt::Key_A, Qt::AltModifier);
+        // A button's letter clicks it as a click is seen: pressed, then let go.
+        cancelled = QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 10000)
+                    && dialog.result() == QDialog::Rejected;
+        if (!cancelled)
+            static_cast<movSettingsDlog &>(dialog).cancelBut_Action();
+        return dialog.result();
+    };
+    movSettingsDlog dialog;
+    EXPECT_EQ(dialog.SetMovSettings(QStringLiteral("Cam"), 64, 48), nullptr);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(QFile::exists(path("cam.mov"))) << "Cancel leaves no file it made";
+}
+
 // Cancel and Start are in the system font at 12 points, larger than the dialog's Geneva 9,
 // made only as small as their place needs.
 TEST_F(MovSettingsTest, TheButtonsAreInTheSystemFontAt12Points)

@@ -505,7 +505,7 @@ TEST_F(Commands, ThePicturesMenuAndTheMenuBarCopyAndExportThePictureOnShow)
     server.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
     TearOffWinBase *window = withPicture(cam(QStringLiteral("Harbour")));
     window->imagen_DoContextualClick();
-    EXPECT_EQ(texts(window->WinContextMenu), (QStringList{"Copy Picture", "Export Picture..."}));
+    EXPECT_EQ(texts(window->WinContextMenu), (QStringList{"Copy Picture", "Export Picture…"}));
     window->WinContextMenu->hide();
     QGuiApplication::clipboard()->clear();
     trigger(window->WinContextMenu, QStringLiteral("Copy Picture"));
@@ -514,7 +514,7 @@ TEST_F(Commands, ThePicturesMenuAndTheMenuBarCopyAndExportThePictureOnShow)
     ScriptedDialogs dialogs;
     dialogs.answerFileChoosersWith({folder.filePath(QStringLiteral("shot.png"))});
     // Its modal chooser runs once whatever chose the row has its answer.
-    trigger(window->WinContextMenu, QStringLiteral("Export Picture..."), false);
+    trigger(window->WinContextMenu, QStringLiteral("Export Picture…"), false);
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("shot.png"))));
     QCoreApplication::processEvents();
     EXPECT_EQ(QImage(folder.filePath(QStringLiteral("shot.png"))).size(), window->picture().size());

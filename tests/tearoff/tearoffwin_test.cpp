@@ -80,7 +80,7 @@ TEST_P(Kinds, FramelessWithTheirStripsAndKind)
     QStringList rows;
     for (QAction *action : window->closeMenu()->actions())
         rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(rows, QStringList({"Hide", "Close", "Edit...", "-", "Brightness/Contrast\u2026",
+    EXPECT_EQ(rows, QStringList({"Hide", "Close", "Edit…", "-", "Brightness/Contrast\u2026",
                                  "Window Transparency\u2026", "-", "Show Last Modified", "Start Recording\u2026",
                                  "Set Desktop Webcam\u2026", "-",
                                  GetParam().floating ? "Normal Window" : "Float Window"}));

@@ -172,4 +172,37 @@ TEST_F(DialogLetters, EveryDialogMarksEachLetterOnceAndEveryLabelMarksOne)
     }
 }
 
+// The controls that once marked no letter where the rest of their dialog did: each marks
+// one now.
+TEST_F(DialogLetters, ControlsBesideOthersThatMarkALetterMarkOneToo)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const Check &)> open;
+        QStringList controls;
+    } rows[] = {
+        {"PrefsDlog", &lookAtTheOne<PrefsDlog>, {"useProxyCheck"}},
+        {"editStates", &lookAtTheOne<editStates>, {"restoreBut"}},
+        {"movSettingsDlog", [](const Check &check) { movSettingsDlog dialog; check(&dialog); },
+         {"GroupBox1", "GroupBox3", "GroupBox2", "cancelBut"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.open([&](QWidget *window) {
+            ASSERT_NE(window, nullptr);
+            for (const QString &name : row.controls) {
+                QString text;
+                if (const auto *button = window->findChild<QAbstractButton *>(name))
+                    text = button->text();
+                else if (const auto *group = window->findChild<QGroupBox *>(name))
+                    text = group->title();
+                else
+                    ADD_FAILURE() << "no control " << name.toStdString();
+                EXPECT_FALSE(QKeySequence::mnemonic(text).isEmpty()) << name.toStdString() << ": " << text.toStdString();
+            }
+        });
+    }
+}
+
 } // namespace

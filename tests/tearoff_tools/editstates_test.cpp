@@ -150,7 +150,7 @@ TEST_F(EditStatesTest, OpensEmptyWithItsTextsAndEveryStateControlOff)
     };
     const Button buttons[] = {
         {editor->renamBut, "&Rename", "Rename the selected Windows State."},
-        {editor->restoreBut, "Set", "Set the selected Windows State."},
+        {editor->restoreBut, "&Set", "Set the selected Windows State."},
         {editor->modifyBut, "&Modify", "Modify the selected Windows State with the current windows positions."},
         {editor->delBut, "&Delete", "Delete the selected Windows State."},
         {editor->newStateBut, "New", "Create a New Windows State"},
@@ -332,11 +332,11 @@ TEST_F(EditStatesTest, TheSetButtonsCaptionFollowsTheModifiersWhileAStateIsSelec
         const char *caption;
     };
     const Case cases[] = {
-        {Qt::AltModifier, "Append"},
+        {Qt::AltModifier, "&Append"},
         {Qt::AltModifier | Qt::ControlModifier, "Hide"},
-        {Qt::ControlModifier, "Set"},
-        {Qt::AltModifier | Qt::ShiftModifier, "Append"},
-        {Qt::NoModifier, "Set"},
+        {Qt::ControlModifier, "&Set"},
+        {Qt::AltModifier | Qt::ShiftModifier, "&Append"},
+        {Qt::NoModifier, "&Set"},
         {Qt::AltModifier | Qt::ControlModifier, "Hide"},
     };
     for (const Case &c : cases) {
@@ -359,7 +359,7 @@ TEST_F(EditStatesTest, SetAppendsWithOptionAndBringsTheEditorBack)
     editStates *editor = open();
     select(QStringLiteral("Desk"));
     Runtime::Keyboard::setModifiersForTests(Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->restoreBut->text() == u"Append"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->restoreBut->text() == u"&Append"; }, 5000));
     editor->hide();
     editor->restoreBut->click();
     EXPECT_TRUE(named.isShown());
@@ -368,7 +368,7 @@ TEST_F(EditStatesTest, SetAppendsWithOptionAndBringsTheEditorBack)
     EXPECT_TRUE(editor->isVisible());
 
     Runtime::Keyboard::setModifiersForTests(Qt::NoModifier);
-    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->restoreBut->text() == u"Set"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->restoreBut->text() == u"&Set"; }, 5000));
     editor->restoreBut->click();
     EXPECT_TRUE(named.isShown());
     EXPECT_FALSE(other.isShown());
@@ -389,10 +389,10 @@ TEST_F(EditStatesTest, TheSetButtonDoesWhatItsCaptionReads)
         bool namedShown;
         bool otherShown;
     } rows[] = {
-        {"SetThenAltDown", Qt::NoModifier, Qt::AltModifier, "Set", true, false},
-        {"AppendThenAltUp", Qt::AltModifier, Qt::NoModifier, "Append", true, true},
+        {"SetThenAltDown", Qt::NoModifier, Qt::AltModifier, "&Set", true, false},
+        {"AppendThenAltUp", Qt::AltModifier, Qt::NoModifier, "&Append", true, true},
         {"HideThenCtrlUp", Qt::AltModifier | Qt::ControlModifier, Qt::AltModifier, "Hide", false, true},
-        {"SetThenAltAndCtrlDown", Qt::ControlModifier, Qt::AltModifier | Qt::ControlModifier, "Set", true, false},
+        {"SetThenAltAndCtrlDown", Qt::ControlModifier, Qt::AltModifier | Qt::ControlModifier, "&Set", true, false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -568,11 +568,18 @@ TEST_F(EditStatesTest, EscapeOrTheCloseBoxOnTheDeleteQuestionKeepsTheState)
             },
             [] { return qobject_cast<Alerta *>(QApplication::activeModalWidget()) != nullptr; },
             [&] {
-                QWidget *alert = QApplication::activeModalWidget();
+                QPointer<QWidget> alert = QApplication::activeModalWidget();
                 closeBoxShown = alert->windowFlags().testFlag(Qt::WindowCloseButtonHint);
                 alert->activateWindow();
                 QTest::qWaitForWindowActive(alert);
                 row.answer(alert);
+                // The answer takes the question away (a button's letter clicks it as a
+                // click is seen, pressed then let go). One that leaves it up fails here,
+                // within the test's time, and its Cancel button ends it.
+                if (!QTest::qWaitFor([&alert] { return !alert || !alert->isVisible(); }, 20000)) {
+                    ADD_FAILURE() << "the question is still up after the answer";
+                    alert->findChild<QPushButton *>(QStringLiteral("defBut"))->click();
+                }
             });
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(closeBoxShown);

@@ -130,7 +130,7 @@ TEST_P(SearchCaptions, TellTheCountWithTheQuotedTextAndSoundWhenNothingIsFound)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SearchCaptions,
                          ::testing::Values(CaptionCase{"several", "spa", "3 items found for \"spa\"", 0},
-                                           CaptionCase{"one", "paris", "1 items found for \"paris\"", 0},
+                                           CaptionCase{"one", "paris", "1 item found for \"paris\"", 0},
                                            CaptionCase{"none", "zzz", "No items found for \"zzz\"", 1}),
                          [](const ::testing::TestParamInfo<CaptionCase> &info) { return std::string(info.param.name); });
 

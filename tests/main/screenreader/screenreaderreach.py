@@ -547,7 +547,7 @@ def run(program):
         # The torn-off window's Edit dialog, from its window menu: every field named, and
         # an alert that names itself.
         reader.press_answered(find(torn, "push button", "Window Menu"))
-        reader.press_answered(reader.popup_item("Edit..."))
+        reader.press_answered(reader.popup_item("Edit…"))
         edit = reader.window("dialog", "\"Harbour\" WebCam")
         check_window(reader, edit, [
             ("text", "Name:"), ("text", "Info:"), ("text", "Picture's URL:"), ("text", "Referer:"),

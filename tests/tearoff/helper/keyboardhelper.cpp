@@ -225,7 +225,7 @@ TEST_P(TornOffKeyboard, SpaceOrAClickOpensTheButtonsMenuAndAClickTakesNoFocus)
         EXPECT_TRUE(focusIsOn(row.button)) << row.name;
     }
     // What each menu holds, as Space showed it.
-    EXPECT_EQ(texts(window->closeMenu()).first(3), (QStringList{"Hide", "Close", "Edit..."}));
+    EXPECT_EQ(texts(window->closeMenu()).first(3), (QStringList{"Hide", "Close", "Edit…"}));
     EXPECT_EQ(texts(window->mailMenu), (QStringList{"email: owner@example.org", "ICQ: 123456"}));
     EXPECT_EQ(texts(window->ratePopup()).constFirst(), u"15 Seconds");
 }
@@ -235,7 +235,7 @@ TEST_P(TornOffKeyboard, SpaceOrAClickOpensTheButtonsMenuAndAClickTakesNoFocus)
 TEST_P(TornOffKeyboard, TheMenuKeyAndShiftF10OpenThePicturesMenu)
 {
     ASSERT_TRUE(activate());
-    const QStringList pictureMenu{"Copy Picture", "Export Picture..."};
+    const QStringList pictureMenu{"Copy Picture", "Export Picture…"};
     const struct
     {
         const char *name;
