@@ -1,5 +1,7 @@
 #include "app/moviesupport.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -108,7 +110,7 @@ bool StartupCheck::answer()
     if (m_check.running()) {
         ended = m_check.waitFor(m_bound);
         if (!ended)
-            m_check.kill(m_bound);
+            m_check.kill(std::min<std::chrono::milliseconds>(m_bound, std::chrono::seconds(1)));
     }
     if (ended && ended->exited && ended->status == kCanWrite) {
         rememberYes(librariesIdentity());

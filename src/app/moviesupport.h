@@ -41,8 +41,9 @@ QString checkProgram();
 // remembered as canWriteMoviesRemembered() remembers one. Where the check program
 // cannot be started, does not end within bound or ends with neither answer, the
 // question is asked here instead; one killed by a signal could not load FFmpeg: no. A
-// check that outlives its bound is killed, and its end waited for within the bound
-// again at most. A program given by no absolute path (none, where the program's own
+// check that outlives its bound is killed, and its end waited for a second at most: the
+// kernel ends a killed child at once, and one a filter kept alive is left to end on its
+// own rather than hold the start. A program given by no absolute path (none, where the program's own
 // folder cannot be found) is never run: that is said on standard error.
 class StartupCheck final
 {
