@@ -135,6 +135,19 @@ bool isDialog(const QWidget *window)
     return window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet;
 }
 
+// Set on a window that opens over the window it was opened from as a dialog does.
+constexpr char kOpensOverItsWindow[] = "_oculora_opensOverItsWindow";
+
+bool marked(const QWidget *window)
+{
+    return window->property(kOpensOverItsWindow).toBool();
+}
+
+bool opensOverOwner(const QWidget *window)
+{
+    return isDialog(window) || marked(window);
+}
+
 bool onScreen(const QWidget *window)
 {
     return window && window->isVisible() && !window->isMinimized();
@@ -154,9 +167,10 @@ QWidget *ownerOf(const QWidget *dialog)
     return owner != dialog && onScreen(owner) ? owner : nullptr;
 }
 
-// A dialog with no place of its own opens centred over the window it belongs to, frame
-// and all, else over its screen. It is placed here, before Qt would centre it itself:
-// the program's placement, which runs first, would keep Qt from doing so.
+// A dialog, or a window marked to open as one does, with no place of its own opens
+// centred over the window it belongs to, frame and all, else over its screen. It is
+// placed here, before Qt would centre it itself: the program's placement, which runs
+// first, would keep Qt from doing so.
 void centreOverOwner(QWidget *dialog)
 {
     QRect over;
@@ -170,6 +184,31 @@ void centreOverOwner(QWidget *dialog)
     QRect frame(QPoint(), dialog->size().grownBy(margins));
     frame.moveCenter(over.center());
     dialog->setGeometry(frame.marginsRemoved(margins));
+}
+
+// The least a new window is moved on from one of its kind: about a title bar's height.
+constexpr int kCascadeStep = 24;
+
+// A window opening where one of its class stands is moved on, a title bar down and right.
+void cascadeAmongItsKind(QWidget *window)
+{
+    QList<QRect> others;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *other : windows) {
+        if (other != window && other->metaObject() == window->metaObject() && onScreen(other))
+            others.append(other->geometry());
+    }
+    if (others.isEmpty())
+        return;
+    const QMargins margins = expectedFrame(window);
+    const int step = std::max(margins.top(), kCascadeStep);
+    const QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen();
+    const QRect area = screen ? screen->availableGeometry().marginsRemoved(margins) : QRect();
+    const QRect placed = cascaded(window->geometry(), others, QPoint(step, step), area);
+    if (placed != window->geometry())
+        window->setGeometry(placed);
 }
 
 // Sees every window as it is about to show, as it is first on screen, as it hides, and
@@ -226,9 +265,13 @@ protected:
                 widget->setGeometry(hidden);
             if (widget->windowHandle())
                 widget->windowHandle()->setGeometry(hidden);
-        } else if (!hiddenContent.isValid() && isDialog(widget) && !widget->testAttribute(Qt::WA_Moved)) {
-            centreOverOwner(widget);
-            widget->setProperty(kCentredAtSize, widget->size());
+        } else if (!hiddenContent.isValid()) {
+            if (opensOverOwner(widget) && !widget->testAttribute(Qt::WA_Moved)) {
+                centreOverOwner(widget);
+                widget->setProperty(kCentredAtSize, widget->size());
+            }
+            if (marked(widget))
+                cascadeAmongItsKind(widget);
         }
         placeWindow(widget);
         // Placed: Qt is not to place a dialog anew as it shows.
@@ -272,6 +315,8 @@ private:
         if (!centredAt.isValid() || centredAt.toSize() == widget->size())
             return;
         centreOverOwner(widget);
+        if (marked(widget))
+            cascadeAmongItsKind(widget);
         placeWindow(widget);
     }
 
@@ -304,6 +349,26 @@ QRect placeOnScreen(QRect bounds, QSize minimum, const QList<QRect> &screens)
             clampedStart(bounds.top(), size.height(), screen.top(), screen.height()), size.width(), size.height()};
 }
 
+QRect cascaded(const QRect &bounds, const QList<QRect> &others, QPoint step, const QRect &area)
+{
+    const auto taken = [&others](const QRect &place) {
+        return std::any_of(others.begin(), others.end(),
+                           [&place](const QRect &other) { return other.topLeft() == place.topLeft(); });
+    };
+    if (!taken(bounds))
+        return bounds;
+    for (const QPoint direction : {step, -step}) {
+        QRect place = bounds;
+        // One step more than there are others reaches a free place.
+        for (qsizetype steps = 0; steps <= others.size() && taken(place); ++steps)
+            place.translate(direction);
+        if (!taken(place) && (area.isNull() || area.contains(place)))
+            return place;
+    }
+    // No room either way: moved on all the same, and brought onto the screen as any window.
+    return bounds.translated(step);
+}
+
 QRect placeOnScreen(const QRect &bounds, QSize minimum)
 {
     return placeOnScreen(bounds, minimum, screenAreas());
@@ -326,6 +391,12 @@ void placeWindow(QWidget *window, const QMargins &margins)
     // The content's place, which a window manager keeps as it is and frames around.
     if (placed != inner)
         window->setGeometry(placed);
+}
+
+void opensOverItsWindow(QWidget *window)
+{
+    if (window)
+        window->setProperty(kOpensOverItsWindow, true);
 }
 
 void installWindowPlacement()

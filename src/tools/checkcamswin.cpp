@@ -20,6 +20,7 @@
 #include "app/menuitem.h"
 #include "app/pictures.h"
 #include "app/prefwindow.h"
+#include "app/screenplacement.h"
 #include "browser/cfilelist.h"
 #include "browser/explorerwin.h"
 #include "browser/libraryfiles.h"
@@ -122,6 +123,8 @@ CheckCamsWin::CheckCamsWin()
     setMinimumSize(kWidth, kHeight);
     setMaximumSize(kWidth, 32000);
     makeControls();
+    // With no place stored, it opens over the window it was chosen from.
+    Utilidades::opensOverItsWindow(this);
     REALEasyPrefs::GetPrefWindow(QStringLiteral("CheckWin"), this);
 }
 

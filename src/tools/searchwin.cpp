@@ -15,6 +15,7 @@
 #include "app/menubar.h"
 #include "app/menuitem.h"
 #include "app/prefwindow.h"
+#include "app/screenplacement.h"
 #include "app/utilidades.h"
 #include "browser/cfilelist.h"
 #include "controls/accessiblecontrols.h"
@@ -99,6 +100,8 @@ SearchWin::SearchWin()
     resize(397, 313);
     setMinimumSize(350, 285);
     makeControls();
+    // With no place stored, it opens over the window it was chosen from.
+    Utilidades::opensOverItsWindow(this);
     REALEasyPrefs::GetPrefWindow(QStringLiteral("SearchWin"), this);
     g_windows.append(this);
     // Open: the text field takes the keyboard focus.

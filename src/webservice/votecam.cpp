@@ -51,8 +51,10 @@ VoteCam::~VoteCam() = default;
 
 void VoteCam::ShowModalWithin(QWidget *parent, const CWebCamPtr &cam, const QImage &picture)
 {
+    // A sheet in place of a dialog: the two types or-ed together make another (a drawer),
+    // which would open where the window system puts a new window, not over its own.
     if (parent)
-        setParent(parent, windowFlags() | Qt::Sheet);
+        setParent(parent, (windowFlags() & ~Qt::WindowType_Mask) | Qt::Sheet);
     fill(cam, picture);
     QPointer<VoteCam> self(this);
     Runtime::DialogSeam::showModal(*this);

@@ -87,6 +87,35 @@ TEST(PlaceOnScreen, NoScreensLeaveThePlace)
     EXPECT_EQ(Utilidades::placeOnScreen({-9000, 5, 200, 100}, {300, 50}, {}), QRect(-9000, 5, 300, 100));
 }
 
+// A new window of a kind where others of its kind stand: moved on a step at a time until
+// its corner is nobody's, back the other way at the screen's edge.
+TEST(Cascaded, ANewWindowDoesNotCoverOneOfItsKind)
+{
+    const QRect area(0, 0, 1280, 1024);
+    const QRect at(400, 300, 397, 313);
+    const QPoint step(24, 24);
+    const QRect nearTheCorner(860, 690, 397, 313);
+    const struct
+    {
+        const char *name;
+        QRect bounds;
+        QList<QRect> others;
+        QRect area;
+        QRect expected;
+    } rows[] = {
+        {"NoneOtherStays", at, {}, area, at},
+        {"ElsewhereStays", at, {{100, 100, 397, 313}}, area, at},
+        {"AnotherOfOtherSizeAtItsCornerStillCounts", at, {{400, 300, 500, 400}}, area, at.translated(step)},
+        {"OnAnotherMovesOn", at, {at}, area, at.translated(step)},
+        {"OnTwoCascadedMovesPastBoth", at, {at, at.translated(step)}, area, at.translated(step * 2)},
+        {"OnAnotherNearTheCornerMovesBack", nearTheCorner, {nearTheCorner}, area, nearTheCorner.translated(-step)},
+        {"NoAreaNoLimit", nearTheCorner, {nearTheCorner}, {}, nearTheCorner.translated(step)},
+        {"NoRoomEitherWayMovesOn", at, {at}, at, at.translated(step)},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(Utilidades::cascaded(row.bounds, row.others, step, row.area), row.expected) << row.name;
+}
+
 // The X server's pixels in Qt's units: each screen scales from its own top-left
 // corner, by its own factor.
 TEST(FromScreenPixels, GivesQtsUnitsOfTheScreenHoldingThePoint)

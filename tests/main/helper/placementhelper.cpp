@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "app/alerta.h"
 #include "app/app.h"
 #include "app/menubar.h"
+#include "app/modalrun.h"
 #include "app/prefsdlog.h"
 #include "app/prefwindow.h"
 #include "app/screenplacement.h"
@@ -39,6 +41,7 @@
 #include "tools/checkcamswin.h"
 #include "tools/searchwin.h"
 #include "webservice/icqdlog.h"
+#include "webservice/votecam.h"
 
 #include "main/programparts.h"
 #include "runtime/dialogseam.h"
@@ -410,7 +413,9 @@ XDisplay::Window onTheServer(const XDisplay &x, const QWidget *window)
 // A dialog with no place of its own opens centred over the window it belongs to, as a
 // Linux dialog does, not where the window system would put a new window (the screen's
 // top-left corner); one with a stored place opens there. The window it belongs to
-// stands at 400,300, away from every corner.
+// stands at 400,300, away from every corner. So do the tool windows chosen from a window,
+// the first time, and the vote, a sheet of the browser; a second search window opened
+// over the first does not cover it.
 TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -434,6 +439,24 @@ TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->show();
         return static_cast<QWidget *>(dialog);
+    };
+    // Chosen from the menus with the window in front, as the user chooses it there.
+    const auto chooseIn = [](QWidget *window, const char *item) {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << item;
+        Menu()->updateMenus();
+        Menu()->choose(Menu()->item(QLatin1String(item)));
+    };
+    // Its middle over the middle of the window, frames and all, as near as an odd pixel
+    // and a title bar allow.
+    const auto centredOver = [scale](const QRect &frame, const QRect &over) {
+        const QPoint off = frame.center() - over.center();
+        return std::abs(off.x()) <= 2 * scale && std::abs(off.y()) <= over.height() / 8;
+    };
+    const auto notCentred = [](const QRect &frame, const QRect &over) {
+        return ::testing::Message() << "its frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                    << frame.height() << " is not centred over " << over.x() << "," << over.y()
+                                    << " " << over.width() << "x" << over.height();
     };
     const QPoint storedAt(40, 600);
     const struct
@@ -462,6 +485,20 @@ TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
              return modal(new NewFoldDlog(m_folder.path(), &owner));
          },
          storedAt},
+        {"CheckCamsTheFirstTime",
+         [&] {
+             REALEasyPrefs::DeletePref(QStringLiteral("CheckWin"));
+             chooseIn(&owner, "EditCheckCams");
+             return static_cast<QWidget *>(CheckCamsWin::instance());
+         },
+         std::nullopt},
+        {"NewSearchTheFirstTime",
+         [&] {
+             REALEasyPrefs::DeletePref(QStringLiteral("SearchWin"));
+             chooseIn(&owner, "EditSearchWebcam");
+             return static_cast<QWidget *>(SearchWin::windows().value(0));
+         },
+         std::nullopt},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -478,19 +515,83 @@ TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
                 << "it opens at " << shown.geometry.x() << "," << shown.geometry.y() << " for " << expected.x() << ","
                 << expected.y();
         } else {
-            // Its middle over the middle of the window, frames and all, as near as an odd
-            // pixel and a title bar allow.
             const QRect over = onTheServer(x, &owner).frame;
-            const QPoint off = shown.frame.center() - over.center();
-            EXPECT_TRUE(std::abs(off.x()) <= 2 * scale && std::abs(off.y()) <= over.height() / 8)
-                << "its frame " << shown.frame.x() << "," << shown.frame.y() << " " << shown.frame.width() << "x"
-                << shown.frame.height() << " is not centred over " << over.x() << "," << over.y() << " "
-                << over.width() << "x" << over.height();
+            EXPECT_TRUE(centredOver(shown.frame, over)) << notCentred(shown.frame, over);
         }
         // Gone as its buttons take it away (an alert has no other way).
-        static_cast<QDialog *>(dialog.data())->done(QDialog::Rejected);
+        if (auto *asked = qobject_cast<QDialog *>(dialog.data()))
+            asked->done(QDialog::Rejected);
+        else
+            dialog->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 20000));
     }
+
+    // A second search window, chosen while the first is up, opens a step down and right
+    // of it, whole on the screen, whether the first opened over the window or at the one
+    // place stored for both.
+    const struct
+    {
+        const char *name;
+        std::optional<QPoint> stored;
+    } searches[] = {{"SecondNewSearch", std::nullopt}, {"SecondNewSearchWithAStoredPlace", QPoint(150, 210)}};
+    for (const auto &row : searches) {
+        SCOPED_TRACE(row.name);
+        if (row.stored)
+            REALEasyPrefs::SetPrefBounds(QStringLiteral("SearchWin"), QRect(*row.stored, QSize(397, 313)));
+        else
+            REALEasyPrefs::DeletePref(QStringLiteral("SearchWin"));
+        chooseIn(&owner, "EditSearchWebcam");
+        chooseIn(&owner, "EditSearchWebcam");
+        const QList<SearchWin *> windows = SearchWin::windows();
+        ASSERT_EQ(windows.size(), 2);
+        for (SearchWin *window : windows) {
+            opened(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return framed(window); }, 20000));
+        }
+        QTest::qWait(200);
+        const QRect first = onTheServer(x, windows.at(0)).frame;
+        const QRect second = onTheServer(x, windows.at(1)).frame;
+        if (row.stored)
+            EXPECT_LT((onTheServer(x, windows.at(0)).geometry.topLeft() - *row.stored * scale).manhattanLength(),
+                      2 * scale);
+        const QPoint step = second.topLeft() - first.topLeft();
+        EXPECT_TRUE(step.x() > 0 && step.y() > 0 && step.x() < first.width() / 4 && step.y() < first.height() / 4)
+            << "the second opens at " << second.x() << "," << second.y() << " by the first at " << first.x() << ","
+            << first.y();
+        const QRect screen = windows.at(1)->screen()->availableGeometry();
+        EXPECT_TRUE(QRect(screen.topLeft() * scale, screen.size() * scale).contains(second))
+            << second.x() << "," << second.y() << " " << second.width() << "x" << second.height();
+        for (SearchWin *window : windows)
+            window->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return SearchWin::windows().isEmpty(); }, 20000));
+    }
+
+    // Submit Vote, a sheet of the browser, opened as the program opens it: modal in a loop
+    // of its own, looked at and answered from a timer.
+    REALEasyPrefs::SetPrefBounds(QStringLiteral("WebCamWin"), QRect(300, 250, 951, 703));
+    m_app.ShowBrowser();
+    ExplorerWin *browser = ExplorerWin::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(browser); }, 20000));
+    QRect voteFrame;
+    QDeadlineTimer enough(20000);
+    const int ended = ModalRun::run(
+        [this] {
+            m_parts.showVoteCam();
+            QCoreApplication::exit(0);
+        },
+        [&] {
+            const QWidget *vote = qobject_cast<VoteCam *>(QApplication::activeModalWidget());
+            return vote && framed(vote)
+                && (centredOver(onTheServer(x, vote).frame, onTheServer(x, browser).frame) || enough.hasExpired());
+        },
+        [&] {
+            auto *vote = qobject_cast<VoteCam *>(QApplication::activeModalWidget());
+            voteFrame = onTheServer(x, vote).frame;
+            vote->done(QDialog::Rejected);
+        });
+    ASSERT_EQ(ended, 0);
+    const QRect over = onTheServer(x, browser).frame;
+    EXPECT_TRUE(centredOver(voteFrame, over)) << "Submit Vote: " << notCentred(voteFrame, over);
 }
 
 // Every window that stores its place opens there: a place stored (at the last quit, or as
