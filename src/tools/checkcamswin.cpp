@@ -336,6 +336,7 @@ void CheckCamsWin::DoFind()
     progress->setValue(0);
     statusText->setText(tr("Counting Cams…"));
     totalCams = 0;
+    proxyFailure.clear();
     failedList->clear();
     delete std::exchange(aSearch, nullptr);
     aSearch = new CheckThread(settings, this);
@@ -346,6 +347,7 @@ void CheckCamsWin::DoFind()
     });
     connect(aSearch, &CheckThread::failed, this, &CheckCamsWin::addRows);
     connect(aSearch, &CheckThread::progressed, this, &CheckCamsWin::DoProgress);
+    connect(aSearch, &CheckThread::proxyFailed, this, [this](const QString &message) { proxyFailure = message; });
     connect(aSearch, &CheckThread::completed, this, &CheckCamsWin::runCompleted);
 
     m_run->running = true;
@@ -381,7 +383,9 @@ void CheckCamsWin::DoProgress(int failed, int handled)
 void CheckCamsWin::DoComplete(int failed, int handled)
 {
     progress->setValue(0);
-    statusText->setText(tr("%1 Cams Failed (%2 Checked of %3)").arg(failed).arg(handled).arg(totalCams));
+    const QString counts = tr("%1 Cams Failed (%2 Checked of %3)").arg(failed).arg(handled).arg(totalCams);
+    // The proxy's failure stopped the run: said here, where the counts are read.
+    statusText->setText(proxyFailure.isEmpty() ? counts : tr("Stopped: %1 %2").arg(proxyFailure, counts));
 }
 
 void CheckCamsWin::runCompleted(int failed, int handled)
