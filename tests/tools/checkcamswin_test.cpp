@@ -327,7 +327,8 @@ struct CheckRow
     std::function<Fixtures::Reply(const QByteArray &request)> answer;
     enum class LinkFile { Plain, WithLogin, TooLarge, NotReadable } linkFile;
     QStringList rows;
-    // What follows "Stopped: " where the proxy stopped the run; PROXY is its host:port.
+    // What follows the counts and "Stopped: " where the proxy stopped the run; PROXY is
+    // its host:port.
     const char *proxyFailure;
     const char *counts;
 };
@@ -385,11 +386,10 @@ TEST_P(CheckTable, GivesTheReasonOrNamesTheProxy)
         EXPECT_EQ(window->statusText->text(), counts);
         return;
     }
-    const QString stopped = QStringLiteral("Stopped: ")
+    const QString stopped = counts + QStringLiteral(" Stopped: ")
         + QString::fromUtf8(row.proxyFailure)
               .replace(QStringLiteral("PROXY"), QStringLiteral("127.0.0.1:") + QString::number(proxyPort));
     EXPECT_TRUE(window->statusText->text().startsWith(stopped)) << window->statusText->text().toStdString();
-    EXPECT_TRUE(window->statusText->text().endsWith(counts)) << window->statusText->text().toStdString();
     // The run stopped at the first webcam: the good one behind it was never asked for.
     EXPECT_LE(proxy.requestCount(), 1);
     EXPECT_EQ(camera.requestCount(), 0);
