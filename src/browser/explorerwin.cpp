@@ -1187,9 +1187,15 @@ void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &in
 
 void ExplorerWin::Conexion_Lost()
 {
+    // A proxy that failed is named in the socket's words: the webcam was never reached.
+    const CAMSocket &conexion = cycle->Conexion();
+    const QString proxyFailure = conexion.proxyFailed() ? conexion.errorString() : QString();
     Stop();
     setWindowTitle(kWindowTitle);
-    showNotSending();
+    if (proxyFailure.isEmpty())
+        showNotSending();
+    else
+        showError(proxyFailure);
 }
 
 void ExplorerWin::Conexion_Cancelled(const QString &reason)
