@@ -1192,11 +1192,14 @@ void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &in
 
 void ExplorerWin::Conexion_Lost()
 {
-    // Why, before Stop drops the download.
-    const QString reason = cycle->Conexion().errorString();
+    // Why, before Stop drops the download. A proxy that failed is named in the socket's
+    // words alone: the webcam was never reached.
+    const CAMSocket &conexion = cycle->Conexion();
+    const QString reason = conexion.errorString();
+    const bool proxyFailed = conexion.proxyFailed();
     Stop();
     setWindowTitle(kWindowTitle);
-    showError(PictureDownloadCycle::failureText(reason));
+    showError(proxyFailed ? reason : PictureDownloadCycle::failureText(reason));
 }
 
 void ExplorerWin::Conexion_Cancelled(const QString &reason)

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QRegularExpression>
@@ -296,9 +297,13 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
             wakeAfter(silence, timeout.count(), passed);
             return;
         }
+        const bool atProxy = proxyAtFault();
         Disconnect();
         m_lastError = TimedOut;
-        m_errorString = tr("No answer from %1 within %2 ms").arg(m_shownUrl).arg(timeout.count());
+        m_proxyFailed = atProxy;
+        m_errorString = atProxy
+            ? tr("No answer from the proxy %1 within %2 ms").arg(proxyName(), QString::number(timeout.count()))
+            : tr("No answer from %1 within %2 ms").arg(m_shownUrl).arg(timeout.count());
         loop.quit();
     });
     // The overall limit and a stop request end the wait the way silence does.
@@ -311,9 +316,13 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
             wakeAfter(deadline, m_waitLimit.count(), passed);
             return;
         }
+        const bool atProxy = proxyAtFault();
         Disconnect();
         m_lastError = TimedOut;
-        m_errorString = tr("%1 took longer than %2 ms").arg(m_shownUrl).arg(m_waitLimit.count());
+        m_proxyFailed = atProxy;
+        m_errorString = atProxy
+            ? tr("The proxy %1 took longer than %2 ms to answer").arg(proxyName(), QString::number(m_waitLimit.count()))
+            : tr("%1 took longer than %2 ms").arg(m_shownUrl).arg(m_waitLimit.count());
         loop.quit();
     });
     QThread *thread = QThread::currentThread();
@@ -360,6 +369,8 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     m_lastError = 0;
     m_errorString.clear();
     m_lastSystemError = 0;
+    m_proxyFailed = false;
+    m_reachedProxy = false;
     if (m_proxySource) {
         const HTTPProxy proxy = m_proxySource();
         httpProxyAddress = proxy.address;
@@ -506,6 +517,7 @@ void HTTPSocket::onConnected()
 {
     if (m_state != State::Connecting)
         return;
+    m_reachedProxy = m_viaProxy;
     if (!m_secure) {
         const quint64 current = m_generation;
         Q_EMIT Connected();
@@ -596,6 +608,13 @@ bool HTTPSocket::readHeaders()
 
 bool HTTPSocket::headersComplete(QByteArray rest)
 {
+    // Through a proxy these answers are the proxy's own: it wants a login of its own, or
+    // it could not fetch the address. Taken as the address's answer, they would lay the
+    // proxy's failure at the webcam's door.
+    if (m_viaProxy && !m_secure && (m_status == 407 || m_status == 502 || m_status == 504)) {
+        failAtProxy(ProxyRefused, tr("The proxy %1 answered with status %2.").arg(proxyName()).arg(m_status));
+        return false;
+    }
     if (m_headers.contains("Transfer-Encoding")
         && m_headers.rawValue("Transfer-Encoding").trimmed().compare("identity", Qt::CaseInsensitive) != 0) {
         fail(ProtocolError, tr("The server at %1 sent a coded answer to an HTTP/1.0 request.").arg(m_shownUrl));
@@ -788,18 +807,18 @@ bool HTTPSocket::readTunnelReply()
     const qsizetype end = m_headerBuffer.indexOf("\r\n\r\n");
     if (end < 0) {
         if (m_headerBuffer.size() >= kHeaderLimit)
-            fail(ProxyRefused, tr("The proxy %1 sent an answer that is too long.").arg(httpProxyAddress));
+            failAtProxy(ProxyRefused, tr("The proxy %1 sent an answer that is too long.").arg(httpProxyAddress));
         return false;
     }
     const int status = HTTPResponse::parseStatusLine(QByteArrayView(m_headerBuffer).first(m_headerBuffer.indexOf('\n')).trimmed());
     if (status < 200 || status > 299) {
-        fail(ProxyRefused, tr("The proxy %1 refused to connect to %2 (status %3).")
+        failAtProxy(ProxyRefused, tr("The proxy %1 refused to connect to %2 (status %3).")
                                .arg(httpProxyAddress, m_url.host())
                                .arg(status));
         return false;
     }
     if (end + 4 != m_headerBuffer.size()) {
-        fail(ProxyRefused, tr("The proxy %1 sent data before the secure connection.").arg(httpProxyAddress));
+        failAtProxy(ProxyRefused, tr("The proxy %1 sent data before the secure connection.").arg(httpProxyAddress));
         return false;
     }
     m_headerBuffer.clear();
@@ -868,7 +887,14 @@ void HTTPSocket::onSocketError()
         onDisconnected();
         return;
     }
-    const QString message = tr("%1: %2").arg(m_shownUrl, m_socket->errorString());
+    // Where the proxy is what failed, the message names the proxy: the address was
+    // never asked for.
+    const bool atProxy = proxyAtFault();
+    const QString message = !atProxy       ? tr("%1: %2").arg(m_shownUrl, m_socket->errorString())
+                            : m_reachedProxy ? tr("The proxy %1: %2").arg(proxyName(), m_socket->errorString())
+                                             : tr("The proxy %1 could not be reached: %2")
+                                                   .arg(proxyName(), m_socket->errorString());
+    m_proxyFailed = atProxy;
     switch (error) {
     case QAbstractSocket::HostNotFoundError:
         fail(NameResolutionError, message);
@@ -895,6 +921,10 @@ void HTTPSocket::onDisconnected()
         return;
     if (m_state == State::Body && m_contentLength < 0) {
         finish();
+        return;
+    }
+    if (proxyAtFault()) {
+        failAtProxy(LostConnection, tr("The proxy %1 closed the connection without an answer.").arg(proxyName()));
         return;
     }
     fail(LostConnection, tr("The connection to %1 closed before the answer was complete.").arg(m_shownUrl));
@@ -1001,6 +1031,26 @@ void HTTPSocket::fail(int code, const QString &message, int systemError)
     if (m_waiter)
         m_waiter(false);
     handleError(code);
+}
+
+void HTTPSocket::failAtProxy(int code, const QString &message)
+{
+    m_proxyFailed = true;
+    fail(code, message);
+}
+
+bool HTTPSocket::proxyAtFault() const
+{
+    // Through a tunnel the head of the answer is the server's; otherwise the proxy's.
+    return m_viaProxy
+        && (!m_reachedProxy || m_state == State::Tunnelling || (m_state == State::Headers && !m_secure));
+}
+
+QString HTTPSocket::proxyName() const
+{
+    const bool ipv6 = QHostAddress(httpProxyAddress).protocol() == QAbstractSocket::IPv6Protocol;
+    const QString host = ipv6 ? u'[' + httpProxyAddress + u']' : httpProxyAddress;
+    return host + u':' + QString::number(httpProxyPort > 0 ? httpProxyPort : 80);
 }
 
 void HTTPSocket::failLater(int code, const QString &message)

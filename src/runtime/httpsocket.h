@@ -158,6 +158,11 @@ public:
 
     int lastErrorCode() const { return m_lastError; }
     QString errorString() const { return m_errorString; }
+    // The last request failed at the proxy, not at the address: the proxy could not be
+    // reached, closed or kept silent before its answer, refused a tunnel, asked for a
+    // login of its own (407) or could not fetch the address (502, 504, answers that
+    // then fail the request). errorString() then names the proxy and not the address.
+    bool proxyFailed() const { return m_proxyFailed; }
     // The system's error number (errno) of the last FileError; 0 when it has none.
     int lastSystemError() const { return m_lastSystemError; }
     bool isBusy() const { return m_state != State::Idle; }
@@ -226,6 +231,13 @@ private:
     void complete();
     void discardBody();
     void fail(int code, const QString &message, int systemError = 0);
+    // Fails the request as the proxy's failure.
+    void failAtProxy(int code, const QString &message);
+    // Whether a failure now is the proxy's: the request goes through a proxy that was not
+    // reached yet, or that has not sent the head of its own answer or tunnel reply.
+    bool proxyAtFault() const;
+    // The proxy as messages name it: its host and port.
+    QString proxyName() const;
     void failLater(int code, const QString &message);
     void dropConnection();
     void abandon();
@@ -251,6 +263,8 @@ private:
     bool m_removeFileOnFailure = false;
     bool m_secure = false;
     bool m_viaProxy = false;
+    bool m_reachedProxy = false;
+    bool m_proxyFailed = false;
     QByteArray m_authorization;
     bool m_credentialsSent = false;
     QList<std::pair<QByteArray, QByteArray>> m_requestHeaders;

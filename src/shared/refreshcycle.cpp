@@ -568,6 +568,15 @@ void RefreshCycle::conexion_Error()
 {
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
+    // The proxy failed, not the webcam: said in the socket's words, which name the proxy,
+    // and fetched again at the rate.
+    if (m_conexion.proxyFailed()) {
+        m_taken = false;
+        m_timeout.Stop();
+        sayFailure();
+        armRefresh();
+        return;
+    }
     // Over the size a picture may be: refused, as it will be again.
     if (m_conexion.lastErrorCode() == CAMSocket::TooLarge) {
         m_taken = false;

@@ -292,14 +292,16 @@ void CheckCamsWin::layOutChoices()
 }
 
 // The status is as tall as the longest a run shows needs in its font, a large library's
-// counts with the key that cancels; the progress bar and the list move down by what
-// that takes beyond the one line of the layout.
+// counts with the key that cancels, and a line more for what stopped a run after its
+// counts (the whole of a longer one is its tooltip); the progress bar and the list move
+// down by what that takes beyond the one line of the layout.
 void CheckCamsWin::layOutStatus()
 {
     const QString longest = progressText(99999, 99999, 99999);
-    const int needed = QFontMetrics(statusText->font())
-                           .boundingRect(QRect(0, 0, statusText->width(), 1 << 20), Qt::TextWordWrap, longest)
-                           .height();
+    const QFontMetrics metrics(statusText->font());
+    const int needed =
+        metrics.boundingRect(QRect(0, 0, statusText->width(), 1 << 20), Qt::TextWordWrap, longest).height()
+        + metrics.lineSpacing();
     const int more = std::max(0, needed - statusText->height());
     statusText->resize(statusText->width(), statusText->height() + more);
     progress->move(progress->x(), progress->y() + more);
@@ -339,6 +341,8 @@ void CheckCamsWin::DoFind()
     progress->setValue(0);
     statusText->setText(tr("Counting Cams…"));
     totalCams = 0;
+    proxyFailure.clear();
+    statusText->setToolTip(QString());
     failedList->clear();
     delete std::exchange(aSearch, nullptr);
     aSearch = new CheckThread(settings, this);
@@ -349,6 +353,7 @@ void CheckCamsWin::DoFind()
     });
     connect(aSearch, &CheckThread::failed, this, &CheckCamsWin::addRows);
     connect(aSearch, &CheckThread::progressed, this, &CheckCamsWin::DoProgress);
+    connect(aSearch, &CheckThread::proxyFailed, this, [this](const QString &message) { proxyFailure = message; });
     connect(aSearch, &CheckThread::completed, this, &CheckCamsWin::runCompleted);
 
     m_run->running = true;
@@ -384,7 +389,10 @@ void CheckCamsWin::DoProgress(int failed, int handled)
 void CheckCamsWin::DoComplete(int failed, int handled)
 {
     progress->setValue(0);
-    statusText->setText(tr("%1 Cams Failed (%2 Checked of %3)").arg(failed).arg(handled).arg(totalCams));
+    const QString counts = tr("%1 Cams Failed (%2 Checked of %3)").arg(failed).arg(handled).arg(totalCams);
+    // The proxy's failure stopped the run: said here, after the counts.
+    statusText->setText(proxyFailure.isEmpty() ? counts : tr("%1 Stopped: %2").arg(counts, proxyFailure));
+    statusText->setToolTip(proxyFailure.isEmpty() ? QString() : statusText->text());
 }
 
 void CheckCamsWin::runCompleted(int failed, int handled)

@@ -64,6 +64,8 @@ public:
     QString searchFolder;
     int lastClickCell = 0;
     int totalCams = 0;
+    // What the proxy did when it stopped the last run, naming it; empty otherwise.
+    QString proxyFailure;
     // The waiting times of each test (tests shorten them).
     WebCamCheck::Timeouts timeouts;
 

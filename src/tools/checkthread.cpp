@@ -26,15 +26,29 @@ public:
 
     void visitFile(const LibraryWalk::Item &file, const QString &) override
     {
+        QString reason;
         // One record for the whole run: each read overwrites every field.
         if (m_testCam.ReadFromLinkFile(file.path)) {
             const CheckThread::Settings &settings = m_thread.m_settings;
-            const QString reason = WebCamCheck::test(m_testCam.wcURL, settings.outDatedTime, m_thread.m_currDate,
-                                                     settings.tempFolder, settings.timeouts, m_testCam.wcPass);
-            if (!reason.isEmpty()) {
-                m_rows.push_back({file.name, reason, file.path});
-                ++m_notPassed;
+            const WebCamCheck::Result result =
+                WebCamCheck::test(m_testCam.wcURL, settings.outDatedTime, m_thread.m_currDate, settings.tempFolder,
+                                  settings.timeouts, m_testCam.wcPass);
+            if (!result.proxyFailure.isEmpty()) {
+                // The proxy's failure is no webcam's, and every webcam after this one would
+                // meet it too: said once, and the run stops here, this webcam unchecked.
+                report();
+                Q_EMIT m_thread.proxyFailed(result.proxyFailure);
+                m_thread.Cancel();
+                return;
             }
+            reason = result.reason;
+        } else {
+            // Never fetched: it is listed, not counted as passed.
+            reason = WebCamCheck::unreadableLinkFile(file.path);
+        }
+        if (!reason.isEmpty()) {
+            m_rows.push_back({file.name, reason, file.path});
+            ++m_notPassed;
         }
         ++m_itemCount;
         if (m_clock.elapsed() >= kReportMs)

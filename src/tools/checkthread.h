@@ -13,7 +13,8 @@
 // One check run of a webcam library, on a worker thread: it counts the listed link
 // files, then walks the tree again and tests each webcam (WebCamCheck), one after the
 // other. Failures reach the window in walk order and in batches, each batch followed
-// by the running counts; completed comes last. Cancel stops after the webcam in hand;
+// by the running counts; completed comes last. A failure of the proxy fails no webcam:
+// it is reported once and ends the run. Cancel stops after the webcam in hand;
 // destroying the thread also breaks off a request that is waiting.
 class CheckThread final : public QThread
 {
@@ -59,6 +60,9 @@ Q_SIGNALS:
     void counted(int total);
     void failed(const std::vector<CheckThread::FailedRow> &rows);
     void progressed(int notPassed, int handled);
+    // The proxy failed, in the words of the download, which name it; the run stops and
+    // completed follows.
+    void proxyFailed(const QString &message);
     void completed(int notPassed, int handled);
 
 protected:

@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "runtime/atomicfile.h"
 #include "runtime/credentials.h"
 #include "runtime/httpsocket.h"
+#include "shared/cwebcam.h"
 #include "shared/downloadproxy.h"
 #include "shared/picturecheck.h"
 #include "shared/utilidades.h"
@@ -51,6 +53,18 @@ QString noPicture()
 QString folderIsEmpty()
 {
     return tr("Folder is Empty");
+}
+
+QString needsLogin()
+{
+    return tr("Needs a Login");
+}
+
+QString unreadableLinkFile(const QString &path)
+{
+    if (QFileInfo(path).size() > CWebCam::maxLinkFileSize)
+        return tr("Link File Too Large");
+    return tr("Link File Cannot be Read");
 }
 
 double ageLimitOfRow(int row)
@@ -100,16 +114,17 @@ QString outdatedReason(const QString &lastModified, const QDateTime &now, double
     return tr("Outdated ") + Utilidades::DiffDates(now, modified);
 }
 
-QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, const QString &tempFolder,
-             const Timeouts &timeouts, const QString &credentials)
+Result test(const QString &wcURL, double limitSeconds, const QDateTime &now, const QString &tempFolder,
+            const Timeouts &timeouts, const QString &credentials)
 {
     const QString address = requestAddress(wcURL);
     if (address.isEmpty())
-        return unavailable();
+        return {unavailable(), {}};
     const QString file = newTempFile(tempFolder);
     if (file.isEmpty())
-        return unavailable();
-    QString reason;
+        return {unavailable(), {}};
+    Result result;
+    QString &reason = result.reason;
     {
         Runtime::HTTPSocket client;
         client.setMaxBodySize(Runtime::HTTPSocket::kPictureBodyLimit);
@@ -128,8 +143,17 @@ QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, co
                              },
                              Qt::DirectConnection);
         }
+        int status = 0;
+        QObject::connect(&client, &Runtime::HTTPSocket::DownloadComplete, &client,
+                         [&status](const QString &, int httpStatus) { status = httpStatus; }, Qt::DirectConnection);
         if (!client.Get(address, file, timeouts.getSilence)) {
-            reason = unavailable();
+            if (client.proxyFailed())
+                result.proxyFailure = client.errorString();
+            else
+                reason = unavailable();
+        } else if (status == 401) {
+            // The server is there and keeps its picture for those it knows.
+            reason = needsLogin();
         } else if (Utilidades::OpenPicture(file).isNull()) {
             reason = noPicture();
         } else if (limitSeconds > 0) {
@@ -138,7 +162,7 @@ QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, co
         }
     }
     Utilidades::DeleteTempFile(file);
-    return reason;
+    return result;
 }
 
 } // namespace WebCamCheck

@@ -10,8 +10,9 @@
 // into a temporary file, the file opened as a picture and, with an age limit, a HEAD
 // request for "Last-Modified". The link file's login answers the host's 401 as it does
 // in the browser, and the requests go through the proxy of the preferences as every
-// download does; the link file's referer is not used. Blocking: it runs on the
-// checker's worker thread.
+// download does; the link file's referer is not used. A webcam that asks for a login
+// it is not given is said to, not taken for a dead one; a proxy that fails is the
+// proxy's failure, never the webcam's. Blocking: it runs on the checker's worker thread.
 namespace WebCamCheck {
 
 using namespace std::chrono_literals;
@@ -33,6 +34,10 @@ struct Timeouts
 QString unavailable();
 QString noPicture();
 QString folderIsEmpty();
+QString needsLogin();
+// The reason for a link file that cannot be read: over the size a link file may have,
+// or not readable (by this user).
+QString unreadableLinkFile(const QString &path);
 
 // The age limit in seconds of a row of the age menu; 0 for no age test.
 double ageLimitOfRow(int row);
@@ -46,11 +51,21 @@ QString requestAddress(const QString &wcURL);
 // UTC; an age equal to the limit passes.
 QString outdatedReason(const QString &lastModified, const QDateTime &now, double limitSeconds);
 
-// The reason the webcam fails, empty when it passes. tempFolder receives the short-
-// lived download, removed before this returns; when empty, a private temporary folder
-// is used. credentials: the link file's "name:password", sent only in "Authorization"
-// to the host that asks for a login; without one, a login written into the address is.
-QString test(const QString &wcURL, double limitSeconds, const QDateTime &now, const QString &tempFolder,
+struct Result
+{
+    // Why the webcam fails; empty when it passes, or when it could not be checked
+    // because the proxy failed.
+    QString reason;
+    // What the proxy did, naming the proxy, when the proxy failed; the webcam is then
+    // neither passed nor failed.
+    QString proxyFailure;
+};
+
+// The test of the webcam. tempFolder receives the short-lived download, removed before
+// this returns; when empty, a private temporary folder is used. credentials: the link
+// file's "name:password", sent only in "Authorization" to the host that asks for a
+// login; without one, a login written into the address is.
+Result test(const QString &wcURL, double limitSeconds, const QDateTime &now, const QString &tempFolder,
              const Timeouts &timeouts = {}, const QString &credentials = {});
 
 } // namespace WebCamCheck

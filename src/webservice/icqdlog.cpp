@@ -197,8 +197,10 @@ icqDlog::icqDlog()
     };
     connect(estado, &CAMSocket::Connected, this, [this] { m_statusConnected = true; });
     connect(estado, &CAMSocket::Error, this, [this, statusFailedLater] {
-        statusFailedLater(m_statusConnected ? tr("The pager sent no usable answer.")
-                                            : tr("The pager could not be reached."),
+        // Where the proxy failed, the socket's words name it: the pager was never asked.
+        statusFailedLater(estado->proxyFailed()  ? estado->errorString()
+                          : m_statusConnected ? tr("The pager sent no usable answer.")
+                                              : tr("The pager could not be reached."),
                           estado->errorString());
     });
     connect(estado, &CAMSocket::Cancelled, this,

@@ -1418,6 +1418,22 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
     browser->Stop();
 }
 
+// A proxy that fails is named in the red text, in the socket's words: the webcam is not
+// said to send no pictures.
+TEST_F(BrowserTest, AFailingProxyIsNamedNotTheWebcam)
+{
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), server.serverPort());
+    server.enqueue(Reply::ok("<html>Bad Gateway</html>", {}, 502));
+    ExplorerWin *browser = ExplorerWin::instance();
+    Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
+    EXPECT_EQ(browser->infoText->text(),
+              QStringLiteral("The proxy 127.0.0.1:%1 answered with status 502.").arg(server.serverPort()));
+    EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
+}
+
 // A server that cannot be reached or answers with something unusable: the red text,
 // as for a lost connection, never a silent stop.
 TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysOn)

@@ -1284,6 +1284,83 @@ TEST(HTTPSocket, HttpsThroughAProxyAsksForATunnel)
         ASSERT_EQ(proxy.requestCount(), 1) << row.name;
         EXPECT_EQ(proxy.requests().at(0), row.connect) << row.name;
         EXPECT_EQ(socket.Address(), QStringLiteral("127.0.0.1")) << row.name;
+        // The refused tunnel is the proxy's failure.
+        EXPECT_TRUE(socket.proxyFailed()) << row.name;
+    }
+}
+
+// Where the proxy fails, the failure is the proxy's: the socket says so, and its message
+// names the proxy, never the address it was asked for (which it never reached). Where
+// the proxy passed an answer on, or there is none, a failure is the address's.
+TEST(HTTPSocket, AFailureOfTheProxyNamesTheProxy)
+{
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    const quint16 closedPort = Fixtures::freeLocalPort();
+    const QString camera = QStringLiteral("http://cams.example/cam1.jpg");
+    // The clock of the waits stands still but for a request never answered, when it
+    // moves a minute on.
+    qint64 now = 0;
+    const struct
+    {
+        const char *name;
+        QString proxyHost; // empty: no proxy, the request goes to the proxy server as a camera
+        quint16 port;
+        std::function<Reply()> reply;
+        int code; // 0: completed
+        bool proxyFailed;
+        QString message; // what the message begins with, PORT the port
+    } rows[] = {
+        {"refused", QStringLiteral("127.0.0.1"), closedPort, nullptr, HTTPSocket::LostConnection, true,
+         QStringLiteral("The proxy 127.0.0.1:PORT could not be reached: ")},
+        {"not found", QStringLiteral("no such proxy"), 3128, nullptr, HTTPSocket::NameResolutionError, true,
+         QStringLiteral("The proxy no such proxy:PORT could not be reached: ")},
+        {"closed without an answer", QStringLiteral("127.0.0.1"), proxy.serverPort(), [] { return Reply::raw(""); },
+         HTTPSocket::LostConnection, true, QStringLiteral("The proxy 127.0.0.1:PORT closed the connection")},
+        {"silent", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [&now] {
+             now += 60 * 1000;
+             return Reply::hanging();
+         },
+         HTTPSocket::TimedOut, true, QStringLiteral("No answer from the proxy 127.0.0.1:PORT within 150 ms")},
+        {"502 answer", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::ok("<html>Bad Gateway</html>", {}, 502); }, HTTPSocket::ProxyRefused, true,
+         QStringLiteral("The proxy 127.0.0.1:PORT answered with status 502.")},
+        {"407 answer", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407); },
+         HTTPSocket::ProxyRefused, true, QStringLiteral("The proxy 127.0.0.1:PORT answered with status 407.")},
+        // The proxy passed on what the camera's server answered.
+        {"404 passed on", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::ok("<html>Not Found</html>", {}, 404); }, 0, false, QString()},
+        {"a body cut short", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nabc"); },
+         HTTPSocket::LostConnection, false, QStringLiteral("The connection to http://cams.example/cam1.jpg closed")},
+        // Without a proxy a 502 is the server's answer, and a refusal the server's.
+        {"502 without a proxy", QString(), proxy.serverPort(), [] { return Reply::ok("<html>x</html>", {}, 502); }, 0,
+         false, QString()},
+        {"refused without a proxy", QString(), closedPort, nullptr, HTTPSocket::LostConnection, false,
+         QStringLiteral("http://127.0.0.1:PORT/cam1.jpg: ")},
+    };
+    QTemporaryDir dir;
+    for (const auto &row : rows) {
+        if (row.reply)
+            proxy.setResponder([&row](const QByteArray &) { return row.reply(); });
+        HTTPSocket socket;
+        socket.setWaitClock([&now] { return now; });
+        socket.httpProxyAddress = row.proxyHost;
+        socket.httpProxyPort = row.port;
+        const QString address =
+            row.proxyHost.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/cam1.jpg").arg(row.port) : camera;
+        const bool completed = socket.Get(address, dir.filePath(QStringLiteral("pic")), std::chrono::milliseconds(150));
+        EXPECT_EQ(completed, row.code == 0) << row.name;
+        EXPECT_EQ(socket.lastErrorCode(), row.code) << row.name;
+        EXPECT_EQ(socket.proxyFailed(), row.proxyFailed) << row.name;
+        const QString message = QString(row.message).replace(QStringLiteral("PORT"), QString::number(row.port));
+        EXPECT_TRUE(socket.errorString().startsWith(message)) << row.name << ": " << socket.errorString().toStdString();
+        if (row.proxyFailed) {
+            EXPECT_FALSE(socket.errorString().contains(QStringLiteral("cams.example")))
+                << row.name << ": " << socket.errorString().toStdString();
+        }
     }
 }
 

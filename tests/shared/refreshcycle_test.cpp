@@ -438,6 +438,23 @@ TEST_F(RefreshCycleTest, NotAPictureKeepsTheOldOneAndGoesOnAtTheRate)
     EXPECT_EQ(pictures.size(), 1);
 }
 
+// A proxy that fails is named, in the socket's words, where the status shows: the webcam
+// is not said to send no pictures. The cycle goes on at its rate, and shows the picture
+// once the proxy gives it.
+TEST_F(RefreshCycleTest, AFailingProxyIsNamedNotTheWebcam)
+{
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), server.serverPort());
+    server.enqueue(Reply::ok("<html>Bad Gateway</html>", {}, 502));
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(waitForPictures(1));
+    const QString named = QStringLiteral("The proxy 127.0.0.1:%1 answered with status 502.").arg(server.serverPort());
+    EXPECT_TRUE(statuses.contains(named)) << statuses.join(u'|').toStdString();
+    EXPECT_FALSE(statuses.contains(RefreshCycle::failureText())) << statuses.join(u'|').toStdString();
+}
+
 TEST_F(RefreshCycleTest, BrightnessAndContrastAreApplied)
 {
     server.setDefaultReply(Reply::ok(jpegOf(QColor(100, 100, 100))));

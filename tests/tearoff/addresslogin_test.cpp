@@ -186,7 +186,7 @@ const Caller kCallers[] = {
     {"Checker",
      [](AddressLogin &, const QString &address, QStringList *) {
          QTemporaryDir temporary;
-         return WebCamCheck::test(address, 0, QDateTime::currentDateTimeUtc(), temporary.path()).isEmpty();
+         return WebCamCheck::test(address, 0, QDateTime::currentDateTimeUtc(), temporary.path()).reason.isEmpty();
      }},
     {"WebServiceLink",
      [](AddressLogin &, const QString &address, QStringList *) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include "common/accessibletree.h"
 #include "controls/customtabpaneltabs.h"
 #include "controls/msxbutton.h"
+#include "fixtures/localservers.h"
 #include "fixtures/scriptedserver.h"
 #include "runtime/nativename.h"
 #include "tools/checkcamswin.h"
@@ -151,7 +153,7 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
     addCam(user, QStringLiteral("C hanging"), hanging.url(QStringLiteral("/c.jpg")));
     addCam(user, QStringLiteral("D ftp"), ftp(QStringLiteral("d.jpg")));
     addCam(user, QStringLiteral("E old"), old.url(QStringLiteral("/e.jpg")));
-    // A link file over the reader's cap cannot be read: counted, no row.
+    // A link file over the reader's cap cannot be read: listed with that reason.
     user.add(QStringLiteral("F unreadable"));
     QFile(user.path("F unreadable")).resize(CWebCam::maxLinkFileSize + 1);
     user.add(QStringLiteral("Empty/"));
@@ -162,9 +164,10 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
     run(1);
     EXPECT_EQ(rows(), QStringList({"B missing|No Picture", "C hanging|Unavailable (May be Temporarily)",
                                    "D ftp|Unavailable (May be Temporarily)", "E old|Outdated 1 Months, 15 Days",
-                                   "Empty|Folder is Empty", "Hidden only|Folder is Empty"}));
+                                   "Empty|Folder is Empty", "F unreadable|Link File Too Large",
+                                   "Hidden only|Folder is Empty"}));
     // Empty folders are rows but not failures.
-    EXPECT_EQ(window->statusText->text(), u"4 Cams Failed (7 Checked of 7)");
+    EXPECT_EQ(window->statusText->text(), u"5 Cams Failed (7 Checked of 7)");
     EXPECT_EQ(window->progress->value(), 0);
     EXPECT_EQ(window->failedList->topLevelItem(0)->data(0, CheckCamsWin::kItemRole).toString(), user.path("B missing"));
     EXPECT_EQ(window->failedList->topLevelItem(4)->data(0, CheckCamsWin::kItemRole).toString(), user.path("Empty/"));
@@ -182,10 +185,10 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
     window->EmptyCheck->setChecked(false);
     run(1);
     EXPECT_EQ(rows(), QStringList({"B missing|No Picture", "C hanging|Unavailable (May be Temporarily)",
-                                   "D ftp|Unavailable (May be Temporarily)"}));
+                                   "D ftp|Unavailable (May be Temporarily)", "F unreadable|Link File Too Large"}));
     EXPECT_EQ(old.requestCount(), 3);
     EXPECT_TRUE(old.requests().at(2).startsWith("GET "));
-    EXPECT_EQ(window->statusText->text(), u"3 Cams Failed (7 Checked of 7)");
+    EXPECT_EQ(window->statusText->text(), u"4 Cams Failed (7 Checked of 7)");
     for (Fixtures::ScriptedServer *server : {&good, &missing, &old})
         for (const QByteArray &request : server->requests())
             EXPECT_FALSE(request.contains("Authorization") || request.contains("Referer")) << request.constData();
@@ -272,7 +275,8 @@ TEST_F(CheckWinTest, AWebcamWithALoginIsCheckedWithIt)
         addLoginCam(QLatin1String(cam.name), cam.address, cam.login);
     window->outDatedMenu->setCurrentIndex(0);
     run(1);
-    EXPECT_EQ(rows(), QStringList({"C wrong login|No Picture", "D no login|No Picture"}));
+    // A login the server does not take, or none, is no dead webcam.
+    EXPECT_EQ(rows(), QStringList({"C wrong login|Needs a Login", "D no login|Needs a Login"}));
     EXPECT_EQ(window->statusText->text(), u"2 Cams Failed (5 Checked of 5)");
     // The host that asked got the login once it asked; no other ever did.
     ASSERT_GE(guarded.requestCount(), 2);
@@ -310,6 +314,143 @@ TEST_F(CheckWinTest, TheCheckGoesThroughTheProxyOfThePreferences)
     EXPECT_TRUE(second.requests().at(0).startsWith("GET http://127.0.0.1:1/b.jpg HTTP/1.0\r\n"))
         << second.requests().at(0).constData();
 }
+
+// One webcam ("A cam") in front of a good one: the reason it is listed for, if any. A
+// webcam that asks for a login the link file does not hold is no dead webcam, and a link
+// file that cannot be read is listed, not passed. A proxy that fails fails no webcam:
+// the run stops at the first webcam, says so naming the proxy, and lists nothing.
+struct CheckRow
+{
+    const char *name;
+    enum class Proxy { None, Refused, Answers } proxy;
+    // The answer of the camera's server, or of the proxy that answers.
+    std::function<Fixtures::Reply(const QByteArray &request)> answer;
+    enum class LinkFile { Plain, WithLogin, TooLarge, NotReadable } linkFile;
+    QStringList rows;
+    // What follows the counts and "Stopped: " where the proxy stopped the run; PROXY is
+    // its host:port.
+    const char *proxyFailure;
+    const char *counts;
+};
+
+void PrintTo(const CheckRow &row, std::ostream *out) { *out << row.name; }
+
+class CheckTable : public CheckWinTest, public ::testing::WithParamInterface<CheckRow>
+{
+};
+
+TEST_P(CheckTable, GivesTheReasonOrNamesTheProxy)
+{
+    const CheckRow &row = GetParam();
+    if (row.linkFile == CheckRow::LinkFile::NotReadable && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    Fixtures::ScriptedServer camera, proxy;
+    ASSERT_TRUE(camera.listenLocal());
+    ASSERT_TRUE(proxy.listenLocal());
+    Fixtures::ScriptedServer &answering = row.proxy == CheckRow::Proxy::None ? camera : proxy;
+    answering.setResponder([this, &row](const QByteArray &request) {
+        if (request.contains("/good.jpg"))
+            return Fixtures::Reply::ok(jpegOf(Qt::green));
+        Fixtures::Reply reply = row.answer(request);
+        if (reply.hang)
+            m_clock += 3600 * 1000;
+        return reply;
+    });
+    quint16 proxyPort = 0;
+    if (row.proxy != CheckRow::Proxy::None) {
+        proxyPort = row.proxy == CheckRow::Proxy::Refused ? Fixtures::freeLocalPort() : proxy.serverPort();
+        REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxyPort);
+    }
+    const QString cam = QStringLiteral("A cam");
+    user.add(cam);
+    {
+        QFile file(user.path(cam));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(camera.url(QStringLiteral("/a.jpg")).toUtf8() + "\n0\n\n");
+        if (row.linkFile == CheckRow::LinkFile::WithLogin)
+            file.write("anna:s3cret\n");
+    }
+    if (row.linkFile == CheckRow::LinkFile::TooLarge)
+        ASSERT_TRUE(QFile(user.path(cam)).resize(CWebCam::maxLinkFileSize + 1));
+    if (row.linkFile == CheckRow::LinkFile::NotReadable)
+        ASSERT_EQ(::chmod(QFile::encodeName(user.path(cam)).constData(), 0), 0);
+    addCam(user, QStringLiteral("B good"), camera.url(QStringLiteral("/good.jpg")));
+
+    window->outDatedMenu->setCurrentIndex(0);
+    run(1);
+    EXPECT_EQ(rows(), row.rows);
+    const QString counts = QLatin1String(row.counts);
+    if (row.proxy == CheckRow::Proxy::None) {
+        EXPECT_EQ(window->statusText->text(), counts);
+        return;
+    }
+    const QString stopped = counts + QStringLiteral(" Stopped: ")
+        + QString::fromUtf8(row.proxyFailure)
+              .replace(QStringLiteral("PROXY"), QStringLiteral("127.0.0.1:") + QString::number(proxyPort));
+    EXPECT_TRUE(window->statusText->text().startsWith(stopped)) << window->statusText->text().toStdString();
+    // The run stopped at the first webcam: the good one behind it was never asked for.
+    EXPECT_LE(proxy.requestCount(), 1);
+    EXPECT_EQ(camera.requestCount(), 0);
+}
+
+Fixtures::Reply pictureAnswer(const QByteArray &)
+{
+    return Fixtures::Reply::ok(jpegOf(Qt::blue));
+}
+
+Fixtures::Reply loginAsked(const QByteArray &request)
+{
+    const QByteArray login = "\r\nAuthorization: Basic " + QByteArray("anna:s3cret").toBase64() + "\r\n";
+    if (request.contains(login))
+        return Fixtures::Reply::ok(jpegOf(Qt::blue));
+    return Fixtures::Reply::ok("<html>login</html>", "WWW-Authenticate: Basic realm=\"cams\"\r\n", 401);
+}
+
+using Proxy = CheckRow::Proxy;
+using LinkFile = CheckRow::LinkFile;
+const QStringList kNoRow;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CheckTable,
+    ::testing::Values(
+        CheckRow{"a_picture", Proxy::None, pictureAnswer, LinkFile::Plain, kNoRow, "",
+                 "0 Cams Failed (2 Checked of 2)"},
+        CheckRow{"not_found",
+                 Proxy::None, [](const QByteArray &) { return Fixtures::Reply::ok("<html>gone</html>", {}, 404); },
+                 LinkFile::Plain, {"A cam|No Picture"}, "", "1 Cams Failed (2 Checked of 2)"},
+        CheckRow{"a_login_it_does_not_hold", Proxy::None, loginAsked, LinkFile::Plain, {"A cam|Needs a Login"}, "",
+                 "1 Cams Failed (2 Checked of 2)"},
+        CheckRow{"a_login_it_holds", Proxy::None, loginAsked, LinkFile::WithLogin, kNoRow, "",
+                 "0 Cams Failed (2 Checked of 2)"},
+        CheckRow{"a_body_cut_short", Proxy::None,
+                 [](const QByteArray &) {
+                     return Fixtures::Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nabc");
+                 },
+                 LinkFile::Plain, {"A cam|Unavailable (May be Temporarily)"}, "", "1 Cams Failed (2 Checked of 2)"},
+        CheckRow{"a_link_file_too_large", Proxy::None, pictureAnswer, LinkFile::TooLarge,
+                 {"A cam|Link File Too Large"}, "", "1 Cams Failed (2 Checked of 2)"},
+        CheckRow{"a_link_file_not_readable", Proxy::None, pictureAnswer, LinkFile::NotReadable,
+                 {"A cam|Link File Cannot be Read"}, "", "1 Cams Failed (2 Checked of 2)"},
+        CheckRow{"the_proxy_refused", Proxy::Refused, pictureAnswer, LinkFile::Plain, kNoRow,
+                 "The proxy PROXY could not be reached: ", "0 Cams Failed (0 Checked of 2)"},
+        CheckRow{"the_proxy_closing", Proxy::Answers, [](const QByteArray &) { return Fixtures::Reply::raw(""); },
+                 LinkFile::Plain, kNoRow, "The proxy PROXY closed the connection without an answer.",
+                 "0 Cams Failed (0 Checked of 2)"},
+        CheckRow{"the_proxy_silent", Proxy::Answers, [](const QByteArray &) { return Fixtures::Reply::hanging(); },
+                 LinkFile::Plain, kNoRow, "No answer from the proxy PROXY within ", "0 Cams Failed (0 Checked of 2)"},
+        CheckRow{"the_proxy_answering_502", Proxy::Answers,
+                 [](const QByteArray &) { return Fixtures::Reply::ok("<html>Bad Gateway</html>", {}, 502); },
+                 LinkFile::Plain, kNoRow, "The proxy PROXY answered with status 502.",
+                 "0 Cams Failed (0 Checked of 2)"},
+        CheckRow{"the_proxy_answering_407", Proxy::Answers,
+                 [](const QByteArray &) {
+                     return Fixtures::Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407);
+                 },
+                 LinkFile::Plain, kNoRow, "The proxy PROXY answered with status 407.",
+                 "0 Cams Failed (0 Checked of 2)"}),
+    [](const ::testing::TestParamInfo<CheckRow> &info) { return std::string(info.param.name); });
 
 TEST_F(CheckWinTest, AnEmptyLibraryIsOneRowOnlyWithTheOption)
 {

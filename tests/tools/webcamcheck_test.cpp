@@ -67,7 +67,8 @@ TEST_P(CheckAgainstServer, GivesTheReasonAndLeavesNoDownloadBehind)
     GetParam().script(server);
     QTemporaryDir temporary;
     const QString reason =
-        WebCamCheck::test(server.url(QStringLiteral("/cam.jpg")), GetParam().ageLimit, kNow, temporary.path(), quick());
+        WebCamCheck::test(server.url(QStringLiteral("/cam.jpg")), GetParam().ageLimit, kNow, temporary.path(), quick())
+            .reason;
     EXPECT_EQ(reason, QString::fromUtf8(GetParam().reason));
     EXPECT_EQ(server.requestCount(), GetParam().requests);
     if (GetParam().requests == 2) {
@@ -91,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                        s.setDefaultReply(slow);
                    },
                    0, "", 1},
+        // The server is there and keeps its picture for those it knows: no dead webcam.
+        ServerCase{"a_login_it_is_not_given",
+                   [](auto &s) {
+                       s.setDefaultReply(
+                           Fixtures::Reply::ok("<html>login</html>", "WWW-Authenticate: Basic realm=\"c\"\r\n", 401));
+                   },
+                   0, "Needs a Login", 1},
         ServerCase{"an_error_page_is_no_picture",
                    [](auto &s) { s.setDefaultReply(Fixtures::Reply::ok("<html>Not Found</html>", {}, 404)); }, 0,
                    "No Picture", 1},
@@ -146,7 +154,8 @@ TEST(WebCamCheck, TheDownloadWaitsInAFileMarkedAsTheProgramsOwn)
         waiting = QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         return picture();
     });
-    EXPECT_EQ(WebCamCheck::test(server.url(QStringLiteral("/cam.jpg")), 0, kNow, temporary.path(), quick()), QString());
+    EXPECT_EQ(WebCamCheck::test(server.url(QStringLiteral("/cam.jpg")), 0, kNow, temporary.path(), quick()).reason,
+              QString());
     ASSERT_EQ(waiting.size(), 1);
     EXPECT_TRUE(Runtime::isLeftoverName(QFile::encodeName(waiting.constFirst()))) << waiting.constFirst().toStdString();
     EXPECT_TRUE(waiting.constFirst().startsWith(QLatin1String(".check."))) << waiting.constFirst().toStdString();
@@ -177,7 +186,7 @@ TEST(WebCamCheck, OnlyHttpAndHttpsAreRequested)
     server.setDefaultReply(picture());
     QString ftp = server.url(QStringLiteral("/cam.jpg"));
     ftp.replace(QStringLiteral("http://"), QStringLiteral("ftp://"));
-    EXPECT_EQ(WebCamCheck::test(ftp, 0, kNow, {}, quick()), u"Unavailable (May be Temporarily)");
+    EXPECT_EQ(WebCamCheck::test(ftp, 0, kNow, {}, quick()).reason, u"Unavailable (May be Temporarily)");
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
@@ -244,7 +253,8 @@ TEST(WebCamCheck, TheRequestsGoThroughTheProxyOfThePreferences)
         REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
         const int before = proxy.requestCount();
         QTemporaryDir temporary;
-        EXPECT_EQ(WebCamCheck::test(camera, 30 * 86400.0, kNow, temporary.path(), quick()), QLatin1String(row.reason))
+        EXPECT_EQ(WebCamCheck::test(camera, 30 * 86400.0, kNow, temporary.path(), quick()).reason,
+                  QLatin1String(row.reason))
             << row.name;
         EXPECT_EQ(proxy.requestCount() - before, row.requests) << row.name;
     }

@@ -16,6 +16,7 @@
 
 #include "app/alerta.h"
 #include "app/scripteddialogs.h"
+#include "fixtures/localservers.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/textfit.h"
 #include "privateprefs.h"
@@ -197,32 +198,45 @@ TEST_F(IcqTest, SilenceAndSocketErrorsGiveTheButtonsBack)
 // refusals show; the button is given back.
 TEST_F(IcqTest, AFailedStatusCheckSaysWhatFailed)
 {
+    const quint16 closedPort = Fixtures::freeLocalPort();
     const struct
     {
         const char *name;
         bool listening;
-        const char *told;
+        bool throughAProxyThatRefuses;
+        QString told;
     } rows[] = {
-        {"a pager that never answers", true, "The status could not be checked. The pager did not answer."},
-        {"nothing listening", false, "The status could not be checked. The pager could not be reached."},
+        {"a pager that never answers", true, false,
+         QStringLiteral("The status could not be checked. The pager did not answer.")},
+        // The proxy is what failed, and is named: not the pager.
+        {"a proxy that refuses", true, true,
+         QStringLiteral("The status could not be checked. The proxy 127.0.0.1:%1 could not be reached: ")
+             .arg(closedPort)},
+        {"nothing listening", false, false,
+         QStringLiteral("The status could not be checked. The pager could not be reached.")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.listening)
-            pager.enqueue(Reply::hanging());
-        else
-            pager.close();
+        REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), row.throughAProxyThatRefuses);
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), closedPort);
+        if (!row.throughAProxyThatRefuses) {
+            if (row.listening)
+                pager.enqueue(Reply::hanging());
+            else
+                pager.close();
+        }
         run(
             QStringLiteral("42"),
             [&](icqDlog &dialog) {
-                if (row.listening) {
+                if (row.listening && !row.throughAProxyThatRefuses) {
                     // The pager has the request: its time is up at once.
                     ASSERT_TRUE(waitUntil([&] { return pager.requestCount() == 1; }));
                     dialog.setTimeout(0);
                 }
                 ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }));
                 EXPECT_EQ(dialog.checkBut->text(), u"&Check Status");
-                EXPECT_EQ(dialog.statusText->text(), QString::fromUtf8(row.told));
+                EXPECT_TRUE(dialog.statusText->text().startsWith(row.told)) << dialog.statusText->text().toStdString();
                 EXPECT_TRUE(dialog.statusText->toolTip().isEmpty()) << "shown whole";
                 EXPECT_TRUE(dialog.sendBut->isEnabled());
                 dialog.PushButton2->click();
