@@ -17,6 +17,7 @@ struct FetchFailure
     const char *name;
     std::function<QString(const QString &working)> setUp;
     bool isAddress = true; // false: words typed where an address goes
+    bool atTheProxy = false; // the proxy failed: said in its own words, the webcam not blamed
 };
 
 inline QString refusedAddress()
@@ -43,7 +44,8 @@ inline const std::vector<FetchFailure> &fetchFailures()
              REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
              REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), Fixtures::freeLocalPort());
              return working;
-         }},
+         },
+         true, true},
     };
     return rows;
 }

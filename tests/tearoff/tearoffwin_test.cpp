@@ -376,6 +376,7 @@ TEST_F(TornOff, AFailureIsSaidInTheStatusStripUntilTheNextPicture)
             EXPECT_TRUE(cycle.conexion().errorString().endsWith(said)) << said.toStdString();
             // Without the window's own address, which would fill the narrow strip.
             EXPECT_FALSE(said.startsWith(cycle.url() + u':')) << said.toStdString();
+            EXPECT_EQ(said.contains(QStringLiteral("proxy")), row.atTheProxy) << said.toStdString();
             EXPECT_EQ(window->picture().pixelColor(10, 10).name(), last.pixelColor(10, 10).name());
 
             // Tried again, it stays said: never an empty strip between two failures.
