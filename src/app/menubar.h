@@ -27,7 +27,8 @@ class QWidget;
 // the event loop once whatever chose it (a click, a key, a screen reader) has its answer.
 // Shortcuts are matched program-wide, so they work from windows without a menu bar;
 // so do the titles' Alt letters. An Alt key that nothing takes types nothing into a field,
-// in a dialog as much as in a window.
+// in a dialog as much as in a window. A lone Alt, and Escape from a menu, leave the keys
+// where they were: the program's style (ExtensionIconStyle) keeps Qt's bar from taking them.
 //
 // Some items name what the Alt and Ctrl keys make of them ("Show All" for "Hide All").
 // The bar counts those keys for its menus: as held when a menu opens, less an Alt still

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QStyleOption>
 
@@ -105,6 +106,15 @@ QIcon ExtensionIconStyle::standardIcon(StandardPixmap standardIcon, const QStyle
             return icon;
     }
     return QProxyStyle::standardIcon(standardIcon, option, widget);
+}
+
+int ExtensionIconStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                                  QStyleHintReturn *returnData) const
+{
+    // The bar's alone: a lone Alt still closes a contextual menu.
+    if (hint == SH_MenuBar_AltKeyNavigation && qobject_cast<const QMenuBar *>(widget))
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void ExtensionIconStyle::install()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include <QApplication>
@@ -9,8 +10,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleFactory>
 #include <QTest>
 
+#include "controls/extensioniconstyle.h"
 #include "menufixture.h"
 
 // The Windows menu's items that name what Alt (and Ctrl) make of them, driven with key
@@ -45,6 +48,8 @@ protected:
         Runtime::Keyboard::setModifiersForTests(Qt::NoModifier);
 
         Menu()->attachTo(m_window.menuBar());
+        // The program's own style, as its browser's bar has it.
+        m_window.menuBar()->setStyle(&m_style);
         m_field = new QLineEdit;
         m_window.setCentralWidget(m_field);
         m_window.resize(400, 300);
@@ -84,6 +89,28 @@ protected:
 
     static QMenu *windowsMenu() { return Menu()->menus().at(5); }
     static QMenu *statesMenu() { return item("WindowsRestoreState")->menu(); }
+
+    // A key as the X server sends it: to the open menu, which has the keyboard, else to
+    // the window, which hands it to the control that has the focus.
+    void typed(Qt::Key code, bool press, const QString &text = {}) { typedWith(code, press, m_held, text); }
+    void typedWith(Qt::Key code, bool press, Qt::KeyboardModifiers held, const QString &text)
+    {
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::simulateEvent((popup ? popup : &m_window)->windowHandle(), press, code, held, text, false);
+    }
+    // The X server tells the keys held before a modifier's own press or release.
+    void typedModifier(Qt::Key code, Qt::KeyboardModifier flag, bool press)
+    {
+        const Qt::KeyboardModifiers before = m_held;
+        m_held.setFlag(flag, press);
+        Runtime::Keyboard::setModifiersForTests(m_held);
+        typedWith(code, press, before, {});
+    }
+    void typedTap(Qt::Key code, const QString &text = {})
+    {
+        typed(code, true, text);
+        typed(code, false, text);
+    }
 
     // Opens the Windows menu as the row says; the keys held then stay held. False when
     // it did not open.
@@ -142,6 +169,7 @@ protected:
     // row says.
     void run(const KeyRow &row);
 
+    ExtensionIconStyle m_style{QStyleFactory::create(QStringLiteral("fusion"))};
     QMainWindow m_window;
     QLineEdit *m_field = nullptr;
     Qt::KeyboardModifiers m_held;
@@ -234,6 +262,121 @@ void MenuKeys::run(const KeyRow &row)
     choose(row.choice, menu, target);
     EXPECT_EQ(m_parts.log, QStringList{actionOf(shown)});
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// The keys pressed before typing, as the row says: the window and its field have the
+// keyboard before them.
+struct BeforeRow
+{
+    const char *name;
+    std::function<bool()> keys; // false: a menu did not come or go as asked
+};
+
+// Counts the presses of one key that reach a control.
+class KeySpy final : public QObject
+{
+public:
+    KeySpy(QObject *control, Qt::Key key) : m_key(key) { control->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == m_key)
+            ++presses;
+        return false;
+    }
+
+private:
+    Qt::Key m_key;
+};
+
+// A lone Alt, or Escape from a menu of the bar however it was opened, leaves the keyboard
+// with the field: the letters typed next land in it (titles' letters too, which open no
+// menu), the arrows move in it and Alt+Return reaches it.
+TEST_F(MenuKeys, TheKeysAfterALoneAltOrAClosedMenuReachTheField)
+{
+    const auto popupIs = [](const QWidget *menu) {
+        return QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000);
+    };
+    const auto altAnd = [this](Qt::Key letter, const char *text) {
+        typedModifier(Qt::Key_Alt, Qt::AltModifier, true);
+        typed(letter, true, QLatin1String(text));
+        typed(letter, false, QLatin1String(text));
+        typedModifier(Qt::Key_Alt, Qt::AltModifier, false);
+    };
+    QMenu *edit = Menu()->menus().at(1);
+    const BeforeRow rows[] = {
+        {"LoneAlt",
+         [this] {
+             typedModifier(Qt::Key_Alt, Qt::AltModifier, true);
+             typedModifier(Qt::Key_Alt, Qt::AltModifier, false);
+             return true;
+         }},
+        {"AltEThenEscape",
+         [&] {
+             altAnd(Qt::Key_E, "e");
+             const bool came = popupIs(edit);
+             typedTap(Qt::Key_Escape);
+             return came && popupIs(nullptr);
+         }},
+        {"AltEThenRightThenEscape",
+         [&] {
+             altAnd(Qt::Key_E, "e");
+             const bool came = popupIs(edit);
+             typedTap(Qt::Key_Right);
+             const bool moved = popupIs(Menu()->menus().at(2));
+             typedTap(Qt::Key_Escape);
+             return came && moved && popupIs(nullptr);
+         }},
+        {"SetStateThenEscapeTwice",
+         [&] {
+             altAnd(Qt::Key_W, "w");
+             const bool came = popupIs(windowsMenu()) && moveTo(windowsMenu(), item("WindowsRestoreState"));
+             typedTap(Qt::Key_Right);
+             const bool sub = popupIs(statesMenu());
+             typedTap(Qt::Key_Escape);
+             const bool back = popupIs(windowsMenu());
+             typedTap(Qt::Key_Escape);
+             return came && sub && back && popupIs(nullptr);
+         }},
+        {"TitleClickedThenEscape",
+         [&] {
+             QMenuBar *bar = m_window.menuBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
+             const bool came = popupIs(edit);
+             typedTap(Qt::Key_Escape);
+             return came && popupIs(nullptr);
+         }},
+    };
+    for (const BeforeRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        [&] {
+            m_window.activateWindow();
+            QApplication::setActiveWindow(&m_window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+            m_field->clear();
+            m_field->setFocus();
+            ASSERT_TRUE(row.keys());
+
+            KeySpy returns(m_field, Qt::Key_Return);
+            for (const char *letter : {"g", "e", "w"})
+                typedTap(Qt::Key(QChar(QLatin1Char(*letter)).toUpper().unicode()), QLatin1String(letter));
+            typedTap(Qt::Key_Left);
+            typedModifier(Qt::Key_Alt, Qt::AltModifier, true);
+            typedTap(Qt::Key_Return, QStringLiteral("\r"));
+            typedModifier(Qt::Key_Alt, Qt::AltModifier, false);
+
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            EXPECT_EQ(m_window.focusWidget(), m_field);
+            EXPECT_EQ(m_field->text(), u"gew");
+            EXPECT_EQ(m_field->cursorPosition(), 2);
+            EXPECT_EQ(returns.presses, 1);
+        }();
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        releaseAll();
+    }
 }
 
 // Ctrl+H, the item's key, hides, whatever the menus last showed.

@@ -20,8 +20,9 @@
 // torn-off windows together.
 namespace {
 
-constexpr quint32 kAlt = 0xffe9;    // XK_Alt_L
-constexpr quint32 kEscape = 0xff1b; // XK_Escape
+constexpr quint32 kAlt = 0xffe9;       // XK_Alt_L
+constexpr quint32 kEscape = 0xff1b;    // XK_Escape
+constexpr quint32 kBackSpace = 0xff08; // XK_BackSpace
 // The titles' letters, left to right: File, Edit, NewCams, TopCams, Go, Windows, Links.
 constexpr char kLetters[] = "fentgwl";
 
@@ -88,6 +89,35 @@ protected:
         return shown;
     }
 
+    // The dark pixels of the browser's address field, from a little right of its left edge
+    // (where an empty field's caret stands) over the width of a few letters; -1 while a
+    // menu is up over the window. left: the field's left edge, in the window.
+    int darkInField(QPoint inField, int left) const
+    {
+        const QRect window = browser().geometry;
+        const QImage row = x->grab(QRect(window.left() + left, window.top() + inField.y() - 6, 48, 13));
+        if (row.isNull() || !x->popups().isEmpty())
+            return -1;
+        int dark = 0;
+        for (int px = 6; px < row.width(); ++px) {
+            for (int py = 0; py < row.height(); ++py)
+                dark += qGray(row.pixel(px, py)) < 128 ? 1 : 0;
+        }
+        return dark;
+    }
+    // The left edge of the empty field, found from a point inside it; 0 or less when not found.
+    int fieldLeft(QPoint inField) const
+    {
+        const QRect window = browser().geometry;
+        const QImage row = x->grab(QRect(window.left(), window.top() + inField.y(), inField.x() + 1, 1));
+        if (row.isNull())
+            return -1;
+        int left = inField.x();
+        while (left > 0 && row.pixel(left - 1, 0) == row.pixel(inField.x(), 0))
+            --left;
+        return left;
+    }
+
     Fixtures::XServer server;
     std::unique_ptr<XDisplay> x;
     Fixtures::ScriptedServer camera;
@@ -118,6 +148,51 @@ TEST_F(MenuLetters, AltAndATitlesLetterOpensThatMenuInTheBrowserAndInATornOffWin
     for (qsizetype m = 0; m < atCorner.size(); ++m)
         EXPECT_EQ(atCorner.at(m).topLeft(), tornOff().geometry.topLeft()) << kLetters[m];
     EXPECT_EQ(x->focus(), tornOff().id);
+}
+
+// A lone Alt, or a menu opened with Alt and its letter and closed with Escape, leaves the
+// keys with the browser's address field: the letters typed next show in it, menu titles'
+// letters too, and no menu comes up.
+TEST_F(MenuLetters, TheLettersTypedAfterALoneAltOrAClosedMenuShowInTheAddressField)
+{
+    const QPoint inField(400, 36);
+    const struct
+    {
+        const char *name;
+        std::function<bool()> keys; // false: the menu did not come or go
+    } rows[] = {
+        {"LoneAlt",
+         [this] {
+             x->key(kAlt);
+             return true;
+         }},
+        {"AltEThenEscape",
+         [this] {
+             x->key('e', kAlt);
+             const bool came = Fixtures::waitUntil([&] { return x->popups().size() == 1; }, 10000);
+             x->key(kEscape);
+             return came && Fixtures::waitUntil([&] { return x->popups().isEmpty(); }, 10000);
+         }},
+    };
+    // Found while the field is empty, as the browser starts.
+    ASSERT_TRUE(activate([this] { return browser(); }, inField)) << program.output().constData();
+    int left = 0;
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return (left = fieldLeft(inField)) > 0; }, 10000));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(activate([this] { return browser(); }, inField)) << program.output().constData();
+        // The field emptied of the last row's letters.
+        for (int k = 0; k < 8; ++k)
+            x->key(kBackSpace);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return darkInField(inField, left) == 0; }, 10000));
+        ASSERT_TRUE(row.keys());
+        for (const char letter : QByteArray("gew"))
+            x->key(quint32(letter));
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return darkInField(inField, left) > 10; }, 10000))
+            << x->popups().size() << " menus up";
+        for (int k = 0; k < 2 && !x->popups().isEmpty(); ++k)
+            x->key(kEscape);
+    }
 }
 
 TEST_F(MenuLetters, AltHeldWhileDraggingATornOffWindowMovesTheOthersWithIt)

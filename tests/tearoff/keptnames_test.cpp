@@ -56,9 +56,7 @@ protected:
     void SetUp() override
     {
         TornOff::SetUp();
-        app.oculFolder = standard.path();
-        app.userFolder = user.path();
-        app.wcFolder = app.oculFolder;
+        setLibraries(standard.path(), user.path());
         app.statesFolder = states.path();
     }
     void TearDown() override

@@ -61,6 +61,13 @@ protected:
         REALEasyPrefs::ResetForTests();
     }
 
+    // The two libraries the browser lists, the standard one shown.
+    void setLibraries(const QString &standard, const QString &user)
+    {
+        app.oculFolder = standard;
+        app.userFolder = user;
+        app.wcFolder = app.oculFolder;
+    }
     CWebCamPtr cam(const QString &name, const QString &path = QStringLiteral("/cam.jpg"))
     {
         return std::make_shared<CWebCam>(server.url(path), 0, name, QStringLiteral("info"), QString(), QString());
