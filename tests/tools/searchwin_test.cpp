@@ -198,8 +198,10 @@ TEST_F(SearchWinTest, CtrlPeriodCancelsWhereverTheFocusIsAndOnlyThatWindow)
     // How far the walk came before the key depends on the machine; the caption
     // tells what was found.
     const int found = first->foundList->rowCount();
-    EXPECT_EQ(first->foundGroup->title(),
-              found ? QStringLiteral("%1 items found for \"cam\"").arg(found) : QStringLiteral("No items found for \"cam\""));
+    const QString caption = found == 0 ? QStringLiteral("No items found for \"cam\"")
+                            : found == 1 ? QStringLiteral("1 item found for \"cam\"")
+                                         : QStringLiteral("%1 items found for \"cam\"").arg(found);
+    EXPECT_EQ(first->foundGroup->title(), caption);
     EXPECT_EQ(second->foundList->rowCount(), 4000);
     EXPECT_EQ(second->foundGroup->title(), u"4000 items found for \"cam\"");
     // Rows keep the walk's order.
