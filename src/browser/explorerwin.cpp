@@ -1209,8 +1209,9 @@ void ExplorerWin::Conexion_Cancelled(const QString &reason)
     linksBut->setEnabled(false);
     for (MSXButton *button : {deskBut, mailBut, voteBut, dragBut})
         button->enable(false);
-    // Said where the webcam's name stood: typed words that are no address, say.
-    showError(PictureDownloadCycle::failureText(reason));
+    // An address that cannot be requested (typed words, say) never reached a webcam: the
+    // reason alone, where the webcam's name stood, blames none.
+    showError(reason.isEmpty() ? PictureDownloadCycle::failureText(reason) : reason);
 }
 
 // The library commands.

@@ -1468,8 +1468,8 @@ TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysO
 
 // A webcam that cannot be reached, or words typed where its address goes: the red text
 // with the reason, in the info text where the name stood, until the next picture; a
-// proxy that failed is named, and the webcam not blamed. Words that are no address are
-// not kept in the recent list.
+// proxy that failed, or words that are no address, are said alone, and no webcam is
+// blamed. Words that are no address are not kept in the recent list.
 TEST_F(BrowserTest, AFailureIsSaidInTheInfoTextUntilTheNextPicture)
 {
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
@@ -1487,7 +1487,9 @@ TEST_F(BrowserTest, AFailureIsSaidInTheInfoTextUntilTheNextPicture)
             << browser->infoText->text().toStdString();
         const QString reason = browser->cycle->Conexion().errorString();
         EXPECT_FALSE(reason.isEmpty());
-        const QString said = row.atTheProxy ? reason : PictureDownloadCycle::failureText(reason);
+        // What never reached a webcam blames none.
+        const bool webcamReached = row.isAddress && !row.atTheProxy;
+        const QString said = webcamReached ? PictureDownloadCycle::failureText(reason) : reason;
         EXPECT_EQ(browser->infoText->text().toStdString(), said.toStdString());
         EXPECT_EQ(reason.contains(QStringLiteral("proxy")), row.atTheProxy) << reason.toStdString();
         EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
