@@ -113,45 +113,73 @@ inline Told pidfdOf(int fd, pid_t pid)
     return pid > 0 && *process == pid ? Told::Yes : Told::No;
 }
 
-// The lowest descriptor numbers free just before a call that makes a descriptor. The
-// kernel answers such a call with the lowest free number (or one of the next, where
-// another thread took it meanwhile): never with one already open. A seccomp filter
-// answering in the kernel's place gives a number of its own, a descriptor the process
-// holds (0, or a pidfd of its own), which is no descriptor of the call's.
-class FreeDescriptors
+// The descriptors open just before a call that makes one, each with the file it was. The
+// kernel answers such a call with the lowest number free at that moment: one free before,
+// or one another thread closed meanwhile (its file is then another). A seccomp filter
+// answering in the kernel's place gives a number the process holds (0, or a pidfd of its
+// own), still the file it was. Host threads may open many descriptors meanwhile, so the
+// kernel's number can lie well past the lowest free ones: the first kWindow numbers are
+// seen, on the stack, as this may run on any thread of a host.
+class DescriptorsBefore
 {
 public:
-    FreeDescriptors()
+    static constexpr int kWindow = 512;
+    enum class Was { Free, TheSameFile, AnotherFile, NotSeen };
+
+    DescriptorsBefore()
     {
         rlimit files{};
-        const rlim_t ceiling = 1 << 20;
-        const rlim_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? std::min(files.rlim_cur, ceiling) : ceiling;
-        for (int fd = 0; rlim_t(fd) < limit && m_count < kCount; ++fd)
-            if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-                m_free[m_count++] = fd;
+        const rlim_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : rlim_t(kWindow);
+        m_seen = int(std::min<rlim_t>(limit, kWindow));
+        for (int fd = 0; fd < m_seen; ++fd)
+            m_files[fd] = FileIdentity::of(fd);
     }
-    // Whether the call that came next made fd.
-    bool madeByTheCall(int fd) const { return fd >= 0 && std::find(m_free, m_free + m_count, fd) != m_free + m_count; }
+    // What fd was before the call, against what it is now.
+    Was before(int fd) const
+    {
+        if (fd < 0 || fd >= m_seen)
+            return Was::NotSeen;
+        if (m_files[fd].inode == 0)
+            return Was::Free;
+        return m_files[fd].isOf(fd) ? Was::TheSameFile : Was::AnotherFile;
+    }
 
 private:
-    static constexpr int kCount = 4;
-    int m_free[kCount] = {};
-    int m_count = 0;
+    FileIdentity m_files[kWindow];
+    int m_seen = 0;
 };
 
-// A pidfd of pid that pidfd_open made, or -1 (errno set). An answer that was open before
-// the call is a filter's number (0, or a pidfd the process holds), whatever a second call
-// would answer: it is not asked again, and nothing is closed. So is one the call made
-// that fdinfo says is no pidfd of pid (another thread closed it and put a file of its own
-// on the number meanwhile): it is no longer ours to close. Where no fdinfo can be read
-// (no /proc), a descriptor the call made is taken as the kernel's pidfd.
+// A pidfd of pid that pidfd_open made, or -1 (errno set). An answer that is still the file
+// it was before the call is a filter's number (0, or a pidfd the process holds): it is not
+// asked again, and nothing is closed. A number free before is the call's, unless fdinfo
+// says it is no pidfd of pid (another thread closed the call's and put a file of its own
+// on the number meanwhile). A number that was another file before, or lies past those
+// seen, is the call's only where fdinfo says it is a pidfd of pid, and for this very
+// process not even then where not seen (the host may hold one of its own there). Where no
+// fdinfo can be read (no /proc), only a number free before is taken. What is not taken is
+// left open: it is no longer known to be ours to close.
 inline int openMade(pid_t pid)
 {
-    const FreeDescriptors freeBefore;
+    const DescriptorsBefore before;
     const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0)
         return -1;
-    if (!freeBefore.madeByTheCall(fd) || pidfdOf(fd, pid) == Told::No) {
+    const Told told = pidfdOf(fd, pid);
+    bool made = false;
+    switch (before.before(fd)) {
+    case DescriptorsBefore::Was::Free:
+        made = told != Told::No;
+        break;
+    case DescriptorsBefore::Was::AnotherFile:
+        made = told == Told::Yes;
+        break;
+    case DescriptorsBefore::Was::NotSeen:
+        made = told == Told::Yes && pid != ::getpid();
+        break;
+    case DescriptorsBefore::Was::TheSameFile:
+        break;
+    }
+    if (!made) {
         errno = EBADF;
         return -1;
     }

@@ -5,16 +5,19 @@
 // supervisor may: for the tests of what the program and the plug-in keep and close when
 // pidfd_open is answered twice differently.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -29,11 +32,16 @@
 
 namespace AnsweringFilter {
 
-// One answer: the number the call returns, or the kernel's own call.
+// One answer: the number the call returns, or the kernel's own call. Before the kernel's,
+// the supervisor (a thread of the same process) may do what another thread of a host
+// does meanwhile: open descriptors, taking the lowest free numbers, or close one that was
+// open before the call, whose number the kernel then gives.
 struct Answer
 {
     bool kernels = false;
     long number = 0;
+    int openedMeanwhile = 0;
+    bool closedMeanwhile = false;
 };
 inline Answer number(long n)
 {
@@ -42,6 +50,14 @@ inline Answer number(long n)
 inline Answer kernels()
 {
     return {true, 0};
+}
+inline Answer kernelsAfterOpening(int descriptors)
+{
+    return {true, 0, descriptors, false};
+}
+inline Answer kernelsOnANumberClosedMeanwhile()
+{
+    return {true, 0, 0, true};
 }
 
 // Hands every call of that number whose first argument is firstArgument, made by the
@@ -63,9 +79,11 @@ public:
             (void)!::write(m_stop, &one, sizeof one);
             m_thread.join();
         }
-        for (const int fd : {m_listener, m_stop})
+        for (const int fd : {m_listener, m_stop, m_toClose})
             if (fd >= 0)
                 ::close(fd);
+        for (const int fd : m_opened)
+            ::close(fd);
     }
     Supervisor(const Supervisor &) = delete;
     Supervisor &operator=(const Supervisor &) = delete;
@@ -96,6 +114,9 @@ public:
         m_stop = ::eventfd(0, EFD_CLOEXEC);
         if (m_stop < 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
             return false;
+        // Open before the call, to be closed while it is made.
+        if (std::any_of(m_answers.begin(), m_answers.end(), [](const Answer &a) { return a.closedMeanwhile; }))
+            m_toClose = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         m_listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
         if (m_listener < 0)
             return false;
@@ -128,6 +149,11 @@ private:
             seccomp_notif_resp answer{};
             answer.id = asked.id;
             const Answer given = next < m_answers.size() ? m_answers[next++] : kernels();
+            // Held until the supervisor goes, after the call: the kernel's number lies past them.
+            for (int i = 0; i < given.openedMeanwhile; ++i)
+                m_opened.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (given.closedMeanwhile && m_toClose >= 0)
+                ::close(std::exchange(m_toClose, -1));
             if (given.kernels)
                 answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
             else
@@ -141,6 +167,8 @@ private:
     std::vector<Answer> m_answers;
     int m_listener = -1;
     int m_stop = -1;
+    int m_toClose = -1;
+    std::vector<int> m_opened;
     std::thread m_thread;
 };
 
@@ -176,6 +204,10 @@ inline std::vector<PidfdOpenAnswers> pidfdOpenAnswers(int held)
         {"0, then a fresh pidfd (the kernel's call)", {number(0), kernels()}, false},
         {"a pidfd of this process it holds, every time", {number(held), number(held)}, false},
         {"the kernel's own", {kernels(), kernels()}, true},
+        // Host threads at work meanwhile: the kernel's number is past the lowest free ones,
+        // or one that was another file before the call.
+        {"the kernel's own, past descriptors opened meanwhile", {kernelsAfterOpening(8), kernels()}, true},
+        {"the kernel's own, on a number closed meanwhile", {kernelsOnANumberClosedMeanwhile(), kernels()}, true},
     };
 }
 
