@@ -540,14 +540,16 @@ TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
             REALEasyPrefs::SetPrefBounds(QStringLiteral("SearchWin"), QRect(*row.stored, QSize(397, 313)));
         else
             REALEasyPrefs::DeletePref(QStringLiteral("SearchWin"));
+        // The second is chosen once the first is on screen, framed by the window manager.
         chooseIn(&owner, "EditSearchWebcam");
+        ASSERT_EQ(SearchWin::windows().size(), 1);
+        opened(SearchWin::windows().at(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framed(SearchWin::windows().at(0)); }, 20000));
         chooseIn(&owner, "EditSearchWebcam");
         const QList<SearchWin *> windows = SearchWin::windows();
         ASSERT_EQ(windows.size(), 2);
-        for (SearchWin *window : windows) {
-            opened(window);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return framed(window); }, 20000));
-        }
+        opened(windows.at(1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framed(windows.at(1)); }, 20000));
         QTest::qWait(200);
         const QRect first = onTheServer(x, windows.at(0)).frame;
         const QRect second = onTheServer(x, windows.at(1)).frame;
