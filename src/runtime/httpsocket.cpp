@@ -807,18 +807,18 @@ bool HTTPSocket::readTunnelReply()
     const qsizetype end = m_headerBuffer.indexOf("\r\n\r\n");
     if (end < 0) {
         if (m_headerBuffer.size() >= kHeaderLimit)
-            failAtProxy(ProxyRefused, tr("The proxy %1 sent an answer that is too long.").arg(httpProxyAddress));
+            failAtProxy(ProxyRefused, tr("The proxy %1 sent an answer that is too long.").arg(proxyName()));
         return false;
     }
     const int status = HTTPResponse::parseStatusLine(QByteArrayView(m_headerBuffer).first(m_headerBuffer.indexOf('\n')).trimmed());
     if (status < 200 || status > 299) {
         failAtProxy(ProxyRefused, tr("The proxy %1 refused to connect to %2 (status %3).")
-                               .arg(httpProxyAddress, m_url.host())
+                               .arg(proxyName(), m_url.host())
                                .arg(status));
         return false;
     }
     if (end + 4 != m_headerBuffer.size()) {
-        failAtProxy(ProxyRefused, tr("The proxy %1 sent data before the secure connection.").arg(httpProxyAddress));
+        failAtProxy(ProxyRefused, tr("The proxy %1 sent data before the secure connection.").arg(proxyName()));
         return false;
     }
     m_headerBuffer.clear();

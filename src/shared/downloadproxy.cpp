@@ -178,16 +178,6 @@ void store(const Setting &setting)
                                    {kPortKey, QString::number(setting.port)}});
 }
 
-QString storedServer()
-{
-    return stored().server;
-}
-
-int storedPort()
-{
-    return stored().port;
-}
-
 Runtime::HTTPProxy fromPreferences()
 {
     const Setting setting = stored();

@@ -49,9 +49,6 @@ struct Setting {
 Setting stored();
 // Stores the three keys as one, so that no download takes a new server with an old port.
 void store(const Setting &setting);
-// The server and the port of stored(), one at a time.
-QString storedServer();
-int storedPort();
 
 // The proxy the preferences name now: none (an empty address) when "UseProxy" is off
 // or no server is named. Safe on any thread: the checker's downloads run on their own.
