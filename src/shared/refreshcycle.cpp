@@ -175,6 +175,7 @@ void RefreshCycle::GetURLImage(const QString &address)
     m_updateTimer.stop();
     m_timeout.Stop();
     dropDownload();
+    m_loginGivenUp = false;
     // A failure said stays while it lasts: the next word is news from the server.
     if (m_behaviour.clearStatusOnFetch && !m_failureSaid)
         setStatus(QString());
@@ -331,7 +332,9 @@ void RefreshCycle::giveUpLogin()
 {
     // Nothing is sent and the refresh stays off: every download would ask again. The
     // user's next fetch of the webcam (Update Now, a rate, showing or editing the
-    // window) asks once more.
+    // window) asks once more, and the refresh goes on at the rate, which stays the
+    // user's.
+    m_loginGivenUp = true;
     setStatus(loginRefusedText());
 }
 
@@ -340,7 +343,7 @@ void RefreshCycle::askAfterRefusal()
     if (m_stopped)
         return;
     if (!m_loginFailed) {
-        ChangeRate(RefreshRate::kStopped);
+        giveUpLogin();
         return;
     }
     m_asking = true;
@@ -361,7 +364,6 @@ void RefreshCycle::askAfterRefusal()
         return;
     if (!retry) {
         // The same credentials would be refused again at every refresh.
-        ChangeRate(RefreshRate::kStopped);
         giveUpLogin();
         return;
     }

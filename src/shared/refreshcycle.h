@@ -82,6 +82,9 @@ public:
     // What the status line says when the server asks for a login and the user gave
     // none: the refresh stops asking until the user fetches the webcam again.
     static QString loginRefusedText();
+    // Whether the user gave the login up (cancelled a question about it) and no
+    // download has started since.
+    bool loginGivenUp() const { return m_loginGivenUp; }
     // Other periods for the rows, so tests need not wait minutes.
     void setRatePeriods(const RefreshRate::Periods &periods) { m_periods = periods; }
 
@@ -200,6 +203,7 @@ private:
     bool m_showLastModif = false;
     bool m_downloadDone = false;
     bool m_asking = false;
+    bool m_loginGivenUp = false;
     bool m_stopped = false;
     bool m_failureSaid = false; // the status line says why the server was not reached
     bool m_taken = false; // the server took the download under way: lost now, it was cut short

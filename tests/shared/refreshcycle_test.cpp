@@ -326,7 +326,7 @@ class RefusedCredentials : public RefreshCycleTest, public ::testing::WithParamI
 
 // Stored credentials that the server refuses: no loop of refusals. Retry asks for
 // others (Cancel in the prompt keeps the old ones for one more try); otherwise the
-// refresh stops.
+// login is given up, and the user's rate kept.
 TEST_P(RefusedCredentials, AskOnceThenRetryOrStop)
 {
     for (int i = 0; i < 3; ++i)
@@ -351,12 +351,10 @@ TEST_P(RefusedCredentials, AskOnceThenRetryOrStop)
         EXPECT_EQ(questions.size(), 1);
         EXPECT_EQ(prompts.size(), emptied ? 1 : 0);
         EXPECT_TRUE(pictures.isEmpty());
-        if (emptied) {
-            EXPECT_TRUE(cycle.camPass().isEmpty());
-        } else {
-            EXPECT_EQ(cycle.currRate(), RefreshRate::kStopped);
-            EXPECT_EQ(cycle.timerMode(), 0);
-        }
+        EXPECT_TRUE(cycle.loginGivenUp());
+        EXPECT_EQ(cycle.camPass().isEmpty(), emptied);
+        EXPECT_EQ(cycle.currRate(), 2) << "the user's rate is kept";
+        EXPECT_EQ(cycle.timerMode(), 1);
         return;
     }
     ASSERT_TRUE(waitForPictures(1));
@@ -373,6 +371,33 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefusedCredentials,
                                            RefusalCase{"RetryWithBothFieldsEmpty", true, QString()},
                                            RefusalCase{"Cancel", false, std::nullopt}),
                          SharedTests::CaseName());
+
+// Cancel at "authentication failed" gives the login up and keeps the user's rate: the
+// user's next fetch (Update Now here, with the login the server now takes) shows the
+// picture, and the refresh goes on at the rate as before.
+TEST_F(RefreshCycleTest, ALoginGivenUpAtTheRefusalRefreshesAtItsRateOnceGiven)
+{
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.enqueue(Reply::raw(kUnauthorized));
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
+    cycle.setCamPass(QStringLiteral("ann:old"));
+    retry = false;
+    start(QStringLiteral("/cam.jpg"), 0);
+    ASSERT_TRUE(Fixtures::waitUntil([&] {
+        return questions.size() == 1 && !cycle.isAsking() && cycle.statusText() == RefreshCycle::loginRefusedText();
+    }));
+    EXPECT_EQ(cycle.currRate(), 0);
+    EXPECT_TRUE(cycle.loginGivenUp());
+    Fixtures::settle(3 * kTestPeriods[0]);
+    EXPECT_EQ(server.requestCount(), 2);
+
+    cycle.ChangeRate(RefreshRate::kUpdateNow);
+    EXPECT_FALSE(cycle.loginGivenUp());
+    ASSERT_TRUE(waitForPictures(3)) << "refreshed at the rate after the login was given";
+    EXPECT_EQ(cycle.currRate(), 0);
+    EXPECT_EQ(cycle.updateTimer().interval(), kTestPeriods[0]);
+    EXPECT_EQ(questions.size(), 1);
+}
 
 // A cycle stopped while its question is open (the window closed) does nothing after.
 TEST_F(RefreshCycleTest, StoppedWhileAskingStaysStopped)

@@ -938,6 +938,78 @@ TEST_P(Kinds, RealPromptGivenUpIsAskedAgainOnlyAtUpdateNow)
     }
 }
 
+// A stored login the server refuses, and "Authentication Failed" answered Cancel in its
+// real nested loop: the login is given up, the user's rate stays, nothing is sent by
+// itself. Update Now asks again; Retry with the right login shows the picture and the
+// refresh goes on at the rate. The tear file written at quit keeps that rate.
+TEST_P(Kinds, RealLoginFailedCancelledKeepsTheRateTillTheLoginIsGiven)
+{
+    const QByteArray right = "Authorization: Basic " + QByteArray("ann:right").toBase64();
+    server.setResponder([right](const QByteArray &request) {
+        return request.contains(right) ? Reply::ok(jpegOf(Qt::red, {64, 48})) : Reply::raw(kUnauthorized);
+    });
+    bool retry = false;
+    int alerts = 0;
+    QPointer<QDialog> answered;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == answered)
+            return;
+        answered = qobject_cast<QDialog *>(modal);
+        if (auto *alert = qobject_cast<Alerta *>(modal)) {
+            ++alerts;
+            alert->findChild<QPushButton *>(QLatin1String(retry ? "defBut" : "but1"))->click();
+        } else if (auto *prompt = qobject_cast<winPassword *>(modal)) {
+            const QList<QLineEdit *> fields = prompt->findChildren<QLineEdit *>();
+            ASSERT_GE(fields.size(), 2);
+            fields.at(0)->setText(QStringLiteral("ann"));
+            fields.at(1)->setText(QStringLiteral("right"));
+            prompt->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+        }
+    });
+    answer.start();
+    TearOffWinBase *window = GetParam().make();
+    RefreshRate::Periods fast = RefreshRate::kPeriods;
+    fast[RefreshRate::kImmediately] = 50;
+    window->cycle().setRatePeriods(fast);
+    auto webcam = cam(QStringLiteral("Locked"));
+    webcam->wcPass = QStringLiteral("ann:wrong");
+    window->ViewWebCam(webcam, {}, RefreshRate::kImmediately);
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [&] {
+            return alerts == 1 && !window->cycle().isAsking()
+                   && window->statusLine() == RefreshCycle::loginRefusedText();
+        },
+        10000))
+        << window->statusLine().toStdString();
+    EXPECT_EQ(window->cycle().currRate(), RefreshRate::kImmediately);
+    EXPECT_FALSE(window->cycle().updateTimer().isActive());
+    const int refused = server.requestCount();
+    Fixtures::settle(3 * fast[RefreshRate::kImmediately] + 50);
+    EXPECT_EQ(server.requestCount(), refused) << "nothing is sent by itself";
+
+    retry = true;
+    window->ratePopup()->findChild<QAction *>(QStringLiteral("rateRow%1").arg(RefreshRate::kUpdateNow))->trigger();
+    const auto rightOnes = [&] {
+        const QList<QByteArray> requests = server.requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [&](const QByteArray &request) { return request.contains(right); });
+    };
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return rightOnes() >= 3; }, 10000))
+        << "the refresh goes on at the rate once the login is given";
+    EXPECT_EQ(alerts, 2);
+    EXPECT_EQ(window->cycle().camPass(), u"ann:right");
+    EXPECT_EQ(window->cycle().currRate(), RefreshRate::kImmediately);
+
+    const QString tearFile = window->tearFile();
+    app.CloseAllWindows();
+    const QList<QByteArray> lines = contents(tearFile).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(2), "8");
+}
+
 TEST_F(TornOff, RealLoginFailedAlertClosingTheWindowMeanwhile)
 {
     server.setDefaultReply(Reply::raw(kUnauthorized));
