@@ -132,6 +132,10 @@ void TearOffWinBase::EditMe()
     const std::optional<int> rate = std::exchange(m_editedRate, std::nullopt);
     if (!outcome.confirmed)
         return;
+    // The edit takes effect at once: a new address, login or referer is tried now, and
+    // so is a login the user had given up, which nothing else would ask for again.
+    const bool fetchAgain =
+        outcome.urlChanged || outcome.loginChanged || outcome.refererChanged || m_cycle.loginGivenUp();
     // What the dialog wrote reaches the tear file when the window next writes it.
     WindowChanged();
     if (outcome.renamed) {
@@ -142,7 +146,9 @@ void TearOffWinBase::EditMe()
         SetupMailMenu();
     if (outcome.rateChanged && rate)
         ChangeRate(*rate);
-    if (outcome.urlChanged)
+    if (outcome.refererChanged)
+        m_cycle.Init(camReferer.isEmpty() ? m_cycle.url() : camReferer);
+    if (fetchAgain)
         GetURLImage(m_cycle.url());
 }
 

@@ -53,6 +53,8 @@ EditOutcome edit(TearToolWindow &w, bool floating)
     outcome.contactChanged = differs(after.camEmail, before.camEmail) || differs(after.camICQ, before.camICQ);
     outcome.rateChanged = after.currRate != before.currRate;
     outcome.urlChanged = differs(after.url, before.url);
+    outcome.loginChanged = after.camPass != before.camPass;
+    outcome.refererChanged = after.camReferer != before.camReferer;
     return outcome;
 }
 

@@ -14,6 +14,8 @@ struct EditOutcome
     bool contactChanged = false; // e-mail or ICQ number, letter case ignored
     bool rateChanged = false;
     bool urlChanged = false;     // letter case ignored
+    bool loginChanged = false;   // letter case counts
+    bool refererChanged = false; // letter case counts
 };
 
 // "Edit…": the webcam settings dialog; a floating window on an older system gets the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -35,6 +36,9 @@
 #include "tornofffixture.h"
 
 namespace {
+
+const QByteArray kUnauthorized = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
+                                 "Content-Length: 6\r\n\r\ndenied";
 
 // A menu not made yet has no rows.
 QStringList texts(const QMenu *menu)
@@ -206,6 +210,16 @@ TEST_F(Commands, EditAppliesWhatChanged)
              child<QPlainTextEdit>(d, "urlField")->setPlainText(server.url(QStringLiteral("/other.jpg")));
          },
          "okbut", true, "Pier", {}, 10, "/other.jpg"},
+        // A new login or referer is tried at once, also in a stopped window.
+        {"NewLogin",
+         [](QDialog &d) {
+             child<QLineEdit>(d, "userNameField")->setText(QStringLiteral("ann"));
+             child<QLineEdit>(d, "passwordField")->setText(QStringLiteral("secret"));
+         },
+         "okbut", true, "Pier", {}, 10, "/cam.jpg"},
+        {"NewReferer",
+         [](QDialog &d) { child<QLineEdit>(d, "refField")->setText(QStringLiteral("http://example.org/cams")); },
+         "okbut", true, "Pier", {}, 10, "/cam.jpg"},
     };
     for (const auto &row : rows) {
         TearFile::Record r = record();
@@ -240,6 +254,52 @@ TEST_F(Commands, EditAppliesWhatChanged)
         EXPECT_EQ(back->rate, row.rate) << row.name;
         QFile::remove(folder.filePath(QLatin1String(row.title)));
     }
+    // What the two were sent with.
+    const QList<QByteArray> requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const QByteArray &request) {
+        return request.contains("Referer: http://example.org/cams\r\n");
+    }));
+}
+
+// A login the user gave up (Cancel at the prompt) in a window that refreshes: OK in the
+// edit sheet, with or without a new login, asks the server again at once; the login
+// given there shows the picture, and the refresh goes on at the window's rate.
+TEST_F(Commands, EditOfAGivenUpLoginFetchesAgain)
+{
+    const QByteArray right = "Authorization: Basic " + QByteArray("ann:secret").toBase64();
+    server.setResponder([right](const QByteArray &request) {
+        return request.contains(right) ? Reply::ok(jpegOf(Qt::red, {64, 48})) : Reply::raw(kUnauthorized);
+    });
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("PushButton2"))); // the prompt's Cancel
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Pier")), {}, RefreshRate::kImmediately);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return window->statusLine() == RefreshCycle::loginRefusedText(); }));
+    ASSERT_TRUE(window->cycle().loginGivenUp());
+
+    // OK with nothing changed: asked again.
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("okbut")));
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("PushButton2")));
+    window->CloseWindow(TearOffWinBase::RowEdit);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return dialogs.seen().size() == 3 && !window->cycle().isAsking(); }));
+    EXPECT_EQ(dialogs.seen(), (QStringList{"winPassword", "EditTearDlog", "winPassword"}));
+    EXPECT_TRUE(window->cycle().loginGivenUp());
+
+    // The login given in the sheet: the picture, and refreshes at the rate after it.
+    dialogs.then(doThenPress(
+        [](QDialog &d) {
+            child<QLineEdit>(d, "userNameField")->setText(QStringLiteral("ann"));
+            child<QLineEdit>(d, "passwordField")->setText(QStringLiteral("secret"));
+        },
+        "okbut"));
+    window->CloseWindow(TearOffWinBase::RowEdit);
+    const auto rightOnes = [&] {
+        const QList<QByteArray> requests = server.requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [&](const QByteArray &request) { return request.contains(right); });
+    };
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return rightOnes() >= 2 && !window->picture().isNull(); }, 10000));
+    EXPECT_EQ(window->cycle().currRate(), RefreshRate::kImmediately);
+    EXPECT_EQ(dialogs.seen().size(), 4);
 }
 
 // The edit sheet in its real nested event loop, answered from a timer, while the window
