@@ -41,6 +41,7 @@
 #include "browser/addressdrop.h"
 #include "browser/browsermenurules.h"
 #include "browser/cfilelist.h"
+#include "browser/editedwebcam.h"
 #include "shared/contactmenu.h"
 #include "browser/libraryfiles.h"
 #include "browser/librarycommands.h"
@@ -446,6 +447,7 @@ void ExplorerWin::makeControls()
         context.camOnShow = currCam();
         return context;
     });
+    connect(m_library, &LibraryCommands::camOnShowEdited, this, &ExplorerWin::camOnShowEdited);
     connect(messageMenu, &QMenu::aboutToHide, this, &ExplorerWin::messageMenu_Closed);
     for (MSXButton *button : {newCamBut, searchBut, editbut, newFoldBut, delBut, mailBut, deskBut, voteBut, dragBut})
         connect(button, &MSXButton::Open, this, [this, button] { toolButton_Open(button); });
@@ -546,6 +548,17 @@ void ExplorerWin::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_reachable)
         QMetaObject::invokeMethod(this, &ExplorerWin::makeReachable, Qt::QueuedConnection);
+    // Back as it was hidden: the webcam on show is fetched again, after whatever showed
+    // the window, which may take on another webcam instead.
+    if (cycle->suspended()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    cycle->Resume();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ExplorerWin::closeEvent(QCloseEvent *event)
@@ -554,7 +567,7 @@ void ExplorerWin::closeEvent(QCloseEvent *event)
     if (app && !app->isQuitting()) {
         hide();
         Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
-        Stop();
+        Suspend();
         event->ignore();
         Q_EMIT hiddenByClose();
         return;
@@ -705,20 +718,62 @@ void ExplorerWin::GetNewWebCam(const CWebCamPtr &cam)
     imagen->SetPicture(QImage());
     cycle->TakeOn(cam);
     updateTimeMenu(cam->wcRate);
-    if (!cam->wcName.isEmpty())
-        setWindowTitle(kWindowTitle + QStringLiteral(": ") + cam->wcName);
-    linksBut->SetURL(Credentials::withoutUserInfo(Utilidades::FormatURL(cam->wcURL)));
-    if (!cam->wcInfo.isEmpty())
-        showInfo(cam->wcName + QStringLiteral(": ") + cam->wcInfo, false);
-    else if (!cam->wcName.isEmpty())
-        showInfo(cam->wcName, false);
+    showRecord(*cam);
+    UpdateCurrentWebCam();
+}
+
+void ExplorerWin::showRecord(const CWebCam &cam)
+{
+    setWindowTitle(cam.wcName.isEmpty() ? kWindowTitle : kWindowTitle + QStringLiteral(": ") + cam.wcName);
+    linksBut->SetURL(Credentials::withoutUserInfo(Utilidades::FormatURL(cam.wcURL)));
+    if (!cam.wcInfo.isEmpty())
+        showInfo(cam.wcName + QStringLiteral(": ") + cam.wcInfo, false);
+    else if (!cam.wcName.isEmpty())
+        showInfo(cam.wcName, false);
     else
         showInfo(tr("No info available for this webcam."), true);
-    for (const ContactMenu::Row &row : ContactMenu::entries(cam->wcEmail, cam->wcICQ)) {
+    messageMenu->clear();
+    mailBut->enable(false);
+    for (const ContactMenu::Row &row : ContactMenu::entries(cam.wcEmail, cam.wcICQ)) {
         messageMenu->addAction(row.text)->setData(QStringList{row.kind, row.value});
         mailBut->enable(true);
     }
-    UpdateCurrentWebCam();
+}
+
+void ExplorerWin::camOnShowEdited(const CWebCamPtr &cam, const CWebCam &before, const QString &file)
+{
+    // Another webcam may have been taken on, or this one dropped, while the dialog was up.
+    if (!cam || cam != currCam())
+        return;
+    CWebCam after;
+    if (!after.ReadFromLinkFile(file))
+        return;
+    const bool givenUp = cycle->loginGivenUp();
+    const EditedWebCam::Changes changes = EditedWebCam::take(*cam, before, after);
+    if (changes.rate)
+        updateTimeMenu(cam->wcRate);
+    showRecord(*cam);
+    // The recent list holds this record: its Go menu names it anew.
+    if (App *app = App::instance(); app && app->RecentList && changes.any)
+        app->RecentList->SetupMenu();
+    // Asked for again with what the edit changed, or with the login the user had given
+    // up, which nothing else would ask for; the picture on show stays until the next.
+    if (changes.request || givenUp) {
+        cycle->TakeOn(cam);
+        UpdateCurrentWebCam();
+    } else if (pictureShown()) {
+        showPictureInfo(PictureDownloadCycle::pictureInfo(
+            cam.get(), cycle->Conexion().GetHeaderVal(QStringLiteral("Last-Modified")),
+            REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0)));
+    }
+}
+
+void ExplorerWin::showPictureInfo(const QString &info)
+{
+    if (info.isEmpty())
+        showInfo(tr("No Info available for this webcam."), true);
+    else
+        showInfo(info, false);
 }
 
 void ExplorerWin::ViewOcul(const QString &record)
@@ -763,6 +818,12 @@ void ExplorerWin::Stop()
     ForgetCurrentCam();
 }
 
+void ExplorerWin::Suspend()
+{
+    cycle->Suspend();
+    setIdleLook();
+}
+
 void ExplorerWin::ForgetCurrentCam()
 {
     cycle->Forget();
@@ -770,7 +831,10 @@ void ExplorerWin::ForgetCurrentCam()
     for (MSXButton *button : {deskBut, mailBut, voteBut, dragBut})
         button->enable(false);
     setWindowTitle(kWindowTitle);
-    showInfo(tr("No webcam being displayed."), true);
+    // A picture left in the view keeps what was said of it: the words of no webcam stand
+    // only over an empty view.
+    if (!pictureShown())
+        showInfo(tr("No webcam being displayed."), true);
     messageMenu->clear();
 }
 
@@ -1184,10 +1248,7 @@ void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &in
     imagen->SetPicture(picture, cycle->shownSource());
     for (MSXButton *button : {deskBut, voteBut, dragBut})
         button->enable(true);
-    if (info.isEmpty())
-        showInfo(tr("No Info available for this webcam."), true);
-    else
-        showInfo(info, false);
+    showPictureInfo(info);
 }
 
 void ExplorerWin::Conexion_Lost()
@@ -1259,6 +1320,8 @@ void ExplorerWin::TearOffWebCam()
     // The picture as the view holds it, maybe a smaller copy: the window is sized for
     // the picture itself.
     window->ViewWebCam(cam, imagen->GetPicture(), updateRate, imagen->pictureSize());
+    // The picture went with the webcam: the browser shows neither.
+    imagen->SetPicture(QImage());
     Stop();
 }
 
@@ -1343,7 +1406,7 @@ bool ExplorerWin::_FileClose_Action()
 {
     hide();
     Menu()->setText(QStringLiteral("ShowWebCams"), tr("Show Oculora Browser"));
-    Stop();
+    Suspend();
     return false;
 }
 

@@ -61,6 +61,9 @@ public:
     void DoView();
     // Aborts the download, sets the idle look, stops both timers, forgets the webcam.
     void Stop();
+    // As the window hides: aborts the download and stops both timers, keeping the
+    // webcam on show, which is fetched again once the window shows.
+    void Suspend();
     // Drops the webcam on show; the socket, the address and the picture stay.
     void ForgetCurrentCam();
     void updateTimeMenu(int rate);
@@ -162,6 +165,12 @@ private:
     // Paints the window as it is now, when a paint was held for a starting download.
     void releaseHeldPaint();
     void showInfo(const QString &text, bool italic);
+    // The title, site links, info text and contact menu of the record.
+    void showRecord(const CWebCam &cam);
+    // The info text of a shown picture; empty says there is none.
+    void showPictureInfo(const QString &info);
+    // The link file of the webcam on show was edited: the edit holds at once.
+    void camOnShowEdited(const CWebCamPtr &cam, const CWebCam &before, const QString &file);
     void showNotSending();
     // The information text in red italics.
     void showError(const QString &text);

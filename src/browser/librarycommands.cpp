@@ -105,7 +105,14 @@ void LibraryCommands::EditWebCam()
     if (row < 0 || listPath.isEmpty() || isFolderRow(listPath) || !changeable(listPath))
         return;
     const QString oldPath = LibraryFiles::itemPath(listPath);
-    NewCamDlog dialog(context(), m_window);
+    const NewCamDlog::Context dialogContext = context();
+    // The webcam on show, when this is its file: the edit holds for it at once. Told
+    // before the dialog writes, while the file is the one it was.
+    CWebCamPtr onShow = dialogContext.camOnShow;
+    CWebCam before;
+    if (!onShow || !LibraryFiles::sameItem(onShow->wcLinkFile, oldPath) || !before.ReadFromLinkFile(oldPath))
+        onShow.reset();
+    NewCamDlog dialog(dialogContext, m_window);
     const QString file = dialog.EditWebCam(oldPath);
     if (file.isEmpty())
         return;
@@ -120,6 +127,8 @@ void LibraryCommands::EditWebCam()
                                    error);
     }
     place(currList(), file);
+    if (onShow)
+        Q_EMIT camOnShowEdited(onShow, before, file);
 }
 
 void LibraryCommands::NewFolder()

@@ -45,6 +45,11 @@ public:
     // Runs the command of a row of the row menu; false for any other text.
     bool runMenuRow(const QString &row);
 
+Q_SIGNALS:
+    // The link file of the webcam on show (cam) was edited: before is what the file
+    // held, file the link file written.
+    void camOnShowEdited(const CWebCamPtr &cam, const CWebCam &before, const QString &file);
+
 private:
     QString libraryOf(const CFileList *list) const;
     NewCamDlog::Context context() const;

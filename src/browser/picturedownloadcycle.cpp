@@ -110,6 +110,8 @@ void PictureDownloadCycle::TakeOn(const CWebCamPtr &cam)
     m_conexion.Init(cam->wcReferer.isEmpty() ? cam->wcURL : cam->wcReferer);
     m_fetchAgainNow = false;
     m_waitingForFirstPicture = true;
+    m_suspended = false;
+    m_loginGivenUp = false;
 }
 
 void PictureDownloadCycle::Forget()
@@ -118,14 +120,29 @@ void PictureDownloadCycle::Forget()
     m_decodes.cancel();
     m_currCam.reset();
     m_updateTimer.stop();
+    m_suspended = false;
+    m_loginGivenUp = false;
 }
 
 void PictureDownloadCycle::Stop()
 {
+    Suspend();
+    Forget();
+}
+
+void PictureDownloadCycle::Suspend()
+{
     dropDownload();
     m_updateTimer.stop();
     m_timeout.Stop();
-    Forget();
+    m_fetchAgainNow = false;
+    m_suspended = m_currCam != nullptr;
+}
+
+void PictureDownloadCycle::Resume()
+{
+    if (std::exchange(m_suspended, false))
+        UpdateCurrentWebCam();
 }
 
 void PictureDownloadCycle::setRate(int row)
@@ -148,6 +165,8 @@ void PictureDownloadCycle::fetch()
     m_timeout.Stop();
     dropDownload();
     m_fetchAgainNow = false;
+    m_suspended = false;
+    m_loginGivenUp = false;
 
     const QString url = Utilidades::FormatURL(m_currCam->wcURL);
     Q_EMIT fetching(Credentials::withoutUserInfo(url));
@@ -208,7 +227,9 @@ std::optional<QString> PictureDownloadCycle::askCredentials(bool *stillCurrent)
     *stillCurrent = self && m_currCam == cam;
     if (!*stillCurrent)
         return std::nullopt;
-    m_timeout.Start();
+    // Hidden meanwhile: the answer is kept with the webcam, and used once it is shown.
+    if (!m_suspended)
+        m_timeout.Start();
     return answer;
 }
 
@@ -262,6 +283,7 @@ void PictureDownloadCycle::Conexion_LoginFailed(bool *newCredentials)
 // nothing is fetched, nor asked, until the user views it again.
 void PictureDownloadCycle::giveUpLogin()
 {
+    m_loginGivenUp = true;
     m_updateTimer.stop();
     m_timeout.Stop();
     dropDownload();

@@ -54,6 +54,13 @@ public:
     void Forget();
     // Aborts the download, stops both timers; the webcam is forgotten.
     void Stop();
+    // Aborts the download and stops both timers, keeping the webcam on show (a hidden
+    // window); Resume fetches it again unless something else has fetched meanwhile.
+    void Suspend();
+    void Resume();
+    bool suspended() const { return m_suspended; }
+    // Whether the user gave the login up and nothing has been fetched since.
+    bool loginGivenUp() const { return m_loginGivenUp; }
 
     // The period of the next refresh waits; a row without a period leaves it.
     void setRate(int row);
@@ -138,6 +145,8 @@ private:
     RefusalBackOff m_backOff;
     CredentialsPrompt m_prompt;
     bool m_fetchAgainNow = false;
+    bool m_suspended = false;
+    bool m_loginGivenUp = false;
     bool m_waitingForFirstPicture = false; // a webcam just taken on: someone waits to see it
     // A download started whose answer is not handled yet (still coming, or its picture
     // being read): one dropped meanwhile was never shown, so it is no answer to compare.

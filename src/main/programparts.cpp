@@ -241,7 +241,8 @@ void ProgramParts::hideBrowser()
         Runtime::DialogSeam::showModal(note);
         return;
     }
-    ExplorerWin::instance()->Stop();
+    // Nothing is fetched while hidden; shown again, it fetches the webcam it showed.
+    ExplorerWin::instance()->Suspend();
     ExplorerWin::instance()->hide();
 }
 

@@ -316,6 +316,152 @@ TEST_F(BrowserCommands, ALinkToAFolderGoesToTheTrashAloneAndAFailedMoveKeepsTheR
     EXPECT_TRUE(rowsOf(browser->userCamsList).contains(user.path("Harbour")));
 }
 
+// Edit WebCam on the link file of the webcam on show holds at once: the title, info text,
+// contact menu and refresh menu show the new record, which is what Vote sends, and a new
+// address, login or referer is asked for at once. Anything else is not fetched again,
+// and an edit of another link file leaves the webcam on show as it was.
+TEST_F(BrowserCommands, AnEditOfTheWebcamOnShowHoldsAtOnce)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    const QString address = server.url(QStringLiteral("/cam.jpg"));
+    const struct
+    {
+        const char *name;
+        const char *item; // the link file edited
+        std::function<void(QDialog &)> edit;
+        const char *title;
+        const char *info;
+        QStringList contacts;
+        const char *rate;
+        const char *fetched; // what the request after the edit carries; none: no request
+    } rows[] = {
+        {"Info", "Harbour",
+         [](QDialog &d) {
+             d.findChild<QPlainTextEdit *>(QStringLiteral("infoField"))->setPlainText(QStringLiteral("The new port"));
+         },
+         "Oculora Browser: Harbour", "Harbour: The new port", {"email: owner@example.org"}, "2 Minutes", nullptr},
+        {"Renamed", "Harbour",
+         [](QDialog &d) { d.findChild<QLineEdit *>(QStringLiteral("nameField"))->setText(QStringLiteral("Quay")); },
+         "Oculora Browser: Quay", "Quay: The old port", {"email: owner@example.org"}, "2 Minutes", nullptr},
+        {"Contacts", "Harbour",
+         [](QDialog &d) { d.findChild<QLineEdit *>(QStringLiteral("icqField"))->setText(QStringLiteral("123")); },
+         "Oculora Browser: Harbour", "Harbour: The old port", {"email: owner@example.org", "ICQ: 123"}, "2 Minutes",
+         nullptr},
+        {"Rate", "Harbour",
+         [](QDialog &d) { d.findChild<QComboBox *>(QStringLiteral("rateMenu"))->setCurrentIndex(1); },
+         "Oculora Browser: Harbour", "Harbour: The old port", {"email: owner@example.org"}, "30 Seconds", nullptr},
+        {"Address", "Harbour",
+         [this](QDialog &d) {
+             d.findChild<QPlainTextEdit *>(QStringLiteral("urlField"))
+                 ->setPlainText(server.url(QStringLiteral("/other.jpg")));
+         },
+         "Oculora Browser: Harbour", "Harbour: The old port", {"email: owner@example.org"}, "2 Minutes",
+         "GET /other.jpg "},
+        {"Login", "Harbour",
+         [](QDialog &d) {
+             d.findChild<QLineEdit *>(QStringLiteral("userNameField"))->setText(QStringLiteral("ann"));
+             d.findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret"));
+         },
+         "Oculora Browser: Harbour", "Harbour: The old port", {"email: owner@example.org"}, "2 Minutes",
+         "GET /cam.jpg "},
+        {"Referer", "Harbour",
+         [](QDialog &d) {
+             d.findChild<QLineEdit *>(QStringLiteral("refField"))->setText(QStringLiteral("http://example.org/cams"));
+         },
+         "Oculora Browser: Harbour", "Harbour: The old port", {"email: owner@example.org"}, "2 Minutes",
+         "\r\nReferer: http://example.org/cams\r\n"},
+        {"AnotherWebcam", "Trips/Alps",
+         [](QDialog &d) {
+             d.findChild<QPlainTextEdit *>(QStringLiteral("infoField"))->setPlainText(QStringLiteral("Snow"));
+         },
+         "Oculora Browser: Harbour", "Harbour: The old port", {"email: owner@example.org"}, "2 Minutes", nullptr},
+    };
+    showUserLibrary();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        user.write(QStringLiteral("Harbour"),
+                   address.toUtf8() + "\n3\n\n\nThe old port\nowner@example.org\n\n\n");
+        browser->userCamsList->Explore(user.root());
+        Q_EMIT browser->userCamsList->FileDoubleClicked(user.path("Harbour"));
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !browser->imagen->GetPicture().isNull(); }));
+        const CWebCamPtr cam = browser->currCam();
+        ASSERT_TRUE(cam);
+        select(browser->userCamsList, user.path(QString::fromUtf8(row.item)));
+        const int before = server.requestCount();
+        dialogs.then(ScriptedDialogs::fillAndPress(row.edit, QStringLiteral("okbut")));
+        browser->EditWebCam();
+
+        EXPECT_EQ(browser->currCam(), cam) << "the same record, which the recent list holds too";
+        EXPECT_EQ(browser->windowTitle(), QLatin1String(row.title));
+        QStringList contacts;
+        for (const QAction *action : browser->messageMenu->actions())
+            contacts << action->text();
+        EXPECT_EQ(contacts, row.contacts);
+        EXPECT_EQ(browser->timeMenu->text(), QLatin1String(row.rate));
+        // What Vote sends is the record on show.
+        EXPECT_EQ(cam->wcInfo, QString::fromUtf8(row.info).section(QStringLiteral(": "), 1));
+        EXPECT_EQ(cam->wcPass, QLatin1String(row.name) == u"Login" ? QStringLiteral("ann:secret") : QString());
+        if (row.fetched) {
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > before; }));
+            EXPECT_TRUE(server.requests().constLast().contains(row.fetched))
+                << server.requests().constLast().toStdString();
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return !browser->fetchBar->isVisible(); }));
+        } else {
+            Fixtures::settle(100);
+            EXPECT_EQ(server.requestCount(), before);
+        }
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->text() == QLatin1String(row.info); }))
+            << browser->infoText->text().toStdString();
+        EXPECT_FALSE(browser->imagen->GetPicture().isNull());
+        browser->Stop();
+        QFile::remove(user.path("Quay"));
+    }
+}
+
+// A webcam whose login the user cancelled: Edit WebCam and OK asks for it again at once,
+// with nothing changed (the prompt again) or with the login typed into the dialog (the
+// picture, and the refresh after it).
+TEST_F(BrowserCommands, AnEditOfAWebcamWhoseLoginWasCancelledAsksAgain)
+{
+    const QByteArray login = "\r\nAuthorization: Basic " + QByteArray("ann:secret").toBase64() + "\r\n";
+    server.setResponder([login](const QByteArray &request) {
+        return request.contains(login) ? Reply::ok(jpegOf(Qt::red))
+                                       : Reply::ok("denied", "WWW-Authenticate: Basic realm=\"cam\"\r\n", 401);
+    });
+    user.write(QStringLiteral("Harbour"),
+               server.url(QStringLiteral("/cam.jpg")).toUtf8() + "\n3\n\n\nThe old port\n\n\n\n");
+    showUserLibrary();
+    browser->userCamsList->Explore(user.root());
+    Q_EMIT browser->userCamsList->FileDoubleClicked(user.path("Harbour"));
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [&] { return browser->infoText->text() == PictureDownloadCycle::loginRefusedText(); }));
+    EXPECT_EQ(dialogs.seen(), QStringList{"winPassword"});
+    select(browser->userCamsList, user.path("Harbour"));
+
+    dialogs.then(ScriptedDialogs::press(QStringLiteral("okbut")));
+    browser->EditWebCam();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return dialogs.seen().size() == 3; }));
+    EXPECT_EQ(dialogs.seen(), (QStringList{"winPassword", "NewCamDlog", "winPassword"}));
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [&] { return browser->infoText->text() == PictureDownloadCycle::loginRefusedText(); }));
+    EXPECT_EQ(server.requestCount(), 2);
+
+    select(browser->userCamsList, user.path("Harbour"));
+    dialogs.then(ScriptedDialogs::fillAndPress(
+        [](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("userNameField"))->setText(QStringLiteral("ann"));
+            d.findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret"));
+        },
+        QStringLiteral("okbut")));
+    browser->EditWebCam();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !browser->imagen->GetPicture().isNull(); }));
+    EXPECT_TRUE(server.requests().constLast().contains(login));
+    EXPECT_EQ(browser->infoText->text(), u"Harbour: The old port");
+    EXPECT_TRUE(browser->cycle->updateTimer().isActive()) << "refreshed at its rate";
+    EXPECT_EQ(dialogs.seen().size(), 4);
+    browser->Stop();
+}
+
 TEST_F(BrowserCommands, TheStandardLibraryIsCopiedFromButNeverChanged)
 {
     select(browser->camsList, standard.path("Space/Sun"));
@@ -541,8 +687,20 @@ TEST_F(BrowserCommands, TearingOffHandsTheWebcamAndItsPictureToAWindowOfItsOwn)
     EXPECT_EQ(window->rate, 8);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(browser->currCam(), nullptr);
+    // The picture went with the webcam: no picture stands under the words of none.
+    EXPECT_TRUE(browser->imagen->GetPicture().isNull());
+    EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.");
     delete window;
     EXPECT_EQ(app.CamWins.size(), 1);
+
+    // Tear Off WebCam of the Windows menu (Ctrl+T), the same.
+    browser->GetNewWebCam(cam);
+    ASSERT_TRUE(Fixtures::waitUntil([this] { return !browser->imagen->GetPicture().isNull(); }));
+    EXPECT_TRUE(browser->MenuAction(QStringLiteral("WindowsTearoffWebCam"), 0));
+    ASSERT_EQ(app.CamWins.size(), 2);
+    EXPECT_TRUE(browser->imagen->GetPicture().isNull());
+    EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.");
+    delete app.CamWins.at(1);
 
     // No window can be made: the user is told and the browser goes on.
     browser->GetNewWebCam(cam);

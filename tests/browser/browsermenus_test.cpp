@@ -14,6 +14,7 @@
 #include "app/scripteddialogs.h"
 #include "browser/cfilelist.h"
 #include "browser/explorerwin.h"
+#include "browser/picturedownloadcycle.h"
 #include "controls/cpictscroller.h"
 #include "controls/customtabpaneltabs.h"
 #include "fixtures/scriptedserver.h"
@@ -190,9 +191,11 @@ TEST_F(BrowserMenus, NewWebCamKeepsToTheCtrlHeldAsItWasChosen)
 TEST_F(BrowserMenus, CloseWindowHidesTheBrowserAndRenamesItsWindowsItem)
 {
     showWebCam(true);
+    const CWebCamPtr cam = browser->currCam();
     Menu()->choose(Menu()->item(QStringLiteral("FileClose")));
     EXPECT_FALSE(browser->isVisible());
-    EXPECT_EQ(browser->currCam(), nullptr);
+    EXPECT_EQ(browser->currCam(), cam) << "kept for when it shows again";
+    EXPECT_FALSE(browser->cycle->Conexion().isBusy());
     EXPECT_EQ(Menu()->item(QStringLiteral("ShowWebCams"))->Text(), u"Show Oculora Browser");
 }
 

@@ -1267,8 +1267,8 @@ TEST_F(BrowserTest, ALoginInTheAddressIsNeitherShownNorSentAsReferer)
 
 // A webcam of the user library taken on by a double-click: its info line (and what a
 // screen reader reads of it) is its name and info, or its name alone, from the take-on
-// to the picture; only a webcam forgotten (here by Stop) leaves its picture in the view
-// under "No webcam being displayed.".
+// to the picture, and still after Stop, which leaves the picture in the view: "No webcam
+// being displayed." stands only over an empty view.
 TEST_F(BrowserTest, TheInfoLineOfADoubleClickedWebcamIsItsNameAndInfo)
 {
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
@@ -1291,8 +1291,8 @@ TEST_F(BrowserTest, TheInfoLineOfADoubleClickedWebcamIsItsNameAndInfo)
         ASSERT_TRUE(pictureShown(browser)) << row.name;
         EXPECT_EQ(browser->infoText->text(), row.shown) << row.name;
         browser->Stop();
-        EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.") << row.name;
-        EXPECT_TRUE(browser->infoText->italic()) << row.name;
+        EXPECT_EQ(browser->infoText->text(), row.shown) << row.name;
+        EXPECT_EQ(browser->currCam(), nullptr) << row.name;
         EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << row.name;
         browser->imagen->SetPicture(QImage());
     }
@@ -1409,8 +1409,10 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
     QTest::keyClick(browser->urlText, Qt::Key_Backspace);
     EXPECT_EQ(browser->urlText->text(), typed);
     EXPECT_EQ(browser->currCam(), nullptr);
-    EXPECT_EQ(browser->infoText->text(), u"No webcam being displayed.");
+    EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+    // The picture stays, and so does what was said of it.
     EXPECT_FALSE(browser->imagen->GetPicture().isNull());
+    EXPECT_EQ(browser->infoText->text(), u"Harbour: Old,port");
     browser->DoView();
     ASSERT_TRUE(browser->currCam());
     EXPECT_NE(browser->currCam(), cam);
@@ -1561,15 +1563,98 @@ TEST_F(BrowserTest, ClosingHidesItStopsTheDownloadAndOnlyTheQuitClosesIt)
     EXPECT_FALSE(browser->close());
     EXPECT_FALSE(browser->isVisible());
     EXPECT_EQ(hidden.count(), 1);
-    EXPECT_EQ(browser->currCam(), nullptr);
+    ASSERT_NE(browser->currCam(), nullptr) << "kept, to be fetched once shown";
     EXPECT_FALSE(browser->cycle->Conexion().isBusy());
     EXPECT_FALSE(browser->cycle->timeout().isActive());
+    EXPECT_FALSE(browser->cycle->updateTimer().isActive());
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("WebCamWin"), {}), QRect());
 
     browser->setGeometry(40, 50, 951, 703);
     app.Close();
     EXPECT_EQ(REALEasyPrefs::GetPrefBounds(QStringLiteral("WebCamWin"), {}), QRect(40, 50, 951, 703));
     EXPECT_EQ(hidden.count(), 1);
+}
+
+// Hidden by each of its roads while it shows a webcam, the browser fetches nothing;
+// shown again it shows that webcam and fetches it at once, unless what shows it takes
+// on another webcam, which alone is fetched.
+TEST_F(BrowserTest, ShownAgainItShowsAndFetchesTheWebcamItShowed)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    ExplorerWin *browser = ExplorerWin::instance();
+    const auto byClose = [](ExplorerWin *b) { EXPECT_FALSE(b->close()); };
+    // As Windows ▸ Hide Oculora Browser (Ctrl+I) and the tray's menu do.
+    const auto byMenu = [](ExplorerWin *b) {
+        b->Suspend();
+        b->hide();
+    };
+    const auto shown = [](ExplorerWin *b) { b->show(); };
+    const struct
+    {
+        const char *name;
+        std::function<void(ExplorerWin *)> hide;
+        std::function<void(ExplorerWin *)> show;
+        const char *fetched;
+    } rows[] = {
+        {"CloseBox", byClose, shown, "GET /cam.jpg "},
+        {"CloseWindow", [](ExplorerWin *b) { b->MenuAction(QStringLiteral("FileClose"), 0); }, shown,
+         "GET /cam.jpg "},
+        {"WindowsMenu", byMenu, shown, "GET /cam.jpg "},
+        {"HiddenMidDownload", byMenu, shown, "GET /cam.jpg "},
+        {"NewCamsMenu", byMenu,
+         [this](ExplorerWin *b) {
+             b->ViewOcul(QStringLiteral("Other,3,") + server.url(QStringLiteral("/other.jpg")) + QStringLiteral(",,,"));
+         },
+         "GET /other.jpg "},
+        {"RecentMenu", byClose,
+         [this](ExplorerWin *b) {
+             b->GetNewWebCam(std::make_shared<CWebCam>(server.url(QStringLiteral("/other.jpg"))));
+             b->show();
+         },
+         "GET /other.jpg "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool midDownload = QLatin1String(row.name) == u"HiddenMidDownload";
+        browser->show();
+        const int taken = server.requestCount();
+        if (midDownload)
+            server.enqueue(Reply::hanging());
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+        const CWebCamPtr cam = browser->currCam();
+        ASSERT_TRUE(cam);
+        if (midDownload)
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > taken; }));
+        else
+            ASSERT_TRUE(pictureShown(browser));
+        const int before = server.requestCount();
+
+        row.hide(browser);
+        EXPECT_FALSE(browser->isVisible());
+        EXPECT_EQ(browser->currCam(), cam);
+        EXPECT_FALSE(browser->cycle->Conexion().isBusy());
+        EXPECT_FALSE(browser->cycle->timeout().isActive());
+        EXPECT_FALSE(browser->cycle->updateTimer().isActive());
+        EXPECT_EQ(browser->getBut->text(), u"View");
+        Fixtures::settle(100);
+        EXPECT_EQ(server.requestCount(), before);
+
+        row.show(browser);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() > before; }));
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !browser->fetchBar->isVisible(); }));
+        Fixtures::settle(100);
+        ASSERT_EQ(server.requestCount(), before + 1) << "one fetch, of the webcam on show";
+        EXPECT_TRUE(server.requests().constLast().startsWith(row.fetched));
+        ASSERT_TRUE(pictureShown(browser));
+        if (QByteArray(row.fetched).contains("/cam.jpg")) {
+            EXPECT_EQ(browser->currCam(), cam);
+            EXPECT_EQ(browser->windowTitle(), u"Oculora Browser: Harbour");
+            EXPECT_EQ(browser->infoText->text(), u"Harbour: The old port");
+        }
+        EXPECT_TRUE(browser->cycle->updateTimer().isActive());
+        browser->Stop();
+        browser->imagen->SetPicture(QImage());
+    }
 }
 
 struct LinksCase

@@ -19,6 +19,9 @@ namespace {
 
 constexpr quint32 kEscape = 0xff1b; // XK_Escape
 constexpr quint32 kRight = 0xff53; // XK_Right
+constexpr quint32 kAlt = 0xffe9; // XK_Alt_L
+constexpr quint32 kG = 0x67; // XK_g
+constexpr quint32 kT = 0x74; // XK_t
 
 // A second start brings the running program's browser forward and ends with status 0;
 // a program killed leaves nothing that keeps the next start from being the program.
@@ -610,6 +613,86 @@ INSTANTIATE_TEST_SUITE_P(
                       HiddenAndShownCase{"MovedUnderMetacity", Fixtures::XServer::WindowManager::Metacity,
                                          QPoint(301, 301)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The browser hidden with Windows ▸ Hide Oculora Browser (Ctrl+I) while it shows a webcam
+// of the Go menu, and shown again from the torn-off window, comes back with that webcam
+// and fetches it at once. Torn off (Ctrl+T), the webcam takes its picture with it: the
+// browser shows none under the words that no webcam is displayed.
+TEST_F(UnderAWindowManager, TheBrowserComesBackWithTheWebcamItShowed)
+{
+    startDesktop(QStringLiteral("1280x1024"));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Program program;
+    writeTornOff(program);
+    // The Go menu's webcam is green, the torn-off window's blue.
+    m_camera.setResponder([](const QByteArray &request) {
+        const QColor colour = request.startsWith("GET /harbour.jpg ") ? QColor(Qt::green) : QColor(Qt::blue);
+        return Fixtures::Reply::ok(jpegOf(colour, {275, 180}), "Content-Type: image/jpeg\r\n");
+    });
+    write(program, QStringLiteral(".config/Oculora/recent.txt"),
+          "1\nHarbour\n" + m_camera.url(QStringLiteral("/harbour.jpg")).toUtf8() + "\n3\n\n\n\n\n\n\n");
+    start(program);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed() && tornOff().id != 0 && program.launched(); },
+                                    60000))
+        << program.output().constData();
+    const auto harbourRequests = [&] {
+        const QList<QByteArray> requests = m_camera.requests();
+        return std::count_if(requests.cbegin(), requests.cend(),
+                             [](const QByteArray &request) { return request.startsWith("GET /harbour.jpg "); });
+    };
+    // Green pixels the browser shows outside the windows over it.
+    const auto greenInTheBrowser = [&](const QList<QByteArray> &over = {}) {
+        const XDisplay::Window shown = browser();
+        const QImage seen = m_x->grab(shown.geometry);
+        QList<QRect> covered;
+        for (const QByteArray &title : over)
+            covered << m_x->window(title).frame;
+        int green = 0;
+        for (int y = 0; y < seen.height(); y += 2) {
+            for (int x = 0; x < seen.width(); x += 2) {
+                const QPoint at = shown.geometry.topLeft() + QPoint(x, y);
+                if (std::any_of(covered.cbegin(), covered.cend(), [&](const QRect &r) { return r.contains(at); }))
+                    continue;
+                const QColor c = seen.pixelColor(x, y);
+                green += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+            }
+        }
+        return green;
+    };
+
+    // Go ▸ Harbour.
+    m_x->activate(browser().id);
+    ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard({"Oculora Browser"}));
+    m_x->key(kG, kAlt);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return !m_x->popups().isEmpty(); }, 30000)) << onScreen().constData();
+    m_x->key(kDown);
+    m_x->key(kReturn);
+    ASSERT_TRUE(Fixtures::waitUntil(
+        [&] { return m_x->window("Oculora Browser: Harbour").id != 0 && greenInTheBrowser() > 100; }, 30000))
+        << onScreen().constData();
+
+    ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard({"Oculora Browser"}));
+    m_x->key(kI, kControl);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browser().id == 0; }, 30000));
+    const qsizetype fetched = harbourRequests();
+    ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard({"Quay"}));
+    m_x->key(kI, kControl);
+    EXPECT_TRUE(Fixtures::waitUntil([&] { return harbourRequests() > fetched; }, 30000))
+        << "the webcam on show is fetched again as the browser comes back";
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return browserFramed(); }, 30000));
+    EXPECT_NE(m_x->window("Oculora Browser: Harbour").id, 0u) << onScreen().constData();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return greenInTheBrowser() > 100; }, 30000));
+
+    ASSERT_NO_FATAL_FAILURE(waitForTheKeyboard({"Oculora Browser"}));
+    m_x->key(kT, kControl);
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return m_x->window("Harbour").id != 0; }, 30000)) << onScreen().constData();
+    EXPECT_TRUE(Fixtures::waitUntil(
+        [&] { return browser().title == "Oculora Browser" && greenInTheBrowser({"Harbour"}) == 0; }, 30000))
+        << "the browser still shows the picture torn off; " << onScreen().constData();
+    m_x->activate(browser().id);
+    quitWithTheBrowserShown(program);
+}
 
 // Preferences opened from the browser's menus while a torn-off window is on screen is a
 // dialog of the browser: Escape closes it and the keyboard is the browser's again, where
