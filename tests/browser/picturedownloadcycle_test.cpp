@@ -806,6 +806,39 @@ TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
     }
 }
 
+// The browser hidden while its real prompt is up (its window closed by the window
+// manager, the tray's menu): the login typed is kept with the webcam, nothing is
+// fetched or watched while it is hidden, and shown again it fetches with that login.
+TEST(CyclePrompt, HiddenWhileTheRealPromptIsUpFetchesWithTheLoginOnceShown)
+{
+    ASSERT_EQ(Runtime::DialogSeam::script(), nullptr);
+    ScriptedServer server;
+    ASSERT_TRUE(server.listenLocal());
+    server.setResponder([](const QByteArray &request) {
+        return request.contains(auth("ann:secret")) ? Reply::ok(jpegOf(Qt::blue)) : Reply::raw(kUnauthorized);
+    });
+    PictureDownloadCycle cycle;
+    int pictures = 0;
+    QObject::connect(&cycle, &PictureDownloadCycle::pictureShown, [&] { ++pictures; });
+    RealPromptAnswer answer(QStringLiteral("ann"), [&] { cycle.Suspend(); });
+    auto cam = std::make_shared<CWebCam>(server.url(QStringLiteral("/cam.jpg")));
+    cycle.TakeOn(cam);
+    cycle.UpdateCurrentWebCam();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return answer.shown == 1 && cam->wcPass == u"ann:secret"; }, 10000));
+    Fixtures::settle(200);
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(pictures, 0);
+    EXPECT_FALSE(cycle.timeout().isActive());
+    EXPECT_FALSE(cycle.updateTimer().isActive());
+    EXPECT_TRUE(cycle.suspended());
+
+    cycle.Resume();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return pictures == 1; }, 10000));
+    EXPECT_TRUE(server.requests().constLast().contains(auth("ann:secret")));
+    EXPECT_EQ(answer.shown, 1);
+    cycle.Stop();
+}
+
 // The picture is decoded off the GUI thread; a webcam dropped or taken over before the
 // decode ends never gets the stale picture, and its file still goes.
 // Whether the picture is read at once (a webcam's usual JPEG) or on a worker (any other).
