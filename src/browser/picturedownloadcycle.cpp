@@ -280,7 +280,8 @@ void PictureDownloadCycle::Conexion_LoginFailed(bool *newCredentials)
 }
 
 // The user would give no login: the refusal is said and the webcam stays on show, but
-// nothing is fetched, nor asked, until the user views it again.
+// nothing is fetched, nor asked, until the user views it again (View, an edit of its
+// link file, the window shown again).
 void PictureDownloadCycle::giveUpLogin()
 {
     m_loginGivenUp = true;

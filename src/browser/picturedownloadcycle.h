@@ -102,7 +102,7 @@ Q_SIGNALS:
     void notSending();
     // The server asks for a login and the user gave none (Cancel, or both fields
     // empty): the webcam stays on show, and nothing is fetched or asked for again
-    // until it is viewed again.
+    // until it is viewed, edited or shown again (see loginGivenUp).
     void loginRefused();
     // The picture would take more memory to read than this computer gives it.
     void tooLarge();
