@@ -20,7 +20,7 @@ TEST(Placement, EveryWindowOpensWhollyOnAnXScreen)
     const Fixtures::XServer::ClientRun run = server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
                                                               {QStringLiteral("--gtest_filter=-TwoXScreens.*")});
     EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 9 tests")) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 10 tests")) << run.output.constData();
 }
 
 // The same under a real window manager (openbox), which frames the windows only once
@@ -149,10 +149,10 @@ TEST(Placement, DialogsOpenOverTheirWindowAndWindowsWhereTheyWereStored)
             QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
             {QStringLiteral("--gtest_filter=*ADialogWithNoPlaceOfItsOwnOpensOverItsWindow:"
                             "*EveryWindowThatStoresItsPlaceOpensThere:*TheBrowsersWindowsOpenCentredOverIt:"
-                            "*ANewSearchNeverCoversAnotherOne")},
+                            "*ANewSearchNeverCoversAnotherOne:*AWindowSizedAsItShowsNeverCoversAnotherOfItsKind")},
             {QLatin1String(row.scale)});
         EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 4 tests")) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 5 tests")) << run.output.constData();
     }
 }
 

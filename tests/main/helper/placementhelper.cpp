@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFrame>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -748,6 +749,47 @@ TEST_F(OnTheServerTest, ANewSearchNeverCoversAnotherOne)
             window->close();
         ASSERT_TRUE(QTest::qWaitFor([] { return SearchWin::windows().isEmpty(); }, 20000));
     }
+}
+
+// A tool window that lays itself out as it shows, larger than it was made.
+class GrowsAsItShows final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        resize(size() + QSize(60, 40));
+        QWidget::showEvent(event);
+    }
+};
+
+// Two such windows chosen in a small window in the screen's bottom-right corner, the second
+// once the first is on the screen as the program has it: centred again at the size each
+// showed at, neither covers the other, and both are whole on the screen.
+TEST_F(OnTheServerTest, AWindowSizedAsItShowsNeverCoversAnotherOfItsKind)
+{
+    QFrame owner;
+    const QRect area = owner.screen()->availableGeometry();
+    owner.setGeometry(area.right() - 199, area.bottom() - 149, 200, 150);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen(&owner); }, 20000));
+    QList<QRect> frames;
+    for (int opening = 0; opening < 2; ++opening) {
+        auto *window = new GrowsAsItShows(&owner, Qt::Window);
+        opened(window);
+        window->resize(340, 260);
+        Utilidades::opensOverItsWindow(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen(window); }, 20000));
+        ASSERT_EQ(window->size(), QSize(400, 300));
+        frames.append(onTheServer(m_x, window).frame);
+        EXPECT_TRUE(freeAreaInPixels(window).contains(frames.last())) << named(frames.last());
+    }
+    const QPoint off = frames.at(1).topLeft() - frames.at(0).topLeft();
+    EXPECT_GE(std::max(std::abs(off.x()), std::abs(off.y())), 20 * m_scale)
+        << "the second at " << named(frames.at(1)) << " covers the first at " << named(frames.at(0));
 }
 
 // The browser's dialogs and tool windows with no place of their own, each opened by its
