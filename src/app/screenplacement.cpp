@@ -1,6 +1,7 @@
 #include "app/screenplacement.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QDialog>
@@ -270,10 +271,12 @@ protected:
                 centreOverOwner(widget);
                 widget->setProperty(kCentredAtSize, widget->size());
             }
-            if (marked(widget))
-                cascadeAmongItsKind(widget);
         }
         placeWindow(widget);
+        // Moved on from one of its kind where it will stand, on the screen: a place off it,
+        // compared, would be brought back onto the other.
+        if (!hiddenContent.isValid() && marked(widget))
+            cascadeAmongItsKind(widget);
         // Placed: Qt is not to place a dialog anew as it shows.
         if (isDialog(widget))
             widget->setAttribute(Qt::WA_Moved);
@@ -315,9 +318,9 @@ private:
         if (!centredAt.isValid() || centredAt.toSize() == widget->size())
             return;
         centreOverOwner(widget);
+        placeWindow(widget);
         if (marked(widget))
             cascadeAmongItsKind(widget);
-        placeWindow(widget);
     }
 
     // The program moving or resizing a hidden window; the window system's own word of a
@@ -351,22 +354,39 @@ QRect placeOnScreen(QRect bounds, QSize minimum, const QList<QRect> &screens)
 
 QRect cascaded(const QRect &bounds, const QList<QRect> &others, QPoint step, const QRect &area)
 {
-    const auto taken = [&others](const QRect &place) {
-        return std::any_of(others.begin(), others.end(),
-                           [&place](const QRect &other) { return other.topLeft() == place.topLeft(); });
+    // The one whose corner stands less than a step from the place's: a window manager may
+    // frame two windows of a kind a pixel or two apart, and one would all but cover the other.
+    const auto takenBy = [&others, step](const QRect &place) -> const QRect * {
+        for (const QRect &other : others) {
+            const QPoint off = other.topLeft() - place.topLeft();
+            if (std::abs(off.x()) < step.x() && std::abs(off.y()) < step.y())
+                return &other;
+        }
+        return nullptr;
     };
-    if (!taken(bounds))
+    if (!takenBy(bounds))
         return bounds;
-    for (const QPoint direction : {step, -step}) {
+    const auto fits = [&area](const QRect &place) { return area.isNull() || area.contains(place); };
+    // Down and right as desktop programs cascade, up and left from the area's far corner,
+    // and the other two ways from the other corners.
+    const QPoint ways[] = {step, -step, {step.x(), -step.y()}, {-step.x(), step.y()}};
+    for (const QPoint way : ways) {
         QRect place = bounds;
-        // One step more than there are others reaches a free place.
-        for (qsizetype steps = 0; steps <= others.size() && taken(place); ++steps)
-            place.translate(direction);
-        if (!taken(place) && (area.isNull() || area.contains(place)))
+        // A step on from the one it would cover; every step passes one of the others, so
+        // one more step than there are others reaches a free place.
+        for (qsizetype steps = 0; steps <= others.size(); ++steps) {
+            const QRect *other = takenBy(place);
+            if (!other)
+                break;
+            place.moveTopLeft(other->topLeft() + way);
+        }
+        if (!takenBy(place) && fits(place))
             return place;
     }
-    // No room either way: moved on all the same, and brought onto the screen as any window.
-    return bounds.translated(step);
+    // No free place in the area: moved on as far as it lets the window go, and never out of it.
+    const QRect on = bounds.translated(step);
+    return {clampedStart(on.left(), on.width(), area.left(), area.width()),
+            clampedStart(on.top(), on.height(), area.top(), area.height()), on.width(), on.height()};
 }
 
 QRect placeOnScreen(const QRect &bounds, QSize minimum)

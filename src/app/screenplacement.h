@@ -33,14 +33,16 @@ void placeWindow(QWidget *window, const QMargins &frame);
 // Marks a window, not a dialog, that opens over the window it was opened from as a
 // dialog does, unless it has a place of its own (a stored one, given before it shows): a
 // tool window chosen from a menu or a button. One opening where another window of its
-// class stands is moved on (cascaded), so that it does not cover that one exactly.
+// class stands is moved on (cascaded) from where it would stand on the screen, so that
+// it does not cover that one.
 void opensOverItsWindow(QWidget *window);
 
 // Where a window with these bounds opens while windows of its kind stand at the others:
-// moved on by the step, down and right, while its top-left corner is one of theirs, as
-// desktop programs cascade their windows; moved back the other way where that would take
-// it out of the area (none: no limit), and on all the same where neither way stays in it.
-// Bounds that meet no other are kept.
+// while its top-left corner is less than a step from one of theirs, moved on to a step
+// down and right of that one, as desktop programs cascade their windows; where that
+// would take it out of the area (none: no limit), up and left instead, else up and right
+// or down and left. Where no way stays in the area, it is moved on as far as the area
+// lets it, and never out of it. Bounds that meet no other are kept.
 QRect cascaded(const QRect &bounds, const QList<QRect> &others, QPoint step, const QRect &area);
 
 // From now on every window is placed by placeWindow as it is about to show, whatever

@@ -87,14 +87,20 @@ TEST(PlaceOnScreen, NoScreensLeaveThePlace)
     EXPECT_EQ(Utilidades::placeOnScreen({-9000, 5, 200, 100}, {300, 50}, {}), QRect(-9000, 5, 300, 100));
 }
 
-// A new window of a kind where others of its kind stand: moved on a step at a time until
-// its corner is nobody's, back the other way at the screen's edge.
+// A new window of a kind where others of its kind stand: moved on to a step from the one
+// it would cover until its corner is less than a step from nobody's, another way at the
+// screen's edges, and never off the screen.
 TEST(Cascaded, ANewWindowDoesNotCoverOneOfItsKind)
 {
     const QRect area(0, 0, 1280, 1024);
     const QRect at(400, 300, 397, 313);
     const QPoint step(24, 24);
     const QRect nearTheCorner(860, 690, 397, 313);
+    // Kept on the screen at its bottom-left and top-right corners.
+    const QRect bottomLeft(0, 711, 397, 313);
+    const QRect topRight(883, 0, 397, 313);
+    // As tall as the screen: only a move along it frees the other's corner.
+    const QRect fullHeight(400, 0, 397, 1024);
     const struct
     {
         const char *name;
@@ -105,12 +111,29 @@ TEST(Cascaded, ANewWindowDoesNotCoverOneOfItsKind)
     } rows[] = {
         {"NoneOtherStays", at, {}, area, at},
         {"ElsewhereStays", at, {{100, 100, 397, 313}}, area, at},
+        {"AStepAwayStays", at, {at.translated(-step)}, area, at},
+        {"AStepAwayOnOneSideStays", at, {at.translated(step.x(), 2)}, area, at},
         {"AnotherOfOtherSizeAtItsCornerStillCounts", at, {{400, 300, 500, 400}}, area, at.translated(step)},
         {"OnAnotherMovesOn", at, {at}, area, at.translated(step)},
         {"OnTwoCascadedMovesPastBoth", at, {at, at.translated(step)}, area, at.translated(step * 2)},
+        // Framed a pixel or two apart, as window managers frame two kinds of window.
+        {"APixelOrTwoFromAnotherMovesOnFromIt", at, {at.translated(1, 2)}, area, at.translated(QPoint(1, 2) + step)},
+        {"APixelOrTwoAboveAnotherMovesOnFromIt", at, {at.translated(-1, -2)}, area,
+         at.translated(QPoint(-1, -2) + step)},
+        {"AlmostAStepFromAnotherMovesOnFromIt", at, {at.translated(-23, 23)}, area, at.translated(QPoint(-23, 23) + step)},
+        {"BesideTwoCascadedAPixelApartMovesPastBoth", at, {at.translated(0, 1), at.translated(step + QPoint(2, 0))},
+         area, at.translated(step * 2 + QPoint(2, 0))},
         {"OnAnotherNearTheCornerMovesBack", nearTheCorner, {nearTheCorner}, area, nearTheCorner.translated(-step)},
+        {"OnTwoNearTheCornerMovesBackPastBoth", nearTheCorner, {nearTheCorner, nearTheCorner.translated(-step)}, area,
+         nearTheCorner.translated(-step * 2)},
+        {"APixelFromAnotherAtTheCornerMovesBack", nearTheCorner.translated(1, 1), {nearTheCorner}, area,
+         nearTheCorner.translated(-step)},
+        {"AtTheBottomLeftCornerMovesUpAndRight", bottomLeft, {bottomLeft}, area,
+         bottomLeft.translated(step.x(), -step.y())},
+        {"AtTheTopRightCornerMovesDownAndLeft", topRight, {topRight}, area, topRight.translated(-step.x(), step.y())},
         {"NoAreaNoLimit", nearTheCorner, {nearTheCorner}, {}, nearTheCorner.translated(step)},
-        {"NoRoomEitherWayMovesOn", at, {at}, at, at.translated(step)},
+        {"NoRoomAnyWayStaysInTheArea", at, {at}, at, at},
+        {"AsTallAsTheAreaMovesAlongIt", fullHeight, {fullHeight}, area, fullHeight.translated(step.x(), 0)},
     };
     for (const auto &row : rows)
         EXPECT_EQ(Utilidades::cascaded(row.bounds, row.others, step, row.area), row.expected) << row.name;

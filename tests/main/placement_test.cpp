@@ -20,7 +20,7 @@ TEST(Placement, EveryWindowOpensWhollyOnAnXScreen)
     const Fixtures::XServer::ClientRun run = server.runClient(QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
                                                               {QStringLiteral("--gtest_filter=-TwoXScreens.*")});
     EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 7 tests")) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 10 tests")) << run.output.constData();
 }
 
 // The same under a real window manager (openbox), which frames the windows only once
@@ -114,7 +114,8 @@ TEST(Placement, WindowsComeBackWhereTheyWereLeftOnAScaledScreen)
 
 // Dialogs with no place of their own, and windows with one, under a real window manager
 // at the scales a desktop uses: each dialog opens centred over the window it belongs to,
-// each window at the place it stored.
+// each window at the place it stored, and a new search window a title bar's height away
+// from every other, near the screen's edges too, whole on the screen.
 TEST(Placement, DialogsOpenOverTheirWindowAndWindowsWhereTheyWereStored)
 {
     using Manager = Fixtures::XServer::WindowManager;
@@ -126,8 +127,12 @@ TEST(Placement, DialogsOpenOverTheirWindowAndWindowsWhereTheyWereStored)
         const char *scale;
     } rows[] = {
         {"Openbox", Manager::Openbox, "1280x1024x24", "QT_SCALE_FACTOR=1"},
+        {"OpenboxOneAndAQuarter", Manager::Openbox, "1600x1280x24", "QT_SCALE_FACTOR=1.25"},
+        {"OpenboxOneAndAHalf", Manager::Openbox, "1920x1536x24", "QT_SCALE_FACTOR=1.5"},
         {"OpenboxTwice", Manager::Openbox, "2560x2048x24", "QT_SCALE_FACTOR=2"},
         {"Metacity", Manager::Metacity, "1280x1024x24", "QT_SCALE_FACTOR=1"},
+        {"MetacityOneAndAQuarter", Manager::Metacity, "1600x1280x24", "QT_SCALE_FACTOR=1.25"},
+        {"MetacityOneAndAHalf", Manager::Metacity, "1920x1536x24", "QT_SCALE_FACTOR=1.5"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -143,10 +148,11 @@ TEST(Placement, DialogsOpenOverTheirWindowAndWindowsWhereTheyWereStored)
         const Fixtures::XServer::ClientRun run = server.runClient(
             QStringLiteral(OCULORA_PLACEMENT_HELPER), 90000,
             {QStringLiteral("--gtest_filter=*ADialogWithNoPlaceOfItsOwnOpensOverItsWindow:"
-                            "*EveryWindowThatStoresItsPlaceOpensThere")},
+                            "*EveryWindowThatStoresItsPlaceOpensThere:*TheBrowsersWindowsOpenCentredOverIt:"
+                            "*ANewSearchNeverCoversAnotherOne:*AWindowSizedAsItShowsNeverCoversAnotherOfItsKind")},
             {QLatin1String(row.scale)});
         EXPECT_EQ(run.exitCode, 0) << run.output.constData();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests")) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 5 tests")) << run.output.constData();
     }
 }
 

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFrame>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -96,6 +98,18 @@ protected:
     QList<QPointer<QWidget>> m_opened;
 };
 
+// The screen's free area in the X server's pixels, an odd pixel wider each way at a scale
+// between whole numbers, where Qt rounds a window's place and size each to a pixel
+// and its edge may land one pixel beyond where Qt counts it.
+QRect freeAreaInPixels(const QWidget *window)
+{
+    const qreal scale = window->devicePixelRatio();
+    const int rounding = scale == std::floor(scale) ? 0 : 1;
+    const QRect available = window->screen()->availableGeometry();
+    return QRect(available.topLeft() * scale, available.size() * scale)
+        .adjusted(-rounding, -rounding, rounding, rounding);
+}
+
 // The frame of the window as the X server has it, inside the screen's free area, both
 // in the X server's pixels. Qt's own copy of the frame, taken as the window manager was
 // still framing the window, may be wrong on a scaled screen, though the window is not.
@@ -113,13 +127,7 @@ void expectWhollyOnScreen(QWidget *window, const char *name)
         }
         return QRect();
     };
-    // At a scale between whole numbers Qt rounds a window's place and size each to a
-    // pixel, and its edge may land one pixel beyond where Qt counts it.
-    const qreal scale = window->devicePixelRatio();
-    const int rounding = scale == std::floor(scale) ? 0 : 1;
-    const QRect available = window->screen()->availableGeometry();
-    const QRect area = QRect(available.topLeft() * scale, available.size() * scale)
-                           .adjusted(-rounding, -rounding, rounding, rounding);
+    const QRect area = freeAreaInPixels(window);
     // A window manager frames the window once it is on screen, and it is placed again then.
     EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frame()); }, 10000))
         << name << ": " << frame().x() << "," << frame().y() << " " << frame().width() << "x" << frame().height();
@@ -594,6 +602,260 @@ TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
     ASSERT_EQ(ended, 0);
     const QRect over = onTheServer(x, browser).frame;
     EXPECT_TRUE(centredOver(voteFrame, over)) << "Submit Vote: " << notCentred(voteFrame, over);
+}
+
+// Where the program has a window is where the X server shows it, framed where a window
+// manager frames it (unless it draws its own): the program has seen the window on the screen, and placed it again
+// once framed, if at all. Within what one unit of Qt's spans (exactly, at a scale of 1).
+bool seenOnTheServer(const XDisplay &x, const QWidget *window, bool managed)
+{
+    const XDisplay::Window shown = onTheServer(x, window);
+    const bool framed = !managed || window->windowFlags().testFlag(Qt::FramelessWindowHint) || shown.frame != shown.geometry;
+    if (shown.id == 0 || !framed || !window->windowHandle()
+        || !window->windowHandle()->isExposed())
+        return false;
+    const qreal scale = window->devicePixelRatio();
+    const QPoint off = shown.geometry.topLeft() - window->geometry().topLeft() * scale;
+    return std::abs(off.x()) < scale && std::abs(off.y()) < scale;
+}
+
+// A place and size, for messages.
+std::string named(const QRect &rect)
+{
+    return QString::asprintf("%d,%d %dx%d", rect.x(), rect.y(), rect.width(), rect.height()).toStdString();
+}
+
+// The program's windows as the X server shows them, under a window manager or none.
+class OnTheServerTest : public PlacementTest
+{
+protected:
+    void SetUp() override
+    {
+        PlacementTest::SetUp();
+        ASSERT_TRUE(m_x.connected());
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        ASSERT_NE(x11, nullptr);
+        m_managed = windowManagerRuns(x11->connection());
+    }
+
+    // Where the program has the window is where the X server shows it (seenOnTheServer).
+    bool seen(const QWidget *window) const { return seenOnTheServer(m_x, window, m_managed); }
+    // The browser, shown with its content there, once the program has seen it on the screen.
+    ExplorerWin *browserAt(QPoint at)
+    {
+        REALEasyPrefs::SetPrefBounds(QStringLiteral("WebCamWin"), QRect(at, QSize(951, 703)));
+        m_app.ShowBrowser();
+        ExplorerWin *browser = ExplorerWin::instance();
+        return QTest::qWaitFor([&] { return seen(browser); }, 20000) ? browser : nullptr;
+    }
+
+    XDisplay m_x{QString::fromLocal8Bit(qgetenv("DISPLAY"))};
+    bool m_managed = false;
+    const qreal m_scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+};
+
+// New Search chosen again and again, each time once the last search window is on the
+// screen as the program has it: none stands less than a title bar's height from another,
+// and each is whole on the screen. So in a window by the screen's corner, and in the
+// browser moved partly off the screen (where the window manager lets the user), where
+// every search window centred over its window would be brought back onto the same
+// corner; and where a window manager frames the browser or a dialog a pixel or two
+// otherwise than a search window (metacity's title bars; openbox's after a dialog), and
+// the window centred by the last frame seen opens a pixel or two from the one before.
+TEST_F(OnTheServerTest, ANewSearchNeverCoversAnotherOne)
+{
+    const QPoint at(300, 250);
+    ExplorerWin *browser = browserAt(at);
+    ASSERT_NE(browser, nullptr);
+    // A small torn-off window in the screen's bottom-right corner: a search window centred
+    // over it would hang off the screen by more than a title bar's height.
+    const QRect area = browser->screen()->availableGeometry();
+    const QRect inTheCorner(area.right() - 199, area.bottom() - 149, 200, 150);
+
+    // In this order: the browser is the last window framed before the first row.
+    const struct
+    {
+        const char *name;
+        // Readies the window the searches are chosen in and answers it, once it stands on
+        // the screen as the program has it; none when it does not.
+        std::function<QWidget *()> chosenIn;
+    } rows[] = {
+        {"OverTheBrowser", [&] { return static_cast<QWidget *>(browser); }},
+        {"AfterADialogWasFramed",
+         [&]() -> QWidget * {
+             PrefsDlog *prefs = PrefsDlog::instance(browser);
+             prefs->setWindowModality(Qt::ApplicationModal);
+             prefs->show();
+             if (!QTest::qWaitFor([&] { return seen(prefs); }, 20000))
+                 return nullptr;
+             prefs->done(QDialog::Rejected);
+             return QTest::qWaitFor([&] { return !prefs->isVisible(); }, 20000) ? browser : nullptr;
+         }},
+        {"InAWindowInTheScreensCorner",
+         [&]() -> QWidget * {
+             TearOffWin *tornOff = tornOffAt(inTheCorner);
+             return QTest::qWaitFor([&] { return seen(tornOff); }, 20000) ? tornOff : nullptr;
+         }},
+        {"InTheBrowserMovedPartlyOffTheScreen",
+         [&]() -> QWidget * {
+             // Only a window manager moves a window for the user.
+             if (!m_managed)
+                 return nullptr;
+             // Moved by the user towards the bottom-right corner; a window manager that
+             // keeps windows on the screen stops it at the edge.
+             m_x.moveByWindowManager(xcb_window_t(browser->winId()), QPoint(700, 500) * m_scale);
+             return QTest::qWaitFor(
+                        [&] {
+                            return browser->geometry().topLeft() != at && seen(browser);
+                        },
+                        20000)
+                 ? browser
+                 : nullptr;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // No place stored: each search window closed stores its own.
+        REALEasyPrefs::DeletePref(QStringLiteral("SearchWin"));
+        QWidget *chosenIn = row.chosenIn();
+        if (!chosenIn && !m_managed)
+            continue;
+        ASSERT_NE(chosenIn, nullptr) << "not on the screen as the program has it";
+        for (int search = 0; search < 3; ++search) {
+            chosenIn->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(chosenIn));
+            Menu()->updateMenus();
+            Menu()->choose(Menu()->item(QStringLiteral("EditSearchWebcam")));
+            ASSERT_EQ(SearchWin::windows().size(), search + 1);
+            SearchWin *window = SearchWin::windows().at(search);
+            opened(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return seen(window); }, 20000));
+        }
+        const QList<SearchWin *> windows = SearchWin::windows();
+        QList<QRect> frames;
+        for (const SearchWin *window : windows)
+            frames.append(onTheServer(m_x, window).frame);
+        const QRect screen = freeAreaInPixels(windows.constFirst());
+        for (qsizetype one = 0; one < frames.size(); ++one) {
+            EXPECT_TRUE(screen.contains(frames.at(one))) << "search " << one << " stands at " << named(frames.at(one));
+            for (qsizetype other = 0; other < one; ++other) {
+                const QPoint off = frames.at(one).topLeft() - frames.at(other).topLeft();
+                EXPECT_GE(std::max(std::abs(off.x()), std::abs(off.y())), 20 * m_scale)
+                    << "search " << one << " at " << named(frames.at(one)) << " covers search " << other << " at "
+                    << named(frames.at(other));
+            }
+        }
+        for (SearchWin *window : windows)
+            window->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return SearchWin::windows().isEmpty(); }, 20000));
+    }
+}
+
+// A tool window that lays itself out as it shows, larger than it was made.
+class GrowsAsItShows final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        resize(size() + QSize(60, 40));
+        QWidget::showEvent(event);
+    }
+};
+
+// Two such windows chosen in a small window in the screen's bottom-right corner, the second
+// once the first is on the screen as the program has it: centred again at the size each
+// showed at, neither covers the other, and both are whole on the screen.
+TEST_F(OnTheServerTest, AWindowSizedAsItShowsNeverCoversAnotherOfItsKind)
+{
+    QFrame owner;
+    const QRect area = owner.screen()->availableGeometry();
+    owner.setGeometry(area.right() - 199, area.bottom() - 149, 200, 150);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen(&owner); }, 20000));
+    QList<QRect> frames;
+    for (int opening = 0; opening < 2; ++opening) {
+        auto *window = new GrowsAsItShows(&owner, Qt::Window);
+        opened(window);
+        window->resize(340, 260);
+        Utilidades::opensOverItsWindow(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen(window); }, 20000));
+        ASSERT_EQ(window->size(), QSize(400, 300));
+        frames.append(onTheServer(m_x, window).frame);
+        EXPECT_TRUE(freeAreaInPixels(window).contains(frames.last())) << named(frames.last());
+    }
+    const QPoint off = frames.at(1).topLeft() - frames.at(0).topLeft();
+    EXPECT_GE(std::max(std::abs(off.x()), std::abs(off.y())), 20 * m_scale)
+        << "the second at " << named(frames.at(1)) << " covers the first at " << named(frames.at(0));
+}
+
+// The browser's dialogs and tool windows with no place of their own, each opened by its
+// command as the user chooses it in the browser (the modal ones in their own loop), open
+// centred over the browser at every scale a desktop uses.
+TEST_F(OnTheServerTest, TheBrowsersWindowsOpenCentredOverIt)
+{
+    ExplorerWin *browser = browserAt({200, 150});
+    ASSERT_NE(browser, nullptr);
+    const struct
+    {
+        const char *name;
+        const char *key;
+        const char *item;
+        // The tool window the command opens; none for a modal dialog.
+        std::function<QWidget *()> window;
+    } rows[] = {
+        {"Preferences", "PrefsDlog", "EditPreferences", {}},
+        {"NewFolder", "NewFolderDlog", "WebCamNewFolder", {}},
+        {"NewWebCam", "NewCamDlog", "WebCamNewWebCam", {}},
+        {"CheckCams", "CheckWin", "EditCheckCams", [] { return static_cast<QWidget *>(CheckCamsWin::instance()); }},
+        {"NewSearch", "SearchWin", "EditSearchWebcam",
+         [] { return static_cast<QWidget *>(SearchWin::windows().value(0)); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        REALEasyPrefs::DeletePref(QLatin1String(row.key));
+        browser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+        const auto choose = [&row] {
+            Menu()->updateMenus();
+            Menu()->choose(Menu()->item(QLatin1String(row.item)));
+        };
+        QRect frame;
+        if (!row.window) {
+            const int ended = ModalRun::run(
+                [&] {
+                    choose();
+                    QCoreApplication::exit(0);
+                },
+                [&] {
+                    const QWidget *dialog = QApplication::activeModalWidget();
+                    return dialog && seen(dialog);
+                },
+                [&] {
+                    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    frame = onTheServer(m_x, dialog).frame;
+                    dialog->done(QDialog::Rejected);
+                });
+            ASSERT_EQ(ended, 0);
+        } else {
+            choose();
+            QWidget *window = row.window();
+            ASSERT_TRUE(window);
+            opened(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return seen(window); }, 20000));
+            frame = onTheServer(m_x, window).frame;
+            window->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
+        }
+        // Its middle over the browser's, as near as an odd pixel and the title bars allow.
+        const QRect over = onTheServer(m_x, browser).frame;
+        const QPoint off = frame.center() - over.center();
+        EXPECT_TRUE(std::abs(off.x()) <= 2 * m_scale && std::abs(off.y()) <= 12 * m_scale)
+            << "its frame " << named(frame) << " stands off the middle of the browser's " << named(over);
+    }
 }
 
 // Every window that stores its place opens there: a place stored (at the last quit, or as
