@@ -1416,15 +1416,17 @@ TEST(HTTPSocket, AFailureOfTheProxyNamesTheProxy)
     }
 }
 
-// A proxy that takes the connection and never reads the request is silent itself: it is
-// not waiting on the address, which it was never asked for.
-TEST(HTTPSocket, AProxyThatDoesNotReadTheRequestIsSilentItself)
+// A proxy that takes the connection and does not read the request, or closes while it is
+// still being written, has failed itself: it is not waiting on the address, which it was
+// never asked for.
+TEST(HTTPSocket, AProxyThatDoesNotTakeTheRequestHasFailedItself)
 {
-    // It accepts connections and never reads from them.
+    // It accepts connections and never reads from them; it may close them at once.
     class Deaf final : public QTcpServer
     {
     public:
-        std::function<void()> accepted;
+        bool closes = false;
+        bool accepted = false;
         std::vector<qintptr> held;
         ~Deaf() override
         {
@@ -1435,28 +1437,45 @@ TEST(HTTPSocket, AProxyThatDoesNotReadTheRequestIsSilentItself)
     protected:
         void incomingConnection(qintptr handle) override
         {
-            held.push_back(handle);
-            accepted();
+            accepted = true;
+            if (closes)
+                ::close(int(handle));
+            else
+                held.push_back(handle);
         }
-    } deaf;
-    ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost));
-    // Once the proxy has the connection, each look at the clock finds a minute more gone.
-    bool accepted = false;
-    deaf.accepted = [&accepted] { accepted = true; };
-    qint64 now = 0;
-    HTTPSocket socket;
-    socket.setWaitClock([&] { return accepted ? now += 60 * 1000 : now; });
-    socket.httpProxyAddress = QStringLiteral("127.0.0.1");
-    socket.httpProxyPort = deaf.serverPort();
-    // More than the connection's buffers hold, so the request cannot all be sent.
-    ASSERT_TRUE(socket.SetRequestHeader(QStringLiteral("X-Filler"), QString(16 * 1024 * 1024, u'x')));
+    };
+    const struct
+    {
+        const char *name;
+        bool closes;
+        int code;
+        const char *message; // PORT is the proxy's port
+    } rows[] = {
+        {"never reads", false, HTTPSocket::TimedOut, "No answer from the proxy 127.0.0.1:PORT within 150 ms"},
+        {"closes", true, HTTPSocket::LostConnection, "The proxy 127.0.0.1:PORT"},
+    };
     QTemporaryDir dir;
-    EXPECT_FALSE(socket.Get(QStringLiteral("http://cams.example/cam1.jpg"), dir.filePath(QStringLiteral("pic")),
-                            std::chrono::milliseconds(150)));
-    EXPECT_EQ(socket.lastErrorCode(), HTTPSocket::TimedOut);
-    EXPECT_TRUE(socket.proxyFailed());
-    EXPECT_EQ(socket.errorString(),
-              QStringLiteral("No answer from the proxy 127.0.0.1:%1 within 150 ms").arg(deaf.serverPort()));
+    for (const auto &row : rows) {
+        Deaf deaf;
+        deaf.closes = row.closes;
+        ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost)) << row.name;
+        // Once the proxy has the connection, each look at the clock finds a minute more gone.
+        qint64 now = 0;
+        HTTPSocket socket;
+        socket.setWaitClock([&] { return deaf.accepted ? now += 60 * 1000 : now; });
+        socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+        socket.httpProxyPort = deaf.serverPort();
+        // More than the connection's buffers hold, so the request cannot all be sent.
+        ASSERT_TRUE(socket.SetRequestHeader(QStringLiteral("X-Filler"), QString(16 * 1024 * 1024, u'x')));
+        EXPECT_FALSE(socket.Get(QStringLiteral("http://cams.example/cam1.jpg"), dir.filePath(QStringLiteral("pic")),
+                                std::chrono::milliseconds(150)))
+            << row.name;
+        EXPECT_EQ(socket.lastErrorCode(), row.code) << row.name;
+        EXPECT_TRUE(socket.proxyFailed()) << row.name;
+        EXPECT_TRUE(socket.errorString().startsWith(
+            QString::fromLatin1(row.message).replace(QStringLiteral("PORT"), QString::number(deaf.serverPort()))))
+            << row.name << ": " << socket.errorString().toStdString();
+    }
 }
 
 // A socket kept for a window's whole life follows its proxy source from the next
