@@ -1459,10 +1459,11 @@ TEST(HTTPSocket, AProxyThatDoesNotTakeTheRequestHasFailedItself)
         Deaf deaf;
         deaf.closes = row.closes;
         ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost)) << row.name;
-        // Once the proxy has the connection, each look at the clock finds a minute more gone.
+        // Once a proxy that keeps the connection has it, each look at the clock finds a
+        // minute more gone; for one that closes it the clock stands still.
         qint64 now = 0;
         HTTPSocket socket;
-        socket.setWaitClock([&] { return deaf.accepted ? now += 60 * 1000 : now; });
+        socket.setWaitClock([&] { return deaf.accepted && !deaf.closes ? now += 60 * 1000 : now; });
         socket.httpProxyAddress = QStringLiteral("127.0.0.1");
         socket.httpProxyPort = deaf.serverPort();
         // More than the connection's buffers hold, so the request cannot all be sent.
