@@ -23,6 +23,7 @@ packages=(
   dbus-daemon
   openbox icewm metacity
   at-spi2-core python3-pyatspi
+  squid
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -297,13 +297,7 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
             wakeAfter(silence, timeout.count(), passed);
             return;
         }
-        const bool atProxy = proxyAtFault();
-        Disconnect();
-        m_lastError = TimedOut;
-        m_proxyFailed = atProxy;
-        m_errorString = atProxy
-            ? tr("No answer from the proxy %1 within %2 ms").arg(proxyName(), QString::number(timeout.count()))
-            : tr("No answer from %1 within %2 ms").arg(m_shownUrl).arg(timeout.count());
+        abandonSilent(timeout);
         loop.quit();
     });
     // The overall limit and a stop request end the wait the way silence does.
@@ -316,13 +310,14 @@ void HTTPSocket::waitFor(std::chrono::milliseconds timeout, const std::function<
             wakeAfter(deadline, m_waitLimit.count(), passed);
             return;
         }
-        const bool atProxy = proxyAtFault();
+        const bool atProxy = proxySilent();
+        const QString target = shownTarget();
         Disconnect();
         m_lastError = TimedOut;
         m_proxyFailed = atProxy;
         m_errorString = atProxy
             ? tr("The proxy %1 took longer than %2 ms to answer").arg(proxyName(), QString::number(m_waitLimit.count()))
-            : tr("%1 took longer than %2 ms").arg(m_shownUrl).arg(m_waitLimit.count());
+            : tr("%1 took longer than %2 ms").arg(target).arg(m_waitLimit.count());
         loop.quit();
     });
     QThread *thread = QThread::currentThread();
@@ -504,6 +499,7 @@ void HTTPSocket::connectToServer()
     m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QTcpSocket::connected, this, &HTTPSocket::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &HTTPSocket::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HTTPSocket::onBytesWritten);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &HTTPSocket::onSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &HTTPSocket::onDisconnected);
 
@@ -544,8 +540,15 @@ void HTTPSocket::onEncrypted()
 
 void HTTPSocket::sendRequest()
 {
-    m_state = State::Headers;
+    m_state = State::Sending;
     m_socket->write(buildRequest());
+}
+
+void HTTPSocket::onBytesWritten()
+{
+    // All of the request is out: from now on the other end is waiting on its answer.
+    if (m_state == State::Sending && m_socket && m_socket->bytesToWrite() == 0)
+        m_state = State::Headers;
 }
 
 void HTTPSocket::onReadyRead()
@@ -561,6 +564,7 @@ void HTTPSocket::onReadyRead()
             if (!readTunnelReply())
                 return;
             break;
+        case State::Sending: // an answer may come before the request is all out
         case State::Headers:
             if (!readHeaders())
                 return;
@@ -595,7 +599,10 @@ bool HTTPSocket::readHeaders()
         fail(TooLarge, tr("The headers from %1 are larger than %2 bytes.").arg(m_shownUrl).arg(kHeaderLimit));
         return false;
     case HTTPResponse::Progress::NotHttp:
-        fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
+        if (proxyAtFault())
+            failAtProxy(ProtocolError, tr("The proxy %1 did not answer with HTTP.").arg(proxyName()));
+        else
+            fail(ProtocolError, tr("The server at %1 did not answer with HTTP.").arg(m_shownUrl));
         return false;
     case HTTPResponse::Progress::Complete:
         break;
@@ -608,11 +615,17 @@ bool HTTPSocket::readHeaders()
 
 bool HTTPSocket::headersComplete(QByteArray rest)
 {
-    // Through a proxy these answers are the proxy's own: it wants a login of its own, or
-    // it could not fetch the address. Taken as the address's answer, they would lay the
-    // proxy's failure at the webcam's door.
-    if (m_viaProxy && !m_secure && (m_status == 407 || m_status == 502 || m_status == 504)) {
+    // Through a proxy a 407 is the proxy's own: it wants a login of its own. Its 502, 503
+    // and 504 say that it could not reach the address: the address's failure, as a refused
+    // or silent server is when reached directly, not an answer of the address's.
+    if (m_viaProxy && !m_secure && m_status == 407) {
         failAtProxy(ProxyRefused, tr("The proxy %1 answered with status %2.").arg(proxyName()).arg(m_status));
+        return false;
+    }
+    if (m_viaProxy && !m_secure && (m_status == 502 || m_status == 503 || m_status == 504)) {
+        fail(UnreachableThroughProxy, tr("%1 could not be reached through the proxy %2 (status %3).")
+                                          .arg(m_shownUrl, proxyName())
+                                          .arg(m_status));
         return false;
     }
     if (m_headers.contains("Transfer-Encoding")
@@ -811,10 +824,21 @@ bool HTTPSocket::readTunnelReply()
         return false;
     }
     const int status = HTTPResponse::parseStatusLine(QByteArrayView(m_headerBuffer).first(m_headerBuffer.indexOf('\n')).trimmed());
+    if (status == 0) {
+        failAtProxy(ProtocolError, tr("The proxy %1 did not answer with HTTP.").arg(proxyName()));
+        return false;
+    }
+    if (status == 407) {
+        failAtProxy(ProxyRefused, tr("The proxy %1 answered with status %2.").arg(proxyName()).arg(status));
+        return false;
+    }
+    // Any other refusal of the tunnel is the proxy saying what it met at the address (a
+    // refused port, a name not found), or what it will not let through (403): the
+    // address's failure, reached through the proxy.
     if (status < 200 || status > 299) {
-        failAtProxy(ProxyRefused, tr("The proxy %1 refused to connect to %2 (status %3).")
-                               .arg(proxyName(), m_url.host())
-                               .arg(status));
+        fail(UnreachableThroughProxy, tr("%1 could not be reached through the proxy %2 (status %3).")
+                                          .arg(m_shownUrl, proxyName())
+                                          .arg(status));
         return false;
     }
     if (end + 4 != m_headerBuffer.size()) {
@@ -890,7 +914,7 @@ void HTTPSocket::onSocketError()
     // Where the proxy is what failed, the message names the proxy: the address was
     // never asked for.
     const bool atProxy = proxyAtFault();
-    const QString message = !atProxy       ? tr("%1: %2").arg(m_shownUrl, m_socket->errorString())
+    const QString message = !atProxy       ? tr("%1: %2").arg(shownTarget(), m_socket->errorString())
                             : m_reachedProxy ? tr("The proxy %1: %2").arg(proxyName(), m_socket->errorString())
                                              : tr("The proxy %1 could not be reached: %2")
                                                    .arg(proxyName(), m_socket->errorString());
@@ -927,7 +951,7 @@ void HTTPSocket::onDisconnected()
         failAtProxy(LostConnection, tr("The proxy %1 closed the connection without an answer.").arg(proxyName()));
         return;
     }
-    fail(LostConnection, tr("The connection to %1 closed before the answer was complete.").arg(m_shownUrl));
+    fail(LostConnection, tr("The connection to %1 closed before the answer was complete.").arg(shownTarget()));
 }
 
 void HTTPSocket::finish()
@@ -1043,7 +1067,34 @@ bool HTTPSocket::proxyAtFault() const
 {
     // Through a tunnel the head of the answer is the server's; otherwise the proxy's.
     return m_viaProxy
-        && (!m_reachedProxy || m_state == State::Tunnelling || (m_state == State::Headers && !m_secure));
+        && (!m_reachedProxy || m_state == State::Tunnelling
+            || ((m_state == State::Sending || m_state == State::Headers) && !m_secure));
+}
+
+bool HTTPSocket::proxySilent() const
+{
+    // A working proxy is silent for as long as the address it fetches, or connects a
+    // tunnel to, is silent: only one that was not reached, or does not read the request,
+    // is silent itself.
+    return m_viaProxy && (!m_reachedProxy || (m_state == State::Sending && !m_secure));
+}
+
+QString HTTPSocket::shownTarget() const
+{
+    return m_viaProxy ? tr("%1 through the proxy %2").arg(m_shownUrl, proxyName()) : m_shownUrl;
+}
+
+void HTTPSocket::abandonSilent(std::chrono::milliseconds silence)
+{
+    const bool atProxy = proxySilent();
+    const QString target = shownTarget();
+    Disconnect();
+    m_lastError = TimedOut;
+    m_lastSystemError = 0;
+    m_proxyFailed = atProxy;
+    m_errorString = atProxy
+        ? tr("No answer from the proxy %1 within %2 ms").arg(proxyName(), QString::number(silence.count()))
+        : tr("No answer from %1 within %2 ms").arg(target).arg(silence.count());
 }
 
 QString HTTPSocket::proxyName() const

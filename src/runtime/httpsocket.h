@@ -64,8 +64,11 @@ public:
         TooLarge = 108,          // headers or body over the cap
         UnsupportedAddress = 110, // not an http or https address, or not a valid one
         SecureConnectionFailed = 111,
-        ProxyRefused = 112,      // the proxy would not open a tunnel for https
+        ProxyRefused = 112,      // the proxy refused the request itself: it wants its own login (407)
         TimedOut = 113,          // only the waiting calls time out by themselves
+        // The proxy took the request and could not reach the address: its 502, 503 or 504,
+        // or a tunnel it answered with anything but 2xx or 407.
+        UnreachableThroughProxy = 114,
     };
     Q_ENUM(ErrorCode)
 
@@ -110,6 +113,11 @@ public:
     // default) is the machine's. Called on the waiting thread.
     using WaitClock = std::function<qint64()>;
     void setWaitClock(WaitClock clock) { m_waitClock = std::move(clock); }
+
+    // Abandons the request in progress as a holder's watchdog does when nothing came for
+    // that long: lastErrorCode() is then TimedOut, and proxyFailed() and errorString() say
+    // whose silence it was, as the waiting forms do when their time is up. Raises no event.
+    void abandonSilent(std::chrono::milliseconds silence);
 
     // Closes the connection and abandons the request in progress.
     void Disconnect();
@@ -158,10 +166,13 @@ public:
 
     int lastErrorCode() const { return m_lastError; }
     QString errorString() const { return m_errorString; }
-    // The last request failed at the proxy, not at the address: the proxy could not be
-    // reached, closed or kept silent before its answer, refused a tunnel, asked for a
-    // login of its own (407) or could not fetch the address (502, 504, answers that
-    // then fail the request). errorString() then names the proxy and not the address.
+    // The last request failed at the proxy itself, not at the address: the proxy could not
+    // be reached (refused, not found, the connection timed out), did not take the request,
+    // asked for a login of its own (407), or closed or answered with something that is no
+    // HTTP before the head of its answer. errorString() then names the proxy and not the
+    // address. Whatever a proxy that took the request then relays (its 502, 503 or 504, a
+    // tunnel it would not open, its silence while the address is silent) is the address's
+    // failure, reached through the proxy: errorString() names both.
     bool proxyFailed() const { return m_proxyFailed; }
     // The system's error number (errno) of the last FileError; 0 when it has none.
     int lastSystemError() const { return m_lastSystemError; }
@@ -200,7 +211,8 @@ protected:
     quint64 generation() const { return m_generation; }
 
 private:
-    // Finishing: the body is all in, and its file is being closed on the file thread.
+    // Sending: the request is being written. Finishing: the body is all in, and its file
+    // is being closed on the file thread.
     enum class State { Idle, Connecting, Tunnelling, Sending, Headers, Body, AwaitingCredentials, Finishing };
     struct BodyFile;
     struct FileResult;
@@ -211,6 +223,7 @@ private:
     void connectToServer();
     void onConnected();
     void onEncrypted();
+    void onBytesWritten();
     void sendRequest();
     void onReadyRead();
     void onSocketError();
@@ -236,6 +249,11 @@ private:
     // Whether a failure now is the proxy's: the request goes through a proxy that was not
     // reached yet, or that has not sent the head of its own answer or tunnel reply.
     bool proxyAtFault() const;
+    // Whether a silence now is the proxy's: it was not reached, or it does not take the
+    // request. Once it has it, it is silent while the address it asks is.
+    bool proxySilent() const;
+    // The address as messages about its failures name it: through a proxy, with the proxy.
+    QString shownTarget() const;
     // The proxy as messages name it: its host and port.
     QString proxyName() const;
     void failLater(int code, const QString &message);

@@ -67,6 +67,7 @@ bool CAMSocket::isConnectionFailure(int code)
     case TooLarge:
     case SecureConnectionFailed:
     case ProxyRefused:
+    case UnreachableThroughProxy:
         return true;
     default:
         return false;

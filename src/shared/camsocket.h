@@ -11,7 +11,8 @@
 // from the same host that did not fail, and that reduces failures to Error(102), the
 // server cannot be reached or does not send a usable answer (a connection lost or
 // refused, a name not found, an answer that is not HTTP or is over the caps, a failed
-// secure connection or proxy), and Cancelled, anything else.
+// secure connection or proxy, a proxy that could not reach the server), and Cancelled,
+// anything else.
 //
 // Events: Connected, ReceiveProgress, AuthenticationRequired and PageReceived as the
 // HTTP socket raises them; DownloadComplete; Error(102); Cancelled; NoChange;

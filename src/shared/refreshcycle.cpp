@@ -570,9 +570,9 @@ void RefreshCycle::conexion_Error()
 {
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
-    // The proxy failed, not the webcam: said in the socket's words, which name the proxy,
-    // and fetched again at the rate.
-    if (m_conexion.proxyFailed()) {
+    // The proxy failed, or could not reach the webcam: said in the socket's words, which
+    // name the proxy, and fetched again at the rate.
+    if (m_conexion.proxyFailed() || m_conexion.lastErrorCode() == CAMSocket::UnreachableThroughProxy) {
         m_taken = false;
         m_timeout.Stop();
         sayFailure();

@@ -11,8 +11,11 @@
 // request for "Last-Modified". The link file's login answers the host's 401 as it does
 // in the browser, and the requests go through the proxy of the preferences as every
 // download does; the link file's referer is not used. A webcam that asks for a login
-// it is not given is said to, not taken for a dead one; a proxy that fails is the
-// proxy's failure, never the webcam's. Blocking: it runs on the checker's worker thread.
+// it is not given is said to, not taken for a dead one. A proxy that fails itself (it
+// cannot be reached, wants its own login, breaks the protocol) is the proxy's failure,
+// never the webcam's; what a working proxy relays (it cannot reach the webcam, the webcam
+// is silent) is the webcam's, with the verdict it has when checked directly. Blocking: it
+// runs on the checker's worker thread.
 namespace WebCamCheck {
 
 using namespace std::chrono_literals;

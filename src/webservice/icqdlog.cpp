@@ -197,8 +197,11 @@ icqDlog::icqDlog()
     };
     connect(estado, &CAMSocket::Connected, this, [this] { m_statusConnected = true; });
     connect(estado, &CAMSocket::Error, this, [this, statusFailedLater] {
-        // Where the proxy failed, the socket's words name it: the pager was never asked.
-        statusFailedLater(estado->proxyFailed()  ? estado->errorString()
+        // Where the proxy failed, or could not reach the pager, the socket's words say so,
+        // naming the proxy.
+        const bool saidBySocket =
+            estado->proxyFailed() || estado->lastErrorCode() == CAMSocket::UnreachableThroughProxy;
+        statusFailedLater(saidBySocket        ? estado->errorString()
                           : m_statusConnected ? tr("The pager sent no usable answer.")
                                               : tr("The pager could not be reached."),
                           estado->errorString());
@@ -211,10 +214,13 @@ icqDlog::icqDlog()
         QMetaObject::invokeMethod(this, &icqDlog::statusEnded, Qt::QueuedConnection);
     });
     connect(m_statusTimer, &QTimer::timeout, this, [this, statusFailedLater] {
-        const QString address = estado->Address();
-        estado->Close();
-        statusFailedLater(m_statusConnected ? tr("The pager did not answer.") : tr("The pager could not be reached."),
-                          QStringLiteral("no answer from %1 within %2 ms").arg(address).arg(m_statusTimer->interval()));
+        // A proxy that could not be reached in that time is named, as the socket's own
+        // time-outs name it; a silence once it has the request is the pager's.
+        estado->abandonSilent(std::chrono::milliseconds(m_statusTimer->interval()));
+        statusFailedLater(estado->proxyFailed() ? estado->errorString()
+                          : m_statusConnected   ? tr("The pager did not answer.")
+                                                : tr("The pager could not be reached."),
+                          estado->errorString());
     });
 
     connect(icqSend, &CAMSocket::PageReceived, this,
@@ -225,13 +231,15 @@ icqDlog::icqDlog()
             });
     auto sendFailedLater = [this] {
         m_sendTimer->stop();
-        QMetaObject::invokeMethod(this, &icqDlog::sendFailed, Qt::QueuedConnection);
+        // A proxy that failed is named in the socket's words, judged while they are at hand.
+        const QString reason = icqSend->proxyFailed() ? icqSend->errorString() : QString();
+        QMetaObject::invokeMethod(this, [this, reason] { sendFailed(reason); }, Qt::QueuedConnection);
     };
     connect(icqSend, &CAMSocket::Error, this, sendFailedLater);
     connect(icqSend, &CAMSocket::Cancelled, this, sendFailedLater);
     connect(icqSend, &CAMSocket::NoChange, this, sendFailedLater);
     connect(m_sendTimer, &QTimer::timeout, this, [this, sendFailedLater] {
-        icqSend->Close();
+        icqSend->abandonSilent(std::chrono::milliseconds(m_sendTimer->interval()));
         sendFailedLater();
     });
 
@@ -414,7 +422,7 @@ void icqDlog::icqSend_PageReceived(int status, const QByteArray &content)
     accept();
 }
 
-void icqDlog::sendFailed()
+void icqDlog::sendFailed(const QString &reason)
 {
     if (m_closed)
         return;
@@ -422,7 +430,8 @@ void icqDlog::sendFailed()
     checkBut->setEnabled(true);
     imagen->show();
     QPointer<icqDlog> self(this);
-    tell(tr("The message could not be sent. Please try again."));
+    tell(reason.isEmpty() ? tr("The message could not be sent. Please try again.")
+                          : tr("The message could not be sent. %1").arg(reason));
     if (self && !m_closed)
         sendBut->setEnabled(true);
 }

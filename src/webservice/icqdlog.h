@@ -89,7 +89,8 @@ private:
     void statusEnded();
     // The status request failed; the reason shows where the dialog's refusals do.
     void statusFailed(const QString &reason);
-    void sendFailed();
+    // The reason, when there is one, says what failed: the proxy, in the socket's words.
+    void sendFailed(const QString &reason = {});
     // The reason no request can go, or empty.
     QString refusal() const;
     void tell(const QString &message);

@@ -1427,12 +1427,12 @@ TEST_F(BrowserTest, AFailingProxyIsNamedNotTheWebcam)
     REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
     REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
     REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), server.serverPort());
-    server.enqueue(Reply::ok("<html>Bad Gateway</html>", {}, 502));
+    server.enqueue(Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407));
     ExplorerWin *browser = ExplorerWin::instance();
     Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
     ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
     EXPECT_EQ(browser->infoText->text(),
-              QStringLiteral("The proxy 127.0.0.1:%1 answered with status 502.").arg(server.serverPort()));
+              QStringLiteral("The proxy 127.0.0.1:%1 answered with status 407.").arg(server.serverPort()));
     EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
 }
 

@@ -11,12 +11,15 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #include "fixtures/capturedmessages.h"
 #include "fixtures/localservers.h"
@@ -1280,27 +1283,40 @@ TEST(HTTPSocket, HttpsThroughAProxyAsksForATunnel)
         Events events(socket);
         socket.Get(QLatin1String(row.url));
         ASSERT_TRUE(events.waitForEnd()) << row.name;
-        EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 112")}) << row.name;
+        EXPECT_EQ(events.log, QStringList {QStringLiteral("Error 114")}) << row.name;
         ASSERT_EQ(proxy.requestCount(), 1) << row.name;
         EXPECT_EQ(proxy.requests().at(0), row.connect) << row.name;
         EXPECT_EQ(socket.Address(), QStringLiteral("127.0.0.1")) << row.name;
-        // The refused tunnel is the proxy's failure.
-        EXPECT_TRUE(socket.proxyFailed()) << row.name;
+        // The refused tunnel is the address's failure, reached through the proxy.
+        EXPECT_FALSE(socket.proxyFailed()) << row.name;
     }
 }
 
-// Where the proxy fails, the failure is the proxy's: the socket says so, and its message
-// names the proxy, never the address it was asked for (which it never reached). Where
-// the proxy passed an answer on, or there is none, a failure is the address's.
+// Where the proxy fails itself, the failure is the proxy's: the socket says so, and its
+// message names the proxy, never the address it was asked for (which it never reached).
+// That is a proxy that cannot be reached, asks for its own login, or closes or speaks no
+// HTTP before the head of its answer. Once it took the request, what it relays is the
+// address's: its 502, 503 or 504, a tunnel it answers with anything but 2xx or 407, and
+// its silence while it waits on the address; the message names both. A proxy's other
+// answers are the address's answers.
 TEST(HTTPSocket, AFailureOfTheProxyNamesTheProxy)
 {
     ScriptedServer proxy;
     ASSERT_TRUE(proxy.listenLocal());
     const quint16 closedPort = Fixtures::freeLocalPort();
     const QString camera = QStringLiteral("http://cams.example/cam1.jpg");
+    const QString secureCamera = QStringLiteral("https://cams.example/cam1.jpg");
     // The clock of the waits stands still but for a request never answered, when it
     // moves a minute on.
     qint64 now = 0;
+    const auto status = [](int code) {
+        return [code] { return Reply::ok("<html>" + QByteArray::number(code) + "</html>", {}, code); };
+    };
+    const auto notReached = [](const char *address, int code) {
+        return QStringLiteral("%1 could not be reached through the proxy 127.0.0.1:PORT (status %2).")
+            .arg(QLatin1String(address))
+            .arg(code);
+    };
     const struct
     {
         const char *name;
@@ -1310,6 +1326,7 @@ TEST(HTTPSocket, AFailureOfTheProxyNamesTheProxy)
         int code; // 0: completed
         bool proxyFailed;
         QString message; // what the message begins with, PORT the port
+        QString address = {}; // empty: the camera's http address
     } rows[] = {
         {"refused", QStringLiteral("127.0.0.1"), closedPort, nullptr, HTTPSocket::LostConnection, true,
          QStringLiteral("The proxy 127.0.0.1:PORT could not be reached: ")},
@@ -1317,27 +1334,61 @@ TEST(HTTPSocket, AFailureOfTheProxyNamesTheProxy)
          QStringLiteral("The proxy no such proxy:PORT could not be reached: ")},
         {"closed without an answer", QStringLiteral("127.0.0.1"), proxy.serverPort(), [] { return Reply::raw(""); },
          HTTPSocket::LostConnection, true, QStringLiteral("The proxy 127.0.0.1:PORT closed the connection")},
+        {"no HTTP", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"); }, HTTPSocket::ProtocolError, true,
+         QStringLiteral("The proxy 127.0.0.1:PORT did not answer with HTTP.")},
+        {"407 answer", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407); },
+         HTTPSocket::ProxyRefused, true, QStringLiteral("The proxy 127.0.0.1:PORT answered with status 407.")},
+        // The proxy took the request, and waits on the camera's server as long as it is silent.
         {"silent", QStringLiteral("127.0.0.1"), proxy.serverPort(),
          [&now] {
              now += 60 * 1000;
              return Reply::hanging();
          },
-         HTTPSocket::TimedOut, true, QStringLiteral("No answer from the proxy 127.0.0.1:PORT within 150 ms")},
-        {"502 answer", QStringLiteral("127.0.0.1"), proxy.serverPort(),
-         [] { return Reply::ok("<html>Bad Gateway</html>", {}, 502); }, HTTPSocket::ProxyRefused, true,
-         QStringLiteral("The proxy 127.0.0.1:PORT answered with status 502.")},
-        {"407 answer", QStringLiteral("127.0.0.1"), proxy.serverPort(),
-         [] { return Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407); },
-         HTTPSocket::ProxyRefused, true, QStringLiteral("The proxy 127.0.0.1:PORT answered with status 407.")},
+         HTTPSocket::TimedOut, false,
+         QStringLiteral("No answer from http://cams.example/cam1.jpg through the proxy 127.0.0.1:PORT within 150 ms")},
+        {"502 answer", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(502),
+         HTTPSocket::UnreachableThroughProxy, false, notReached("http://cams.example/cam1.jpg", 502)},
+        {"503 answer", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(503),
+         HTTPSocket::UnreachableThroughProxy, false, notReached("http://cams.example/cam1.jpg", 503)},
+        {"504 answer", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(504),
+         HTTPSocket::UnreachableThroughProxy, false, notReached("http://cams.example/cam1.jpg", 504)},
         // The proxy passed on what the camera's server answered.
-        {"404 passed on", QStringLiteral("127.0.0.1"), proxy.serverPort(),
-         [] { return Reply::ok("<html>Not Found</html>", {}, 404); }, 0, false, QString()},
+        {"404 passed on", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(404), 0, false, QString()},
+        {"500 passed on", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(500), 0, false, QString()},
+        {"403 passed on", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(403), 0, false, QString()},
         {"a body cut short", QStringLiteral("127.0.0.1"), proxy.serverPort(),
          [] { return Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nabc"); },
-         HTTPSocket::LostConnection, false, QStringLiteral("The connection to http://cams.example/cam1.jpg closed")},
+         HTTPSocket::LostConnection, false,
+         QStringLiteral("The connection to http://cams.example/cam1.jpg through the proxy 127.0.0.1:PORT closed")},
+        // A tunnel for https: its refusals but a login of the proxy's own are the address's.
+        {"tunnel: 503", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(503),
+         HTTPSocket::UnreachableThroughProxy, false, notReached("https://cams.example/cam1.jpg", 503), secureCamera},
+        {"tunnel: 500", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(500),
+         HTTPSocket::UnreachableThroughProxy, false, notReached("https://cams.example/cam1.jpg", 500), secureCamera},
+        {"tunnel: 403", QStringLiteral("127.0.0.1"), proxy.serverPort(), status(403),
+         HTTPSocket::UnreachableThroughProxy, false, notReached("https://cams.example/cam1.jpg", 403), secureCamera},
+        {"tunnel: silent", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [&now] {
+             now += 60 * 1000;
+             return Reply::hanging();
+         },
+         HTTPSocket::TimedOut, false,
+         QStringLiteral("No answer from https://cams.example/cam1.jpg through the proxy 127.0.0.1:PORT within 150 ms"),
+         secureCamera},
+        {"tunnel: 407", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407); },
+         HTTPSocket::ProxyRefused, true, QStringLiteral("The proxy 127.0.0.1:PORT answered with status 407."),
+         secureCamera},
+        {"tunnel: no HTTP", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"); }, HTTPSocket::ProtocolError, true,
+         QStringLiteral("The proxy 127.0.0.1:PORT did not answer with HTTP."), secureCamera},
+        {"tunnel: closed without an answer", QStringLiteral("127.0.0.1"), proxy.serverPort(),
+         [] { return Reply::raw(""); }, HTTPSocket::LostConnection, true,
+         QStringLiteral("The proxy 127.0.0.1:PORT closed the connection"), secureCamera},
         // Without a proxy a 502 is the server's answer, and a refusal the server's.
-        {"502 without a proxy", QString(), proxy.serverPort(), [] { return Reply::ok("<html>x</html>", {}, 502); }, 0,
-         false, QString()},
+        {"502 without a proxy", QString(), proxy.serverPort(), status(502), 0, false, QString()},
         {"refused without a proxy", QString(), closedPort, nullptr, HTTPSocket::LostConnection, false,
          QStringLiteral("http://127.0.0.1:PORT/cam1.jpg: ")},
     };
@@ -1349,8 +1400,9 @@ TEST(HTTPSocket, AFailureOfTheProxyNamesTheProxy)
         socket.setWaitClock([&now] { return now; });
         socket.httpProxyAddress = row.proxyHost;
         socket.httpProxyPort = row.port;
-        const QString address =
-            row.proxyHost.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/cam1.jpg").arg(row.port) : camera;
+        const QString address = row.proxyHost.isEmpty()   ? QStringLiteral("http://127.0.0.1:%1/cam1.jpg").arg(row.port)
+                                : row.address.isEmpty() ? camera
+                                                        : row.address;
         const bool completed = socket.Get(address, dir.filePath(QStringLiteral("pic")), std::chrono::milliseconds(150));
         EXPECT_EQ(completed, row.code == 0) << row.name;
         EXPECT_EQ(socket.lastErrorCode(), row.code) << row.name;
@@ -1361,6 +1413,69 @@ TEST(HTTPSocket, AFailureOfTheProxyNamesTheProxy)
             EXPECT_FALSE(socket.errorString().contains(QStringLiteral("cams.example")))
                 << row.name << ": " << socket.errorString().toStdString();
         }
+    }
+}
+
+// A proxy that takes the connection and does not read the request, or closes while it is
+// still being written, has failed itself: it is not waiting on the address, which it was
+// never asked for.
+TEST(HTTPSocket, AProxyThatDoesNotTakeTheRequestHasFailedItself)
+{
+    // It accepts connections and never reads from them; it may close them at once.
+    class Deaf final : public QTcpServer
+    {
+    public:
+        bool closes = false;
+        bool accepted = false;
+        std::vector<qintptr> held;
+        ~Deaf() override
+        {
+            for (const qintptr handle : held)
+                ::close(int(handle));
+        }
+
+    protected:
+        void incomingConnection(qintptr handle) override
+        {
+            accepted = true;
+            if (closes)
+                ::close(int(handle));
+            else
+                held.push_back(handle);
+        }
+    };
+    const struct
+    {
+        const char *name;
+        bool closes;
+        int code;
+        const char *message; // PORT is the proxy's port
+    } rows[] = {
+        {"never reads", false, HTTPSocket::TimedOut, "No answer from the proxy 127.0.0.1:PORT within 150 ms"},
+        {"closes", true, HTTPSocket::LostConnection, "The proxy 127.0.0.1:PORT"},
+    };
+    QTemporaryDir dir;
+    for (const auto &row : rows) {
+        Deaf deaf;
+        deaf.closes = row.closes;
+        ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost)) << row.name;
+        // Once a proxy that keeps the connection has it, each look at the clock finds a
+        // minute more gone; for one that closes it the clock stands still.
+        qint64 now = 0;
+        HTTPSocket socket;
+        socket.setWaitClock([&] { return deaf.accepted && !deaf.closes ? now += 60 * 1000 : now; });
+        socket.httpProxyAddress = QStringLiteral("127.0.0.1");
+        socket.httpProxyPort = deaf.serverPort();
+        // More than the connection's buffers hold, so the request cannot all be sent.
+        ASSERT_TRUE(socket.SetRequestHeader(QStringLiteral("X-Filler"), QString(16 * 1024 * 1024, u'x')));
+        EXPECT_FALSE(socket.Get(QStringLiteral("http://cams.example/cam1.jpg"), dir.filePath(QStringLiteral("pic")),
+                                std::chrono::milliseconds(150)))
+            << row.name;
+        EXPECT_EQ(socket.lastErrorCode(), row.code) << row.name;
+        EXPECT_TRUE(socket.proxyFailed()) << row.name;
+        EXPECT_TRUE(socket.errorString().startsWith(
+            QString::fromLatin1(row.message).replace(QStringLiteral("PORT"), QString::number(deaf.serverPort()))))
+            << row.name << ": " << socket.errorString().toStdString();
     }
 }
 

@@ -409,6 +409,7 @@ TEST(CAMSocketErrors, ConnectionFailuresAreReportedAsError102)
     const std::pair<int, bool> rows[] = {
         {S::LostConnection, true},   {S::NameResolutionError, true}, {S::ProtocolError, true},
         {S::TooLarge, true},         {S::SecureConnectionFailed, true}, {S::ProxyRefused, true},
+        {S::UnreachableThroughProxy, true},
         {S::FileError, false},       {S::UnsupportedAddress, false},  {S::TimedOut, false},
     };
     for (const auto &[code, failure] : rows)

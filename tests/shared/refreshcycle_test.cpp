@@ -471,13 +471,30 @@ TEST_F(RefreshCycleTest, AFailingProxyIsNamedNotTheWebcam)
     REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
     REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
     REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), server.serverPort());
+    server.enqueue(Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407));
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
+    ASSERT_TRUE(waitForPictures(1));
+    const QString named = QStringLiteral("The proxy 127.0.0.1:%1 answered with status 407.").arg(server.serverPort());
+    EXPECT_TRUE(statuses.contains(named)) << statuses.join(u'|').toStdString();
+    EXPECT_FALSE(statuses.contains(RefreshCycle::failureText())) << statuses.join(u'|').toStdString();
+}
+
+// A webcam the proxy cannot reach is said to be so, naming both, where the status shows;
+// the cycle goes on at its rate.
+TEST_F(RefreshCycleTest, AWebcamTheProxyCannotReachIsSaidNamingBoth)
+{
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), server.serverPort());
     server.enqueue(Reply::ok("<html>Bad Gateway</html>", {}, 502));
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
     start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
     ASSERT_TRUE(waitForPictures(1));
-    const QString named = QStringLiteral("The proxy 127.0.0.1:%1 answered with status 502.").arg(server.serverPort());
-    EXPECT_TRUE(statuses.contains(named)) << statuses.join(u'|').toStdString();
-    EXPECT_FALSE(statuses.contains(RefreshCycle::failureText())) << statuses.join(u'|').toStdString();
+    const QString said = QStringLiteral("%1 could not be reached through the proxy 127.0.0.1:%2 (status 502).")
+                             .arg(server.url(QStringLiteral("/cam.jpg")))
+                             .arg(server.serverPort());
+    EXPECT_TRUE(statuses.contains(said)) << statuses.join(u'|').toStdString();
 }
 
 TEST_F(RefreshCycleTest, BrightnessAndContrastAreApplied)

@@ -317,8 +317,9 @@ TEST_F(CheckWinTest, TheCheckGoesThroughTheProxyOfThePreferences)
 
 // One webcam ("A cam") in front of a good one: the reason it is listed for, if any. A
 // webcam that asks for a login the link file does not hold is no dead webcam, and a link
-// file that cannot be read is listed, not passed. A proxy that fails fails no webcam:
-// the run stops at the first webcam, says so naming the proxy, and lists nothing.
+// file that cannot be read is listed, not passed. A proxy that fails itself fails no
+// webcam: the run stops at the first webcam, says so naming the proxy, and lists nothing.
+// What a working proxy relays about the webcam is the webcam's: listed, and the run goes on.
 struct CheckRow
 {
     const char *name;
@@ -327,8 +328,8 @@ struct CheckRow
     std::function<Fixtures::Reply(const QByteArray &request)> answer;
     enum class LinkFile { Plain, WithLogin, TooLarge, NotReadable } linkFile;
     QStringList rows;
-    // What follows the counts and "Stopped: " where the proxy stopped the run; PROXY is
-    // its host:port.
+    // What follows the counts and "Stopped: " where the proxy stopped the run (empty where
+    // the run went to its end); PROXY is its host:port.
     const char *proxyFailure;
     const char *counts;
 };
@@ -382,7 +383,7 @@ TEST_P(CheckTable, GivesTheReasonOrNamesTheProxy)
     run(1);
     EXPECT_EQ(rows(), row.rows);
     const QString counts = QLatin1String(row.counts);
-    if (row.proxy == CheckRow::Proxy::None) {
+    if (!*row.proxyFailure) {
         EXPECT_EQ(window->statusText->text(), counts);
         return;
     }
@@ -438,12 +439,20 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRow{"the_proxy_closing", Proxy::Answers, [](const QByteArray &) { return Fixtures::Reply::raw(""); },
                  LinkFile::Plain, kNoRow, "The proxy PROXY closed the connection without an answer.",
                  "0 Cams Failed (0 Checked of 2)"},
-        CheckRow{"the_proxy_silent", Proxy::Answers, [](const QByteArray &) { return Fixtures::Reply::hanging(); },
-                 LinkFile::Plain, kNoRow, "No answer from the proxy PROXY within ", "0 Cams Failed (0 Checked of 2)"},
+        CheckRow{"the_proxy_answering_no_http", Proxy::Answers,
+                 [](const QByteArray &) { return Fixtures::Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"); },
+                 LinkFile::Plain, kNoRow, "The proxy PROXY did not answer with HTTP.",
+                 "0 Cams Failed (0 Checked of 2)"},
+        // A working proxy is silent while the webcam is, and says when it cannot reach it.
+        CheckRow{"silent_behind_the_proxy", Proxy::Answers,
+                 [](const QByteArray &) { return Fixtures::Reply::hanging(); }, LinkFile::Plain,
+                 {"A cam|Unavailable (May be Temporarily)"}, "", "1 Cams Failed (2 Checked of 2)"},
         CheckRow{"the_proxy_answering_502", Proxy::Answers,
                  [](const QByteArray &) { return Fixtures::Reply::ok("<html>Bad Gateway</html>", {}, 502); },
-                 LinkFile::Plain, kNoRow, "The proxy PROXY answered with status 502.",
-                 "0 Cams Failed (0 Checked of 2)"},
+                 LinkFile::Plain, {"A cam|Unavailable (May be Temporarily)"}, "", "1 Cams Failed (2 Checked of 2)"},
+        CheckRow{"the_proxy_passing_a_403_on", Proxy::Answers,
+                 [](const QByteArray &) { return Fixtures::Reply::ok("<html>Access Denied</html>", {}, 403); },
+                 LinkFile::Plain, {"A cam|No Picture"}, "", "1 Cams Failed (2 Checked of 2)"},
         CheckRow{"the_proxy_answering_407", Proxy::Answers,
                  [](const QByteArray &) {
                      return Fixtures::Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407);
@@ -451,6 +460,76 @@ INSTANTIATE_TEST_SUITE_P(
                  LinkFile::Plain, kNoRow, "The proxy PROXY answered with status 407.",
                  "0 Cams Failed (0 Checked of 2)"}),
     [](const ::testing::TestParamInfo<CheckRow> &info) { return std::string(info.param.name); });
+
+// Dead webcams checked directly and through Debian's squid get the same verdicts, and the
+// run through the proxy checks every webcam: what a working proxy relays (its 502 for a
+// name it cannot find or a server that closed, its 503 for a refused port, a tunnel it
+// will not open, its silence while the webcam is silent) is the webcam's failure.
+TEST_F(CheckWinTest, DeadWebcamsGetTheSameVerdictThroughAProxy)
+{
+    Fixtures::ScriptedServer camera;
+    ASSERT_TRUE(camera.listenLocal());
+    camera.setResponder([this](const QByteArray &request) {
+        if (request.contains("/silent.jpg")) {
+            m_clock += 3600 * 1000;
+            return Fixtures::Reply::hanging();
+        }
+        if (request.contains("/closing.jpg"))
+            return Fixtures::Reply::raw("");
+        if (request.contains("/gone.jpg"))
+            return Fixtures::Reply::ok("<html>gone</html>", {}, 404);
+        if (request.contains("/login.jpg"))
+            return loginAsked(request);
+        return Fixtures::Reply::ok(jpegOf(Qt::green));
+    });
+    // A name longer than a name may be: found by no resolver, and asked of none directly.
+    QString unknownHost;
+    for (const char label : {'a', 'b', 'c', 'd', 'e'})
+        unknownHost += QString(60, QLatin1Char(label)) + u'.';
+    unknownHost += QStringLiteral("invalid");
+    const QString unavailable = WebCamCheck::unavailable();
+    const struct
+    {
+        const char *name;
+        QString address;
+        QString reason; // empty: it passes
+    } webcams[] = {
+        {"A refused port", QStringLiteral("http://127.0.0.1:%1/cam.jpg").arg(Fixtures::freeLocalPort()), unavailable},
+        {"B name that does not resolve", QStringLiteral("http://%1/cam.jpg").arg(unknownHost), unavailable},
+        {"C server that never answers", camera.url(QStringLiteral("/silent.jpg")), unavailable},
+        {"D server that closes at once", camera.url(QStringLiteral("/closing.jpg")), unavailable},
+        {"E https on a refused port", QStringLiteral("https://127.0.0.1:%1/cam.jpg").arg(Fixtures::freeLocalPort()),
+         unavailable},
+        {"F not found", camera.url(QStringLiteral("/gone.jpg")), WebCamCheck::noPicture()},
+        {"G login asked", camera.url(QStringLiteral("/login.jpg")), WebCamCheck::needsLogin()},
+        {"H good", camera.url(QStringLiteral("/good.jpg")), QString()},
+    };
+    QStringList expected;
+    for (const auto &webcam : webcams) {
+        addCam(user, QLatin1String(webcam.name), webcam.address);
+        if (!webcam.reason.isEmpty())
+            expected << QLatin1String(webcam.name) + u'|' + webcam.reason;
+    }
+    const QString counts = QStringLiteral("%1 Cams Failed (8 Checked of 8)").arg(expected.size());
+    window->outDatedMenu->setCurrentIndex(0);
+
+    run(1);
+    EXPECT_EQ(rows(), expected) << "directly";
+    EXPECT_EQ(window->statusText->text(), counts) << "directly";
+
+    Fixtures::SquidProxy squid;
+    QString error;
+    ASSERT_TRUE(squid.start(&error)) << error.toStdString();
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), squid.port());
+    const int asked = camera.requestCount();
+    run(1);
+    EXPECT_EQ(rows(), expected) << "through squid";
+    EXPECT_EQ(window->statusText->text(), counts) << "through squid";
+    // The webcams behind it were asked for through it.
+    EXPECT_GE(camera.requestCount() - asked, 5);
+}
 
 TEST_F(CheckWinTest, AnEmptyLibraryIsOneRowOnlyWithTheOption)
 {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -244,6 +249,109 @@ TEST_F(IcqTest, AFailedStatusCheckSaysWhatFailed)
             icqDlog::kTimeout);
         Fixtures::settle(10);
     }
+}
+
+// A port where connections are never taken: its queue is full, so a connect to it waits.
+class UnansweredConnects
+{
+public:
+    UnansweredConnects()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        // Connections that fill the queue, never accepted.
+        for (int &filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&address), length);
+        }
+    }
+    ~UnansweredConnects()
+    {
+        for (const int fd : m_fillers)
+            if (fd >= 0)
+                ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    UnansweredConnects(const UnansweredConnects &) = delete;
+    UnansweredConnects &operator=(const UnansweredConnects &) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_fillers[2] = {-1, -1};
+    quint16 m_port = 0;
+};
+
+// Through a proxy, the status check and the send say what failed: the proxy's own
+// failures in the socket's words, which name the proxy, from the socket's failures and
+// from the dialog's own timers alike; a proxy that cannot reach the pager names both.
+TEST_F(IcqTest, AProxyThatFailsIsNamed)
+{
+    UnansweredConnects unanswered;
+    ASSERT_NE(unanswered.port(), 0);
+    Fixtures::ScriptedServer gateway;
+    ASSERT_TRUE(gateway.listenLocal());
+    gateway.setDefaultReply(Reply::ok("<html>Bad Gateway</html>", {}, 502));
+    const struct
+    {
+        const char *name;
+        quint16 proxyPort;
+        int timeoutMs;
+        QString statusTold; // PORT is the proxy's port
+        QString statusAlsoTells;
+        QString sendTold;
+    } rows[] = {
+        {"a proxy not reached in time", unanswered.port(), 300,
+         QStringLiteral("The status could not be checked. No answer from the proxy 127.0.0.1:PORT within 300 ms"),
+         QString(), QStringLiteral("The message could not be sent. No answer from the proxy 127.0.0.1:PORT within 300 ms")},
+        {"a proxy that refuses", Fixtures::freeLocalPort(), icqDlog::kTimeout,
+         QStringLiteral("The status could not be checked. The proxy 127.0.0.1:PORT could not be reached: "), QString(),
+         QStringLiteral("The message could not be sent. The proxy 127.0.0.1:PORT could not be reached: ")},
+        {"a proxy that cannot reach the pager", gateway.serverPort(), icqDlog::kTimeout,
+         QStringLiteral("The status could not be checked. ") + pager.url(QStringLiteral("/scripts/online.dll?icq=42&img=5")),
+         QStringLiteral(" could not be reached through the proxy 127.0.0.1:PORT (status 502)."),
+         QStringLiteral("The message could not be sent. Please try again.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto withPort = [&row](QString text) {
+            return text.replace(QStringLiteral("PORT"), QString::number(row.proxyPort));
+        };
+        REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), row.proxyPort);
+        QString alerted;
+        run(
+            QStringLiteral("42"),
+            [&](icqDlog &dialog) {
+                ASSERT_TRUE(waitUntil([&] { return statusDone(dialog); }, 10000));
+                const QString status =
+                    dialog.statusText->toolTip().isEmpty() ? dialog.statusText->text() : dialog.statusText->toolTip();
+                EXPECT_TRUE(status.startsWith(withPort(row.statusTold))) << status.toStdString();
+                EXPECT_TRUE(status.contains(withPort(row.statusAlsoTells))) << status.toStdString();
+                dialogs.then([&alerted](QDialog &alert) {
+                    alerted = alert.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+                    alert.accept();
+                    return alert.result();
+                });
+                dialog.sendBut->click();
+                ASSERT_TRUE(waitUntil([&] { return dialog.sendBut->isEnabled(); }, 10000));
+                dialog.PushButton2->click();
+            },
+            row.timeoutMs);
+        EXPECT_TRUE(alerted.startsWith(withPort(row.sendTold))) << alerted.toStdString();
+        Fixtures::settle(10);
+    }
+    EXPECT_EQ(pager.requestCount(), 0) << "never asked but through the proxy";
 }
 
 TEST_F(IcqTest, NoPagerOrNoValidNumberMakesNoRequest)
