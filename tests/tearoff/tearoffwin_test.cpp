@@ -724,9 +724,10 @@ TEST_F(TornOff, ReopenedWindowsComeBackWithinReachAndLeaveTheirFiles)
         EXPECT_TRUE(contents(path).endsWith("marker\n")) << qPrintable(path);
 }
 
-// A tear file whose address is empty or blanks alone comes back as no window: it is
-// refused with the browser's word for such a link file, named by its title, and kept as
-// it is. One with an address beside it comes back as ever.
+// A tear file whose address is empty or blanks alone, or an empty file, comes back as no
+// window: it is refused with the browser's word for such a link file, under its title,
+// naming the file and its folder, and kept as it is. One with an address beside it comes
+// back as ever.
 TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
 {
     const struct
@@ -735,10 +736,12 @@ TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
         QString title;
         QString url;
         QString alertTitle; // empty: no alert, the window comes back
+        bool emptyFile = false;
     } rows[] = {
         {"EmptyAddress", QStringLiteral("Empty"), QString(), QStringLiteral("Empty")},
         {"BlanksAlone", QStringLiteral("Blanks"), QStringLiteral(" \t  "), QStringLiteral("Blanks")},
         {"NoTitleEither", QString(), QStringLiteral(" "), QStringLiteral("Torn Off WebCams")},
+        {"EmptyFile", QString(), QString(), QStringLiteral("Torn Off WebCams"), true},
         {"AnAddress", QStringLiteral("Pier"), server.url(QStringLiteral("/cam.jpg")), QString()},
     };
     for (const auto &row : rows) {
@@ -746,7 +749,13 @@ TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
         TearFile::Record r = record();
         r.title = row.title;
         r.url = row.url;
-        const QString path = writeTearFile(QLatin1String(row.name), r);
+        QString path = QDir(folder.path()).filePath(QLatin1String(row.name));
+        if (row.emptyFile) {
+            QFile empty(path);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        } else {
+            path = writeTearFile(QLatin1String(row.name), r);
+        }
         const QByteArray before = contents(path);
         ScriptedDialogs dialogs;
         QStringList told;
@@ -766,7 +775,11 @@ TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
             EXPECT_EQ(app.CamWins.size(), windows + 1);
         } else {
             EXPECT_FALSE(opened);
-            EXPECT_EQ(told, QStringList({row.alertTitle, "This address cannot be viewed: it is empty."}));
+            EXPECT_EQ(told, QStringList({row.alertTitle,
+                                         QStringLiteral("This address cannot be viewed: it is empty.\n\nThe torn off "
+                                                        "webcam of the file \"%1\" in the folder \"%2\" is not "
+                                                        "opened; the file is left as it is.")
+                                             .arg(QLatin1String(row.name), folder.path())}));
             EXPECT_EQ(app.CamWins.size(), windows);
         }
         EXPECT_EQ(contents(path), before);
