@@ -466,8 +466,9 @@ void TearOffWinBase::tellWriteFailure(const QString &path, const QString &error)
     app->tearWriteFailureTold = true;
     Alerta alert(this);
     alert.setWindowTitle(tr("Torn Off WebCams"));
-    alert.showStop(tr("The torn off webcams could not be saved, they will not come back at the next launch: %1")
-                       .arg(error));
+    alert.showStop(tr("The torn off webcams could not be saved in the folder \"%1\", they will not come back at "
+                      "the next launch: %2")
+                       .arg(QDir::toNativeSeparators(Runtime::NativeName::shown(QFileInfo(path).path())), error));
 }
 
 void TearOffWinBase::DestroyTearFile()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -784,6 +785,37 @@ TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
         }
         EXPECT_EQ(contents(path), before);
     }
+}
+
+// A tear file that cannot be written is told once a run, naming the folder where the
+// torn-off webcams are kept; the window stays as it is.
+TEST_F(TornOff, ATearFileThatCannotBeWrittenIsToldWithItsFolder)
+{
+    // A plain file where the folder goes: nothing can be made in it, whoever runs the test.
+    const QString plain = QDir(folder.path()).filePath(QStringLiteral("plain"));
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString kept = std::exchange(app.TearOffWebCams, plain + QStringLiteral("/TearOff WebCams"));
+    const auto restore = qScopeGuard([&] { app.TearOffWebCams = kept; });
+    ScriptedDialogs dialogs;
+    QStringList told;
+    dialogs.then([&told](QDialog &d) {
+        told << d.windowTitle() << d.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+        return ScriptedDialogs::press(QStringLiteral("defBut"))(d);
+    });
+    app.tearWriteFailureTold = false;
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Pier")));
+    EXPECT_FALSE(window->CreateTearFile());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.at(0), u"Torn Off WebCams");
+    EXPECT_TRUE(told.at(1).startsWith(QStringLiteral("The torn off webcams could not be saved in the folder \"%1\", "
+                                                     "they will not come back at the next launch: ")
+                                          .arg(app.TearOffWebCams)))
+        << qPrintable(told.at(1));
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("Alerta")});
 }
 
 // A renamed window writes under its new name, and its old file goes once that is written.

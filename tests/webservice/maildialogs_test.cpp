@@ -617,8 +617,8 @@ TEST_F(MailDialogs, OnlyADeliveredVoteIsRecorded)
     }
 }
 
-// A vote that went out but cannot be recorded says so, in the window and on stderr, with
-// no login of the webcam's address in either.
+// A vote that went out but cannot be recorded says so, naming the record's file, in the
+// window and on stderr, with no login of the webcam's address in either.
 TEST_F(MailDialogs, AnUnrecordedVoteSaysSoWithoutTheLogin)
 {
     QFile::remove(VoteRecord::path());
@@ -646,7 +646,9 @@ TEST_F(MailDialogs, AnUnrecordedVoteSaysSoWithoutTheLogin)
     QDir(VoteRecord::path()).removeRecursively();
 
     EXPECT_EQ(dialogs.seen(), QStringList({"VoteCam", "Alerta"}));
-    EXPECT_TRUE(told.startsWith(u"The vote was sent but could not be recorded.")) << qPrintable(told);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The vote was sent but could not be recorded in the file \"%1\".\n\n")
+                                    .arg(VoteRecord::path())))
+        << qPrintable(told);
     const QStringList lines = messages.holding(QStringLiteral("not recorded"));
     ASSERT_EQ(lines.size(), 1) << qPrintable(messages.lines().join(u'\n'));
     EXPECT_TRUE(lines.first().contains(u"http://cams.example.org/harbour.jpg")) << qPrintable(lines.first());
