@@ -242,7 +242,10 @@ TEST_F(MailDialogs, SubmitCamOpensFromTheBrowserAndSendsTheFields)
     });
     SubmitCam::instance()->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
     EXPECT_EQ(dialogs.seen(), QStringList{"SubmitCam"});
-    EXPECT_TRUE(server.message().contains("\r\nSubject: Submited Cam\r\n\r\nHarbour\r\n8\r\nhttp://typed/cam.jpg\r\n"));
+    EXPECT_TRUE(server.message().contains("\r\nSubject: Submited Cam\r\nMIME-Version: 1.0\r\n"
+                                          "Content-Type: text/plain; charset=windows-1252\r\n"
+                                          "Content-Transfer-Encoding: 8bit\r\n\r\n"
+                                          "Harbour\r\n8\r\nhttp://typed/cam.jpg\r\n"));
     EXPECT_TRUE(server.message().contains("\r\nHarbour,8,http://typed/cam.jpg,Boats\xfc gulls and the pier,"));
     EXPECT_EQ(server.commands().at(0), "HELO cams");
 }
@@ -394,7 +397,8 @@ TEST_F(MailDialogs, UnusableSettingsStopBeforeConnecting)
 
 // A webcam whose address Windows-1252 cannot hold, voted for and submitted through a real
 // server: the address arrives as a link file keeps it, and the vote record keeps the
-// true address, so the webcam counts as voted for.
+// true address, so the webcam counts as voted for. Both mails say their charset, so a
+// mail reader reads the info as it was typed.
 TEST_F(MailDialogs, AnAddressBeyondWindows1252ArrivesWhole)
 {
     QTemporaryDir maildir;
@@ -406,6 +410,7 @@ TEST_F(MailDialogs, AnAddressBeyondWindows1252ArrivesWhole)
     const QByteArray sent = "http://cams.example/%D0%B6%D1%83%D0%BA.jpg";
     CWebCamPtr cam = harbour();
     cam->wcURL = url;
+    cam->wcInfo = QString::fromUtf8("Boats at the café");
     QFile::remove(VoteRecord::path());
 
     ScriptedDialogs dialogs;
@@ -441,6 +446,11 @@ TEST_F(MailDialogs, AnAddressBeyondWindows1252ArrivesWhole)
     const QByteArray submission = mailWith("Submited Cam");
     EXPECT_TRUE(submission.contains(QByteArray("\nHarbour\n3\n" + sent + "\n"))) << submission.constData();
     EXPECT_TRUE(submission.contains(QByteArray("\nHarbour,3," + sent + ","))) << submission.constData();
+    for (const QByteArray &mail : {vote, submission}) {
+        const QString read = Fixtures::AioSmtpd::readAsMailReader(mail);
+        EXPECT_TRUE(read.startsWith(u"text/plain|windows-1252|")) << qPrintable(read);
+        EXPECT_TRUE(read.contains(QString::fromUtf8(",Boats at the café,"))) << qPrintable(read);
+    }
     EXPECT_TRUE(VoteRecord::hasVoted(url));
 }
 
