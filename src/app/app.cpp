@@ -273,7 +273,8 @@ void App::Close()
         if (m_mayAsk) {
             Alerta alert;
             alert.setWindowTitle(tr("Preferences"));
-            alert.showStop(tr("The preferences could not be saved: %1").arg(error));
+            alert.showStop(tr("The preferences could not be saved in the file \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(REALEasyPrefs::prefFile()), error));
         }
     }
     if (RecentList && !RecentList->SaveRecentFile(&error)) {
@@ -281,7 +282,8 @@ void App::Close()
         if (m_mayAsk) {
             Alerta alert;
             alert.setWindowTitle(tr("Recent WebCams"));
-            alert.showStop(tr("The list of recent webcams could not be saved: %1").arg(error));
+            alert.showStop(tr("The list of recent webcams could not be saved in the file \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(RecentList->filePath()), error));
         }
     }
     // Only what the program put there: the folder may hold anything of anyone else's.

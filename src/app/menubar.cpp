@@ -40,11 +40,10 @@ bool isEditItem(const QString &name)
     return names.contains(name);
 }
 
-QWidget *focusedTextField()
+QWidget *textField(QWidget *widget)
 {
-    QWidget *focus = QApplication::focusWidget();
-    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
-        return focus;
+    if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget))
+        return widget;
     return nullptr;
 }
 
@@ -433,7 +432,12 @@ void MenuBar::updateMenus()
     for (MenuItem *item : std::as_const(m_items))
         item->setEnabled(false);
 
-    if (QWidget *field = focusedTextField()) {
+    // Moving along the bar's titles (Right from a menu, the pointer over another title)
+    // gives the bar the focus, always after a menu of it opened from where the keys were.
+    if (QWidget *focus = QApplication::focusWidget(); !qobject_cast<QMenuBar *>(focus))
+        m_focusBeforeBar = focus;
+    QWidget *target = editTarget();
+    if (QWidget *field = textField(target)) {
         for (MenuItem *item : std::as_const(m_items)) {
             if (isEditItem(item->Name()) && textEdit(field, item->Name(), false))
                 item->setEnabled(true);
@@ -448,7 +452,7 @@ void MenuBar::updateMenus()
             item->setEnabled(true);
     }
     // Whatever a window enabled, a field that refuses Select All has none.
-    if (Utilidades::RefusesSelectAll(QApplication::focusWidget())) {
+    if (Utilidades::RefusesSelectAll(target)) {
         if (MenuItem *selectAll = item(QStringLiteral("EditSelectAll")))
             selectAll->setEnabled(false);
     }
@@ -517,9 +521,10 @@ void MenuBar::dispatch(MenuItem *item, QWidget *frontWindow, Qt::KeyboardModifie
     });
 
     if (isEditItem(name)) {
-        if (name == u"EditSelectAll" && Utilidades::RefusesSelectAll(QApplication::focusWidget()))
+        QWidget *target = editTarget();
+        if (name == u"EditSelectAll" && Utilidades::RefusesSelectAll(target))
             return;
-        if (QWidget *field = focusedTextField(); field && textEdit(field, name, true))
+        if (QWidget *field = textField(target); field && textEdit(field, name, true))
             return;
     }
     if (auto *front = dynamic_cast<MenuWindow *>(frontWindow); front && front->MenuAction(name, index))
@@ -585,6 +590,14 @@ MenuItem *MenuBar::shortcutItem(const QKeyEvent &event) const
             return item;
     }
     return nullptr;
+}
+
+QWidget *MenuBar::editTarget() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (qobject_cast<QMenuBar *>(focus) && m_focusBeforeBar && m_focusBeforeBar->window() == focus->window())
+        return m_focusBeforeBar;
+    return focus;
 }
 
 bool MenuBar::ownMenuOpen() const

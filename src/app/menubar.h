@@ -120,6 +120,10 @@ private:
     bool followKeys(const QKeyEvent &event);
     // Counts these keys from now on and relabels the items that name them.
     void countKeys(Qt::KeyboardModifiers keys);
+    // The control the edit items act on: the one with the keyboard focus, or, while a
+    // window's menu bar holds the focus to move along its titles, the one it took the
+    // focus from and gives it back to.
+    QWidget *editTarget() const;
 
     struct AppHandler {
         QPointer<QObject> context;
@@ -135,6 +139,8 @@ private:
     std::optional<Qt::KeyboardModifiers> m_chosenWith;
     // The Alt held now went down with a letter (a title's, which opened a menu).
     bool m_altWithLetter = false;
+    // What had the focus at the last menu update while no menu bar had it.
+    QPointer<QWidget> m_focusBeforeBar;
 };
 
 // The shared menu bar, built on first use. Its menus are widgets, which must end while

@@ -470,7 +470,9 @@ void PrefsDlog::writePrefsFile()
         return;
     // Told over the window the dialog was opened from: the dialog has closed.
     Alerta alert(App::dialogParent(parentWidget()));
-    alert.showStop(tr("The preferences could not be saved (%1). The changes hold until Oculora quits.").arg(error));
+    alert.showStop(tr("The preferences could not be saved in the file \"%1\" (%2). The changes hold until Oculora "
+                      "quits.")
+                       .arg(QDir::toNativeSeparators(REALEasyPrefs::prefFile()), error));
 }
 
 void PrefsDlog::panel_Change(int page)

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -373,9 +375,15 @@ bool TearOffWinBase::OpenTearFile(const QString &path)
     // as the browser refuses such a link file. The file stays as it is.
     if (Utilidades::isBlank(record->url)) {
         qWarning("The tear file %s has no address", qUtf8Printable(path));
+        // Told at every start until the file is mended or removed: named, with its folder.
+        const QFileInfo file(path);
         Alerta alert;
         alert.setWindowTitle(record->title.trimmed().isEmpty() ? tr("Torn Off WebCams") : record->title);
-        alert.showStop(Utilidades::AddressRefusal(record->url));
+        alert.showStop(Utilidades::AddressRefusal(record->url) + QLatin1String("\n\n")
+                       + tr("The torn off webcam of the file \"%1\" in the folder \"%2\" is not opened; the file "
+                            "is left as it is.")
+                             .arg(Runtime::NativeName::shown(file.fileName()),
+                                  QDir::toNativeSeparators(Runtime::NativeName::shown(file.path()))));
         return false;
     }
     m_tearFile = path;
@@ -458,8 +466,9 @@ void TearOffWinBase::tellWriteFailure(const QString &path, const QString &error)
     app->tearWriteFailureTold = true;
     Alerta alert(this);
     alert.setWindowTitle(tr("Torn Off WebCams"));
-    alert.showStop(tr("The torn off webcams could not be saved, they will not come back at the next launch: %1")
-                       .arg(error));
+    alert.showStop(tr("The torn off webcams could not be saved in the folder \"%1\", they will not come back at "
+                      "the next launch: %2")
+                       .arg(QDir::toNativeSeparators(Runtime::NativeName::shown(QFileInfo(path).path())), error));
 }
 
 void TearOffWinBase::DestroyTearFile()

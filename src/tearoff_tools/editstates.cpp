@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -214,10 +215,27 @@ void editStates::makeControls()
 
     // Alt held turns it into Append, whose letter is then the one marked; with Ctrl
     // too it reads Hide, which no Alt and letter alone can reach, so it marks none.
-    restoreBut = button(tr("&Set"), tr("Set the selected Windows State."), this);
+    restoreBut = button(QString(), tr("Set the selected Windows State."), this);
     restoreBut->setObjectName(QStringLiteral("restoreBut"));
+    setRestoreCaption(tr("&Set"));
     place(restoreBut, 321, 112, 58, 18, kTopRight);
     connect(restoreBut, &QPushButton::clicked, this, &editStates::restoreBut_Action);
+    // Alt+S sets and Alt+A appends, whatever the caption reads: it reads Append as soon
+    // as Alt has been held a moment, before the letter comes.
+    const struct
+    {
+        const char *name;
+        Qt::Key letter;
+        StateUse use;
+    } restoreKeys[] = {{"setKey", Qt::Key_S, StateUse::Set}, {"appendKey", Qt::Key_A, StateUse::Append}};
+    for (const auto &key : restoreKeys) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::AltModifier | key.letter), this);
+        shortcut->setObjectName(QLatin1String(key.name));
+        connect(shortcut, &QShortcut::activated, this, [this, use = key.use] {
+            if (restoreBut->isEnabled())
+                restore(use);
+        });
+    }
 
     modifyBut = button(tr("&Modify"), tr("Modify the selected Windows State with the current windows positions."), this);
     modifyBut->setObjectName(QStringLiteral("modifyBut"));
@@ -399,11 +417,16 @@ void editStates::renamBut_Action()
 
 void editStates::restoreBut_Action()
 {
+    restore(m_restoreUse);
+}
+
+void editStates::restore(StateUse use)
+{
     const QString state = stateOf(statesList->GetSelectedItem());
     if (state.isEmpty())
         return;
     QPointer<editStates> self(this);
-    States::RestoreState(QFileInfo(state).fileName(), m_restoreUse);
+    States::RestoreState(QFileInfo(state).fileName(), use);
     // Back in front of the windows the state has just shown.
     if (self)
         Show();
@@ -436,15 +459,22 @@ void editStates::Timer1_Action()
     m_restoreUse = stateUseFor(Runtime::Keyboard::modifiers());
     switch (m_restoreUse) {
     case StateUse::Hide:
-        restoreBut->setText(tr("Hide"));
+        setRestoreCaption(tr("Hide"));
         break;
     case StateUse::Append:
-        restoreBut->setText(tr("&Append"));
+        setRestoreCaption(tr("&Append"));
         break;
     case StateUse::Set:
-        restoreBut->setText(tr("&Set"));
+        setRestoreCaption(tr("&Set"));
         break;
     }
+}
+
+void editStates::setRestoreCaption(const QString &caption)
+{
+    restoreBut->setText(caption);
+    // The letter it marks is one of the window's own keys, not the caption's.
+    restoreBut->setShortcut(QKeySequence());
 }
 
 void editStates::delBut_Action()

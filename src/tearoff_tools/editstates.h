@@ -83,6 +83,9 @@ private:
     // What the Set button's caption names, which is what pressing it does: the keys
     // held as it is pressed may not be the ones the caption was last set from.
     StateUse m_restoreUse = StateUse::Set;
+    // Sets, appends or hides the selected state, and brings the editor back in front.
+    void restore(StateUse use);
+    void setRestoreCaption(const QString &caption);
 
     // Handlers, in the order of the controls.
     void icono_Open();

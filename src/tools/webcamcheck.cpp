@@ -60,6 +60,11 @@ QString needsLogin()
     return tr("Needs a Login");
 }
 
+QString noWebAddress()
+{
+    return tr("No Web Address");
+}
+
 QString unreadableLinkFile(const QString &path)
 {
     if (QFileInfo(path).size() > CWebCam::maxLinkFileSize)
@@ -88,19 +93,17 @@ double ageLimitOfRow(int row)
 
 QString requestAddress(const QString &wcURL)
 {
-    const QString address = wcURL.trimmed();
+    QString address = wcURL.trimmed();
     const qsizetype separator = address.indexOf(QLatin1String("://"));
     if (separator < 0) {
         // "host:port/path" has no scheme; "mailto:…" and the like have one.
         static const QRegularExpression otherScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d+(/|$))"));
         if (otherScheme.match(address).hasMatch())
             return {};
-        return Utilidades::FormatURL(address);
+        address = Utilidades::FormatURL(address);
     }
-    const QString scheme = address.left(separator).toLower();
-    if (scheme != u"http" && scheme != u"https")
-        return {};
-    return address;
+    // Nothing, a server of no name, bytes that name none: as the socket would refuse it.
+    return Runtime::HTTPSocket::refusalOf(address).isEmpty() ? address : QString();
 }
 
 QString outdatedReason(const QString &lastModified, const QDateTime &now, double limitSeconds)
@@ -119,7 +122,7 @@ Result test(const QString &wcURL, double limitSeconds, const QDateTime &now, con
 {
     const QString address = requestAddress(wcURL);
     if (address.isEmpty())
-        return {unavailable(), {}};
+        return {noWebAddress(), {}};
     const QString file = newTempFile(tempFolder);
     if (file.isEmpty())
         return {unavailable(), {}};

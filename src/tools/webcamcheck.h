@@ -38,6 +38,8 @@ QString unavailable();
 QString noPicture();
 QString folderIsEmpty();
 QString needsLogin();
+// For a link file whose address is none that can be fetched: never will it be.
+QString noWebAddress();
 // The reason for a link file that cannot be read: over the size a link file may have,
 // or not readable (by this user).
 QString unreadableLinkFile(const QString &path);
@@ -46,7 +48,8 @@ QString unreadableLinkFile(const QString &path);
 double ageLimitOfRow(int row);
 
 // The address to request: one without a scheme is taken as http; empty for any
-// scheme other than http and https, which is never requested.
+// scheme other than http and https, and for what names no server (nothing, blanks,
+// bytes of no address), which are never requested.
 QString requestAddress(const QString &wcURL);
 
 // "Outdated " and the age text, or empty when a "Last-Modified" value does not make

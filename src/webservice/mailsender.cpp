@@ -128,6 +128,10 @@ QByteArray MailSender::message(const Mail &mail)
     text += "From: " + ascii(mail.from) + kCrLf;
     text += "To: " + ascii(mail.to) + kCrLf;
     text += "Subject: " + ascii(mail.subject) + kCrLf;
+    // The body's encoding, said: a reader takes its bytes for Windows-1252, not for ASCII.
+    text += "MIME-Version: 1.0" + kCrLf;
+    text += "Content-Type: text/plain; charset=windows-1252" + kCrLf;
+    text += "Content-Transfer-Encoding: 8bit" + kCrLf;
     text += kCrLf;
     text += Runtime::encode(lines.join(QLatin1String("\r\n")), kEncoding);
     text += kCrLf;

@@ -52,7 +52,8 @@ public:
     // The characters of the text that the mail cannot carry (Windows-1252 has no code
     // for them), each once, in order. Control characters go as blanks: none counts.
     static QString unsent(const QString &text);
-    // The message as it goes after DATA: headers, the body with CR LF line ends and
+    // The message as it goes after DATA: headers (From, To, Subject, and the MIME headers
+    // that declare a Windows-1252 text body in 8 bits), the body with CR LF line ends and
     // dot-stuffed, every other control character of it a blank, in Windows-1252, and
     // the final ".".
     static QByteArray message(const Mail &mail);

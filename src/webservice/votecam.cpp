@@ -1,6 +1,7 @@
 #include "webservice/votecam.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -105,7 +106,9 @@ void VoteCam::mailAccepted()
         qApp,
         [error] {
             Alerta alert(App::dialogParent());
-            alert.showStop(tr("The vote was sent but could not be recorded.") + QLatin1String("\n\n") + error);
+            alert.showStop(tr("The vote was sent but could not be recorded in the file \"%1\".")
+                               .arg(QDir::toNativeSeparators(VoteRecord::path()))
+                           + QLatin1String("\n\n") + error);
         },
         Qt::QueuedConnection);
 }

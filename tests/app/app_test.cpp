@@ -61,6 +61,8 @@ public:
     bool tray = false;
     bool browserShown = false;
     bool browserMinimized = false;
+    // The recent list's write fails, with this reason.
+    QString recentWriteFailure;
 
     void makeDefaultView() override { log << QStringLiteral("makeDefaultView"); }
     void openDefaultView() override
@@ -120,12 +122,14 @@ class FakeRecent final : public CRecentCams
 {
 public:
     FakeRecent(const QString &folder, FakeParts &parts) : CRecentCams(folder), m_parts(parts) {}
-    bool SaveRecentFile(QString *) override
+    bool SaveRecentFile(QString *error) override
     {
         // Written after the preferences file.
         m_parts.log << (FakeParts::prefsOnDisk().contains("OculWin") ? QStringLiteral("saveRecentList")
                                                                       : QStringLiteral("saveRecentList(too early)"));
-        return true;
+        if (error)
+            *error = m_parts.recentWriteFailure;
+        return m_parts.recentWriteFailure.isEmpty();
     }
 
 private:
@@ -605,19 +609,35 @@ TEST_F(AppLaunch, TerminationRunsTheSameClosePathAsQuit)
     EXPECT_TRUE(readAll(config(QStringLiteral("Oculora Prefs."))).contains("OculWin\ntrue"));
 }
 
+// Each file that could not be written at quit is told, by its name, and loses nothing
+// else: the recent list is written all the same.
 TEST_F(AppLaunch, AFailedWriteOfThePreferencesIsToldAndLosesNothingElse)
 {
     ScriptedDialogs dialogs;
     launch();
+    QStringList told;
+    for (int k = 0; k < 2; ++k) {
+        dialogs.then([&told](QDialog &dialog) {
+            told << dialog.windowTitle() + u'|' + dialog.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+            dialog.reject();
+            return dialog.result();
+        });
+    }
     // Something that cannot be replaced by a file now stands where the file goes.
     const QString prefs = config(QStringLiteral("Oculora Prefs."));
     ASSERT_TRUE(QFile::remove(prefs));
     ASSERT_TRUE(QDir().mkpath(prefs + QStringLiteral("/kept")));
+    m_parts->recentWriteFailure = QStringLiteral("No space left on device");
     chooseQuit();
     EXPECT_TRUE(m_app->isClosed());
-    EXPECT_TRUE(dialogs.seen().contains(QStringLiteral("Alerta")));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told.at(0).startsWith(QStringLiteral("Preferences|The preferences could not be saved in the file \"")
+                                      + prefs + QStringLiteral("\": ")))
+        << qPrintable(told.at(0));
+    EXPECT_EQ(told.at(1), QStringLiteral("Recent WebCams|The list of recent webcams could not be saved in the file "
+                                         "\"%1\": No space left on device")
+                              .arg(config(QStringLiteral("recent.txt"))));
     EXPECT_TRUE(QFileInfo(prefs + QStringLiteral("/kept")).isDir());
-    // The rest of the quit still runs: the recent list is written all the same.
     EXPECT_TRUE(m_parts->log.last().startsWith(QStringLiteral("saveRecentList")));
 }
 

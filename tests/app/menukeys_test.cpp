@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -33,6 +34,14 @@ struct KeyRow
     std::vector<Step> steps; // while the menu (and the submenu) is open
     Choice choice;
     const char *label; // Hide All's, or the submenu's item's, as chosen
+};
+
+// The keys pressed from the field, as the row says: the window and its field have the
+// keyboard before them.
+struct BeforeRow
+{
+    const char *name;
+    std::function<bool()> keys; // false: a menu did not come or go as asked
 };
 
 class MenuKeys : public MenuFixture
@@ -157,6 +166,41 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
+    static bool popupIs(const QWidget *menu)
+    {
+        return QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000);
+    }
+    // Alt and the letter, pressed and released, as the X server sends them.
+    void altAnd(Qt::Key letter, const char *text)
+    {
+        typedModifier(Qt::Key_Alt, Qt::AltModifier, true);
+        typed(letter, true, QLatin1String(text));
+        typed(letter, false, QLatin1String(text));
+        typedModifier(Qt::Key_Alt, Qt::AltModifier, false);
+    }
+    // Each row's keys from the window active and its field empty and focused (and what
+    // prepare puts there), then the checks of then; no menu or key is left for the next.
+    void fromTheField(const std::vector<BeforeRow> &rows, const std::function<void()> &prepare,
+                      const std::function<void()> &then)
+    {
+        for (const BeforeRow &row : rows) {
+            SCOPED_TRACE(row.name);
+            [&] {
+                m_window.activateWindow();
+                QApplication::setActiveWindow(&m_window);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+                m_field->clear();
+                m_field->setFocus();
+                if (prepare)
+                    prepare();
+                ASSERT_TRUE(row.keys());
+                then();
+            }();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            releaseAll();
+        }
+    }
     void releaseAll()
     {
         if (m_held.testFlag(Qt::AltModifier))
@@ -264,14 +308,6 @@ void MenuKeys::run(const KeyRow &row)
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
-// The keys pressed before typing, as the row says: the window and its field have the
-// keyboard before them.
-struct BeforeRow
-{
-    const char *name;
-    std::function<bool()> keys; // false: a menu did not come or go as asked
-};
-
 // Counts the presses of one key that reach a control.
 class KeySpy final : public QObject
 {
@@ -296,17 +332,8 @@ private:
 // menu), the arrows move in it and Alt+Return reaches it.
 TEST_F(MenuKeys, TheKeysAfterALoneAltOrAClosedMenuReachTheField)
 {
-    const auto popupIs = [](const QWidget *menu) {
-        return QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 5000);
-    };
-    const auto altAnd = [this](Qt::Key letter, const char *text) {
-        typedModifier(Qt::Key_Alt, Qt::AltModifier, true);
-        typed(letter, true, QLatin1String(text));
-        typed(letter, false, QLatin1String(text));
-        typedModifier(Qt::Key_Alt, Qt::AltModifier, false);
-    };
     QMenu *edit = Menu()->menus().at(1);
-    const BeforeRow rows[] = {
+    const std::vector<BeforeRow> rows = {
         {"LoneAlt",
          [this] {
              typedModifier(Qt::Key_Alt, Qt::AltModifier, true);
@@ -349,34 +376,93 @@ TEST_F(MenuKeys, TheKeysAfterALoneAltOrAClosedMenuReachTheField)
              return came && popupIs(nullptr);
          }},
     };
-    for (const BeforeRow &row : rows) {
-        SCOPED_TRACE(row.name);
+    fromTheField(rows, {}, [this] {
+        KeySpy returns(m_field, Qt::Key_Return);
+        for (const char *letter : {"g", "e", "w"})
+            typedTap(Qt::Key(QChar(QLatin1Char(*letter)).toUpper().unicode()), QLatin1String(letter));
+        typedTap(Qt::Key_Left);
+        typedModifier(Qt::Key_Alt, Qt::AltModifier, true);
+        typedTap(Qt::Key_Return, QStringLiteral("\r"));
+        typedModifier(Qt::Key_Alt, Qt::AltModifier, false);
+
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(m_window.focusWidget(), m_field);
+        EXPECT_EQ(m_field->text(), u"gew");
+        EXPECT_EQ(m_field->cursorPosition(), 2);
+        EXPECT_EQ(returns.presses, 1);
+    });
+}
+
+// The Edit menu acts on the field the keys were in, however it was reached: by its
+// letter, from the File menu with Right, or by the pointer passing over its title from
+// another open menu. Moving along the bar gives the bar the keyboard until its menus
+// close; the edit items still act on the field.
+TEST_F(MenuKeys, TheEditMenuReachedFromAnotherTitleStillActsOnTheField)
+{
+    QMenu *file = Menu()->menus().at(0);
+    QMenu *edit = Menu()->menus().at(1);
+    // The pointer goes over the title: the open menu has grabbed the pointer and hands
+    // the move on to the bar.
+    const auto overTitle = [this](QMenu *open, QMenu *title) {
+        QMenuBar *bar = m_window.menuBar();
+        const QPoint at = bar->mapToGlobal(bar->actionGeometry(title->menuAction()).center());
+        QMouseEvent move(QEvent::MouseMove, QPointF(open->mapFromGlobal(at)), QPointF(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(open, &move);
+    };
+    const std::vector<BeforeRow> rows = {
+        {"AltE", [&] {
+             altAnd(Qt::Key_E, "e");
+             return popupIs(edit);
+         }},
+        {"AltFThenRight", [&] {
+             altAnd(Qt::Key_F, "f");
+             const bool came = popupIs(file);
+             typedTap(Qt::Key_Right);
+             return came && popupIs(edit);
+         }},
+        {"AltGThenLeftThrice", [&] {
+             altAnd(Qt::Key_G, "g");
+             const bool came = popupIs(Menu()->menus().at(4));
+             typedTap(Qt::Key_Left);
+             typedTap(Qt::Key_Left);
+             typedTap(Qt::Key_Left);
+             return came && popupIs(edit);
+         }},
+        {"FileClickedThenPointerOverEdit", [&] {
+             QMenuBar *bar = m_window.menuBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+             const bool came = popupIs(file);
+             overTitle(file, edit);
+             return came && popupIs(edit);
+         }},
+        {"AltFThenPointerOverEdit", [&] {
+             altAnd(Qt::Key_F, "f");
+             const bool came = popupIs(file);
+             overTitle(file, edit);
+             return came && popupIs(edit);
+         }},
+    };
+    fromTheField(
+        rows,
+        [this] {
+            QTest::keyClicks(m_field, QStringLiteral("harbour"));
+            QGuiApplication::clipboard()->setText(QStringLiteral("pier"));
+        },
         [&] {
-            m_window.activateWindow();
-            QApplication::setActiveWindow(&m_window);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
-            m_field->clear();
-            m_field->setFocus();
-            ASSERT_TRUE(row.keys());
+            for (const char *name : {"EditUndo", "EditPaste", "EditSelectAll"})
+                EXPECT_TRUE(item(name)->isEnabled()) << name;
+            // Nothing is selected: there is nothing to cut or copy.
+            for (const char *name : {"EditCut", "EditCopy", "EditClear"})
+                EXPECT_FALSE(item(name)->isEnabled()) << name;
 
-            KeySpy returns(m_field, Qt::Key_Return);
-            for (const char *letter : {"g", "e", "w"})
-                typedTap(Qt::Key(QChar(QLatin1Char(*letter)).toUpper().unicode()), QLatin1String(letter));
-            typedTap(Qt::Key_Left);
-            typedModifier(Qt::Key_Alt, Qt::AltModifier, true);
-            typedTap(Qt::Key_Return, QStringLiteral("\r"));
-            typedModifier(Qt::Key_Alt, Qt::AltModifier, false);
-
-            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            // Chosen from there, Select All selects the field's text.
+            ASSERT_TRUE(edit->isVisible());
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(item("EditSelectAll")).center());
+            EXPECT_TRUE(QTest::qWaitFor([this] { return m_field->selectedText() == u"harbour"; }, 5000));
+            EXPECT_TRUE(popupIs(nullptr));
             EXPECT_EQ(m_window.focusWidget(), m_field);
-            EXPECT_EQ(m_field->text(), u"gew");
-            EXPECT_EQ(m_field->cursorPosition(), 2);
-            EXPECT_EQ(returns.presses, 1);
-        }();
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-        releaseAll();
-    }
+        });
 }
 
 // Ctrl+H, the item's key, hides, whatever the menus last showed.

@@ -750,15 +750,26 @@ TEST_F(PrefsDlogTest, PageItemsSwitchPagesAndFocus)
     }
 }
 
+// A failed write is told, naming the file, and the changes hold in memory.
 TEST_F(PrefsDlogTest, AFailedWriteTellsTheUserAndKeepsTheChangesInMemory)
 {
     // A folder where the file should be: no rename can replace it, whoever runs the test.
     ASSERT_TRUE(QFile::remove(REALEasyPrefs::prefFile()));
     ASSERT_TRUE(QDir().mkdir(REALEasyPrefs::prefFile()));
+    QString told;
+    m_dialogs.then([&told](QDialog &alert) {
+        told = alert.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+        alert.reject();
+        return alert.result();
+    });
     PrefsDlog *dialog = openDialog();
     control<QCheckBox>(dialog, "AutoAdd")->click();
     click(dialog, "okBut");
     EXPECT_EQ(m_dialogs.seen(), QStringList{QStringLiteral("Alerta")});
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The preferences could not be saved in the file \"%1\" (")
+                                    .arg(REALEasyPrefs::prefFile())))
+        << qPrintable(told);
+    EXPECT_TRUE(told.endsWith(u"). The changes hold until Oculora quits.")) << qPrintable(told);
     EXPECT_TRUE(REALEasyPrefs::GetPrefBoolean(QStringLiteral("AutoAdd"), false));
 }
 

@@ -23,7 +23,8 @@ inline QList<QKeySequence> menuTitleKeys()
 }
 
 // The Alt keys the window answers by itself, each with where it comes from: its shortcuts
-// and actions, and the marked letters of its buttons, labels, group boxes and tabs.
+// and actions, the keys of its buttons (their marked letters, unless the window answers
+// those letters itself), and the marked letters of its labels, group boxes and tabs.
 inline QStringList altKeysOf(const QWidget *window)
 {
     QStringList found;
@@ -44,7 +45,7 @@ inline QStringList altKeysOf(const QWidget *window)
             note(action->shortcut(), action->text());
     }
     for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
-        note(QKeySequence::mnemonic(button->text()), button->text());
+        note(button->shortcut(), button->text());
     for (const QLabel *label : window->findChildren<QLabel *>())
         note(QKeySequence::mnemonic(label->text()), label->text());
     for (const QGroupBox *box : window->findChildren<QGroupBox *>())

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -724,9 +725,10 @@ TEST_F(TornOff, ReopenedWindowsComeBackWithinReachAndLeaveTheirFiles)
         EXPECT_TRUE(contents(path).endsWith("marker\n")) << qPrintable(path);
 }
 
-// A tear file whose address is empty or blanks alone comes back as no window: it is
-// refused with the browser's word for such a link file, named by its title, and kept as
-// it is. One with an address beside it comes back as ever.
+// A tear file whose address is empty or blanks alone, or an empty file, comes back as no
+// window: it is refused with the browser's word for such a link file, under its title,
+// naming the file and its folder, and kept as it is. One with an address beside it comes
+// back as ever.
 TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
 {
     const struct
@@ -735,10 +737,12 @@ TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
         QString title;
         QString url;
         QString alertTitle; // empty: no alert, the window comes back
+        bool emptyFile = false;
     } rows[] = {
         {"EmptyAddress", QStringLiteral("Empty"), QString(), QStringLiteral("Empty")},
         {"BlanksAlone", QStringLiteral("Blanks"), QStringLiteral(" \t  "), QStringLiteral("Blanks")},
         {"NoTitleEither", QString(), QStringLiteral(" "), QStringLiteral("Torn Off WebCams")},
+        {"EmptyFile", QString(), QString(), QStringLiteral("Torn Off WebCams"), true},
         {"AnAddress", QStringLiteral("Pier"), server.url(QStringLiteral("/cam.jpg")), QString()},
     };
     for (const auto &row : rows) {
@@ -746,7 +750,13 @@ TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
         TearFile::Record r = record();
         r.title = row.title;
         r.url = row.url;
-        const QString path = writeTearFile(QLatin1String(row.name), r);
+        QString path = QDir(folder.path()).filePath(QLatin1String(row.name));
+        if (row.emptyFile) {
+            QFile empty(path);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        } else {
+            path = writeTearFile(QLatin1String(row.name), r);
+        }
         const QByteArray before = contents(path);
         ScriptedDialogs dialogs;
         QStringList told;
@@ -766,11 +776,46 @@ TEST_F(TornOff, ATearFileWithoutAnAddressIsRefusedWithTheBrowsersWord)
             EXPECT_EQ(app.CamWins.size(), windows + 1);
         } else {
             EXPECT_FALSE(opened);
-            EXPECT_EQ(told, QStringList({row.alertTitle, "This address cannot be viewed: it is empty."}));
+            EXPECT_EQ(told, QStringList({row.alertTitle,
+                                         QStringLiteral("This address cannot be viewed: it is empty.\n\nThe torn off "
+                                                        "webcam of the file \"%1\" in the folder \"%2\" is not "
+                                                        "opened; the file is left as it is.")
+                                             .arg(QLatin1String(row.name), folder.path())}));
             EXPECT_EQ(app.CamWins.size(), windows);
         }
         EXPECT_EQ(contents(path), before);
     }
+}
+
+// A tear file that cannot be written is told once a run, naming the folder where the
+// torn-off webcams are kept; the window stays as it is.
+TEST_F(TornOff, ATearFileThatCannotBeWrittenIsToldWithItsFolder)
+{
+    // A plain file where the folder goes: nothing can be made in it, whoever runs the test.
+    const QString plain = QDir(folder.path()).filePath(QStringLiteral("plain"));
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString kept = std::exchange(app.TearOffWebCams, plain + QStringLiteral("/TearOff WebCams"));
+    const auto restore = qScopeGuard([&] { app.TearOffWebCams = kept; });
+    ScriptedDialogs dialogs;
+    QStringList told;
+    dialogs.then([&told](QDialog &d) {
+        told << d.windowTitle() << d.findChild<QLabel *>(QStringLiteral("msgText"))->text();
+        return ScriptedDialogs::press(QStringLiteral("defBut"))(d);
+    });
+    app.tearWriteFailureTold = false;
+    TearOffWinBase *window = tearOff(cam(QStringLiteral("Pier")));
+    EXPECT_FALSE(window->CreateTearFile());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.at(0), u"Torn Off WebCams");
+    EXPECT_TRUE(told.at(1).startsWith(QStringLiteral("The torn off webcams could not be saved in the folder \"%1\", "
+                                                     "they will not come back at the next launch: ")
+                                          .arg(app.TearOffWebCams)))
+        << qPrintable(told.at(1));
+    EXPECT_EQ(dialogs.seen(), QStringList{QStringLiteral("Alerta")});
 }
 
 // A renamed window writes under its new name, and its old file goes once that is written.

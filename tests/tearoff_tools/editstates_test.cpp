@@ -412,6 +412,63 @@ TEST_F(EditStatesTest, TheSetButtonDoesWhatItsCaptionReads)
     }
 }
 
+// Alt+S sets and Alt+A appends, whatever the caption reads as the letter comes: Alt
+// held a moment has already turned it into Append. With Ctrl too, no letter acts, and
+// with no state selected neither does. Alt and the letter never type it into the field.
+TEST_F(EditStatesTest, AltSSetsAndAltAAppendsWhateverTheCaptionReads)
+{
+    put(QStringLiteral("Desk"), "http://cam/a.jpg^300^200^250^180^\n");
+    enum class Done { Set, Append, Nothing };
+    const struct
+    {
+        const char *name;
+        Qt::KeyboardModifiers shown; // the keys the caption was set from
+        const char *caption;
+        Qt::Key letter;
+        Qt::KeyboardModifiers pressed; // held with the letter
+        bool selected;
+        Done done;
+    } rows[] = {
+        {"AltSCaptionSet", Qt::NoModifier, "&Set", Qt::Key_S, Qt::AltModifier, true, Done::Set},
+        {"AltSAltHeldCaptionAppend", Qt::AltModifier, "&Append", Qt::Key_S, Qt::AltModifier, true, Done::Set},
+        {"AltACaptionSet", Qt::NoModifier, "&Set", Qt::Key_A, Qt::AltModifier, true, Done::Append},
+        {"AltAAltHeldCaptionAppend", Qt::AltModifier, "&Append", Qt::Key_A, Qt::AltModifier, true, Done::Append},
+        {"AltSCtrlUpCaptionHide", Qt::AltModifier | Qt::ControlModifier, "Hide", Qt::Key_S, Qt::AltModifier, true,
+         Done::Set},
+        {"CtrlAltSCaptionHide", Qt::AltModifier | Qt::ControlModifier, "Hide", Qt::Key_S,
+         Qt::AltModifier | Qt::ControlModifier, true, Done::Nothing},
+        {"CtrlAltACaptionHide", Qt::AltModifier | Qt::ControlModifier, "Hide", Qt::Key_A,
+         Qt::AltModifier | Qt::ControlModifier, true, Done::Nothing},
+        {"AltSNothingSelected", Qt::AltModifier, "&Set", Qt::Key_S, Qt::AltModifier, false, Done::Nothing},
+        {"AltANothingSelected", Qt::AltModifier, "&Set", Qt::Key_A, Qt::AltModifier, false, Done::Nothing},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_app->CamWins = {nullptr};
+        m_windows.clear();
+        StateWindow &named = add(QStringLiteral("http://cam/a.jpg"), QRect(0, 0, 200, 200), false);
+        StateWindow &other = add(QStringLiteral("http://cam/b.jpg"), QRect(0, 0, 200, 200), true);
+        Runtime::Keyboard::setModifiersForTests(Qt::NoModifier);
+        editStates *editor = open();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+        if (row.selected)
+            select(QStringLiteral("Desk"));
+        Runtime::Keyboard::setModifiersForTests(row.shown);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [editor, &row] { return editor->restoreBut->text() == QLatin1String(row.caption); }, 5000));
+        editor->newStateField->setFocus();
+        QTest::keyClick(editor->newStateField, row.letter, row.pressed);
+        EXPECT_EQ(named.isShown(), row.done != Done::Nothing);
+        EXPECT_EQ(other.isShown(), row.done != Done::Set);
+        // Ctrl and Alt together may be the key that types a character.
+        if (row.pressed == Qt::AltModifier)
+            EXPECT_EQ(editor->newStateField->text(), QString());
+        EXPECT_TRUE(editor->isVisible());
+        delete std::exchange(m_editor, nullptr).data();
+    }
+}
+
 TEST_F(EditStatesTest, ModifyAndDeleteAskFirstAndDoOnlyWhenConfirmed)
 {
     ScriptedDialogs dialogs;

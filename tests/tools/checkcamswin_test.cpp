@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollBar>
@@ -151,7 +152,18 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
     addCam(user, QStringLiteral("A good"), good.url(QStringLiteral("/a.jpg")));
     addCam(user, QStringLiteral("B missing"), missing.url(QStringLiteral("/b.jpg")));
     addCam(user, QStringLiteral("C hanging"), hanging.url(QStringLiteral("/c.jpg")));
+    // Link files that name no web address, which no later run can reach either.
+    user.add(QStringLiteral("D empty"));
+    QFile(user.path("D empty")).resize(0);
     addCam(user, QStringLiteral("D ftp"), ftp(QStringLiteral("d.jpg")));
+    user.add(QStringLiteral("D noise"));
+    {
+        QFile noise(user.path("D noise"));
+        ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+        QRandomGenerator bytes(95);
+        for (int k = 0; k < 512; ++k)
+            noise.putChar(char(bytes.bounded(256)));
+    }
     addCam(user, QStringLiteral("E old"), old.url(QStringLiteral("/e.jpg")));
     // A link file over the reader's cap cannot be read: listed with that reason.
     user.add(QStringLiteral("F unreadable"));
@@ -163,14 +175,14 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
     window->EmptyCheck->setChecked(true);
     run(1);
     EXPECT_EQ(rows(), QStringList({"B missing|No Picture", "C hanging|Unavailable (May be Temporarily)",
-                                   "D ftp|Unavailable (May be Temporarily)", "E old|Outdated 1 Months, 15 Days",
-                                   "Empty|Folder is Empty", "F unreadable|Link File Too Large",
-                                   "Hidden only|Folder is Empty"}));
+                                   "D empty|No Web Address", "D ftp|No Web Address", "D noise|No Web Address",
+                                   "E old|Outdated 1 Months, 15 Days", "Empty|Folder is Empty",
+                                   "F unreadable|Link File Too Large", "Hidden only|Folder is Empty"}));
     // Empty folders are rows but not failures.
-    EXPECT_EQ(window->statusText->text(), u"5 Cams Failed (7 Checked of 7)");
+    EXPECT_EQ(window->statusText->text(), u"7 Cams Failed (9 Checked of 9)");
     EXPECT_EQ(window->progress->value(), 0);
     EXPECT_EQ(window->failedList->topLevelItem(0)->data(0, CheckCamsWin::kItemRole).toString(), user.path("B missing"));
-    EXPECT_EQ(window->failedList->topLevelItem(4)->data(0, CheckCamsWin::kItemRole).toString(), user.path("Empty/"));
+    EXPECT_EQ(window->failedList->topLevelItem(6)->data(0, CheckCamsWin::kItemRole).toString(), user.path("Empty/"));
     EXPECT_FALSE(window->failedList->topLevelItem(0)->icon(0).isNull());
     EXPECT_EQ(old.requestCount(), 2);
     EXPECT_TRUE(old.requests().at(1).startsWith("HEAD "));
@@ -185,10 +197,11 @@ TEST_F(CheckWinTest, ListsEachFailingWebcamWithItsReasonBesideTheGoodOnes)
     window->EmptyCheck->setChecked(false);
     run(1);
     EXPECT_EQ(rows(), QStringList({"B missing|No Picture", "C hanging|Unavailable (May be Temporarily)",
-                                   "D ftp|Unavailable (May be Temporarily)", "F unreadable|Link File Too Large"}));
+                                   "D empty|No Web Address", "D ftp|No Web Address", "D noise|No Web Address",
+                                   "F unreadable|Link File Too Large"}));
     EXPECT_EQ(old.requestCount(), 3);
     EXPECT_TRUE(old.requests().at(2).startsWith("GET "));
-    EXPECT_EQ(window->statusText->text(), u"4 Cams Failed (7 Checked of 7)");
+    EXPECT_EQ(window->statusText->text(), u"6 Cams Failed (9 Checked of 9)");
     for (Fixtures::ScriptedServer *server : {&good, &missing, &old})
         for (const QByteArray &request : server->requests())
             EXPECT_FALSE(request.contains("Authorization") || request.contains("Referer")) << request.constData();
@@ -696,7 +709,7 @@ TEST_F(CheckWinTest, DeleteAsksThenTrashesTheSelectedRowsAndRebuildsTheLists)
 
     dialogs->then(ScriptedDialogs::press(QStringLiteral("Trash")));
     window->delAllBut->click();
-    EXPECT_EQ(rows(), QStringList({"Three|Unavailable (May be Temporarily)", "Two|Unavailable (May be Temporarily)"}))
+    EXPECT_EQ(rows(), QStringList({"Three|No Web Address", "Two|No Web Address"}))
         << "the unselected rows stay in order";
     EXPECT_FALSE(QFile::exists(user.path("Four")));
     EXPECT_FALSE(QFile::exists(user.path("Coast/One")));

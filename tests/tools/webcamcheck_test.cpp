@@ -161,6 +161,8 @@ TEST(WebCamCheck, TheDownloadWaitsInAFileMarkedAsTheProgramsOwn)
     EXPECT_TRUE(waiting.constFirst().startsWith(QLatin1String(".check."))) << waiting.constFirst().toStdString();
 }
 
+// Only http and https addresses that name a server are requested; anything else is said
+// to be no web address, with no connection made.
 TEST(WebCamCheck, OnlyHttpAndHttpsAreRequested)
 {
     struct Case
@@ -177,6 +179,12 @@ TEST(WebCamCheck, OnlyHttpAndHttpsAreRequested)
         {"file:///etc/passwd", ""},
         {"mailto:someone@example.test", ""},
         {"gopher://127.0.0.1/", ""},
+        // Nothing, or what names no server.
+        {"", ""},
+        {" \t ", ""},
+        {"http://", ""},
+        {"https:///cam.jpg", ""},
+        {"\xc3\xb6\x01\xe2\x82\xac /\x7f", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(WebCamCheck::requestAddress(QString::fromUtf8(c.address)), QString::fromUtf8(c.request)) << c.address;
@@ -186,7 +194,8 @@ TEST(WebCamCheck, OnlyHttpAndHttpsAreRequested)
     server.setDefaultReply(picture());
     QString ftp = server.url(QStringLiteral("/cam.jpg"));
     ftp.replace(QStringLiteral("http://"), QStringLiteral("ftp://"));
-    EXPECT_EQ(WebCamCheck::test(ftp, 0, kNow, {}, quick()).reason, u"Unavailable (May be Temporarily)");
+    for (const QString &address : {ftp, QString(), QStringLiteral("http://")})
+        EXPECT_EQ(WebCamCheck::test(address, 0, kNow, {}, quick()).reason, u"No Web Address") << qPrintable(address);
     EXPECT_EQ(server.connectionCount(), 0);
 }
 

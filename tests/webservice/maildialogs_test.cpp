@@ -242,7 +242,10 @@ TEST_F(MailDialogs, SubmitCamOpensFromTheBrowserAndSendsTheFields)
     });
     SubmitCam::instance()->ShowModal(harbour(), QStringLiteral("http://typed/cam.jpg"), 8);
     EXPECT_EQ(dialogs.seen(), QStringList{"SubmitCam"});
-    EXPECT_TRUE(server.message().contains("\r\nSubject: Submited Cam\r\n\r\nHarbour\r\n8\r\nhttp://typed/cam.jpg\r\n"));
+    EXPECT_TRUE(server.message().contains("\r\nSubject: Submited Cam\r\nMIME-Version: 1.0\r\n"
+                                          "Content-Type: text/plain; charset=windows-1252\r\n"
+                                          "Content-Transfer-Encoding: 8bit\r\n\r\n"
+                                          "Harbour\r\n8\r\nhttp://typed/cam.jpg\r\n"));
     EXPECT_TRUE(server.message().contains("\r\nHarbour,8,http://typed/cam.jpg,Boats\xfc gulls and the pier,"));
     EXPECT_EQ(server.commands().at(0), "HELO cams");
 }
@@ -394,7 +397,8 @@ TEST_F(MailDialogs, UnusableSettingsStopBeforeConnecting)
 
 // A webcam whose address Windows-1252 cannot hold, voted for and submitted through a real
 // server: the address arrives as a link file keeps it, and the vote record keeps the
-// true address, so the webcam counts as voted for.
+// true address, so the webcam counts as voted for. Both mails say their charset, so a
+// mail reader reads the info as it was typed.
 TEST_F(MailDialogs, AnAddressBeyondWindows1252ArrivesWhole)
 {
     QTemporaryDir maildir;
@@ -406,6 +410,7 @@ TEST_F(MailDialogs, AnAddressBeyondWindows1252ArrivesWhole)
     const QByteArray sent = "http://cams.example/%D0%B6%D1%83%D0%BA.jpg";
     CWebCamPtr cam = harbour();
     cam->wcURL = url;
+    cam->wcInfo = QString::fromUtf8("Boats at the café");
     QFile::remove(VoteRecord::path());
 
     ScriptedDialogs dialogs;
@@ -441,6 +446,11 @@ TEST_F(MailDialogs, AnAddressBeyondWindows1252ArrivesWhole)
     const QByteArray submission = mailWith("Submited Cam");
     EXPECT_TRUE(submission.contains(QByteArray("\nHarbour\n3\n" + sent + "\n"))) << submission.constData();
     EXPECT_TRUE(submission.contains(QByteArray("\nHarbour,3," + sent + ","))) << submission.constData();
+    for (const QByteArray &mail : {vote, submission}) {
+        const QString read = Fixtures::AioSmtpd::readAsMailReader(mail);
+        EXPECT_TRUE(read.startsWith(u"text/plain|windows-1252|")) << qPrintable(read);
+        EXPECT_TRUE(read.contains(QString::fromUtf8(",Boats at the café,"))) << qPrintable(read);
+    }
     EXPECT_TRUE(VoteRecord::hasVoted(url));
 }
 
@@ -617,8 +627,8 @@ TEST_F(MailDialogs, OnlyADeliveredVoteIsRecorded)
     }
 }
 
-// A vote that went out but cannot be recorded says so, in the window and on stderr, with
-// no login of the webcam's address in either.
+// A vote that went out but cannot be recorded says so, naming the record's file, in the
+// window and on stderr, with no login of the webcam's address in either.
 TEST_F(MailDialogs, AnUnrecordedVoteSaysSoWithoutTheLogin)
 {
     QFile::remove(VoteRecord::path());
@@ -646,7 +656,9 @@ TEST_F(MailDialogs, AnUnrecordedVoteSaysSoWithoutTheLogin)
     QDir(VoteRecord::path()).removeRecursively();
 
     EXPECT_EQ(dialogs.seen(), QStringList({"VoteCam", "Alerta"}));
-    EXPECT_TRUE(told.startsWith(u"The vote was sent but could not be recorded.")) << qPrintable(told);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The vote was sent but could not be recorded in the file \"%1\".\n\n")
+                                    .arg(VoteRecord::path())))
+        << qPrintable(told);
     const QStringList lines = messages.holding(QStringLiteral("not recorded"));
     ASSERT_EQ(lines.size(), 1) << qPrintable(messages.lines().join(u'\n'));
     EXPECT_TRUE(lines.first().contains(u"http://cams.example.org/harbour.jpg")) << qPrintable(lines.first());

@@ -73,7 +73,9 @@ TEST(MailSender, RunsTheDialogueAndSendsTheMessageAsFramed)
         EXPECT_EQ(server.commands().at(0), "HELO votes");
         EXPECT_EQ(server.commands().at(2), "MAIL FROM: <votes@example.org>");
         EXPECT_EQ(server.commands().at(3), "RCPT TO: <votes@example.org>");
-        EXPECT_EQ(server.message(), "From: votes@example.org\r\nTo: votes@example.org\r\nSubject: Vote Cam\r\n\r\n"
+        EXPECT_EQ(server.message(), "From: votes@example.org\r\nTo: votes@example.org\r\nSubject: Vote Cam\r\n"
+                                    "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=windows-1252\r\n"
+                                    "Content-Transfer-Encoding: 8bit\r\n\r\n"
                                     "first\r\nsecond\r\n");
         EXPECT_EQ(run.statuses, QStringList({"Connected 0", "Negotiating… 1", "Sending… 6", "Finishing… 7"}));
         EXPECT_EQ(run.accepted, 1);
@@ -320,6 +322,8 @@ TEST(MailSender, RefusesABodyItCannotCarry)
     EXPECT_EQ(server.connections(), 0);
 }
 
+// A real server takes the mail, and a mail reader reads its body in the charset the mail
+// declares: "Zürich café €" arrives as it was typed.
 TEST(MailSender, DeliversToAioSmtpd)
 {
     QTemporaryDir maildir;
@@ -328,7 +332,7 @@ TEST(MailSender, DeliversToAioSmtpd)
     ASSERT_TRUE(smtpd.start(maildir.path(), &error)) << qPrintable(error);
     SendRun run;
     MailSender::Mail mail = mailTo(smtpd.port());
-    mail.body = QString::fromUtf8("*****Vote For*****\rVName:Zürich\r.\rOculora MacX Version: 1.0");
+    mail.body = QString::fromUtf8("*****Vote For*****\rVName:Zürich\rVInfo:café €\r.\rOculora MacX Version: 1.0");
     ASSERT_TRUE(run.sender.start(mail));
     ASSERT_TRUE(waitUntil([&] { return run.over(); }, 15000));
     EXPECT_EQ(run.accepted, 1);
@@ -336,8 +340,11 @@ TEST(MailSender, DeliversToAioSmtpd)
     ASSERT_TRUE(waitUntil([&] { return smtpd.mails().size() == 1; }, 5000));
     const QByteArray delivered = smtpd.mails().first();
     EXPECT_TRUE(delivered.contains("Subject: Vote Cam")) << delivered.constData();
-    EXPECT_TRUE(delivered.contains("*****Vote For*****\nVName:Z\xfcrich\n.\nOculora MacX Version: 1.0"))
+    EXPECT_TRUE(delivered.contains("*****Vote For*****\nVName:Z\xfcrich\nVInfo:caf\xe9 \x80\n.\nOculora MacX Version: 1.0"))
         << delivered.constData();
+    EXPECT_EQ(Fixtures::AioSmtpd::readAsMailReader(delivered),
+              QString::fromUtf8("text/plain|windows-1252|*****Vote For*****\nVName:Zürich\nVInfo:café €\n.\n"
+                                "Oculora MacX Version: 1.0\n"));
 }
 
 } // namespace
