@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "common/answeringfilter.h"
+#include "common/busydescriptors.h"
 #include "common/coveredproc.h"
 #include "common/heldondescriptor0.h"
 #include "common/pidscript.h"
@@ -169,14 +170,21 @@ TEST(ChildProcess, WhereProcCannotBeReadAChildIsFollowedAsElsewhere)
         const char *script;
         std::chrono::milliseconds bound;
         std::optional<int> exitStatus; // nothing: it outlives the bound, and is killed
+        bool manyDescriptors = false;  // 600 held, every number from 3 up
     } cases[] = {
         {"it ends", "exit 3", 60s, 3},
         {"it outlives its bound", "exec sleep 600", 300ms, std::nullopt},
+        {"it ends, beside 600 descriptors held", "exit 3", 60s, 3, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const PidScript script;
         ASSERT_NO_FATAL_FAILURE(script.write(c.script));
+        std::optional<ManyDescriptorsHeld> held;
+        if (c.manyDescriptors) {
+            held.emplace();
+            ASSERT_TRUE(held->held()) << "600 descriptors cannot be held here";
+        }
         const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
@@ -232,6 +240,57 @@ TEST(ChildProcess, APidfdOpenAnsweredInTheKernelsPlaceClosesNothingOfThePrograms
                 EXPECT_EQ(ended->status, 3);
             }
         });
+}
+
+// A program holding many descriptors (every number from 3 up), or one whose other thread
+// opens and closes pidfds of this process meanwhile (the kernel gives the number just
+// closed to the next pidfd made, whose inode is the same): the pidfds the kernel makes
+// for the question and for the child are taken as the kernel's, so every child starts and
+// is followed to its end, and none is left open.
+TEST(ChildProcess, AChildIsFollowedBesideManyDescriptorsAndPidfdsOfThisProcess)
+{
+    const struct
+    {
+        const char *name;
+        bool manyDescriptors;
+        bool ownPidfdsOpenedAndClosed;
+        int children;
+    } cases[] = {
+        {"600 descriptors held", true, false, 3},
+        {"a thread opening and closing pidfds of this process", false, true, 40},
+        {"both", true, true, 40},
+    };
+    const PidScript script;
+    ASSERT_NO_FATAL_FAILURE(script.write("exit 3"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
+        {
+            std::optional<ManyDescriptorsHeld> held;
+            if (c.manyDescriptors) {
+                held.emplace();
+                ASSERT_TRUE(held->held()) << "600 descriptors cannot be held here";
+            }
+            std::optional<OwnPidfdsOpenedAndClosed> churned;
+            if (c.ownPidfdsOpenedAndClosed)
+                churned.emplace();
+            const std::vector<int> descriptorsHeld = CoveredProc::openDescriptors();
+            int started = 0, endedWithTheirStatus = 0;
+            for (int i = 0; i < c.children; ++i) {
+                ChildProcess child;
+                if (!child.start(script.path))
+                    continue;
+                ++started;
+                const auto ended = child.waitFor(1min);
+                endedWithTheirStatus += ended && ended->exited && ended->status == 3;
+            }
+            churned.reset();
+            EXPECT_EQ(started, c.children);
+            EXPECT_EQ(endedWithTheirStatus, c.children);
+            EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsHeld) << "a pidfd was left open";
+        }
+        EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsBefore);
+    }
 }
 
 } // namespace
