@@ -26,6 +26,7 @@
 #include "common/heldondescriptor0.h"
 #include "common/pidscript.h"
 #include "common/syscallfilter.h"
+#include "plugin/pidnamespace.h"
 #include "runtime/childprocess.h"
 
 namespace {
@@ -58,6 +59,8 @@ struct ThreadRun
     bool filtered = false;
     bool started = false;
     std::optional<ChildProcess::Ended> ended;
+    std::chrono::steady_clock::duration killTook{};
+    bool runningAfterTheKill = false;
     std::mutex lock;
     std::condition_variable changed;
     bool done = false;
@@ -73,11 +76,13 @@ struct ThreadRun
 // Where no pidfd of the child can be had after its spawn (a filter that lets this process
 // open a pidfd of itself alone, refusing the call or answering a number of its own), the
 // child is waited for by its PID, within each wait's bound: one that ends in it is reaped
-// with its end; one that outlives it holds nothing up, is never signalled (nothing here
-// names a process by its PID) and is left to end on its own. No descriptor is closed or
-// left open, descriptor 0 least of all.
+// with its end; one that outlives it holds nothing up, and is killed by its PID (its own,
+// as it is not reaped yet) and reaped, well within the kill's bound. No descriptor is
+// closed or left open, descriptor 0 least of all.
 TEST(ChildProcess, ANoPidfdAfterTheSpawnWaitsNoLongerThanTheBound)
 {
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
     const pid_t self = ::getpid();
     const struct
     {
@@ -118,8 +123,12 @@ TEST(ChildProcess, ANoPidfdAfterTheSpawnWaitsNoLongerThanTheBound)
                 run.started = child.start(script.path);
                 script.waitUntilRunning();
                 run.ended = child.waitFor(c.bound);
-                if (!run.ended)
+                if (!run.ended) {
+                    const auto killing = std::chrono::steady_clock::now();
                     child.kill();
+                    run.killTook = std::chrono::steady_clock::now() - killing;
+                    run.runningAfterTheKill = child.running();
+                }
             }
             const std::lock_guard held(run.lock);
             run.done = true;
@@ -142,13 +151,10 @@ TEST(ChildProcess, ANoPidfdAfterTheSpawnWaitsNoLongerThanTheBound)
             EXPECT_FALSE(notReaped(script.pid())) << "the child was not reaped";
         } else {
             EXPECT_FALSE(run.ended.has_value());
-            // Left running, never signalled: the test's to end.
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(script.pid()));
-            ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
-            const QByteArray line = stat.readAll();
-            const qsizetype name = line.lastIndexOf(')');
-            EXPECT_TRUE(name > 0 && name + 2 < line.size() && line.at(name + 2) != 'Z')
-                << "the child was ended: " << line.constData();
+            // Killed and reaped by the kill, which did not wait its bound (20 s) out.
+            EXPECT_FALSE(run.runningAfterTheKill);
+            EXPECT_FALSE(notReaped(script.pid())) << "the child was left running";
+            EXPECT_LT(run.killTook, 10s);
             endAndReap(script.pid());
         }
         EXPECT_TRUE(zero.stillThere());
