@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "app/lazylibraries.h"
@@ -394,6 +395,31 @@ TEST(MovieSupport, AHungCheckHoldsTheStartOnlyWithinItsBound)
             EXPECT_EQ(info.si_code, CLD_KILLED) << "the check ended by itself, not by the test";
         }
         EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    }
+}
+
+// A yes kept in the working folder is not the install's: a check program given by no
+// absolute path has no folder of its own, so nothing there answers, and the question is
+// asked here (its yes remembered for the user, as the install's never is).
+TEST(MovieSupport, AYesKeptInTheWorkingFolderIsNotTheInstalls)
+{
+    const bool here = MovieSupport::canWriteMovies();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile kept(folder.filePath(QStringLiteral("movie support")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(MovieSupport::librariesIdentity());
+    kept.close();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    for (const QString &program : {QStringLiteral("oculora-moviecheck"), QStringLiteral("./oculora-moviecheck")}) {
+        SCOPED_TRACE(program.toStdString());
+        EXPECT_TRUE(MovieSupport::installsAnswerFile(program).isEmpty());
+        QFile::remove(MovieSupport::rememberedFile());
+        MovieSupport::StartupCheck check(program);
+        EXPECT_EQ(check.answer(), here);
+        EXPECT_EQ(remembered(), here ? MovieSupport::librariesIdentity() : QByteArray());
     }
 }
 
