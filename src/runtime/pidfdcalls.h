@@ -128,11 +128,12 @@ inline Told pidfdOf(int fd, pid_t pid)
 // default filter, without CAP_SYS_PTRACE) and some kernels lack it, and it needs a copy of
 // each description kept across the call; epoll is in every event loop's sandbox, and one
 // descriptor watches any number. Its answers are taken only once the kernel's own refusal
-// of a second add has been seen: a filter answering every add with 0 would otherwise say
-// "another" of the very description watched.
+// to watch the instance itself (EINVAL) has been seen: a filter answering every add with 0
+// would otherwise say "another" of the very description watched.
 class DescriptionWatch
 {
 public:
+    enum class Watched { Yes, Closed, CannotTell };
     enum class Still { Same, Another, CannotTell };
 
     DescriptionWatch() = default;
@@ -144,32 +145,22 @@ public:
     DescriptionWatch(const DescriptionWatch &) = delete;
     DescriptionWatch &operator=(const DescriptionWatch &) = delete;
 
-    // Watches the description fd holds now; false where it cannot be watched (a file that
+    // Watches the description fd holds now: Closed where fd is open no longer (a host
+    // thread closed it meanwhile); CannotTell where it cannot be watched (a file that
     // cannot be polled, no epoll here, or one whose answers are not the kernel's).
-    bool watch(int fd)
+    Watched watch(int fd)
     {
-        if (m_unusable || fd < 0)
-            return false;
-        if (m_epoll < 0 && (m_epoll = ::epoll_create1(EPOLL_CLOEXEC)) < 0) {
-            m_unusable = true;
-            return false;
-        }
-        if (fd == m_epoll || !add(fd))
-            return false;
-        if (!m_checked) {
-            m_checked = true;
-            if (add(fd) || errno != EEXIST) {
-                m_unusable = true;
-                return false;
-            }
-        }
-        return true;
+        if (fd < 0 || !usable() || fd == m_epoll)
+            return Watched::CannotTell;
+        if (add(fd))
+            return Watched::Yes;
+        return errno == EBADF ? Watched::Closed : Watched::CannotTell;
     }
     // Whether fd, watched, still holds that description (once asked, it is watched as it
     // is now).
     Still still(int fd)
     {
-        if (!m_checked || m_unusable || fd < 0 || fd == m_epoll)
+        if (fd < 0 || m_epoll < 0 || m_unusable || fd == m_epoll)
             return Still::CannotTell;
         if (add(fd))
             return Still::Another;
@@ -179,6 +170,14 @@ public:
     int descriptor() const { return m_epoll; }
 
 private:
+    bool usable()
+    {
+        if (m_epoll < 0 && !m_unusable) {
+            m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+            m_unusable = m_epoll < 0 || add(m_epoll) || errno != EINVAL;
+        }
+        return !m_unusable;
+    }
     bool add(int fd) const
     {
         epoll_event watched{};
@@ -187,7 +186,6 @@ private:
     }
 
     int m_epoll = -1;
-    bool m_checked = false;
     bool m_unusable = false;
 };
 
@@ -328,7 +326,7 @@ private:
         constexpr long kPidfsMagic = 0x50494446; // PID_FS_MAGIC, Linux 6.9
         struct statfs held{};
         if (::fstatfs(fd, &held) != 0)
-            return errno == EBADF ? Free : m_watch.watch(fd) ? Watched : Unwatched;
+            return errno == EBADF ? Free : watched(fd);
         if (long(held.f_type) == ANON_INODE_FS_MAGIC) {
             // Before pidfs, pidfds are anonymous inodes, named so.
             char name[16];
@@ -340,7 +338,20 @@ private:
         } else if (long(held.f_type) != kPidfsMagic) {
             return Open;
         }
-        return m_watch.watch(fd) ? Watched : Unwatched;
+        return watched(fd);
+    }
+    // A number closed since it was listed is free: the call may get it.
+    State watched(int fd)
+    {
+        switch (m_watch.watch(fd)) {
+        case DescriptionWatch::Watched::Yes:
+            return Watched;
+        case DescriptionWatch::Watched::Closed:
+            return Free;
+        case DescriptionWatch::Watched::CannotTell:
+            break;
+        }
+        return Unwatched;
     }
 
     DescriptionWatch &m_watch;
@@ -392,7 +403,7 @@ inline int openMade(pid_t pid, DescriptionWatch *watch = nullptr)
     // Watched from here on: asking adds it (or finds it added, where the number was
     // watched before and asked already).
     if (watch && watch->still(fd) == DescriptionWatch::Still::CannotTell)
-        watch->watch(fd);
+        (void)watch->watch(fd);
     return fd;
 }
 

@@ -248,6 +248,34 @@ TEST(ChildProcess, APidfdOpenAnsweredInTheKernelsPlaceClosesNothingOfThePrograms
         });
 }
 
+// The pidfd of this process taken to ask whether children can be followed is closed only
+// while it still holds the description the call made: a pidfd of this process that
+// another thread put over its number meanwhile (the same inode) is left open, and the
+// child starts all the same.
+TEST(ChildProcess, APidfdOfThisProcessPutOverTheQuestionsIsLeftOpen)
+{
+    const PidScript script;
+    ASSERT_NO_FATAL_FAILURE(script.write("exit 3"));
+    AnsweringFilter::Supervisor supervisor(__NR_waitid, P_PIDFD, {AnsweringFilter::kernelsAfterPuttingAPidfdOverTheCalls()});
+    bool put = false, started = false;
+    std::optional<ChildProcess::Ended> ended;
+    std::thread([&] {
+        put = supervisor.put();
+        if (!put)
+            return;
+        ChildProcess child;
+        started = child.start(script.path);
+        ended = started ? child.waitFor(1min) : std::nullopt;
+    }).join();
+    if (!put)
+        GTEST_SKIP() << "no seccomp supervisor can answer in the kernel's place here";
+    ASSERT_GE(supervisor.putOver(), 0) << "no wait through a pidfd was asked";
+    EXPECT_TRUE(supervisor.putOverStillThere()) << "the pidfd put over the question's was closed";
+    EXPECT_TRUE(started);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->status, 3);
+}
+
 // A program holding many descriptors (every number from 3 up), or one whose other thread
 // opens and closes pidfds of this process meanwhile (the kernel gives the number just
 // closed to the next pidfd made, whose inode is the same): the pidfds the kernel makes
@@ -277,10 +305,10 @@ TEST(ChildProcess, AChildIsFollowedBesideManyDescriptorsAndPidfdsOfThisProcess)
                 held.emplace();
                 ASSERT_TRUE(held->held()) << "600 descriptors cannot be held here";
             }
+            const std::vector<int> descriptorsHeld = CoveredProc::openDescriptors();
             std::optional<OwnPidfdsOpenedAndClosed> churned;
             if (c.ownPidfdsOpenedAndClosed)
                 churned.emplace();
-            const std::vector<int> descriptorsHeld = CoveredProc::openDescriptors();
             int started = 0, endedWithTheirStatus = 0;
             for (int i = 0; i < c.children; ++i) {
                 ChildProcess child;
