@@ -78,6 +78,23 @@ Look reapIfEnded(idtype_t type, id_t id, ChildProcess::Ended &ended)
     return Look::Ended;
 }
 
+// A child just killed, looked at until it has ended or bound is over: the last look.
+// Its end is looked for, not polled for: a filter may answer poll at once too.
+Look reapWithin(idtype_t type, id_t id, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        ChildProcess::Ended ended;
+        const Look look = reapIfEnded(type, id, ended);
+        if (look != Look::Running)
+            return look;
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            return Look::Running;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(2)));
+    }
+}
+
 } // namespace
 
 ChildProcess::~ChildProcess()
@@ -124,7 +141,7 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments)
     // child's, ended or not, until it is reaped here. Without a pidfd (the descriptors
     // used up since the question, a filter that lets this process open a pidfd of itself
     // alone) the child is waited for by that PID, within the bound each wait is given,
-    // and never signalled.
+    // and killed by it (see kill).
     m_pidfd = PidfdCalls::openMade(pid);
     if (m_pidfd < 0)
         m_pid = pid;
@@ -172,14 +189,25 @@ void ChildProcess::kill(std::chrono::milliseconds bound)
 {
     if (m_pidfd < 0 && m_pid > 0) {
         // A pidfd asked again (descriptors may have come free since): through it the
-        // child is killed and reaped as any other. Without one, nothing reaches it
-        // without naming its PID: it is reaped once it has ended, and left to end on its
-        // own until then.
+        // child is killed and reaped as any other.
         const pid_t pid = std::exchange(m_pid, -1);
         m_pidfd = PidfdCalls::openMade(pid);
-        Ended ended;
-        if (m_pidfd < 0 && reapIfEnded(P_PID, id_t(pid), ended) == Look::Running)
-            m_pid = pid;
+        if (m_pidfd < 0) {
+            // Without one (a filter that lets this process open a pidfd of itself alone),
+            // it is killed by its PID. That PID is this child's for as long as it is not
+            // reaped, and nothing but this object reaps it: it is looked at first, and
+            // signalled only where the kernel says it is there, unreaped.
+            Ended ended;
+            if (reapIfEnded(P_PID, id_t(pid), ended) != Look::Running)
+                return;
+            if (!std::exchange(m_killed, true))
+                ::kill(pid, SIGKILL);
+            else
+                bound = {};
+            if (reapWithin(P_PID, id_t(pid), bound) == Look::Running)
+                m_pid = pid;
+            return;
+        }
     }
     if (m_pidfd < 0)
         return;
@@ -189,21 +217,9 @@ void ChildProcess::kill(std::chrono::milliseconds bound)
         ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
     else
         bound = {};
-    // Its end is looked for, not polled for: a filter may answer poll at once too.
-    const auto deadline = Clock::now() + bound;
-    for (;;) {
-        Ended ended;
-        const Look look = reapIfEnded(idtype_t(P_PIDFD), id_t(m_pidfd), ended);
-        if (look != Look::Running) {
-            // A wait the kernel did not answer can never reap it.
-            ::close(std::exchange(m_pidfd, -1));
-            return;
-        }
-        const auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
-            return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(2)));
-    }
+    // A wait the kernel did not answer can never reap it.
+    if (reapWithin(idtype_t(P_PIDFD), id_t(m_pidfd), bound) != Look::Running)
+        ::close(std::exchange(m_pidfd, -1));
 }
 
 } // namespace Runtime

@@ -13,9 +13,10 @@ namespace Runtime {
 // A program of the program's own, started with spawn + exec and followed through a
 // pidfd: its standard descriptors on /dev/null, no other descriptor of ours, every
 // signal at its default. A child still running when the object goes is killed through
-// its pidfd and reaped within the kill's bound. One whose pidfd could not be had after the spawn is waited for by
-// its PID within each wait's bound and never signalled: one that outlives the bound is
-// left to end on its own, and reaped here if it has by the time the object goes.
+// its pidfd and reaped within the kill's bound. One whose pidfd could not be had after
+// the spawn is waited for by its PID within each wait's bound, and killed by its PID: the
+// one exception to naming no process by its PID, safe as a child that is not reaped yet
+// keeps its PID, and only this object reaps it.
 class ChildProcess final
 {
 public:
@@ -38,8 +39,7 @@ public:
     std::optional<Ended> waitFor(std::chrono::milliseconds bound);
     // Kills a running child and reaps it, waiting for its end up to bound; one still
     // there after (a kill a filter answered unsent) is only looked at by a later kill,
-    // and left to end on its own when the object goes. One without a pidfd is reaped only
-    // once it has ended.
+    // and left to end on its own when the object goes.
     void kill(std::chrono::milliseconds bound = std::chrono::seconds(20));
 
 private:

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "app/lazylibraries.h"
@@ -317,53 +318,109 @@ TEST(MovieSupport, AWaitTheKernelDidNotAnswerIsNoEndOfTheProgram)
     }
 }
 
-// A check that hangs behind a filter that answers its kill as sent while nothing was
-// (pidfd_send_signal of SIGKILL answered 0; signal 0, which the start asks, is the
-// kernel's): the start is held by it no longer than its bound, and by its end after the
-// kill no longer than that again. The question is asked here instead; the check, which
-// nothing here may signal by its PID, is left running.
-TEST(MovieSupport, AHungCheckWhoseKillIsAnsweredUnsentHoldsTheStartOnlyWithinItsBound)
+// A check that hangs holds the start no longer than its bound, and its end after the kill
+// no longer than that again (never the kill's own bound of 20 s), whatever a filter does:
+// - one that answers its kill as sent while nothing was (pidfd_send_signal of SIGKILL
+//   answered 0; signal 0, which the start asks, is the kernel's): the check, which
+//   nothing here may signal by its PID as its pidfd is had, is left running;
+// - one that refuses pidfd_open for every process but the program's own: the check, whose
+//   pidfd cannot be had, is killed by its PID (its own, as it is not reaped yet) and
+//   reaped, so that it never outlives the program.
+// The question is asked here instead.
+TEST(MovieSupport, AHungCheckHoldsTheStartOnlyWithinItsBound)
 {
     if (!PidNamespace::runsInPrivatePidNamespace())
         return;
     const bool here = MovieSupport::canWriteMovies();
-    const PidScript program;
-    ASSERT_NO_FATAL_FAILURE(program.write("exec sleep 600"));
-    QFile::remove(MovieSupport::rememberedFile());
-    const QStringList descriptorsBefore = openDescriptors();
-    std::mutex lock;
-    std::condition_variable changed;
-    bool filtered = false, answer = false, done = false;
-    std::thread thread([&] {
-        filtered = SyscallFilter::refuse({{__NR_pidfd_send_signal, 0, -1, 0, 0, {}, SIGKILL}});
-        if (filtered) {
-            MovieSupport::StartupCheck check(program.path, std::chrono::milliseconds(300));
-            program.waitUntilRunning();
-            answer = check.answer();
-        }
-        const std::lock_guard held(lock);
-        done = true;
-        changed.notify_all();
-    });
-    bool answered;
+    const uint32_t self = uint32_t(::getpid());
+    const struct
     {
-        std::unique_lock held(lock);
-        answered = changed.wait_for(held, std::chrono::minutes(1), [&] { return done; });
+        const char *name;
+        SyscallFilter::Refusal refused;
+        bool killed; // by the start
+    } cases[] = {
+        {"its kill answered unsent", {__NR_pidfd_send_signal, 0, -1, 0, 0, {}, SIGKILL}, false},
+        {"its pidfd refused", {__NR_pidfd_open, EPERM, -1, 0, 0, {0, self}}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PidScript program;
+        ASSERT_NO_FATAL_FAILURE(program.write("exec sleep 600"));
+        QFile::remove(MovieSupport::rememberedFile());
+        const QStringList descriptorsBefore = openDescriptors();
+        std::mutex lock;
+        std::condition_variable changed;
+        bool filtered = false, answer = false, done = false;
+        std::chrono::steady_clock::duration took{};
+        std::thread thread([&] {
+            filtered = SyscallFilter::refuse({c.refused});
+            if (filtered) {
+                MovieSupport::StartupCheck check(program.path, std::chrono::milliseconds(300));
+                program.waitUntilRunning();
+                const auto asked = std::chrono::steady_clock::now();
+                answer = check.answer();
+                took = std::chrono::steady_clock::now() - asked;
+            }
+            const std::lock_guard held(lock);
+            done = true;
+            changed.notify_all();
+        });
+        bool answered;
+        {
+            std::unique_lock held(lock);
+            answered = changed.wait_for(held, std::chrono::minutes(1), [&] { return done; });
+        }
+        // Whether the check is still there for the test to end (and reap), once the start
+        // is over: a start held up by it is let go by its end.
+        const pid_t check = program.pid();
+        siginfo_t info{};
+        const bool left = check > 0 && ::waitid(P_PID, id_t(check), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+        if (check > 0 && (left || !answered))
+            ::kill(check, SIGKILL);
+        thread.join();
+        if (!filtered)
+            GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
+        EXPECT_TRUE(answered) << "the start waited on the hung check with no bound";
+        // Its bound and the kill's of 0.3 s each, and the question asked here with FFmpeg
+        // loaded already: far less than the kill's own bound of 20 s, however busy the
+        // machine.
+        EXPECT_LT(took, std::chrono::seconds(10));
+        EXPECT_EQ(answer, here);
+        ASSERT_GT(check, 0) << "the check never ran";
+        if (c.killed) {
+            EXPECT_FALSE(left) << "the hung check was left running";
+        } else {
+            EXPECT_TRUE(left);
+            EXPECT_EQ(::waitid(P_PID, id_t(check), &info, WEXITED), 0);
+            EXPECT_EQ(info.si_code, CLD_KILLED) << "the check ended by itself, not by the test";
+        }
+        EXPECT_EQ(openDescriptors(), descriptorsBefore);
     }
-    // The test's to end: a start held up by the check is let go by its end.
-    const pid_t check = program.pid();
-    if (check > 0)
-        ::kill(check, SIGKILL);
-    thread.join();
-    if (!filtered)
-        GTEST_SKIP() << "no seccomp filter can be put in front of a process here";
-    EXPECT_TRUE(answered) << "the start waited on the killed check with no bound";
-    EXPECT_EQ(answer, here);
-    ASSERT_GT(check, 0) << "the check never ran";
-    siginfo_t info{};
-    EXPECT_EQ(::waitid(P_PID, id_t(check), &info, WEXITED), 0);
-    EXPECT_EQ(info.si_code, CLD_KILLED) << "the check ended by itself, not by the test";
-    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
+// A yes kept in the working folder is not the install's: a check program given by no
+// absolute path has no folder of its own, so nothing there answers, and the question is
+// asked here (its yes remembered for the user, as the install's never is).
+TEST(MovieSupport, AYesKeptInTheWorkingFolderIsNotTheInstalls)
+{
+    const bool here = MovieSupport::canWriteMovies();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile kept(folder.filePath(QStringLiteral("movie support")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(MovieSupport::librariesIdentity());
+    kept.close();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    for (const QString &program : {QStringLiteral("oculora-moviecheck"), QStringLiteral("./oculora-moviecheck")}) {
+        SCOPED_TRACE(program.toStdString());
+        EXPECT_TRUE(MovieSupport::installsAnswerFile(program).isEmpty());
+        QFile::remove(MovieSupport::rememberedFile());
+        MovieSupport::StartupCheck check(program);
+        EXPECT_EQ(check.answer(), here);
+        EXPECT_EQ(remembered(), here ? MovieSupport::librariesIdentity() : QByteArray());
+    }
 }
 
 } // namespace

@@ -42,6 +42,11 @@ struct Answer
     long number = 0;
     int openedMeanwhile = 0;
     bool closedMeanwhile = false;
+    // What was closed meanwhile: a pidfd of this process, whose inode the call's shares.
+    bool closedAPidfd = false;
+    // A pidfd of this process put meanwhile over the descriptor the call names (its
+    // second argument: the wait's pidfd), as a host thread that takes descriptors over.
+    bool pidfdPutOverTheCalls = false;
 };
 inline Answer number(long n)
 {
@@ -58,6 +63,14 @@ inline Answer kernelsAfterOpening(int descriptors)
 inline Answer kernelsOnANumberClosedMeanwhile()
 {
     return {true, 0, 0, true};
+}
+inline Answer kernelsOnTheNumberOfAPidfdClosedMeanwhile()
+{
+    return {true, 0, 0, true, true};
+}
+inline Answer kernelsAfterPuttingAPidfdOverTheCalls()
+{
+    return {true, 0, 0, false, false, true};
 }
 
 // Hands every call of that number whose first argument is firstArgument, made by the
@@ -79,7 +92,7 @@ public:
             (void)!::write(m_stop, &one, sizeof one);
             m_thread.join();
         }
-        for (const int fd : {m_listener, m_stop, m_toClose})
+        for (const int fd : {m_listener, m_stop, m_toClose, m_putOver})
             if (fd >= 0)
                 ::close(fd);
         for (const int fd : m_opened)
@@ -115,8 +128,10 @@ public:
         if (m_stop < 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
             return false;
         // Open before the call, to be closed while it is made.
-        if (std::any_of(m_answers.begin(), m_answers.end(), [](const Answer &a) { return a.closedMeanwhile; }))
-            m_toClose = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        for (const Answer &a : m_answers)
+            if (a.closedMeanwhile && m_toClose < 0)
+                m_toClose = a.closedAPidfd ? int(::syscall(SYS_pidfd_open, ::getpid(), 0))
+                                           : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         m_listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
         if (m_listener < 0)
             return false;
@@ -126,6 +141,13 @@ public:
 
     // The descriptors the filter holds for the test, to be left out of its counts.
     std::vector<int> ownDescriptors() const { return {m_listener, m_stop}; }
+    // The pidfd it put over a call's descriptor, -1 before it did; and whether that is
+    // still open, a pidfd of this process (nothing closed it).
+    int putOver() const { return m_putOver; }
+    bool putOverStillThere() const
+    {
+        return m_putOver >= 0 && ::syscall(SYS_pidfd_send_signal, m_putOver, 0, nullptr, 0) == 0;
+    }
 
 private:
     void answerAll()
@@ -154,6 +176,13 @@ private:
                 m_opened.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
             if (given.closedMeanwhile && m_toClose >= 0)
                 ::close(std::exchange(m_toClose, -1));
+            if (given.pidfdPutOverTheCalls && m_putOver < 0) {
+                const int own = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
+                if (own >= 0 && ::dup3(own, int(asked.data.args[1]), O_CLOEXEC) >= 0)
+                    m_putOver = int(asked.data.args[1]);
+                if (own >= 0)
+                    ::close(own);
+            }
             if (given.kernels)
                 answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
             else
@@ -168,6 +197,7 @@ private:
     int m_listener = -1;
     int m_stop = -1;
     int m_toClose = -1;
+    int m_putOver = -1;
     std::vector<int> m_opened;
     std::thread m_thread;
 };
@@ -208,6 +238,11 @@ inline std::vector<PidfdOpenAnswers> pidfdOpenAnswers(int held)
         // or one that was another file before the call.
         {"the kernel's own, past descriptors opened meanwhile", {kernelsAfterOpening(8), kernels()}, true},
         {"the kernel's own, on a number closed meanwhile", {kernelsOnANumberClosedMeanwhile(), kernels()}, true},
+        // Every pidfd of this process has the same inode: the number's file before the call
+        // looks like the call's own.
+        {"the kernel's own, on the number of a pidfd of this process closed meanwhile",
+         {kernelsOnTheNumberOfAPidfdClosedMeanwhile(), kernels()},
+         true},
     };
 }
 

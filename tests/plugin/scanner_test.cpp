@@ -31,6 +31,7 @@
 #include "saneprotocol.h"
 #include "sanesource.h"
 #include "common/answeringfilter.h"
+#include "common/busydescriptors.h"
 #include "common/syscallfilter.h"
 #include "twain.h"
 
@@ -345,6 +346,63 @@ TEST_F(WeftkitScanner, APidfdOpenAnsweredInTheKernelsPlaceClosesNothingOfTheHost
             setSourceManager(nullptr);
         },
         [&](const AnsweringFilter::PidfdOpenAnswers &row) { EXPECT_EQ(selected, row.kernels ? 0 : -1); });
+}
+
+// A host holding many descriptors (every number from 3 up), or one whose other thread
+// opens and closes pidfds of its own process meanwhile (the kernel gives the number just
+// closed to the library's pidfd, whose inode is the same): the library takes the pidfds
+// the kernel made it for its own, so every session starts, and none is left open.
+TEST_F(WeftkitScanner, ASessionStartsBesideManyDescriptorsAndPidfdsOfTheHost)
+{
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
+    // Only SANE's test backend, so no real device is probed.
+    static QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile backends(config.filePath(QStringLiteral("dll.conf")));
+    ASSERT_TRUE(backends.open(QIODevice::WriteOnly));
+    backends.write("test\n");
+    backends.close();
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
+    const auto unset = qScopeGuard([] { qunsetenv("SANE_CONFIG_DIR"); });
+    m_loader.runtime().setDeviceChooser([](const QStringList &) { return 1; });
+    const struct
+    {
+        const char *name;
+        bool manyDescriptors;
+        bool ownPidfdsOpenedAndClosed;
+        int sessions;
+    } cases[] = {
+        {"600 descriptors held", true, false, 3},
+        {"a thread opening and closing pidfds of the host", false, true, 40},
+        {"both", true, true, 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
+        {
+            std::optional<ManyDescriptorsHeld> held;
+            if (c.manyDescriptors) {
+                held.emplace();
+                ASSERT_TRUE(held->held()) << "600 descriptors cannot be held here";
+            }
+            const std::vector<int> descriptorsHeld = CoveredProc::openDescriptors();
+            std::optional<OwnPidfdsOpenedAndClosed> churned;
+            if (c.ownPidfdsOpenedAndClosed)
+                churned.emplace();
+            int selected = 0;
+            for (int i = 0; i < c.sessions; ++i) {
+                setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, {}, {}}));
+                init(kMaker, kProduct);
+                selected += select() == 0;
+                setSourceManager(nullptr);
+            }
+            churned.reset();
+            EXPECT_EQ(selected, c.sessions);
+            EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsHeld) << "a pidfd was left open";
+        }
+        EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsBefore);
+    }
 }
 
 // A session whose program cannot be started is a failure code, and nothing is left.

@@ -21,10 +21,12 @@
 #include <QTemporaryDir>
 
 #include "common/answeringfilter.h"
+#include "common/busydescriptors.h"
 #include "common/coveredproc.h"
 #include "common/heldondescriptor0.h"
 #include "common/pidscript.h"
 #include "common/syscallfilter.h"
+#include "plugin/pidnamespace.h"
 #include "runtime/childprocess.h"
 
 namespace {
@@ -57,6 +59,8 @@ struct ThreadRun
     bool filtered = false;
     bool started = false;
     std::optional<ChildProcess::Ended> ended;
+    std::chrono::steady_clock::duration killTook{};
+    bool runningAfterTheKill = false;
     std::mutex lock;
     std::condition_variable changed;
     bool done = false;
@@ -72,11 +76,13 @@ struct ThreadRun
 // Where no pidfd of the child can be had after its spawn (a filter that lets this process
 // open a pidfd of itself alone, refusing the call or answering a number of its own), the
 // child is waited for by its PID, within each wait's bound: one that ends in it is reaped
-// with its end; one that outlives it holds nothing up, is never signalled (nothing here
-// names a process by its PID) and is left to end on its own. No descriptor is closed or
-// left open, descriptor 0 least of all.
+// with its end; one that outlives it holds nothing up, and is killed by its PID (its own,
+// as it is not reaped yet) and reaped, well within the kill's bound. No descriptor is
+// closed or left open, descriptor 0 least of all.
 TEST(ChildProcess, ANoPidfdAfterTheSpawnWaitsNoLongerThanTheBound)
 {
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
     const pid_t self = ::getpid();
     const struct
     {
@@ -117,8 +123,12 @@ TEST(ChildProcess, ANoPidfdAfterTheSpawnWaitsNoLongerThanTheBound)
                 run.started = child.start(script.path);
                 script.waitUntilRunning();
                 run.ended = child.waitFor(c.bound);
-                if (!run.ended)
+                if (!run.ended) {
+                    const auto killing = std::chrono::steady_clock::now();
                     child.kill();
+                    run.killTook = std::chrono::steady_clock::now() - killing;
+                    run.runningAfterTheKill = child.running();
+                }
             }
             const std::lock_guard held(run.lock);
             run.done = true;
@@ -141,13 +151,10 @@ TEST(ChildProcess, ANoPidfdAfterTheSpawnWaitsNoLongerThanTheBound)
             EXPECT_FALSE(notReaped(script.pid())) << "the child was not reaped";
         } else {
             EXPECT_FALSE(run.ended.has_value());
-            // Left running, never signalled: the test's to end.
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(script.pid()));
-            ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
-            const QByteArray line = stat.readAll();
-            const qsizetype name = line.lastIndexOf(')');
-            EXPECT_TRUE(name > 0 && name + 2 < line.size() && line.at(name + 2) != 'Z')
-                << "the child was ended: " << line.constData();
+            // Killed and reaped by the kill, which did not wait its bound (20 s) out.
+            EXPECT_FALSE(run.runningAfterTheKill);
+            EXPECT_FALSE(notReaped(script.pid())) << "the child was left running";
+            EXPECT_LT(run.killTook, 10s);
             endAndReap(script.pid());
         }
         EXPECT_TRUE(zero.stillThere());
@@ -169,14 +176,21 @@ TEST(ChildProcess, WhereProcCannotBeReadAChildIsFollowedAsElsewhere)
         const char *script;
         std::chrono::milliseconds bound;
         std::optional<int> exitStatus; // nothing: it outlives the bound, and is killed
+        bool manyDescriptors = false;  // 600 held, every number from 3 up
     } cases[] = {
         {"it ends", "exit 3", 60s, 3},
         {"it outlives its bound", "exec sleep 600", 300ms, std::nullopt},
+        {"it ends, beside 600 descriptors held", "exit 3", 60s, 3, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const PidScript script;
         ASSERT_NO_FATAL_FAILURE(script.write(c.script));
+        std::optional<ManyDescriptorsHeld> held;
+        if (c.manyDescriptors) {
+            held.emplace();
+            ASSERT_TRUE(held->held()) << "600 descriptors cannot be held here";
+        }
         const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
@@ -232,6 +246,85 @@ TEST(ChildProcess, APidfdOpenAnsweredInTheKernelsPlaceClosesNothingOfThePrograms
                 EXPECT_EQ(ended->status, 3);
             }
         });
+}
+
+// The pidfd of this process taken to ask whether children can be followed is closed only
+// while it still holds the description the call made: a pidfd of this process that
+// another thread put over its number meanwhile (the same inode) is left open, and the
+// child starts all the same.
+TEST(ChildProcess, APidfdOfThisProcessPutOverTheQuestionsIsLeftOpen)
+{
+    const PidScript script;
+    ASSERT_NO_FATAL_FAILURE(script.write("exit 3"));
+    AnsweringFilter::Supervisor supervisor(__NR_waitid, P_PIDFD, {AnsweringFilter::kernelsAfterPuttingAPidfdOverTheCalls()});
+    bool put = false, started = false;
+    std::optional<ChildProcess::Ended> ended;
+    std::thread([&] {
+        put = supervisor.put();
+        if (!put)
+            return;
+        ChildProcess child;
+        started = child.start(script.path);
+        ended = started ? child.waitFor(1min) : std::nullopt;
+    }).join();
+    if (!put)
+        GTEST_SKIP() << "no seccomp supervisor can answer in the kernel's place here";
+    ASSERT_GE(supervisor.putOver(), 0) << "no wait through a pidfd was asked";
+    EXPECT_TRUE(supervisor.putOverStillThere()) << "the pidfd put over the question's was closed";
+    EXPECT_TRUE(started);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->status, 3);
+}
+
+// A program holding many descriptors (every number from 3 up), or one whose other thread
+// opens and closes pidfds of this process meanwhile (the kernel gives the number just
+// closed to the next pidfd made, whose inode is the same): the pidfds the kernel makes
+// for the question and for the child are taken as the kernel's, so every child starts and
+// is followed to its end, and none is left open.
+TEST(ChildProcess, AChildIsFollowedBesideManyDescriptorsAndPidfdsOfThisProcess)
+{
+    const struct
+    {
+        const char *name;
+        bool manyDescriptors;
+        bool ownPidfdsOpenedAndClosed;
+        int children;
+    } cases[] = {
+        {"600 descriptors held", true, false, 3},
+        {"a thread opening and closing pidfds of this process", false, true, 40},
+        {"both", true, true, 40},
+    };
+    const PidScript script;
+    ASSERT_NO_FATAL_FAILURE(script.write("exit 3"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
+        {
+            std::optional<ManyDescriptorsHeld> held;
+            if (c.manyDescriptors) {
+                held.emplace();
+                ASSERT_TRUE(held->held()) << "600 descriptors cannot be held here";
+            }
+            const std::vector<int> descriptorsHeld = CoveredProc::openDescriptors();
+            std::optional<OwnPidfdsOpenedAndClosed> churned;
+            if (c.ownPidfdsOpenedAndClosed)
+                churned.emplace();
+            int started = 0, endedWithTheirStatus = 0;
+            for (int i = 0; i < c.children; ++i) {
+                ChildProcess child;
+                if (!child.start(script.path))
+                    continue;
+                ++started;
+                const auto ended = child.waitFor(1min);
+                endedWithTheirStatus += ended && ended->exited && ended->status == 3;
+            }
+            churned.reset();
+            EXPECT_EQ(started, c.children);
+            EXPECT_EQ(endedWithTheirStatus, c.children);
+            EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsHeld) << "a pidfd was left open";
+        }
+        EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsBefore);
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,7 @@
 #include "hangingsane/hangingsane.h"
 #include "host/headerhost.h"
 #include "pidnamespace.h"
+#include "common/busydescriptors.h"
 #include "common/coveredproc.h"
 #include "common/ownchildren.h"
 #include "common/syscallfilter.h"
@@ -1420,6 +1422,12 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
                 return 6;
         library = "lib/libweftkit.so";
     }
+    // A host that holds many descriptors, every number from 3 up.
+    std::optional<ManyDescriptorsHeld> manyHeld;
+    if (kind == "many-descriptors" && !manyHeld.emplace().held()) {
+        put("error", "600 descriptors cannot be held");
+        return 1;
+    }
     const std::vector<int> descriptorsBeforeTheLoad = openDescriptors();
     struct stat descriptor0{};
     const bool descriptor0Open = ::fstat(0, &descriptor0) == 0;
@@ -1524,6 +1532,11 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
         g_forker = forker.get();
     }
 
+    // A thread of the host's that opens and closes pidfds of the host's own process, again
+    // and again, while it scans.
+    std::optional<OwnPidfdsOpenedAndClosed> ownPidfds;
+    if (kind == "own-pidfds-churned")
+        ownPidfds.emplace();
     // A sandbox that refuses poll from here on: every scan fails, and leaves nothing.
     if (pollFiltered && !SyscallFilter::refuse(refused))
         return 4;
@@ -1611,6 +1624,7 @@ int runKindHost(const std::string &kind, const QString &folder, int rounds)
     }
     if (kind == "proc-covered" && CoveredProc::uncover() != 0)
         put("error", "/proc cannot be uncovered");
+    ownPidfds.reset();
     put("descriptorsgrown", descriptorsGrown);
     put("scansheldup", inTheCall ? inTheCall->outlasted() : 0);
     inTheCall.reset();
@@ -2143,6 +2157,13 @@ const HostKind kHostKinds[] = {
     {"HostTakesTheLibrarysDescriptorsAsASessionStarts", "taken-at-spawn", 0},
     {"LargeScan", "large-scan", 1, kLargeScan, 1, true},
     {"LibraryInAFolderDeeperThanPathMax", "library-deep", 1},
+    // 600 descriptors held, every number from 3 up: the kernel's pidfds lie past them.
+    {"ManyDescriptorsHeld", "many-descriptors", 1},
+    // A host thread opening and closing pidfds of the host's process: the kernel gives
+    // the library's pidfd the number just closed, whose file had the same inode. A scan
+    // in forty or so met it on the same number: many rounds.
+    {.name = "PidfdsOfTheHostOpenedAndClosedByAThread", .kind = "own-pidfds-churned", .picturesARound = 1,
+     .rounds = 40},
     // No /proc (a chroot, a sandbox without it, one left from a dead namespace): no fdinfo
     // tells what a descriptor is, and scanning works as it does elsewhere, round after
     // round, leaving no descriptor behind.
