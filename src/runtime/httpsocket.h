@@ -32,10 +32,13 @@ struct HTTPCredentials {
     bool accepted = false;
 };
 
-// A proxy that requests go through; none when the address is empty.
+// A proxy that requests go through; none when the address is empty. A refusal says
+// why no request may go out at all (a proxy is wanted, and none can be used): each one
+// then fails with it, as the proxy's failure, and nothing is sent.
 struct HTTPProxy {
     QString address;
     int port = 0;
+    QString refusal = {};
 };
 
 // An HTTP/1.0 client that sends exactly the request the program asks for: the
@@ -66,6 +69,7 @@ public:
         SecureConnectionFailed = 111,
         ProxyRefused = 112,      // the proxy would not open a tunnel for https
         TimedOut = 113,          // only the waiting calls time out by themselves
+        NoProxyServer = 114,     // a proxy is wanted and none can be used: nothing is sent
     };
     Q_ENUM(ErrorCode)
 
@@ -130,8 +134,9 @@ public:
     int httpProxyPort = 0;
     // Asked at the start of every request, on the socket's thread, for the proxy that
     // request goes through; its answer replaces httpProxyAddress and httpProxyPort, so
-    // a setting changed between two requests holds from the next one. Without one,
-    // those two stay as the holder set them.
+    // a setting changed between two requests holds from the next one, and its refusal
+    // fails the request (NoProxyServer, proxyFailed). Without one, those two stay as
+    // the holder set them.
     using ProxySource = std::function<HTTPProxy()>;
     void setProxySource(ProxySource source) { m_proxySource = std::move(source); }
 

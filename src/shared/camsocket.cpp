@@ -67,6 +67,7 @@ bool CAMSocket::isConnectionFailure(int code)
     case TooLarge:
     case SecureConnectionFailed:
     case ProxyRefused:
+    case NoProxyServer:
         return true;
     default:
         return false;

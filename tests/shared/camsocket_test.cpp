@@ -266,7 +266,6 @@ TEST_F(CamSocket, EachDownloadGoesThroughTheProxyThePreferencesNameAsItStarts)
         {"turned on", true, QStringLiteral("127.0.0.1"), &first, &first, whole},
         {"another port", true, QStringLiteral("127.0.0.1"), &second, &second, whole},
         {"blanks around the server", true, QStringLiteral(" 127.0.0.1 "), &first, &first, whole},
-        {"no server named", true, QString(), &first, &m_server, direct},
         {"turned off", false, QStringLiteral("127.0.0.1"), &second, &m_server, direct},
     };
     Holder holder;
@@ -282,6 +281,48 @@ TEST_F(CamSocket, EachDownloadGoesThroughTheProxyThePreferencesNameAsItStarts)
             << row.name << ": " << row.reached->requests().last().constData();
     }
     EXPECT_EQ(m_server.requestCount() + first.requestCount() + second.requestCount(), int(std::size(rows)));
+}
+
+// "Use Proxy Server" on with no server named, or one typed with a login: every download
+// fails, saying so as the proxy's failure, and none goes around the proxy.
+TEST_F(CamSocket, AProxyThatCannotBeUsedFailsEveryDownloadAndNoneGoesAroundIt)
+{
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    m_server.setDefaultReply(Reply::ok("picture"));
+    proxy.setDefaultReply(Reply::ok("picture"));
+    const QString port = QString::number(proxy.serverPort());
+    const struct
+    {
+        const char *name;
+        QString server;
+        const char *said;
+    } rows[] = {
+        {"no server", QString(), "No proxy server is named in Preferences"},
+        {"blanks alone", QStringLiteral(" \t "), "No proxy server is named in Preferences"},
+        {"a line break alone", QStringLiteral("\r\n"), "No proxy server is named in Preferences"},
+        {"a login", QStringLiteral("me:secret@127.0.0.1:") + port, "typed with a login"},
+        {"a user name", QStringLiteral("me@127.0.0.1"), "typed with a login"},
+    };
+    for (const auto &row : rows) {
+        REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), row.server);
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
+        Holder holder;
+        holder.socket.Init();
+        EXPECT_EQ(holder.fetch(m_server.url(QStringLiteral("/live.jpg"))), QStringLiteral("Error 102")) << row.name;
+        EXPECT_TRUE(holder.socket.proxyFailed()) << row.name;
+        EXPECT_EQ(holder.socket.lastErrorCode(), CAMSocket::NoProxyServer) << row.name;
+        EXPECT_TRUE(holder.socket.errorString().contains(QLatin1String(row.said)))
+            << row.name << ": " << holder.socket.errorString().toStdString();
+        EXPECT_FALSE(holder.socket.errorString().contains(u"secret")) << row.name;
+        EXPECT_FALSE(holder.log.contains(QStringLiteral("Connected"))) << row.name;
+        // The server set in Preferences holds from the next download.
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(holder.fetch(m_server.url(QStringLiteral("/live.jpg"))), QStringLiteral("Download 200")) << row.name;
+    }
+    EXPECT_EQ(m_server.requestCount(), 0);
+    EXPECT_EQ(proxy.requestCount(), int(std::size(rows)));
 }
 
 // ---------------------------------------------------------------------------
