@@ -39,14 +39,16 @@ bool leftNothing(const QString &file)
 const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
 const QByteArray kTuesday = "Last-Modified: Tue, 08 Dec 2026 10:00:00 GMT\r\n";
 
-// How a window holds its socket: a new temporary file for each picture, and every
-// ending of a download written down.
+// How a window holds its socket: a new temporary file for each picture, every ending
+// of a download written down, and the body of a 2xx answer taken as the picture.
 struct Holder {
     Holder()
     {
         QObject::connect(&socket, &CAMSocket::Connected, [this] { log << "Connected"; });
         QObject::connect(&socket, &CAMSocket::DownloadComplete,
                          [this](const QString &, int status, const InternetHeaders &, const QString &) {
+                             if (takesPictures && status / 100 == 2)
+                                 socket.KeepAnswer();
                              end(QStringLiteral("Download %1").arg(status));
                          });
         QObject::connect(&socket, &CAMSocket::Error, [this](int code) { end(QStringLiteral("Error %1").arg(code)); });
@@ -78,6 +80,7 @@ struct Holder {
     QString file;
     QStringList log;
     bool ended = false;
+    bool takesPictures = true;
 };
 
 class CamSocket : public ::testing::Test
@@ -222,6 +225,66 @@ TEST_F(CamSocket, RemembersTheLatestLastModified)
     EXPECT_EQ(holder.fetch(url), QStringLiteral("NoChange"));
     EXPECT_TRUE(holder.socket.fileDone());
     EXPECT_TRUE(holder.socket.GotHeaders());
+}
+
+// Only an answer whose picture the window took is what later answers are unchanged
+// against: an error page, a body that is no picture or a failed download between two
+// answers of the same date leaves the picture on show as the one kept.
+TEST_F(CamSocket, OnlyAPicturesAnswerIsKept)
+{
+    // Of another date, or they would be unchanged themselves.
+    const QByteArray cutShort = "HTTP/1.0 200 OK\r\n" + kTuesday + "Content-Length: 5000\r\n\r\npartial";
+    const struct
+    {
+        const char *name;
+        Reply between;
+        QString endsBetween;
+        bool takenBetween = true; // whether the window takes a 2xx body between as its picture
+        QString endsAfter = QStringLiteral("NoChange");
+    } rows[] = {
+        {"an error page", Reply::ok("<html>500</html>", {}, 500), QStringLiteral("Download 500")},
+        {"an error page of another date", Reply::ok("<html>500</html>", kTuesday, 500), QStringLiteral("Download 500")},
+        {"a body that is no picture", Reply::ok("<html>sorry</html>"), QStringLiteral("Download 200"), false},
+        {"a download cut short", Reply::raw(cutShort), QStringLiteral("Error 102")},
+        {"not HTTP", Reply::raw("garbage"), QStringLiteral("Error 102")},
+        {"a picture of another date", Reply::ok("blue", kTuesday), QStringLiteral("Download 200"), true,
+         QStringLiteral("Download 200")},
+        // Refused as over the size a picture may be: nothing is unchanged against the last.
+        {"over the size a picture may be", Reply::raw("HTTP/1.0 200 OK\r\n" + kTuesday + "Content-Length: 40000000\r\n\r\n"),
+         QStringLiteral("Error 102"), true, QStringLiteral("Download 200")},
+    };
+    const QString url = m_server.url(QStringLiteral("/live.jpg"));
+    for (const auto &row : rows) {
+        Holder holder;
+        holder.socket.Init();
+        m_server.enqueue(Reply::ok("red", kMonday));
+        m_server.enqueue(row.between);
+        m_server.enqueue(Reply::ok("red again", kMonday));
+        EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200")) << row.name;
+        holder.takesPictures = row.takenBetween;
+        EXPECT_EQ(holder.fetch(url), row.endsBetween) << row.name;
+        holder.takesPictures = true;
+        EXPECT_EQ(holder.fetch(url), row.endsAfter) << row.name;
+    }
+}
+
+// A picture the window never took (dropped before it was read, or not read as one) is
+// not what a later answer is unchanged against.
+TEST_F(CamSocket, APictureNotTakenIsNotKept)
+{
+    const QString url = m_server.url(QStringLiteral("/live.jpg"));
+    m_server.setDefaultReply(Reply::ok("red", kMonday));
+    Holder holder;
+    holder.socket.Init();
+    holder.takesPictures = false;
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200"));
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200"));
+    // Forgotten after its download ended, before it was read: not kept either.
+    holder.socket.ForgetAnswer();
+    holder.socket.KeepAnswer();
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200"));
+    holder.socket.KeepAnswer();
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("NoChange"));
 }
 
 TEST_F(CamSocket, ThroughAProxyEveryWebcamIsTheProxysHost)
