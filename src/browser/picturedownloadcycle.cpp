@@ -379,6 +379,7 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
         }
         m_blankRetry.reset();
         m_backOff.reset();
+        m_conexion.KeepAnswer();
         const int dateFormat = REALEasyPrefs::GetPrefNumber(QStringLiteral("DateFormat"), 0);
         const QString lastModified = m_conexion.GetHeaderVal(QStringLiteral("Last-Modified"));
         m_shownSource = decoded.source;
@@ -391,6 +392,9 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
         // than a picture may have. A body of 200 that is no picture at all says nothing.
         Q_EMIT notSending();
     }
+    // A refused picture is the webcam's answer: the same again is refused unchanged.
+    if (picture.isNull() && refused)
+        m_conexion.KeepAnswer();
     // The same refused picture is fetched again less and less often.
     if (picture.isNull() && refused && m_currCam)
         m_backOff.refused(m_currCam->wcURL, refusedAnswer);

@@ -136,6 +136,9 @@ void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::
                 m_backOff.reset();
             else
                 m_backOff.refused(url, result.refusedAnswer);
+            // Only a picture, taken or refused, is what a later answer is unchanged against.
+            if (!result.picture.isNull() || !result.refusedAnswer.isEmpty())
+                conexion->KeepAnswer();
             if (!result.picture.isNull()) {
                 // Only a body that is a picture replaces the one kept for the next launch.
                 QString error;

@@ -366,10 +366,12 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     m_lastSystemError = 0;
     m_proxyFailed = false;
     m_reachedProxy = false;
+    QString proxyRefusal;
     if (m_proxySource) {
         const HTTPProxy proxy = m_proxySource();
         httpProxyAddress = proxy.address;
         httpProxyPort = proxy.port;
+        proxyRefusal = proxy.refusal;
     }
     m_viaProxy = !httpProxyAddress.isEmpty();
     m_state = State::Connecting;
@@ -384,6 +386,11 @@ void HTTPSocket::start(Method method, const QString &url, const QString &file, b
     }
     if (const QString refused = refusalOf(url); !refused.isEmpty()) {
         failLater(UnsupportedAddress, refused);
+        return;
+    }
+    if (!proxyRefusal.isEmpty()) {
+        m_proxyFailed = true;
+        failLater(NoProxyServer, proxyRefusal);
         return;
     }
     m_url = addressOf(url);

@@ -32,10 +32,13 @@ struct HTTPCredentials {
     bool accepted = false;
 };
 
-// A proxy that requests go through; none when the address is empty.
+// A proxy that requests go through; none when the address is empty. A refusal says
+// why no request may go out at all (a proxy is wanted, and none can be used): each one
+// then fails with it, as the proxy's failure, and nothing is sent.
 struct HTTPProxy {
     QString address;
     int port = 0;
+    QString refusal = {};
 };
 
 // An HTTP/1.0 client that sends exactly the request the program asks for: the
@@ -69,6 +72,7 @@ public:
         // The proxy took the request and could not reach the address: its 502, 503 or 504,
         // or a tunnel it answered with anything but 2xx or 407.
         UnreachableThroughProxy = 114,
+        NoProxyServer = 115,     // a proxy is wanted and none can be used: nothing is sent
     };
     Q_ENUM(ErrorCode)
 
@@ -138,8 +142,9 @@ public:
     int httpProxyPort = 0;
     // Asked at the start of every request, on the socket's thread, for the proxy that
     // request goes through; its answer replaces httpProxyAddress and httpProxyPort, so
-    // a setting changed between two requests holds from the next one. Without one,
-    // those two stay as the holder set them.
+    // a setting changed between two requests holds from the next one, and its refusal
+    // fails the request (NoProxyServer, proxyFailed). Without one, those two stay as
+    // the holder set them.
     using ProxySource = std::function<HTTPProxy()>;
     void setProxySource(ProxySource source) { m_proxySource = std::move(source); }
 

@@ -1,5 +1,7 @@
 #include "shared/camsocket.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 
 #include "shared/downloadproxy.h"
@@ -20,8 +22,9 @@ void CAMSocket::Init(const QString &referer)
     myHeaders = {};
     hasHeaders = false;
     fileIsDone = false;
-    lastURL.clear();
-    lastModified.clear();
+    kept = {};
+    arriving = {};
+    completed = {};
 
     const Runtime::HTTPProxy proxy = DownloadProxy::fromPreferences();
     httpProxyAddress = proxy.address;
@@ -45,17 +48,26 @@ void CAMSocket::handleHeaders(const Runtime::InternetHeaders &headers, int)
     myHeaders = headers;
     hasHeaders = true;
     const QString modified = headers.Value(QStringLiteral("Last-Modified"));
-    if (lastURL.compare(Address(), Qt::CaseInsensitive) != 0) {
-        lastURL = Address();
-        lastModified = modified;
+    if (kept.known && !modified.isEmpty() && modified == kept.modified
+        && kept.host.compare(Address(), Qt::CaseInsensitive) == 0) {
+        arriving = {};
+        Disconnect();
+        Q_EMIT NoChange();
         return;
     }
-    if (modified.isEmpty() || modified != lastModified) {
-        lastModified = modified;
-        return;
-    }
-    Disconnect();
-    Q_EMIT NoChange();
+    arriving = {Address(), modified, true};
+}
+
+void CAMSocket::KeepAnswer()
+{
+    if (completed.known)
+        kept = std::exchange(completed, {});
+}
+
+void CAMSocket::ForgetAnswer()
+{
+    arriving = {};
+    completed = {};
 }
 
 bool CAMSocket::isConnectionFailure(int code)
@@ -68,6 +80,7 @@ bool CAMSocket::isConnectionFailure(int code)
     case SecureConnectionFailed:
     case ProxyRefused:
     case UnreachableThroughProxy:
+    case NoProxyServer:
         return true;
     default:
         return false;
@@ -76,9 +89,12 @@ bool CAMSocket::isConnectionFailure(int code)
 
 void CAMSocket::handleError(int code)
 {
-    // A picture that never came (cut short, not stored) is not the one on show: its date
-    // makes no later answer unchanged.
-    lastModified.clear();
+    // A picture that never came (cut short, not stored) is not the one on show, which
+    // stays kept. One over the size a picture may be came from the webcam, refused, with
+    // a date that may never have been read: nothing is unchanged until a picture is kept.
+    arriving = {};
+    if (code == TooLarge)
+        kept = {};
     if (isConnectionFailure(code))
         Q_EMIT Error(LostConnection);
     else
@@ -89,6 +105,7 @@ void CAMSocket::handleDownloadComplete(const QString &url, int httpStatus, const
                                        const QString &file)
 {
     fileIsDone = true;
+    completed = std::exchange(arriving, {});
     Q_EMIT DownloadComplete(url, httpStatus, headers, file);
 }
 

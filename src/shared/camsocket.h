@@ -7,12 +7,12 @@
 
 // The program's download socket: an HTTP socket that goes through the proxy the
 // preferences name at the start of each request, that Init prepares (referer, user
-// agent, no-cache headers), that drops a picture unchanged since the previous answer
-// from the same host that did not fail, and that reduces failures to Error(102), the
-// server cannot be reached or does not send a usable answer (a connection lost or
-// refused, a name not found, an answer that is not HTTP or is over the caps, a failed
-// secure connection or proxy, a proxy that could not reach the server), and Cancelled,
-// anything else.
+// agent, no-cache headers), that drops a picture unchanged since the last answer from
+// the same host that its holder took as the picture (KeepAnswer), and that reduces
+// failures to Error(102), the server cannot be reached or does not send a usable
+// answer (a connection lost or refused, a name not found, an answer that is not HTTP
+// or is over the caps, a failed secure connection or proxy, a proxy that could not
+// reach the server), and Cancelled, anything else.
 //
 // Events: Connected, ReceiveProgress, AuthenticationRequired and PageReceived as the
 // HTTP socket raises them; DownloadComplete; Error(102); Cancelled; NoChange;
@@ -34,9 +34,15 @@ public:
     QString GetHeaderVal(const QString &name) const;
     bool GotHeaders() const { return hasHeaders; }
     bool fileDone() const { return fileIsDone; }
-    // The holder dropped the last answer before its picture was handled: the next one
-    // is never taken as unchanged against it.
-    void ForgetAnswer() { lastModified.clear(); }
+    // The last download completed gave the webcam's picture: shown, or refused for what
+    // the picture is. Its host and Last-Modified are kept, and a later answer that
+    // carries the same is unchanged. Nothing else is kept: after an error page, a body
+    // that is no picture or a failed download, the picture on show coming again is
+    // still unchanged.
+    void KeepAnswer();
+    // The holder dropped the download under way, or the one completed, before its
+    // picture was handled: KeepAnswer does not keep it.
+    void ForgetAnswer();
 
     // Whether the base socket's error code is reported as Error(102).
     static bool isConnectionFailure(int code);
@@ -49,7 +55,7 @@ Q_SIGNALS:
     // *newCredentials when the user entered others; they are asked for through
     // AuthenticationRequired at the next request, never in a loop.
     void LoginFailed(bool *newCredentials);
-    // The answer carries the same Last-Modified as the previous one from the same
+    // The answer carries the same Last-Modified as the last one kept from the same
     // host: the socket has disconnected and no DownloadComplete follows. Holders
     // arm their refresh again here.
     void NoChange();
@@ -65,6 +71,13 @@ private:
     Runtime::InternetHeaders myHeaders;
     bool hasHeaders = false;
     bool fileIsDone = false;
-    QString lastURL;      // the host the previous response came from
-    QString lastModified; // and its Last-Modified
+    // A response's host and Last-Modified.
+    struct Answer {
+        QString host;
+        QString modified;
+        bool known = false;
+    };
+    Answer kept;      // of the last picture the holder took (KeepAnswer)
+    Answer arriving;  // of the answer whose body is coming
+    Answer completed; // of the last download completed, until it is kept or forgotten
 };

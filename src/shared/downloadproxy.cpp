@@ -93,7 +93,8 @@ TypedServer parseServer(const QString &text)
 {
     const QString line = serverOf(text);
     if (line.isEmpty())
-        return {};
+        return refused(tr("No proxy server is named. Type the proxy server's name or address, as proxy.example or "
+                          "proxy.example:3128, or turn off \"Use Proxy Server\"."));
     const QString notAServer =
         tr("\"%1\" is not the name or address of a proxy server. Type it as proxy.example, "
            "proxy.example:3128 or [::1]:3128.")
@@ -111,6 +112,11 @@ TypedServer parseServer(const QString &text)
     while (end < rest.size() && rest.at(end) != u'/' && rest.at(end) != u'?' && rest.at(end) != u'#')
         ++end;
     const QString authority = rest.left(end);
+    // "name:password@proxy": said before the colon is taken for a port's, and never
+    // quoted, as it may hold a password.
+    if (authority.contains(u'@'))
+        return refused(tr("A login cannot be typed with the proxy server. Type the server alone, as proxy.example "
+                          "or proxy.example:3128."));
 
     TypedServer server;
     QString portText;
@@ -181,9 +187,18 @@ void store(const Setting &setting)
 Runtime::HTTPProxy fromPreferences()
 {
     const Setting setting = stored();
-    if (!setting.use || setting.server.isEmpty())
+    if (!setting.use)
         return {};
-    return {setting.server, setting.port};
+    // Where the user wants every download to go through a proxy, none goes around it.
+    Runtime::HTTPProxy proxy;
+    if (setting.server.isEmpty())
+        proxy.refusal = tr("No proxy server is named in Preferences, though \"Use Proxy Server\" is on.");
+    // A login never goes out as a host name, nor into a message that names the proxy.
+    else if (setting.server.contains(u'@'))
+        proxy.refusal = tr("The proxy server in Preferences is typed with a login, which cannot be used there.");
+    else
+        proxy = {setting.server, setting.port};
+    return proxy;
 }
 
 void follow(Runtime::HTTPSocket &socket)

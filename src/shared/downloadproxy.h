@@ -29,7 +29,8 @@ int portOf(const QString &stored);
 
 // A proxy server as users type or paste it: "proxy.lan", "http://proxy.lan:3128/",
 // "127.0.0.1/", "[::1]:3128", "::1". A scheme, a path and anything after them are
-// dropped; a port after the host is that server's port.
+// dropped; a port after the host is that server's port. Blanks alone and a login
+// ("name:password@proxy") are refused.
 struct TypedServer {
     QString host;            // empty when the text names none; an IPv6 literal bare
     std::optional<int> port; // the port written after the host
@@ -50,8 +51,10 @@ Setting stored();
 // Stores the three keys as one, so that no download takes a new server with an old port.
 void store(const Setting &setting);
 
-// The proxy the preferences name now: none (an empty address) when "UseProxy" is off
-// or no server is named. Safe on any thread: the checker's downloads run on their own.
+// The proxy the preferences name now: none (an empty address) when "UseProxy" is off.
+// When it is on and names no server, or one typed with a login, every request is
+// refused, saying so: a download never goes around the proxy the user chose. Safe on
+// any thread: the checker's downloads run on their own.
 Runtime::HTTPProxy fromPreferences();
 
 // Has every request of the socket, from the next one on, go through the proxy that the

@@ -528,6 +528,7 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
     }
     m_blankRetry.reset();
     m_backOff.reset();
+    m_conexion.KeepAnswer();
     m_unadjusted = picture;
     m_unadjustedSource = source;
     followAdjustments();
@@ -547,6 +548,9 @@ void RefreshCycle::noPicture(bool failed, bool tooLarge, const QByteArray &refus
     // nothing; one that should have been a picture says it failed.
     if (failed)
         setStatus(tooLarge ? tooLargeText() : failureText());
+    // A refused picture is the webcam's answer: the same again is refused unchanged.
+    if (!refusedAnswer.isEmpty())
+        m_conexion.KeepAnswer();
     if (refusedAnswer.isEmpty())
         m_backOff.reset();
     else

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -513,7 +515,8 @@ TEST_F(PrefsDlogTest, TouchingAProxyControlRestartsTheLinkOnceWithTheNewSettings
 // preferences file by hand: the host and port every download then goes through, and
 // what Preferences shows. A port after the host wins over the port field. What names
 // no server Preferences refuses at OK with a word; from a file by hand the downloads
-// take the text as it is and so fail at the proxy, never going around it.
+// take the text as it is and so fail at the proxy, never going around it. Nothing at
+// all, or a login, no download takes: each fails, saying why, and sends nothing.
 TEST_F(PrefsDlogTest, AProxyServerAsUsersTypeItIsTheHostAndPortTheDownloadsUse)
 {
     Fixtures::ScriptedServer proxy;
@@ -527,6 +530,7 @@ TEST_F(PrefsDlogTest, AProxyServerAsUsersTypeItIsTheHostAndPortTheDownloadsUse)
         const char *host;   // what the downloads use
         const char *usedPort;
         const char *refusal = nullptr; // a word of the message at OK; then host and port are a file's
+        const char *downloadsFail = nullptr; // a word of every download's failure, from a file
     };
     const Row rows[] = {
         {"a host", "127.0.0.1", "PORT", "127.0.0.1", "PORT"},
@@ -545,7 +549,12 @@ TEST_F(PrefsDlogTest, AProxyServerAsUsersTypeItIsTheHostAndPortTheDownloadsUse)
         {"a scheme alone", "http://", "PORT", "http://", "PORT", "names no proxy server"},
         {"a port alone", ":3128", "PORT", ":3128", "PORT", "names no proxy server"},
         {"a port out of range", "127.0.0.1:65536", "PORT", "127.0.0.1:65536", "PORT", "1 to 65535"},
-        {"a user name", "me@127.0.0.1", "PORT", "me@127.0.0.1", "PORT", "not the name or address"},
+        {"nothing", "", "PORT", "", "PORT", "No proxy server is named", "No proxy server is named in Preferences"},
+        {"blanks alone", " \t ", "PORT", "", "PORT", "No proxy server is named",
+         "No proxy server is named in Preferences"},
+        {"a user name", "me@127.0.0.1", "PORT", "me@127.0.0.1", "PORT", "A login cannot be typed", "typed with a login"},
+        {"a login", "me:secret@127.0.0.1", "PORT", "me:secret@127.0.0.1", "PORT", "A login cannot be typed",
+         "typed with a login"},
         {"a bracket not closed", "[::1", "PORT", "[::1", "PORT", "not the name or address"},
     };
     const auto withPort = [&port](const char *text) {
@@ -556,6 +565,23 @@ TEST_F(PrefsDlogTest, AProxyServerAsUsersTypeItIsTheHostAndPortTheDownloadsUse)
     // What a download takes now, and for the loopback proxy that it reaches it.
     const auto expectDownloadsUse = [&](const Row &row, const char *how) {
         const Runtime::HTTPProxy used = DownloadProxy::fromPreferences();
+        if (row.downloadsFail) {
+            EXPECT_TRUE(used.address.isEmpty()) << row.name << how;
+            EXPECT_TRUE(used.refusal.contains(QLatin1String(row.downloadsFail)))
+                << row.name << how << ": " << used.refusal.toStdString();
+            // Not sent anywhere, the proxy named or the webcam.
+            const int before = proxy.requestCount();
+            CAMSocket socket;
+            socket.Init();
+            std::optional<int> failure;
+            QObject::connect(&socket, &CAMSocket::Error, &socket, [&failure](int code) { failure = code; });
+            socket.Get(camera);
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return failure.has_value(); })) << row.name << how;
+            EXPECT_EQ(socket.lastErrorCode(), CAMSocket::NoProxyServer) << row.name << how;
+            EXPECT_EQ(socket.errorString(), used.refusal) << row.name << how;
+            EXPECT_EQ(proxy.requestCount(), before) << row.name << how;
+            return;
+        }
         EXPECT_EQ(used.address.toStdString(), row.host) << row.name << how;
         EXPECT_EQ(QString::number(used.port).toStdString(), withPort(row.usedPort).toStdString()) << row.name << how;
         if (used.address != u"127.0.0.1" || used.port != proxy.serverPort())
@@ -600,6 +626,7 @@ TEST_F(PrefsDlogTest, AProxyServerAsUsersTypeItIsTheHostAndPortTheDownloadsUse)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             ASSERT_FALSE(guard.isNull()) << row.name << ": the dialog stays for the user to mend the server";
             EXPECT_TRUE(told.contains(QLatin1String(row.refusal))) << row.name << ": " << told.toStdString();
+            EXPECT_FALSE(told.contains(u"secret")) << row.name << ": a password is never shown";
             EXPECT_EQ(server->text(), withPort(row.server)) << row.name << ": what was typed is kept";
             EXPECT_EQ(DownloadProxy::stored().server, u"before.example") << row.name << ": nothing stored";
             EXPECT_FALSE(DownloadProxy::stored().use) << row.name;

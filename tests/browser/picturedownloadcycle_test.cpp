@@ -18,6 +18,7 @@
 #include <QTimeZone>
 
 #include "browser/picturedownloadcycle.h"
+#include "common/answersbetween.h"
 #include "common/downloadtrouble.h"
 #include "common/storespell.h"
 #include "decodebudget.h"
@@ -493,6 +494,40 @@ TEST_F(CycleTest, AnUnchangedPictureKeepsTheRefreshGoingAlsoWithoutTimeOut)
         EXPECT_EQ(log.last(), u"idle");
         EXPECT_TRUE(cycle.downloadFile().isEmpty());
         EXPECT_FALSE(cycle.timeout().isActive());
+    }
+}
+
+// Red, then an answer that gives no picture, then blue with red's date: red stays, as it
+// does when nothing came between; only a picture's answer is kept.
+TEST_F(CycleTest, AnAnswerWithoutAPictureBetweenTwoOfOneDateChangesNothing)
+{
+    for (const AnswerBetween &row : answersBetween()) {
+        // A failed download ends the browser's refresh of the webcam.
+        if (row.failsTheDownload)
+            continue;
+        SCOPED_TRACE(row.name);
+        log.clear();
+        server.enqueue(Reply::ok(jpegOf(Qt::red), kMonday));
+        start(camAt(QStringLiteral("/cam.jpg")));
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
+        ASSERT_EQ(log.count(QStringLiteral("picture")), 1);
+        if (row.reply) {
+            server.enqueue(*row.reply);
+            cycle.updateTimer().stop();
+            cycle.UpdateCurrentWebCam();
+            ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
+        }
+        server.enqueue(Reply::ok(jpegOf(Qt::blue), kMonday));
+        bool unchanged = false;
+        const QMetaObject::Connection noted =
+            QObject::connect(&cycle.Conexion(), &CAMSocket::NoChange, [&unchanged] { unchanged = true; });
+        cycle.updateTimer().stop();
+        cycle.UpdateCurrentWebCam();
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
+        QObject::disconnect(noted);
+        EXPECT_TRUE(unchanged);
+        EXPECT_EQ(log.count(QStringLiteral("picture")), 1);
+        cycle.Stop();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/answersbetween.h"
 #include "common/downloadtrouble.h"
 #include "common/storespell.h"
 #include "deskfixture.h"
@@ -13,6 +14,7 @@
 #include "fixtures/hostilepictures.h"
 #include "desktop/deskcamrules.h"
 #include "desktop/deskcams.h"
+#include "shared/camsocket.h"
 #include "shared/timeouttimer.h"
 
 using Fixtures::Reply;
@@ -164,6 +166,71 @@ TEST_F(DeskWindowTest, EveryOutcomeKeepsTheRefreshAndTheLastGoodPicture)
         window->Remove();
         Fixtures::settle(0);
     }
+}
+
+// Red, then an answer that gives no picture, then blue with red's date: red stays, as it
+// does when nothing came between. The picture kept for the next launch is not written
+// again and the window keeps its size: only a picture's answer is kept.
+TEST_F(DeskWindowTest, AnAnswerWithoutAPictureBetweenTwoOfOneDateChangesNothing)
+{
+    for (const AnswerBetween &row : answersBetween()) {
+        SCOPED_TRACE(row.name);
+        deskWindow *window = showingRed();
+        const QRect placed = window->geometry();
+        ASSERT_TRUE(QFile::remove(jpg(0)));
+        if (row.reply) {
+            server.enqueue(*row.reply);
+            window->updateTimer->stop();
+            window->GetURLImage();
+            ASSERT_TRUE(Fixtures::waitUntil([window] { return window->updateTimer->isActive(); }));
+        }
+        server.enqueue(Reply::ok(blue, kMonday));
+        bool unchanged = false;
+        const QMetaObject::Connection noted =
+            QObject::connect(window->conexion, &CAMSocket::NoChange, window, [&unchanged] { unchanged = true; });
+        window->updateTimer->stop();
+        window->GetURLImage();
+        ASSERT_TRUE(Fixtures::waitUntil([window] { return window->updateTimer->isActive(); }));
+        QObject::disconnect(noted);
+        EXPECT_TRUE(unchanged);
+        EXPECT_EQ(window->monitorPic.size(), QSize(96, 72));
+        EXPECT_EQ(window->geometry(), placed);
+        EXPECT_FALSE(QFile::exists(jpg(0))) << "the kept picture is not written again";
+        window->Remove();
+        Fixtures::settle(0);
+    }
+}
+
+// A refused picture is the webcam's answer: the same again is unchanged and stays refused,
+// and a picture of the date of the one on show, coming after it, is taken.
+TEST_F(DeskWindowTest, APictureOfTheDateOnShowComingAfterARefusedOneIsTaken)
+{
+    const QByteArray refused = HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true);
+    deskWindow *window = showingRed();
+    int unchanged = 0;
+    QObject::connect(window->conexion, &CAMSocket::NoChange, window, [&unchanged] { ++unchanged; });
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        int unchanged;
+        bool refused;
+    } steps[] = {
+        {"a refused picture", Reply::ok(refused, kTuesday), 0, true},
+        {"the same again", Reply::ok(refused, kTuesday), 1, true},
+        {"a picture of the date of the one on show", Reply::ok(blue, kMonday), 1, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        server.enqueue(step.reply);
+        window->updateTimer->stop();
+        window->GetURLImage();
+        ASSERT_TRUE(Fixtures::waitUntil([window] { return window->updateTimer->isActive(); }));
+        EXPECT_EQ(unchanged, step.unchanged);
+        EXPECT_EQ(window->backOff().isRefused(window->url), step.refused);
+    }
+    EXPECT_EQ(window->monitorPic.size(), QSize(80, 64));
+    EXPECT_EQ(readFile(jpg(0)), blue);
 }
 
 // The same refused answer, whether a picture refused, one over the size a picture may

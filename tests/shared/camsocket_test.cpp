@@ -39,14 +39,16 @@ bool leftNothing(const QString &file)
 const QByteArray kMonday = "Last-Modified: Mon, 07 Dec 2026 10:00:00 GMT\r\n";
 const QByteArray kTuesday = "Last-Modified: Tue, 08 Dec 2026 10:00:00 GMT\r\n";
 
-// How a window holds its socket: a new temporary file for each picture, and every
-// ending of a download written down.
+// How a window holds its socket: a new temporary file for each picture, every ending
+// of a download written down, and the body of a 2xx answer taken as the picture.
 struct Holder {
     Holder()
     {
         QObject::connect(&socket, &CAMSocket::Connected, [this] { log << "Connected"; });
         QObject::connect(&socket, &CAMSocket::DownloadComplete,
                          [this](const QString &, int status, const InternetHeaders &, const QString &) {
+                             if (takesPictures && status / 100 == 2)
+                                 socket.KeepAnswer();
                              end(QStringLiteral("Download %1").arg(status));
                          });
         QObject::connect(&socket, &CAMSocket::Error, [this](int code) { end(QStringLiteral("Error %1").arg(code)); });
@@ -78,6 +80,7 @@ struct Holder {
     QString file;
     QStringList log;
     bool ended = false;
+    bool takesPictures = true;
 };
 
 class CamSocket : public ::testing::Test
@@ -224,6 +227,66 @@ TEST_F(CamSocket, RemembersTheLatestLastModified)
     EXPECT_TRUE(holder.socket.GotHeaders());
 }
 
+// Only an answer whose picture the window took is what later answers are unchanged
+// against: an error page, a body that is no picture or a failed download between two
+// answers of the same date leaves the picture on show as the one kept.
+TEST_F(CamSocket, OnlyAPicturesAnswerIsKept)
+{
+    // Of another date, or they would be unchanged themselves.
+    const QByteArray cutShort = "HTTP/1.0 200 OK\r\n" + kTuesday + "Content-Length: 5000\r\n\r\npartial";
+    const struct
+    {
+        const char *name;
+        Reply between;
+        QString endsBetween;
+        bool takenBetween = true; // whether the window takes a 2xx body between as its picture
+        QString endsAfter = QStringLiteral("NoChange");
+    } rows[] = {
+        {"an error page", Reply::ok("<html>500</html>", {}, 500), QStringLiteral("Download 500")},
+        {"an error page of another date", Reply::ok("<html>500</html>", kTuesday, 500), QStringLiteral("Download 500")},
+        {"a body that is no picture", Reply::ok("<html>sorry</html>"), QStringLiteral("Download 200"), false},
+        {"a download cut short", Reply::raw(cutShort), QStringLiteral("Error 102")},
+        {"not HTTP", Reply::raw("garbage"), QStringLiteral("Error 102")},
+        {"a picture of another date", Reply::ok("blue", kTuesday), QStringLiteral("Download 200"), true,
+         QStringLiteral("Download 200")},
+        // Refused as over the size a picture may be: nothing is unchanged against the last.
+        {"over the size a picture may be", Reply::raw("HTTP/1.0 200 OK\r\n" + kTuesday + "Content-Length: 40000000\r\n\r\n"),
+         QStringLiteral("Error 102"), true, QStringLiteral("Download 200")},
+    };
+    const QString url = m_server.url(QStringLiteral("/live.jpg"));
+    for (const auto &row : rows) {
+        Holder holder;
+        holder.socket.Init();
+        m_server.enqueue(Reply::ok("red", kMonday));
+        m_server.enqueue(row.between);
+        m_server.enqueue(Reply::ok("red again", kMonday));
+        EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200")) << row.name;
+        holder.takesPictures = row.takenBetween;
+        EXPECT_EQ(holder.fetch(url), row.endsBetween) << row.name;
+        holder.takesPictures = true;
+        EXPECT_EQ(holder.fetch(url), row.endsAfter) << row.name;
+    }
+}
+
+// A picture the window never took (dropped before it was read, or not read as one) is
+// not what a later answer is unchanged against.
+TEST_F(CamSocket, APictureNotTakenIsNotKept)
+{
+    const QString url = m_server.url(QStringLiteral("/live.jpg"));
+    m_server.setDefaultReply(Reply::ok("red", kMonday));
+    Holder holder;
+    holder.socket.Init();
+    holder.takesPictures = false;
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200"));
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200"));
+    // Forgotten after its download ended, before it was read: not kept either.
+    holder.socket.ForgetAnswer();
+    holder.socket.KeepAnswer();
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("Download 200"));
+    holder.socket.KeepAnswer();
+    EXPECT_EQ(holder.fetch(url), QStringLiteral("NoChange"));
+}
+
 TEST_F(CamSocket, ThroughAProxyEveryWebcamIsTheProxysHost)
 {
     REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
@@ -266,7 +329,6 @@ TEST_F(CamSocket, EachDownloadGoesThroughTheProxyThePreferencesNameAsItStarts)
         {"turned on", true, QStringLiteral("127.0.0.1"), &first, &first, whole},
         {"another port", true, QStringLiteral("127.0.0.1"), &second, &second, whole},
         {"blanks around the server", true, QStringLiteral(" 127.0.0.1 "), &first, &first, whole},
-        {"no server named", true, QString(), &first, &m_server, direct},
         {"turned off", false, QStringLiteral("127.0.0.1"), &second, &m_server, direct},
     };
     Holder holder;
@@ -282,6 +344,48 @@ TEST_F(CamSocket, EachDownloadGoesThroughTheProxyThePreferencesNameAsItStarts)
             << row.name << ": " << row.reached->requests().last().constData();
     }
     EXPECT_EQ(m_server.requestCount() + first.requestCount() + second.requestCount(), int(std::size(rows)));
+}
+
+// "Use Proxy Server" on with no server named, or one typed with a login: every download
+// fails, saying so as the proxy's failure, and none goes around the proxy.
+TEST_F(CamSocket, AProxyThatCannotBeUsedFailsEveryDownloadAndNoneGoesAroundIt)
+{
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    m_server.setDefaultReply(Reply::ok("picture"));
+    proxy.setDefaultReply(Reply::ok("picture"));
+    const QString port = QString::number(proxy.serverPort());
+    const struct
+    {
+        const char *name;
+        QString server;
+        const char *said;
+    } rows[] = {
+        {"no server", QString(), "No proxy server is named in Preferences"},
+        {"blanks alone", QStringLiteral(" \t "), "No proxy server is named in Preferences"},
+        {"a line break alone", QStringLiteral("\r\n"), "No proxy server is named in Preferences"},
+        {"a login", QStringLiteral("me:secret@127.0.0.1:") + port, "typed with a login"},
+        {"a user name", QStringLiteral("me@127.0.0.1"), "typed with a login"},
+    };
+    for (const auto &row : rows) {
+        REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), row.server);
+        REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
+        Holder holder;
+        holder.socket.Init();
+        EXPECT_EQ(holder.fetch(m_server.url(QStringLiteral("/live.jpg"))), QStringLiteral("Error 102")) << row.name;
+        EXPECT_TRUE(holder.socket.proxyFailed()) << row.name;
+        EXPECT_EQ(holder.socket.lastErrorCode(), CAMSocket::NoProxyServer) << row.name;
+        EXPECT_TRUE(holder.socket.errorString().contains(QLatin1String(row.said)))
+            << row.name << ": " << holder.socket.errorString().toStdString();
+        EXPECT_FALSE(holder.socket.errorString().contains(u"secret")) << row.name;
+        EXPECT_FALSE(holder.log.contains(QStringLiteral("Connected"))) << row.name;
+        // The server set in Preferences holds from the next download.
+        REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(holder.fetch(m_server.url(QStringLiteral("/live.jpg"))), QStringLiteral("Download 200")) << row.name;
+    }
+    EXPECT_EQ(m_server.requestCount(), 0);
+    EXPECT_EQ(proxy.requestCount(), int(std::size(rows)));
 }
 
 // ---------------------------------------------------------------------------
@@ -409,7 +513,7 @@ TEST(CAMSocketErrors, ConnectionFailuresAreReportedAsError102)
     const std::pair<int, bool> rows[] = {
         {S::LostConnection, true},   {S::NameResolutionError, true}, {S::ProtocolError, true},
         {S::TooLarge, true},         {S::SecureConnectionFailed, true}, {S::ProxyRefused, true},
-        {S::UnreachableThroughProxy, true},
+        {S::UnreachableThroughProxy, true}, {S::NoProxyServer, true},
         {S::FileError, false},       {S::UnsupportedAddress, false},  {S::TimedOut, false},
     };
     for (const auto &[code, failure] : rows)

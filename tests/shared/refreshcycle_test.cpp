@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "common/answersbetween.h"
 #include "common/downloadtrouble.h"
 #include "common/storespell.h"
 #include "decodebudget.h"
@@ -461,6 +462,78 @@ TEST_F(RefreshCycleTest, NotAPictureKeepsTheOldOneAndGoesOnAtTheRate)
     start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
     ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() >= 3; }));
     EXPECT_EQ(pictures.size(), 1);
+}
+
+// Red, then an answer that gives no picture, then blue with red's date: the window keeps
+// red, as it does when nothing came between; only a picture's answer is kept.
+TEST_F(RefreshCycleTest, AnAnswerWithoutAPictureBetweenTwoOfOneDateChangesNothing)
+{
+    for (const AnswerBetween &row : answersBetween()) {
+        SCOPED_TRACE(row.name);
+        RefreshCycle window{RefreshCycle::Behaviour{}};
+        QList<QImage> shown;
+        QObject::connect(&window, &RefreshCycle::pictureReady, [&shown](const QImage &picture) { shown << picture; });
+        server.enqueue(Reply::ok(jpegOf(Qt::red), kMonday));
+        window.setUrl(server.url(QStringLiteral("/cam.jpg")));
+        window.Init(window.url());
+        window.ChangeRate(RefreshRate::kStopped);
+        window.ChangeRate(RefreshRate::kUpdateNow);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return shown.size() == 1; }));
+        const int before = server.requestCount();
+        if (row.reply) {
+            server.enqueue(*row.reply);
+            window.ChangeRate(RefreshRate::kUpdateNow);
+            ASSERT_TRUE(Fixtures::waitUntil([&] {
+                return server.requestCount() > before && server.allClosed() && !window.conexion().isBusy();
+            }));
+        }
+        server.enqueue(Reply::ok(jpegOf(Qt::blue), kMonday));
+        bool unchanged = false;
+        QObject::connect(&window.conexion(), &CAMSocket::NoChange, [&unchanged] { unchanged = true; });
+        window.ChangeRate(RefreshRate::kUpdateNow);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return unchanged || shown.size() > 1; }));
+        EXPECT_TRUE(unchanged);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_GT(QColor(shown.at(0).pixel(10, 10)).red(), 200);
+        window.Stop();
+    }
+}
+
+// A refused picture is the webcam's answer: the same again is unchanged and stays refused,
+// and the picture that was on show, coming again after it, is shown again and taken.
+TEST_F(RefreshCycleTest, ThePictureOnShowComingBackAfterARefusedOneIsTakenAgain)
+{
+    const QByteArray tuesday = "Last-Modified: Tue, 08 Dec 2026 10:00:00 GMT\r\n";
+    const QByteArray refused = HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true);
+    int unchanged = 0;
+    QObject::connect(&cycle.conexion(), &CAMSocket::NoChange, [&unchanged] { ++unchanged; });
+    server.enqueue(Reply::ok(jpegOf(Qt::red), kMonday));
+    start(QStringLiteral("/cam.jpg"), RefreshRate::kStopped);
+    cycle.ChangeRate(RefreshRate::kUpdateNow);
+    ASSERT_TRUE(waitForPictures(1));
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        int unchanged;
+        int pictures;
+        bool refused;
+    } steps[] = {
+        {"a refused picture", Reply::ok(refused, tuesday), 0, 1, true},
+        {"the same again", Reply::ok(refused, tuesday), 1, 1, true},
+        {"the picture that was on show", Reply::ok(jpegOf(Qt::red), kMonday), 1, 2, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        server.enqueue(step.reply);
+        const int requests = server.requestCount() + 1;
+        cycle.ChangeRate(RefreshRate::kUpdateNow);
+        ASSERT_TRUE(Fixtures::waitUntil([&] {
+            return server.requestCount() == requests && server.allClosed()
+                && (unchanged == step.unchanged && pictures.size() == step.pictures
+                    && cycle.backOff().isRefused(cycle.url()) == step.refused);
+        })) << unchanged << " unchanged, " << pictures.size() << " pictures";
+    }
 }
 
 // A proxy that fails is named, in the socket's words, where the status shows: the webcam

@@ -240,7 +240,8 @@ TEST_F(Recording, TheNewKindTakesTheRecordingOver)
 }
 
 // Against a server: only a new picture that passes the check adds a frame; an answer
-// with the same Last-Modified, a failed download and a white picture add none.
+// with the same Last-Modified, a failed download and a white picture add none, nor does
+// the picture on show when it comes again after an error page or a failed download.
 TEST_F(Recording, OnlyNewPicturesBecomeFrames)
 {
     Fixtures::ScriptedServer server;
@@ -265,7 +266,10 @@ TEST_F(Recording, OnlyNewPicturesBecomeFrames)
     const QByteArray white = jpegOf(Qt::white);
     const Step steps[] = {
         {"unchanged", {Fixtures::Reply::ok(jpegOf(Qt::green), sameDate)}, 0},
+        {"an error page", {Fixtures::Reply::ok("<html>Internal Server Error</html>", {}, 500)}, 0},
+        {"unchanged after it", {Fixtures::Reply::ok(jpegOf(Qt::green), sameDate)}, 0},
         {"failed", {Fixtures::Reply::raw("garbage, not HTTP")}, 0},
+        {"unchanged after a failure", {Fixtures::Reply::ok(jpegOf(Qt::green), sameDate)}, 0},
         {"white",
          {Fixtures::Reply::ok(white), Fixtures::Reply::ok(white), Fixtures::Reply::ok(white)},
          0},

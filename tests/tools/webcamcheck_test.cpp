@@ -249,11 +249,12 @@ TEST(WebCamCheck, TheRequestsGoThroughTheProxyOfThePreferences)
         QString server;
         const char *reason;
         int requests; // what the proxy saw
+        const char *proxyFailure = ""; // a word of it: the run stops, the webcam neither passed nor failed
     };
     const Row rows[] = {
         {"through the proxy", true, QStringLiteral("127.0.0.1"), "", 2},
         {"the proxy off", false, QStringLiteral("127.0.0.1"), "Unavailable (May be Temporarily)", 0},
-        {"no proxy server named", true, QString(), "Unavailable (May be Temporarily)", 0},
+        {"no proxy server named", true, QString(), "", 0, "No proxy server is named in Preferences"},
     };
     for (const Row &row : rows) {
         REALEasyPrefs::ResetForTests();
@@ -262,9 +263,11 @@ TEST(WebCamCheck, TheRequestsGoThroughTheProxyOfThePreferences)
         REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
         const int before = proxy.requestCount();
         QTemporaryDir temporary;
-        EXPECT_EQ(WebCamCheck::test(camera, 30 * 86400.0, kNow, temporary.path(), quick()).reason,
-                  QLatin1String(row.reason))
-            << row.name;
+        const WebCamCheck::Result result = WebCamCheck::test(camera, 30 * 86400.0, kNow, temporary.path(), quick());
+        EXPECT_EQ(result.reason, QLatin1String(row.reason)) << row.name;
+        EXPECT_EQ(result.proxyFailure.isEmpty(), !*row.proxyFailure) << row.name;
+        EXPECT_TRUE(result.proxyFailure.contains(QLatin1String(row.proxyFailure)))
+            << row.name << ": " << result.proxyFailure.toStdString();
         EXPECT_EQ(proxy.requestCount() - before, row.requests) << row.name;
     }
     REALEasyPrefs::ResetForTests();
