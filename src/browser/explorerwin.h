@@ -15,6 +15,7 @@ class CLinksBut;
 class CPictScroller;
 class CPictScrollerBar;
 class CustomTabPanelTabs;
+class DownloadFailure;
 class HeldStatus;
 class LibraryCommands;
 class MSXButton;
@@ -162,7 +163,6 @@ private:
     // Paints the window as it is now, when a paint was held for a starting download.
     void releaseHeldPaint();
     void showInfo(const QString &text, bool italic);
-    void showNotSending();
     // The information text in red italics.
     void showError(const QString &text);
     // Copy, export and print, with the whole picture once it has been read off the GUI
@@ -215,8 +215,8 @@ private:
     void WinContextMenu_Action(const QString &text);
     void Tabs_Open();
     void Conexion_PictureShown(const QImage &picture, const QString &info);
-    void Conexion_Lost();
-    void Conexion_Cancelled(const QString &reason);
+    // A download failed: said until the next picture.
+    void Conexion_Failed(const DownloadFailure &failure);
 
     // Menu handlers.
     bool _FileClose_Action();
