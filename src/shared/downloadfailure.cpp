@@ -67,7 +67,8 @@ DownloadFailure::Answer DownloadFailure::answerOf(const Runtime::HTTPSocket &soc
                                                   const Runtime::InternetHeaders &headers)
 {
     return {socket.answerStatus(), socket.answerReason(), headers.Value(QStringLiteral("Location")),
-            headers.Value(QStringLiteral("Content-Type"))};
+            headers.Value(QStringLiteral("Content-Type")),
+            socket.httpProxyAddress.isEmpty() ? QString() : proxyOf(socket)};
 }
 
 DownloadFailure DownloadFailure::ofAnswer(const QString &address, const Answer &answer, bool unreadablePicture)
@@ -76,7 +77,9 @@ DownloadFailure DownloadFailure::ofAnswer(const QString &address, const Answer &
     const bool success = status >= 200 && status < 300;
     if (unreadablePicture && success)
         return unreadable();
-    const QString host = hostOf(address);
+    // Through a proxy, the answer came from the webcam by way of it: both are named.
+    const QString host = answer.proxy.isEmpty() ? hostOf(address)
+                                                : tr("%1 through the proxy %2").arg(hostOf(address), answer.proxy);
     QString said = QString::number(status);
     if (const QString phrase = shownText(answer.reason, kMostPhrase); !phrase.isEmpty())
         said += u' ' + phrase;

@@ -38,6 +38,7 @@ public:
         QString reason;      // the status line's reason phrase
         QString location;    // where a redirect points, as sent
         QString contentType; // what kind of body came
+        QString proxy;       // the proxy that relayed it, as the words name it; empty: none
     };
     // The answer the socket completed with those headers.
     static Answer answerOf(const Runtime::HTTPSocket &socket, const Runtime::InternetHeaders &headers);

@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"LongPhrase", "http://cams.example/cam.jpg", {404, kLongPhrase, {}, {}}, false,
                    "cams.example answered 404 " + kLongPhrase.left(59) + u'\u2026' + u'.'},
         AnswerCase{"AddressWithALogin", "http://ann:secret@cams.example/cam.jpg", {404, "Not Found", {}, {}}, false,
-                   "cams.example answered 404 Not Found."}),
+                   "cams.example answered 404 Not Found."},
+        AnswerCase{"ThroughAProxy", "http://cams.example/cam.jpg", {503, "Service Unavailable", {}, {}, "[::1]:3128"},
+                   false, "cams.example through the proxy [::1]:3128 answered 503 Service Unavailable."}),
     SharedTests::CaseName());
 
 // A socket's failure, read as every window reads it: whose it is, its words, whether
@@ -220,6 +222,40 @@ TEST(DownloadFailureSilence, NamesWhoKeptSilentAndForHowLong)
         socket.Close();
         Utilidades::DeleteTempFile(file);
     }
+    REALEasyPrefs::ResetForTests();
+}
+
+} // namespace
+
+namespace {
+
+// An answer a proxy relays is said as the webcam's, reached through the proxy: both named.
+TEST(DownloadFailureAnswer, RelayedByAProxyNamesTheWebcamAndTheProxy)
+{
+    REALEasyPrefs::ResetForTests();
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    proxy.enqueue(Reply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnone"));
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
+    CAMSocket socket;
+    socket.Init(QString());
+    Runtime::InternetHeaders headers;
+    QObject::connect(&socket, &CAMSocket::DownloadComplete,
+                     [&headers](const QString &, int, const Runtime::InternetHeaders &got, const QString &) {
+                         headers = got;
+                     });
+    const QString address = QStringLiteral("http://cams.example/cam.jpg");
+    const QString file = Utilidades::GetNewTempFile();
+    EXPECT_TRUE(socket.Get(address, file, std::chrono::seconds(20)));
+    Utilidades::DeleteTempFile(file);
+    const DownloadFailure failure = DownloadFailure::ofAnswer(address, DownloadFailure::answerOf(socket, headers));
+    EXPECT_EQ(failure.text.toStdString(),
+              QStringLiteral("cams.example through the proxy 127.0.0.1:%1 answered 404 Not Found.")
+                  .arg(proxy.serverPort())
+                  .toStdString());
+    EXPECT_EQ(failure.party, Party::Webcam);
     REALEasyPrefs::ResetForTests();
 }
 
