@@ -156,8 +156,7 @@ public:
             m_paintedSinceShown = false;
             m_loop.quit();
         });
-        QObject::connect(m_browser->cycle, &PictureDownloadCycle::cancelled, &m_loop, [this] { m_loop.quit(); });
-        QObject::connect(m_browser->cycle, &PictureDownloadCycle::lost, &m_loop, [this] { m_loop.quit(); });
+        QObject::connect(m_browser->cycle, &PictureDownloadCycle::failed, &m_loop, [this] { m_loop.quit(); });
         // A webcam is opened in a browser already on screen: its first showing and
         // painting, and a first opening, are made before the clock starts.
         m_browser->GetNewWebCam(cam());

@@ -76,8 +76,11 @@ private:
             open();
             return;
         }
-        for (auto failure : {&PictureDownloadCycle::lost, &PictureDownloadCycle::notSending})
-            connect(m_browser->cycle, failure, this, [] { fail("the picture did not come"); });
+        // The webcam's failures: one of this computer's (memory, disk) is no fault of the picture.
+        connect(m_browser->cycle, &PictureDownloadCycle::failed, this, [](const DownloadFailure &failure) {
+            if (failure.party != DownloadFailure::Party::Computer)
+                fail("the picture did not come");
+        });
         if (m_mode == u"huge") {
             // A second for the browser to settle before the webcam opens.
             QTimer::singleShot(1000, this, [this] {

@@ -45,6 +45,7 @@
 #include "../benchmeters.h"
 #include "app/app.h"
 #include "app/fakeappparts.h"
+#include "shared/downloadfailure.h"
 #include "shared/realeasyprefs.h"
 #include "shared/refreshrate.h"
 #include "tearoff/tearoffwin.h"
@@ -74,7 +75,7 @@ void fail(const char *why)
 // for this computer, or a failure of the webcam's.
 bool tellsFailure(const QString &text)
 {
-    return text == RefreshCycle::failureText() || text == RefreshCycle::tooLargeText();
+    return text == DownloadFailure::notSendingText() || text == DownloadFailure::tooLargeText();
 }
 
 // The "first" measure: the time until every window has shown its first picture.

@@ -332,15 +332,11 @@ void ExplorerWin::makeControls()
     // In fit mode a picture larger than the view is read at its fitted size; commands
     // that hand it on read it whole again.
     cycle->setPictureBound([this] { return imagen->pictureBound(); });
-    connect(cycle, &PictureDownloadCycle::notSending, this, &ExplorerWin::showNotSending);
     connect(cycle, &PictureDownloadCycle::loginRefused, this,
             [this] { showError(PictureDownloadCycle::loginRefusedText()); });
-    connect(cycle, &PictureDownloadCycle::tooLarge, this, [this] { showError(PictureDownloadCycle::tooLargeText()); });
-    connect(cycle, &PictureDownloadCycle::notStored, this, &ExplorerWin::showError);
     connect(imagen, &CPictScroller::largerPictureRefused, this,
             [this] { showTooLarge(App::PictureCommand::Enlarge); });
-    connect(cycle, &PictureDownloadCycle::lost, this, &ExplorerWin::Conexion_Lost);
-    connect(cycle, &PictureDownloadCycle::cancelled, this, &ExplorerWin::Conexion_Cancelled);
+    connect(cycle, &PictureDownloadCycle::failed, this, &ExplorerWin::Conexion_Failed);
 
     auto toolButton = [content](int left, int top, int size, const QString &help, EdgeLocks::Locks locks) {
         auto *button = new MSXButton(content);
@@ -685,11 +681,6 @@ void ExplorerWin::showInfo(const QString &text, bool italic)
         infoText->setItalic(italic);
         infoText->SetText(text);
     });
-}
-
-void ExplorerWin::showNotSending()
-{
-    showError(PictureDownloadCycle::notSendingText());
 }
 
 void ExplorerWin::showError(const QString &text)
@@ -1251,28 +1242,13 @@ void ExplorerWin::Conexion_PictureShown(const QImage &picture, const QString &in
     showPictureInfo(info);
 }
 
-void ExplorerWin::Conexion_Lost()
+void ExplorerWin::Conexion_Failed(const DownloadFailure &failure)
 {
-    // Why, before Stop drops the download. A proxy that failed is named in the socket's
-    // words alone: the webcam was never reached.
-    const CAMSocket &conexion = cycle->Conexion();
-    const QString reason = conexion.errorString();
-    const bool proxyFailed = conexion.proxyFailed();
-    Stop();
-    setWindowTitle(kWindowTitle);
-    showError(proxyFailed ? reason : PictureDownloadCycle::failureText(reason));
-}
-
-void ExplorerWin::Conexion_Cancelled(const QString &reason)
-{
-    // Nothing refreshes any more, so nothing that needs a webcam stays on.
-    setWindowTitle(kWindowTitle);
-    linksBut->setEnabled(false);
-    for (MSXButton *button : {deskBut, mailBut, voteBut, dragBut})
-        button->enable(false);
-    // An address that cannot be requested (typed words, say) never reached a webcam: the
-    // reason alone, where the webcam's name stood, blames none.
-    showError(reason.isEmpty() ? PictureDownloadCycle::failureText(reason) : reason);
+    // Where fetching again cannot help, the cycle has forgotten the webcam: nothing that
+    // needs one stays on.
+    if (!failure.mayPass)
+        Stop();
+    showError(PictureDownloadCycle::failureText(failure));
 }
 
 // The library commands.

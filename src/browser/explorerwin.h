@@ -15,6 +15,7 @@ class CLinksBut;
 class CPictScroller;
 class CPictScrollerBar;
 class CustomTabPanelTabs;
+class DownloadFailure;
 class HeldStatus;
 class LibraryCommands;
 class MSXButton;
@@ -171,7 +172,6 @@ private:
     void showPictureInfo(const QString &info);
     // The link file of the webcam on show was edited: the edit holds at once.
     void camOnShowEdited(const CWebCamPtr &cam, const CWebCam &before, const QString &file);
-    void showNotSending();
     // The information text in red italics.
     void showError(const QString &text);
     // Copy, export and print, with the whole picture once it has been read off the GUI
@@ -224,8 +224,8 @@ private:
     void WinContextMenu_Action(const QString &text);
     void Tabs_Open();
     void Conexion_PictureShown(const QImage &picture, const QString &info);
-    void Conexion_Lost();
-    void Conexion_Cancelled(const QString &reason);
+    // A download failed: said until the next picture.
+    void Conexion_Failed(const DownloadFailure &failure);
 
     // Menu handlers.
     bool _FileClose_Action();

@@ -33,21 +33,14 @@ struct Decoded
 
 } // namespace
 
-const QString &PictureDownloadCycle::notSendingText()
+QString PictureDownloadCycle::failureText(const DownloadFailure &failure)
 {
-    static const QString text = RefreshCycle::failureText();
-    return text;
-}
-
-QString PictureDownloadCycle::failureText(const QString &reason)
-{
-    return reason.isEmpty() ? notSendingText() : notSendingText() + u' ' + reason;
-}
-
-const QString &PictureDownloadCycle::tooLargeText()
-{
-    static const QString text = RefreshCycle::tooLargeText();
-    return text;
+    const QString notSending = DownloadFailure::notSendingText();
+    if (failure.party != DownloadFailure::Party::Webcam || failure.text == notSending)
+        return failure.text;
+    // The system's reasons ("Connection refused") end in no stop of their own.
+    const bool ended = failure.text.endsWith(u'.') || failure.text.endsWith(u'!') || failure.text.endsWith(u'?');
+    return failure.text + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + notSending;
 }
 
 const QString &PictureDownloadCycle::loginRefusedText()
@@ -78,8 +71,8 @@ PictureDownloadCycle::PictureDownloadCycle(QObject *parent)
     connect(&m_conexion, &CAMSocket::LoginFailed, this, &PictureDownloadCycle::Conexion_LoginFailed,
             Qt::DirectConnection);
     connect(&m_conexion, &CAMSocket::DownloadComplete, this,
-            [this](const QString &, int status, const Runtime::InternetHeaders &, const QString &file) {
-                Conexion_DownloadComplete(status, file);
+            [this](const QString &, int, const Runtime::InternetHeaders &headers, const QString &file) {
+                Conexion_DownloadComplete(headers, file);
             });
     connect(&m_conexion, &CAMSocket::NoChange, this, &PictureDownloadCycle::Conexion_NoChange);
     connect(&m_conexion, &CAMSocket::Error, this, &PictureDownloadCycle::Conexion_Error);
@@ -315,9 +308,11 @@ QString PictureDownloadCycle::pictureInfo(const CWebCam *cam, const QString &las
     return text;
 }
 
-void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QString &file)
+void PictureDownloadCycle::Conexion_DownloadComplete(const Runtime::InternetHeaders &headers, const QString &file)
 {
     m_timeout.Stop();
+    // What came, should it be no picture.
+    const DownloadFailure::Answer answer = DownloadFailure::answerOf(m_conexion, headers);
     if (file == m_file)
         m_file.clear();
     // Whatever drops the download or the webcam meanwhile makes the result stale.
@@ -354,15 +349,15 @@ void PictureDownloadCycle::Conexion_DownloadComplete(int httpStatus, const QStri
         }
         return result;
     };
-    m_decodes.run(std::move(read), [this, ticket, httpStatus](Decoded result) {
+    m_decodes.run(std::move(read), [this, ticket, answer](Decoded result) {
         if (ticket == m_decodeTicket)
-            pictureDecoded(httpStatus, result.picture, result.refusedAnswer);
+            pictureDecoded(answer, result.picture, result.refusedAnswer);
     });
     Q_EMIT idle();
 }
 
-void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded,
-                                          const QByteArray &refusedAnswer)
+void PictureDownloadCycle::pictureDecoded(const DownloadFailure::Answer &answer,
+                                          const Utilidades::DownloadedPicture &decoded, const QByteArray &refusedAnswer)
 {
     m_answerPending = false;
     const QImage &picture = decoded.picture;
@@ -386,11 +381,12 @@ void PictureDownloadCycle::pictureDecoded(int httpStatus, const Utilidades::Down
         m_waitingForFirstPicture = false;
         Q_EMIT pictureShown(picture, pictureInfo(m_currCam.get(), lastModified, dateFormat));
     } else if (refused && decoded.tooLarge) {
-        Q_EMIT tooLarge();
-    } else if (httpStatus != 200 || refused) {
-        // An error page, or a picture that cannot be read: damaged, or with more pixels
-        // than a picture may have. A body of 200 that is no picture at all says nothing.
-        Q_EMIT notSending();
+        Q_EMIT failed(DownloadFailure::tooCostly());
+    } else if (!decoded.deferred && m_currCam && !m_fetchAgainNow) {
+        // What came instead: an error page, a redirect (not followed), or a picture that
+        // cannot be read, damaged or with more pixels than a picture may have. A refusal
+        // of the login that the user has just given anew is no news: it is sent at once.
+        Q_EMIT failed(DownloadFailure::ofAnswer(Utilidades::FormatURL(m_currCam->wcURL), answer, refused));
     }
     // A refused picture is the webcam's answer: the same again is refused unchanged.
     if (picture.isNull() && refused)
@@ -427,9 +423,30 @@ void PictureDownloadCycle::Conexion_NoChange()
 
 void PictureDownloadCycle::Conexion_Error(int)
 {
-    Stop();
+    fail(DownloadFailure::ofSocket(m_conexion, m_currCam ? m_currCam->wcURL : QString()));
+}
+
+void PictureDownloadCycle::fail(const DownloadFailure &failure)
+{
+    m_answerPending = false;
+    m_timeout.Stop();
+    Utilidades::DeleteTempFile(m_file);
+    m_file.clear();
+    if (!m_currCam) {
+        Q_EMIT idle();
+        return;
+    }
+    // Fetched again, it would fail the same way: nothing is asked of it any more.
+    if (!failure.mayPass) {
+        Stop();
+        Q_EMIT idle();
+        Q_EMIT failed(failure);
+        return;
+    }
     Q_EMIT idle();
-    Q_EMIT lost();
+    Q_EMIT failed(failure);
+    if (m_currCam)
+        m_updateTimer.start();
 }
 
 void PictureDownloadCycle::notStoredFailure(int systemError)
@@ -438,8 +455,7 @@ void PictureDownloadCycle::notStoredFailure(int systemError)
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
     Q_EMIT idle();
-    Q_EMIT notStored(RefreshCycle::cannotStoreText(systemError ? qt_error_string(systemError)
-                                                               : m_conexion.errorString()));
+    Q_EMIT failed(DownloadFailure::notStored(systemError ? qt_error_string(systemError) : m_conexion.errorString()));
     if (!m_currCam)
         return;
     m_backOff.notStored(m_currCam->wcURL, systemError);
@@ -453,14 +469,7 @@ void PictureDownloadCycle::Conexion_Cancelled()
         notStoredFailure(m_conexion.lastSystemError());
         return;
     }
-    const QString reason = m_conexion.errorString();
-    m_timeout.Stop();
-    m_updateTimer.stop();
-    Utilidades::DeleteTempFile(m_file);
-    m_file.clear();
-    m_currCam.reset();
-    Q_EMIT idle();
-    Q_EMIT cancelled(reason);
+    fail(DownloadFailure::ofSocket(m_conexion, m_currCam ? m_currCam->wcURL : QString()));
 }
 
 void PictureDownloadCycle::updateTimer_Action()
@@ -475,5 +484,9 @@ void PictureDownloadCycle::updateTimer_Action()
 
 void PictureDownloadCycle::timeout_Action()
 {
+    // Nothing came for the watchdog's whole period: said, and asked again at once.
+    if (m_currCam && m_conexion.isBusy())
+        Q_EMIT failed(DownloadFailure::ofSilence(m_conexion, Utilidades::FormatURL(m_currCam->wcURL),
+                                                 m_timeout.interval()));
     fetch();
 }

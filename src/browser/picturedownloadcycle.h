@@ -12,6 +12,7 @@
 #include "shared/camsocket.h"
 #include "shared/cwebcam.h"
 #include "shared/decodepool.h"
+#include "shared/downloadfailure.h"
 #include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
 #include "shared/refusalbackoff.h"
@@ -34,12 +35,10 @@ public:
     static constexpr int kRateRows = RefreshRate::kRows;
     static constexpr int kImmediatelyRow = RefreshRate::kImmediately;
 
-    static const QString &notSendingText();
-    // What the browser says of a download that failed for the socket's reason: the
-    // words of every failure, then the reason, which names the party that failed.
-    static QString failureText(const QString &reason);
-    // Said of a picture that would take more memory to read than this computer gives it.
-    static const QString &tooLargeText();
+    // What the browser's one line says of a failure: its words first, so that they show
+    // without the line expanded; a webcam's failure goes on with the window's standing
+    // words that it sends no pictures.
+    static QString failureText(const DownloadFailure &failure);
     // Said of a webcam whose login the user would not give.
     static const QString &loginRefusedText();
 
@@ -98,21 +97,14 @@ Q_SIGNALS:
     void idle();
     // A picture arrived and passed the check; info is empty when there is nothing to say.
     void pictureShown(const QImage &picture, const QString &info);
-    // The server sent something that is not a picture.
-    void notSending();
     // The server asks for a login and the user gave none (Cancel, or both fields
     // empty): the webcam stays on show, and nothing is fetched or asked for again
     // until it is viewed, edited or shown again (see loginGivenUp).
     void loginRefused();
-    // The picture would take more memory to read than this computer gives it.
-    void tooLarge();
-    // The picture could not be written where downloads go; text says why.
-    void notStored(const QString &text);
-    // The connection was lost, or never made: the webcam is forgotten; the socket's
-    // errorString says why.
-    void lost();
-    // Any other failure: the webcam is forgotten, the reason is given.
-    void cancelled(const QString &reason);
+    // A download failed, and it is said until the next picture. Where fetching again may
+    // help, the refresh goes on at its rate (at once after the watchdog gave up); where
+    // not, the webcam is forgotten.
+    void failed(const DownloadFailure &failure);
 
 private:
     void fetch();
@@ -122,13 +114,16 @@ private:
     void Conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials);
     void Conexion_LoginFailed(bool *newCredentials);
     void giveUpLogin();
-    void Conexion_DownloadComplete(int httpStatus, const QString &file);
+    void Conexion_DownloadComplete(const Runtime::InternetHeaders &headers, const QString &file);
     // The rest of a completed download once its picture is decoded (null: none;
     // refusedAnswer: the bytes were of a picture, and this tells them from others).
-    void pictureDecoded(int httpStatus, const Utilidades::DownloadedPicture &decoded, const QByteArray &refusedAnswer);
+    void pictureDecoded(const DownloadFailure::Answer &answer, const Utilidades::DownloadedPicture &decoded,
+                        const QByteArray &refusedAnswer);
     // The picture could not be stored, for the system's reason: told, and the refresh
     // goes on.
     void notStoredFailure(int systemError);
+    // Ends the download that failed so, says it, and goes on at the rate or stops.
+    void fail(const DownloadFailure &failure);
     void Conexion_NoChange();
     void Conexion_Error(int code);
     void Conexion_Cancelled();

@@ -79,6 +79,20 @@ DeskCamsSettings::DeskCamsSettings()
     noText->setWordWrap(true);
     noText->hide();
 
+    // Beside Done, under the last picture it tells about.
+    failText = new QLabel(this);
+    failText->setObjectName(QStringLiteral("failText"));
+    failText->setGeometry(10, kHeight - 42, kWidth - 110, 38);
+    failText->setTextFormat(Qt::PlainText);
+    failText->setWordWrap(true);
+    failText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont small = plain;
+    small.setPointSizeF(plain.pointSizeF() * 0.85);
+    failText->setFont(small);
+    QPalette red = failText->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    failText->setPalette(red);
+
     PushButton1 = new QPushButton(tr("Done"), this);
     PushButton1->setObjectName(QStringLiteral("PushButton1"));
     PushButton1->setGeometry(kWidth - 90, kHeight - 36, 80, 26);
@@ -113,13 +127,25 @@ void DeskCamsSettings::CollectCurrentInfo()
             const int slot = window ? window->monitor + 1 : 0;
             if (slot >= 1 && slot < int(currentCams.size()))
                 currentCams[std::size_t(slot)] = window;
+            if (window)
+                connect(window, &deskWindow::failureChanged, this, &DeskCamsSettings::showFailure,
+                        Qt::UniqueConnection);
         }
     }
+}
+
+void DeskCamsSettings::showFailure()
+{
+    const deskWindow *window = shownCam();
+    const QString text = window ? window->failureText() : QString();
+    failText->setText(text);
+    failText->setToolTip(text);
 }
 
 void DeskCamsSettings::SetSettings(int monitor)
 {
     noText->setText(tr("No webcam assigned for monitor %1").arg(monitor));
+    showFailure();
     deskWindow *window = monitor >= 0 && monitor < int(currentCams.size()) ? currentCams.at(std::size_t(monitor))
                                                                           : nullptr;
     if (!window) {

@@ -44,6 +44,8 @@ public:
     QGroupBox *mSetGroup;
     QPushButton *removeBut;
     QLabel *noText;
+    // What the downloads of the monitor's webcam fail with, until its next picture.
+    QLabel *failText;
     QPushButton *PushButton1; // Done
 
     // Closing (Done or the close box) keeps the changed windows' settings.
@@ -53,6 +55,7 @@ private:
     DeskCamsSettings();
 
     deskWindow *shownCam() const;
+    void showFailure();
     void monBut_Action(int index);
     void posBut_Action(int index);
     void autoPos_Action();

@@ -22,6 +22,7 @@
 #include "shared/picturekind.h"
 #include "shared/camsocket.h"
 #include "shared/decodepool.h"
+#include "shared/downloadfailure.h"
 #include "shared/picturecheck.h"
 #include "shared/timeouttimer.h"
 
@@ -103,17 +104,30 @@ struct DeskPicture
     QImage picture;
     QByteArray body; // when it is a picture, to keep for the next launch
     QByteArray refusedAnswer; // of the bytes of a picture that gave none
+    bool deferred = false; // none yet: other decodes held the memory it needs
+    bool tooLarge = false; // refused for the memory it would take
 };
 
 } // namespace
 
-void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::InternetHeaders &, const QString &file)
+void deskWindow::sayFailure(const QString &text)
+{
+    if (text == m_failure)
+        return;
+    m_failure = text;
+    Q_EMIT failureChanged(text);
+}
+
+void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::InternetHeaders &headers,
+                                           const QString &file)
 {
     // The end of a download abandoned since: the one in progress goes on.
     if (file != m_download)
         return;
     m_download.clear();
     timeout->Stop();
+    // What came, should it be no picture.
+    const DownloadFailure::Answer answer = DownloadFailure::answerOf(*conexion, headers);
     // The picture is read off the GUI thread, and the refresh goes on once it is read.
     m_decodes->run(
         [encoded = Utilidades::TakeDownloadedBytes(file)] {
@@ -122,6 +136,8 @@ void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::
             const Utilidades::DownloadedPicture read =
                 Utilidades::ReadDownloadedPicture(Utilidades::DownloadedBytes(result.body), QSize());
             result.picture = read.picture;
+            result.deferred = read.deferred;
+            result.tooLarge = read.tooLarge;
             if (result.picture.isNull()) {
                 if (!read.deferred && PictureKind::isPicture(result.body.left(PictureKind::kHeadBytes)))
                     result.refusedAnswer = RefusalBackOff::bytesAnswer(result.body);
@@ -129,8 +145,16 @@ void deskWindow::conexion_DownloadComplete(const QString &, int, const Runtime::
             }
             return result;
         },
-        [this](DeskPicture result) {
+        [this, answer](DeskPicture result) {
             const bool placing = std::exchange(m_loadingKept, false);
+            if (!result.picture.isNull())
+                sayFailure(QString());
+            else if (result.tooLarge)
+                sayFailure(DownloadFailure::tooCostly().text);
+            else if (!result.deferred)
+                sayFailure(DownloadFailure::ofAnswer(DeskCamRules::requestAddress(url), answer,
+                                                     !result.refusedAnswer.isEmpty())
+                               .text);
             // The same refused picture is fetched again less and less often.
             if (result.refusedAnswer.isEmpty())
                 m_backOff.reset();
@@ -166,12 +190,14 @@ void deskWindow::conexion_Ended()
     // The room a failed write leaves is told without its file.
     timeout->Stop();
     dropDownload();
+    if (conexion->lastErrorCode() != 0)
+        sayFailure(DownloadFailure::ofSocket(*conexion, url).text);
     if (conexion->lastErrorCode() == CAMSocket::TooLarge)
         m_backOff.refused(url, RefusalBackOff::headersAnswer("cap", *conexion));
     else if (conexion->lastErrorCode() == CAMSocket::FileError)
         m_backOff.notStored(url, conexion->lastSystemError());
-    else if (conexion->lastErrorCode() == 0)
-        m_backOff.refusedAgain(url);
+    else if (conexion->lastErrorCode() == 0 && !m_backOff.refusedAgain(url))
+        sayFailure(QString()); // the picture on show is the one sent now
     if (rate < DeskCamRules::kStoppedRate)
         armTimer();
 }
@@ -189,7 +215,9 @@ void deskWindow::updateTimer_Action()
 
 void deskWindow::timeout_Action()
 {
-    // Nothing came for a whole period: given up, and fetched again at the next one.
+    // Nothing came for a whole period: given up, said, and fetched again at the next one.
+    if (conexion->isBusy())
+        sayFailure(DownloadFailure::ofSilence(*conexion, DeskCamRules::requestAddress(url), timeout->interval()).text);
     conexion->Close();
     dropDownload();
     if (rate < DeskCamRules::kStoppedRate)
@@ -229,6 +257,7 @@ void deskWindow::GetURLImage()
     m_download = Utilidades::GetNewTempFileFor(url, &systemError);
     if (m_download.isEmpty()) {
         // Tried again at the next refresh.
+        sayFailure(DownloadFailure::notStored(qt_error_string(systemError)).text);
         m_backOff.notStored(url, systemError);
         if (rate < DeskCamRules::kStoppedRate)
             armTimer();

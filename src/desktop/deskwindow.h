@@ -74,6 +74,13 @@ public:
     // How the refresh waits for a picture it refused.
     RefusalBackOff &backOff() { return m_backOff; }
 
+    // What the downloads fail with, until the next picture; empty while they bring them.
+    // The window itself says nothing: Desktop Cams shows it beside its last picture.
+    QString failureText() const { return m_failure; }
+
+Q_SIGNALS:
+    void failureChanged(const QString &text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -92,8 +99,10 @@ private:
     void dropDownload();
     QString monitorsFolder() const;
     void nameAfterMonitor();
+    void sayFailure(const QString &text);
 
     QString m_download; // the temporary file of the download in progress
+    QString m_failure;
     RefusalBackOff m_backOff;
     bool m_placed = false;
     bool m_loadingKept = false;

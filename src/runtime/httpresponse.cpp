@@ -34,6 +34,7 @@ bool parseHead(QByteArrayView block, Head *head)
     head->status = parseStatusLine(statusLine);
     if (head->status == 0)
         return false;
+    head->reason = statusLine.size() > 13 ? statusLine.sliced(13).trimmed().toByteArray() : QByteArray();
     head->headers = InternetHeaders();
     QByteArray name;
     QByteArray value;

@@ -18,6 +18,7 @@ int parseStatusLine(QByteArrayView line);
 
 struct Head {
     int status = 0;
+    QByteArray reason; // the status line's reason phrase, as sent
     InternetHeaders headers;
     qint64 contentLength = -1; // none announced
 };

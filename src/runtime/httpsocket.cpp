@@ -615,6 +615,7 @@ bool HTTPSocket::readHeaders()
         break;
     }
     m_status = head.status;
+    m_reason = std::move(head.reason);
     m_headers = std::move(head.headers);
     m_contentLength = head.contentLength;
     return headersComplete(std::exchange(m_headerBuffer, QByteArray()));
@@ -1170,6 +1171,7 @@ void HTTPSocket::resetResponse()
     m_headerBuffer.clear();
     m_scanFrom = 0;
     m_status = 0;
+    m_reason.clear();
     m_headers = InternetHeaders();
     m_contentLength = -1;
     m_received = 0;

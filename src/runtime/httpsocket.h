@@ -159,6 +159,12 @@ public:
 
     // The host this socket connects to for the current request.
     QString Address() const;
+    // The status and reason phrase of the head of the answer to the request in hand, or
+    // to the last one; 0 and empty until a head came (one over kHeaderLimit never does).
+    int answerStatus() const { return m_status; }
+    QString answerReason() const { return QString::fromLatin1(m_reason); }
+    // Whether the request in hand reached the proxy it goes through.
+    bool reachedProxy() const { return m_reachedProxy; }
 
     void setMaxBodySize(qint64 bytes) { m_maxBody = bytes; }
     qint64 maxBodySize() const { return m_maxBody; }
@@ -299,6 +305,7 @@ private:
     QByteArray m_headerBuffer;
     qsizetype m_scanFrom = 0;
     int m_status = 0;
+    QByteArray m_reason;
     InternetHeaders m_headers;
     qint64 m_contentLength = -1;
     qint64 m_received = 0;

@@ -6,6 +6,7 @@
 
 #include "decodebudget.h"
 #include "runtime/credentials.h"
+#include "shared/downloadfailure.h"
 #include "shared/downloadfiles.h"
 #include "shared/pacingqueue.h"
 #include "shared/picturecheck.h"
@@ -24,7 +25,7 @@ RefreshCycle::RefreshCycle(const Behaviour &behaviour, QObject *parent)
     m_updateTimer.setInterval(m_periods[0]);
     connect(&m_updateTimer, &QTimer::timeout, this, &RefreshCycle::refreshDue);
     m_backOff.setRefresh(&m_updateTimer, [this] { refreshDue(); });
-    connect(&m_timeout, &QTimer::timeout, this, &RefreshCycle::timer_Action);
+    connect(&m_timeout, &QTimer::timeout, this, &RefreshCycle::timeout_Action);
     // A picture that waits for its turn to be decoded is not downloaded again meanwhile:
     // the refresh is armed once it has been read.
     connect(&m_decodes, &DecodePool::waitingForTurn, this,
@@ -41,8 +42,8 @@ RefreshCycle::RefreshCycle(const Behaviour &behaviour, QObject *parent)
     connect(&m_conexion, &CAMSocket::ReceiveProgress, this,
             [this](qint64 received, qint64 total, const QByteArray &) { conexion_ReceiveProgress(received, total); });
     connect(&m_conexion, &CAMSocket::DownloadComplete, this,
-            [this](const QString &address, int, const Runtime::InternetHeaders &, const QString &file) {
-                conexion_DownloadComplete(address, file);
+            [this](const QString &address, int, const Runtime::InternetHeaders &headers, const QString &file) {
+                conexion_DownloadComplete(address, headers, file);
             });
     connect(&m_conexion, &CAMSocket::Error, this, &RefreshCycle::conexion_Error);
     connect(&m_conexion, &CAMSocket::Cancelled, this, &RefreshCycle::conexion_Cancelled);
@@ -144,6 +145,20 @@ void RefreshCycle::setStatus(const QString &text)
     Q_EMIT statusChanged(text);
 }
 
+void RefreshCycle::sayNews(const QString &text)
+{
+    // A failure said stays until the next picture: a connection made, or data coming, is
+    // no picture yet.
+    if (!m_failureSaid)
+        setStatus(text);
+}
+
+void RefreshCycle::sayFailure(const QString &text)
+{
+    setStatus(text);
+    m_failureSaid = true;
+}
+
 void RefreshCycle::armRefresh()
 {
     if (m_timerMode == 1 && !m_stopped && !m_asking)
@@ -176,10 +191,13 @@ void RefreshCycle::GetURLImage(const QString &address)
     m_timeout.Stop();
     dropDownload();
     m_loginGivenUp = false;
-    // A failure said stays while it lasts: the next word is news from the server.
-    if (m_behaviour.clearStatusOnFetch && !m_failureSaid)
-        setStatus(QString());
-    m_url = Utilidades::FormatURL(address);
+    if (m_behaviour.clearStatusOnFetch)
+        sayNews(QString());
+    // The address as given, for words that are no address; the request is made of it.
+    if (const QString url = Utilidades::FormatURL(address); url != m_url) {
+        m_givenUrl = address;
+        m_url = url;
+    }
     // Each download reports its own progress, so one that stalls after its first data
     // is restarted too.
     m_downloadDone = false;
@@ -248,34 +266,10 @@ void RefreshCycle::ShowModificationDate()
     }
 }
 
-QString RefreshCycle::failureText()
-{
-    return tr("This WebCam is not sending pictures at this moment. Or its pictures are in an unknown format. "
-              "Try again later.");
-}
-
-QString RefreshCycle::tooLargeText()
-{
-    return tr("This picture is too large for this computer's memory.");
-}
-
-QString RefreshCycle::overCapText()
-{
-    return tr("This picture is larger than the %1 a webcam picture may be.")
-        .arg(Utilidades::FormatSize(Runtime::HTTPSocket::kPictureBodyLimit));
-}
-
-QString RefreshCycle::cannotStoreText(const QString &reason)
-{
-    // The reason first: a window's status line shows what fits.
-    return tr("%1: the picture could not be stored in the temporary folder %2.")
-        .arg(reason, Utilidades::DownloadFolder());
-}
-
 void RefreshCycle::conexion_Connected()
 {
     m_taken = true;
-    setStatus(tr("connected"));
+    sayNews(tr("connected"));
 }
 
 void RefreshCycle::conexion_AuthenticationRequired(Runtime::HTTPCredentials *credentials)
@@ -394,7 +388,7 @@ void RefreshCycle::conexion_NoChange()
     m_answerPending = false;
     // The answer that was refused, once more: it stays refused, and said so.
     if (m_backOff.refusedAgain(m_url)) {
-        setStatus(m_refusalStatus);
+        sayFailure(m_refusalStatus);
         m_timeout.Stop();
         Utilidades::DeleteTempFile(m_file);
         m_file.clear();
@@ -419,7 +413,7 @@ void RefreshCycle::conexion_ReceiveProgress(qint64 received, qint64 total)
         return;
     m_timeout.Start();
     if (received > 0)
-        setStatus(Utilidades::ProgressText(received, total));
+        sayNews(Utilidades::ProgressText(received, total));
 }
 
 namespace {
@@ -459,12 +453,15 @@ DecodedPicture decodedPicture(Utilidades::DownloadedPicture read)
 
 } // namespace
 
-void RefreshCycle::conexion_DownloadComplete(const QString &address, const QString &file)
+void RefreshCycle::conexion_DownloadComplete(const QString &address, const Runtime::InternetHeaders &headers,
+                                             const QString &file)
 {
     m_downloadDone = true;
     m_taken = false;
     m_timeout.Stop();
-    setStatus(QString());
+    sayNews(QString());
+    // What came, should it be no picture.
+    const DownloadFailure::Answer answer = DownloadFailure::answerOf(m_conexion, headers);
     if (file == m_file)
         m_file.clear();
     // Whatever drops the download before the picture is read makes it stale.
@@ -504,11 +501,15 @@ void RefreshCycle::conexion_DownloadComplete(const QString &address, const QStri
             }
             return result;
         },
-        [this, ticket, address](DecodedPicture result) {
+        [this, ticket, address, answer](DecodedPicture result) {
             if (ticket != m_decodeTicket)
                 return;
-            if (result.picture.isNull())
-                noPicture(result.refused, result.tooLarge, result.answer);
+            if (result.picture.isNull() && result.deferred)
+                noPicture(std::nullopt);
+            else if (result.picture.isNull() && result.tooLarge)
+                noPicture(DownloadFailure::tooCostly(), result.answer);
+            else if (result.picture.isNull())
+                noPicture(DownloadFailure::ofAnswer(address, answer, result.refused), result.answer);
             else
                 pictureDecoded(address, result.picture, result.adjusted, result.source, result.blank);
         });
@@ -536,18 +537,19 @@ void RefreshCycle::pictureDecoded(const QString &address, const QImage &picture,
     Q_EMIT pictureReady(adjusted.isNull() ? picture : adjusted);
     if (!self || m_stopped)
         return;
+    // What failed before has passed.
+    setStatus(QString());
     if (m_conexion.GotHeaders() && m_showLastModif)
         ShowModificationDate();
     armRefresh();
 }
 
-void RefreshCycle::noPicture(bool failed, bool tooLarge, const QByteArray &refusedAnswer)
+void RefreshCycle::noPicture(const std::optional<DownloadFailure> &failure, const QByteArray &refusedAnswer)
 {
     m_answerPending = false;
-    // The picture on show stays. A body that is no picture at all (an error page) says
-    // nothing; one that should have been a picture says it failed.
-    if (failed)
-        setStatus(tooLarge ? tooLargeText() : failureText());
+    // The picture on show stays, and what came instead is said.
+    if (failure)
+        sayFailure(failure->text);
     // A refused picture is the webcam's answer: the same again is refused unchanged.
     if (!refusedAnswer.isEmpty())
         m_conexion.KeepAnswer();
@@ -565,7 +567,7 @@ void RefreshCycle::notStored(int systemError)
     m_timeout.Stop();
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
-    setStatus(cannotStoreText(systemError ? qt_error_string(systemError) : m_conexion.errorString()));
+    sayFailure(DownloadFailure::notStored(systemError ? qt_error_string(systemError) : m_conexion.errorString()).text);
     m_backOff.notStored(m_url, systemError);
     armRefresh();
 }
@@ -574,20 +576,23 @@ void RefreshCycle::conexion_Error()
 {
     Utilidades::DeleteTempFile(m_file);
     m_file.clear();
+    const DownloadFailure failure = DownloadFailure::ofSocket(m_conexion, m_givenUrl);
     // The proxy failed, or could not reach the webcam: said in the socket's words, which
-    // name the proxy, and fetched again at the rate.
-    if (m_conexion.proxyFailed() || m_conexion.lastErrorCode() == CAMSocket::UnreachableThroughProxy) {
+    // name the proxy, and fetched again at the rate. The connection the proxy took is no
+    // download the webcam cut short.
+    if (failure.party == DownloadFailure::Party::Proxy
+        || m_conexion.lastErrorCode() == CAMSocket::UnreachableThroughProxy) {
         m_taken = false;
         m_timeout.Stop();
-        sayFailure();
+        sayFailure(failure.text);
         armRefresh();
         return;
     }
-    // Over the size a picture may be: refused, as it will be again.
+    // Over what an answer may be: refused, as it will be again.
     if (m_conexion.lastErrorCode() == CAMSocket::TooLarge) {
         m_taken = false;
         m_timeout.Stop();
-        setStatus(overCapText());
+        sayFailure(failure.text);
         m_backOff.refused(m_url, RefusalBackOff::headersAnswer("cap", m_conexion));
         m_refusalStatus = m_status;
         armRefresh();
@@ -598,10 +603,10 @@ void RefreshCycle::conexion_Error()
     // or the watchdog, fetches again; the last picture stays, with what failed under it.
     if (std::exchange(m_taken, false)) {
         m_timeout.Stop();
-        noPicture(true);
+        noPicture(DownloadFailure::unreadable());
         return;
     }
-    sayFailure();
+    sayFailure(failure.text);
     armRefresh();
 }
 
@@ -618,19 +623,8 @@ void RefreshCycle::conexion_Cancelled()
     m_file.clear();
     // An address that cannot be requested: tried again at the rate, the window having
     // said why.
-    sayFailure();
+    sayFailure(DownloadFailure::ofSocket(m_conexion, m_givenUrl).text);
     armRefresh();
-}
-
-void RefreshCycle::sayFailure()
-{
-    // The webcam's own address is the window's: the strip is narrow, and shows the reason.
-    QString reason = m_conexion.errorString();
-    if (const QString address = Credentials::withoutUserInfo(m_url) + QStringLiteral(": ");
-        reason.startsWith(address) && reason.size() > address.size())
-        reason.remove(0, address.size());
-    setStatus(reason);
-    m_failureSaid = true;
 }
 
 void RefreshCycle::refreshDue()
@@ -646,6 +640,14 @@ void RefreshCycle::refreshDue()
         starts->run(this, [this] { timer_Action(); });
     else
         timer_Action();
+}
+
+void RefreshCycle::timeout_Action()
+{
+    // Nothing came for the watchdog's whole period: said, and asked again at once.
+    if (m_conexion.isBusy())
+        sayFailure(DownloadFailure::ofSilence(m_conexion, m_url, m_timeout.interval()).text);
+    timer_Action();
 }
 
 void RefreshCycle::timer_Action()

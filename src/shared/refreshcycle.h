@@ -11,6 +11,7 @@
 #include "shared/blankpictureretry.h"
 #include "shared/camsocket.h"
 #include "shared/decodepool.h"
+#include "shared/downloadfailure.h"
 #include "shared/picturecheck.h"
 #include "shared/refreshrate.h"
 #include "shared/refusalbackoff.h"
@@ -89,7 +90,11 @@ public:
     void setRatePeriods(const RefreshRate::Periods &periods) { m_periods = periods; }
 
     QString url() const { return m_url; }
-    void setUrl(const QString &url) { m_url = url; }
+    void setUrl(const QString &url)
+    {
+        m_url = url;
+        m_givenUrl = url;
+    }
     int currRate() const { return m_currRate; }
     int timerMode() const { return m_timerMode; }
     QString camPass() const { return m_camPass; }
@@ -114,17 +119,8 @@ public:
     QImage adjusted(const QImage &source) const;
     static QImage adjustedBy(const QImage &source, int brightness, int contrast);
 
-    // What the status line says when a download brought no picture: the server sent
-    // something else, a picture too large or too costly to read, or a body cut short.
-    static QString failureText();
-    // What it says when the picture would take more memory to read than this computer
-    // gives it: the webcam is not at fault.
-    static QString tooLargeText();
-    // What it says when the download is larger than a picture may be.
-    static QString overCapText();
-    // What it says when the picture could not be written where downloads go, with the
-    // system's reason.
-    static QString cannotStoreText(const QString &reason);
+    // The status line: what a download failed with (DownloadFailure's words) stays there
+    // until the next picture.
     QString statusText() const { return m_status; }
     // True while a question is open.
     bool isAsking() const { return m_asking; }
@@ -146,6 +142,10 @@ Q_SIGNALS:
 
 private:
     void setStatus(const QString &text);
+    // Said unless a failure is: news of a download under way.
+    void sayNews(const QString &text);
+    // Said until the next picture.
+    void sayFailure(const QString &text);
     void armRefresh();
     void dropDownload();
     void conexion_Connected();
@@ -153,25 +153,26 @@ private:
     void conexion_LoginFailed(bool *newCredentials);
     void conexion_NoChange();
     void conexion_ReceiveProgress(qint64 received, qint64 total);
-    void conexion_DownloadComplete(const QString &address, const QString &file);
+    void conexion_DownloadComplete(const QString &address, const Runtime::InternetHeaders &headers,
+                                   const QString &file);
     void pictureDecoded(const QString &address, const QImage &picture, const QImage &adjusted,
                         const Utilidades::PictureSource &source, bool blank);
     // The source of the picture shown, made again with the adjustments of now.
     void followAdjustments();
-    // The download ended without a picture; failed when it should have been one, and
-    // tooLarge when it was refused for the memory it would take. A refused answer (its
-    // bytes' hash) is waited for longer each time it comes again.
-    void noPicture(bool failed, bool tooLarge = false, const QByteArray &refusedAnswer = {});
+    // The download ended without a picture, for the failure said (none: the picture waits
+    // for room to be read). A refused answer (its bytes' hash) is waited for longer each
+    // time it comes again.
+    void noPicture(const std::optional<DownloadFailure> &failure, const QByteArray &refusedAnswer = {});
     // The picture could not be stored (no file for it, or a write refused), for the
     // reason the system gave.
     void notStored(int systemError);
     void conexion_Error();
     void conexion_Cancelled();
-    // Puts the socket's reason for the failure on the status line, until news.
-    void sayFailure();
     void askCredentials();
     void askAfterRefusal();
     void giveUpLogin();
+    // The watchdog fired: the download is given up, said, and fetched again.
+    void timeout_Action();
     void timer_Action();
     // The refresh timer fired: the download starts in its turn among the windows.
     void refreshDue();
@@ -189,6 +190,7 @@ private:
     LoginFailedQuestion m_loginFailed;
 
     QString m_url;
+    QString m_givenUrl; // as it was given, before the request was made of it
     QString m_name;
     QString m_camPass;
     QString m_status;
@@ -205,7 +207,7 @@ private:
     bool m_asking = false;
     bool m_loginGivenUp = false;
     bool m_stopped = false;
-    bool m_failureSaid = false; // the status line says why the server was not reached
+    bool m_failureSaid = false; // the status line says what failed, until the next picture
     bool m_taken = false; // the server took the download under way: lost now, it was cut short
     // A download started whose answer is not handled yet (still coming, or its picture
     // being read): one dropped meanwhile was never shown, so it is no answer to compare.

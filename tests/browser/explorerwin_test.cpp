@@ -31,6 +31,7 @@
 
 #include "app/app.h"
 #include "common/accessibletree.h"
+#include "common/answerfailures.h"
 #include "common/fetchfailures.h"
 #include "app/appparts.h"
 #include "app/crecentcams.h"
@@ -54,7 +55,9 @@
 #include "noparts.h"
 #include "testpictures.h"
 #include "runtime/dialogseam.h"
+#include "shared/downloadfailure.h"
 #include "shared/realeasyprefs.h"
+#include "shared/utilidades.h"
 
 using Fixtures::Reply;
 using Fixtures::ScriptedServer;
@@ -1421,57 +1424,71 @@ TEST_F(BrowserTest, ViewRefetchesTheWebcamOnShowUntilTheAddressIsTyped)
 }
 
 // A proxy that fails is named in the red text, in the socket's words: the webcam is not
-// said to send no pictures.
+// said to send no pictures, and it is fetched again at its rate.
 TEST_F(BrowserTest, AFailingProxyIsNamedNotTheWebcam)
 {
     REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
     REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
     REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), server.serverPort());
     server.enqueue(Reply::ok("<html>login</html>", "Proxy-Authenticate: Basic realm=\"p\"\r\n", 407));
+    server.setDefaultReply(Reply::hanging());
     ExplorerWin *browser = ExplorerWin::instance();
     Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
-    ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
+    ASSERT_TRUE(Fixtures::waitUntil([browser] { return browser->infoText->tColor() == QColor(255, 0, 0); }));
+    EXPECT_NE(browser->currCam(), nullptr);
     EXPECT_EQ(browser->infoText->text(),
               QStringLiteral("The proxy 127.0.0.1:%1 answered with status 407.").arg(server.serverPort()));
     EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
 }
 
-// A server that cannot be reached or answers with something unusable: the red text,
-// as for a lost connection, never a silent stop.
-TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndNothingThatNeedsAWebcamStaysOn)
+// A server that answers with something unusable: the red text, with the reason first,
+// never a silent stop. What may pass leaves the webcam on show, fetched again at its rate;
+// a picture over the size a picture may be ends it, and nothing that needs a webcam stays on.
+TEST_F(BrowserTest, AFailedDownloadShowsTheErrorAndGoesOnUnlessItCannotPass)
 {
-    const std::pair<const char *, QByteArray> rows[] = {
-        {"CutShort", "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nshort"},
-        {"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n"},
-        {"OverTheCap", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc"},
+    const struct
+    {
+        const char *name;
+        QByteArray answer;
+        bool mayPass;
+    } rows[] = {
+        {"CutShort", "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nshort", true},
+        {"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n", true},
+        {"OverTheCap", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc", false},
     };
-    for (const auto &[name, answer] : rows) {
-        SCOPED_TRACE(name);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
         server.enqueue(Reply::ok(jpegOf(Qt::red)));
-        server.enqueue(Reply::raw(answer));
+        server.enqueue(Reply::raw(row.answer));
+        server.setDefaultReply(Reply::hanging());
         ExplorerWin *browser = ExplorerWin::instance();
         Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
         ASSERT_TRUE(pictureShown(browser));
         ASSERT_TRUE(browser->deskBut->isEnabled());
         browser->UpdateCurrentWebCam();
-        ASSERT_TRUE(Fixtures::waitUntil([browser] { return !browser->currCam(); }));
-        EXPECT_EQ(browser->infoText->text().toStdString(),
-                  PictureDownloadCycle::failureText(browser->cycle->Conexion().errorString()).toStdString());
-        EXPECT_EQ(browser->infoText->tColor(), QColor(255, 0, 0));
-        EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+        ASSERT_TRUE(Fixtures::waitUntil([browser] { return browser->infoText->tColor() == QColor(255, 0, 0); }));
+        const DownloadFailure failure = DownloadFailure::ofSocket(browser->cycle->Conexion(), server.url(QStringLiteral("/cam.jpg")));
+        EXPECT_EQ(failure.mayPass, row.mayPass);
+        EXPECT_EQ(browser->infoText->text().toStdString(), PictureDownloadCycle::failureText(failure).toStdString());
+        EXPECT_TRUE(browser->infoText->text().startsWith(failure.text));
         EXPECT_EQ(browser->getBut->text(), u"View");
+        EXPECT_EQ(browser->windowTitle(), row.mayPass ? u"Oculora Browser: Harbour" : u"Oculora Browser");
         for (MSXButton *button : {browser->deskBut, browser->voteBut, browser->dragBut, browser->mailBut})
-            EXPECT_FALSE(button->isEnabled());
-        EXPECT_FALSE(browser->linksBut->isEnabled());
-        EXPECT_FALSE(browser->cycle->updateTimer().isActive());
+            EXPECT_EQ(button->isEnabled(), row.mayPass);
+        EXPECT_EQ(browser->linksBut->isEnabled(), row.mayPass);
+        EXPECT_EQ(browser->cycle->updateTimer().isActive(), row.mayPass);
+        EXPECT_EQ(browser->currCam() != nullptr, row.mayPass);
         EXPECT_FALSE(browser->imagen->GetPicture().isNull()) << "the last picture stays";
+        browser->Stop();
     }
 }
 
 // A webcam that cannot be reached, or words typed where its address goes: the red text
-// with the reason, in the info text where the name stood, until the next picture; a
-// proxy that failed, or words that are no address, are said alone, and no webcam is
-// blamed. Words that are no address are not kept in the recent list.
+// with the reason first, in the info text where the name stood, until the next picture;
+// a proxy that failed, or words that are no address, are said alone, and no webcam is
+// blamed. Words are quoted as typed, and end the webcam: fetched again, they would fail
+// the same way. What may pass is fetched again at the rate, and stays said meanwhile.
+// Words that are no address are not kept in the recent list.
 TEST_F(BrowserTest, AFailureIsSaidInTheInfoTextUntilTheNextPicture)
 {
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
@@ -1489,15 +1506,33 @@ TEST_F(BrowserTest, AFailureIsSaidInTheInfoTextUntilTheNextPicture)
             << browser->infoText->text().toStdString();
         const QString reason = browser->cycle->Conexion().errorString();
         EXPECT_FALSE(reason.isEmpty());
+        const QString said = browser->infoText->text();
         // What never reached a webcam blames none.
         const bool webcamReached = row.isAddress && !row.atTheProxy;
-        const QString said = webcamReached ? PictureDownloadCycle::failureText(reason) : reason;
-        EXPECT_EQ(browser->infoText->text().toStdString(), said.toStdString());
-        EXPECT_EQ(reason.contains(QStringLiteral("proxy")), row.atTheProxy) << reason.toStdString();
-        EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
-        EXPECT_EQ(browser->currCam(), nullptr);
+        EXPECT_EQ(said.endsWith(DownloadFailure::notSendingText()), webcamReached) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("proxy")), row.atTheProxy) << said.toStdString();
+        // The reason first, so that the one line shows it, without the address the field
+        // shows: the socket's words from where they name what failed.
+        EXPECT_FALSE(said.startsWith(DownloadFailure::notSendingText())) << said.toStdString();
+        EXPECT_FALSE(said.startsWith(Utilidades::FormatURL(failing))) << said.toStdString();
+        if (row.isAddress) {
+            const QString front = Utilidades::FormatURL(failing) + QStringLiteral(": ");
+            EXPECT_TRUE(said.startsWith(reason.startsWith(front) ? reason.mid(front.size()) : reason))
+                << said.toStdString();
+        } else {
+            EXPECT_EQ(said.toStdString(), "\"" + failing.toStdString() + "\" is not a web address.");
+            EXPECT_EQ(browser->windowTitle(), u"Oculora Browser");
+        }
+        EXPECT_EQ(browser->currCam() != nullptr, row.isAddress);
+        EXPECT_EQ(browser->cycle->updateTimer().isActive(), row.isAddress);
         const CWebCamPtr recent = app.RecentList->entry(1);
         EXPECT_EQ(recent && recent->wcURL == failing, row.isAddress);
+        if (row.isAddress) {
+            // Fetched again, it stays said.
+            browser->UpdateCurrentWebCam();
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->cycle->updateTimer().isActive(); }));
+            EXPECT_EQ(browser->infoText->text(), said);
+        }
 
         endFetchFailure();
         browser->urlText->setText(working);
@@ -1508,6 +1543,88 @@ TEST_F(BrowserTest, AFailureIsSaidInTheInfoTextUntilTheNextPicture)
         browser->Stop();
     }
     app.RecentList->ClearRecent();
+}
+
+// What came in place of a picture (an error answer, a redirect, a page), or a webcam that
+// took the request and stays silent, is said in the info text in the torn-off windows'
+// words, first on its one line, through the tries after it, until the next picture. The
+// webcam stays on show and is fetched again.
+TEST_F(BrowserTest, WhatCameInPlaceOfAPictureIsSaidUntilTheNextPicture)
+{
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    const QColor red(255, 0, 0);
+    ExplorerWin *browser = ExplorerWin::instance();
+    browser->cycle->timeout().setPeriods({kSilenceMs, kSilenceMs, kSilenceMs, kSilenceMs});
+    for (const AnswerFailure &row : answerFailures()) {
+        SCOPED_TRACE(row.name);
+        const int before = server.requestCount();
+        server.enqueue(row.reply);
+        server.enqueue(row.reply);
+        Q_EMIT browser->userCamsList->FileDoubleClicked(linkFile(QStringLiteral("Harbour"), camLines()));
+        const QString said = row.said(host) + u' ' + DownloadFailure::notSendingText();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->text() == said; }))
+            << browser->infoText->text().toStdString();
+        EXPECT_EQ(browser->infoText->tColor(), red);
+        EXPECT_NE(browser->currCam(), nullptr);
+        EXPECT_EQ(browser->windowTitle(), u"Oculora Browser: Harbour");
+        // The silent one is given up and asked again by itself; the others at View.
+        if (!row.reply.hang) {
+            EXPECT_TRUE(browser->cycle->updateTimer().isActive());
+            browser->UpdateCurrentWebCam();
+            ASSERT_TRUE(Fixtures::waitUntil(
+                [&] { return server.requestCount() >= before + 2 && browser->cycle->updateTimer().isActive(); }));
+            EXPECT_EQ(browser->infoText->text(), said);
+            browser->UpdateCurrentWebCam();
+        }
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->tColor() != red; }, 10000))
+            << browser->infoText->text().toStdString();
+        EXPECT_EQ(browser->infoText->text(), u"Harbour: The old port");
+        EXPECT_EQ(server.requestCount(), before + 3);
+        browser->Stop();
+    }
+}
+
+// After a failure that may pass (the proxy down for a moment, the webcam's server
+// restarting), the browser goes on at its rate: the failure is said until the picture
+// comes back by itself.
+TEST_F(BrowserTest, AFailureThatMayPassIsFetchedAgainAtItsRateUntilThePictureComes)
+{
+    const QColor red(255, 0, 0);
+    ExplorerWin *browser = ExplorerWin::instance();
+    for (const bool proxy : {true, false}) {
+        SCOPED_TRACE(proxy ? "ProxyDownForAMoment" : "ServerRestarting");
+        const quint16 port = Fixtures::freeLocalPort();
+        ScriptedServer restarted;
+        QString address = server.url(QStringLiteral("/cam.jpg"));
+        server.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
+        if (proxy) {
+            REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+            REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+            REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), port);
+        } else {
+            address = QStringLiteral("http://127.0.0.1:%1/cam.jpg").arg(port);
+            restarted.setDefaultReply(Reply::ok(jpegOf(Qt::blue)));
+        }
+        browser->urlText->setText(address);
+        browser->DoView();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->tColor() == red; }))
+            << browser->infoText->text().toStdString();
+        const QString said = browser->infoText->text();
+        EXPECT_EQ(said.contains(QStringLiteral("proxy")), proxy) << said.toStdString();
+        ASSERT_NE(browser->currCam(), nullptr);
+        ASSERT_TRUE(browser->cycle->updateTimer().isActive());
+        // Back, and a short rate: nothing more is done by the user.
+        if (proxy)
+            endFetchFailure();
+        else
+            ASSERT_TRUE(restarted.listenLocal(port));
+        browser->cycle->updateTimer().setInterval(50);
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return browser->infoText->tColor() != red; }, 10000))
+            << browser->infoText->text().toStdString();
+        EXPECT_TRUE(browser->imagen->GetPicture().pixelColor(10, 10).blue() > 200);
+        browser->Stop();
+    }
 }
 
 // A picture that cannot be read (refused by a bound, or damaged): the red text and the
@@ -1521,10 +1638,10 @@ TEST_F(BrowserTest, APictureThatCannotBeReadShowsTheErrorAndTheRefreshGoesOn)
         QByteArray picture;
         const QString &text;
     } rows[] = {
-        {"Damaged", HostilePictures::headerOnlyJpeg(), PictureDownloadCycle::notSendingText()},
+        {"Damaged", HostilePictures::headerOnlyJpeg(), DownloadFailure::notSendingText()},
         // Its decoder would keep 768 MB.
         {"TooLargeForTheMemory", HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true),
-         PictureDownloadCycle::tooLargeText()},
+         DownloadFailure::tooLargeText()},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

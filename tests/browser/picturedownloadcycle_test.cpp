@@ -78,15 +78,12 @@ protected:
             log << QStringLiteral("picture");
             infos << info;
         });
-        QObject::connect(&cycle, &PictureDownloadCycle::notSending, [this] { log << QStringLiteral("notSending"); });
         QObject::connect(&cycle, &PictureDownloadCycle::loginRefused,
                          [this] { log << QStringLiteral("loginRefused"); });
-        QObject::connect(&cycle, &PictureDownloadCycle::lost, [this] { log << QStringLiteral("lost"); });
-        QObject::connect(&cycle, &PictureDownloadCycle::notStored, [this](const QString &text) {
-            log << QStringLiteral("notStored");
-            infos << text;
+        QObject::connect(&cycle, &PictureDownloadCycle::failed, [this](const DownloadFailure &failure) {
+            log << QStringLiteral("failed");
+            failures << failure;
         });
-        QObject::connect(&cycle, &PictureDownloadCycle::cancelled, [this] { log << QStringLiteral("cancelled"); });
         cycle.setCredentialsPrompt([this](const QString &message) -> std::optional<QString> {
             prompts << message;
             watchdogDuringPrompt = watchdogDuringPrompt || cycle.timeout().isActive();
@@ -121,6 +118,7 @@ protected:
     QStringList statuses;
     QStringList bars;
     QStringList infos;
+    QList<DownloadFailure> failures;
     QStringList prompts;
     QList<std::optional<QString>> answers;
     bool watchdogDuringPrompt = false;
@@ -196,8 +194,9 @@ TEST_F(CycleTest, ProgressTexts)
         ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
         EXPECT_EQ(statuses, row.statuses);
         EXPECT_EQ(bars, row.bars);
+        // What came is no picture, and is said so.
         EXPECT_EQ(log, QStringList({QStringLiteral("fetching ") + server.url(QStringLiteral("/p")),
-                                    QStringLiteral("idle")}));
+                                    QStringLiteral("idle"), QStringLiteral("failed")}));
     }
 }
 
@@ -249,7 +248,7 @@ TEST_F(CycleTest, RefusedCredentialsAreAskedForOnceAndCancelStopsRefreshing)
     EXPECT_EQ(prompts.size(), 1);
     EXPECT_FALSE(watchdogDuringPrompt);
     EXPECT_EQ(server.requestCount(), 2);
-    EXPECT_FALSE(log.contains(QStringLiteral("notSending"))) << "the webcam is not at fault";
+    EXPECT_FALSE(log.contains(QStringLiteral("failed"))) << "the webcam is not at fault";
     EXPECT_EQ(cycle.currCam(), cam);
     EXPECT_EQ(cam->wcPass, u"ann:wrong");
     EXPECT_FALSE(cycle.updateTimer().isActive());
@@ -285,7 +284,7 @@ TEST_F(CycleTest, AGivenUpLoginIsAskedForAgainOnlyWhenTheWebCamIsViewedAgain)
         EXPECT_EQ(cycle.currCam(), cam);
         EXPECT_TRUE(cam->wcPass.isEmpty());
         EXPECT_EQ(log.last(), u"loginRefused");
-        EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+        EXPECT_FALSE(log.contains(QStringLiteral("failed")));
         // Three refresh periods later nothing has come back by itself.
         Fixtures::settle(3 * kPeriod + 50);
         EXPECT_EQ(prompts.size(), 1);
@@ -346,32 +345,37 @@ TEST_F(CycleTest, TheNextRefreshGoesThroughTheProxySetMeanwhile)
     EXPECT_EQ(server.requestCount(), 1);
 }
 
+// Each download ends with its picture, or says what came instead or why it could not be
+// kept, and the refresh goes on at the rate.
 TEST_F(CycleTest, EachDownloadEndsWithThePictureOrItsFailure)
 {
     struct Row
     {
         const char *name;
         std::optional<Reply> reply; // none: no request is sent
-        const char *event;          // null: nothing is said
+        QString said;               // empty: the picture; "store": it could not be stored
         std::function<std::unique_ptr<DownloadTrouble>()> trouble = {};
     };
     const QByteArray large = jpegOf(Qt::red) + QByteArray(3 * 1024 * 1024, '\0');
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
     const Row rows[] = {
         {"NotFoundWithHtml",
-         Reply::ok("<html><body>Not here</body></html>", "Content-Type: text/html\r\n", 404), "notSending"},
-        {"OkWithText", Reply::ok("no picture today", "Content-Type: text/plain\r\n"), nullptr},
+         Reply::raw("HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html><body>Not here</body></html>"),
+         host + QStringLiteral(" answered 404 Not Found.")},
+        {"OkWithText", Reply::ok("no picture today", "Content-Type: text/plain; charset=utf-8\r\n"),
+         host + QStringLiteral(" answered with text/plain, not a picture.")},
         // A picture that cannot be read (refused by a bound, or damaged) is a failure.
-        {"OkWithARefusedPicture", Reply::ok(HostilePictures::headerOnlyJpeg()), "notSending"},
-        {"DiskFull", Reply::ok(large), "notStored", &DownloadTrouble::fullDisk},
-        {"NoDescriptorLeft", std::nullopt, "notStored", &DownloadTrouble::noDescriptorLeft},
-        {"TemporaryFolderMissing", Reply::ok(jpegOf(Qt::green)), "picture", &DownloadTrouble::missingTemporaryFolder},
-        {"TemporaryFolderReadOnly", Reply::ok(jpegOf(Qt::green)), "picture",
+        {"OkWithARefusedPicture", Reply::ok(HostilePictures::headerOnlyJpeg()), DownloadFailure::notSendingText()},
+        {"DiskFull", Reply::ok(large), QStringLiteral("store"), &DownloadTrouble::fullDisk},
+        {"NoDescriptorLeft", std::nullopt, QStringLiteral("store"), &DownloadTrouble::noDescriptorLeft},
+        {"TemporaryFolderMissing", Reply::ok(jpegOf(Qt::green)), QString(), &DownloadTrouble::missingTemporaryFolder},
+        {"TemporaryFolderReadOnly", Reply::ok(jpegOf(Qt::green)), QString(),
          &DownloadTrouble::readOnlyTemporaryFolder},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         log.clear();
-        infos.clear();
+        failures.clear();
         const std::unique_ptr<DownloadTrouble> trouble = row.trouble ? row.trouble() : nullptr;
         QString wentTo;
         const QMetaObject::Connection where = QObject::connect(
@@ -383,11 +387,14 @@ TEST_F(CycleTest, EachDownloadEndsWithThePictureOrItsFailure)
         ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }, 30000))
             << log.join(u',').toStdString();
         QObject::disconnect(where);
-        for (const char *event : {"notSending", "notStored", "picture"})
-            EXPECT_EQ(log.contains(QString::fromUtf8(event)), row.event && std::string_view(row.event) == event)
-                << event << ": " << log.join(u',').toStdString();
-        if (row.event && std::string_view(row.event) == "notStored") {
-            EXPECT_EQ(infos.value(0), RefreshCycle::cannotStoreText(qt_error_string(trouble->systemError())));
+        EXPECT_EQ(log.contains(QStringLiteral("picture")), row.said.isEmpty()) << log.join(u',').toStdString();
+        EXPECT_EQ(failures.size(), row.said.isEmpty() ? 0 : 1) << log.join(u',').toStdString();
+        const QString said = row.said == u"store"
+                                 ? DownloadFailure::cannotStoreText(qt_error_string(trouble->systemError()))
+                                 : row.said;
+        if (!failures.isEmpty()) {
+            EXPECT_EQ(failures.first().text.toStdString(), said.toStdString());
+            EXPECT_TRUE(failures.first().mayPass);
         }
         // The idle look follows the last fetch: no progress stays up.
         EXPECT_GT(log.lastIndexOf(QStringLiteral("idle")), log.lastIndexOf(QRegularExpression(QStringLiteral("^fetching"))))
@@ -433,7 +440,9 @@ TEST_F(CycleTest, ARefusedPictureIsFetchedLessOftenEachTimeItComesAgain)
         server.setDefaultReply(Reply::ok(row.picture, row.headers));
         int refusals = 0;
         const QMetaObject::Connection refusal =
-            QObject::connect(&cycle, &PictureDownloadCycle::tooLarge, [&refusals] { ++refusals; });
+            QObject::connect(&cycle, &PictureDownloadCycle::failed, [&refusals](const DownloadFailure &failure) {
+                refusals += failure.text == DownloadFailure::tooLargeText();
+            });
         // Each firing of the refresh is a second on the cycle's clock: a window at that
         // rate.
         cycle.updateTimer().setInterval(20);
@@ -470,7 +479,7 @@ TEST_F(CycleTest, ARefusedPictureIsFetchedLessOftenEachTimeItComesAgain)
         // An unchanged answer is not read again.
         EXPECT_EQ(refusals, row.headers.isEmpty() ? fetched : 1);
         EXPECT_FALSE(log.contains(QStringLiteral("picture")));
-        EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+        EXPECT_EQ(log.count(QStringLiteral("failed")), refusals) << "only the refusal is said";
     }
 }
 
@@ -490,7 +499,7 @@ TEST_F(CycleTest, AnUnchangedPictureKeepsTheRefreshGoingAlsoWithoutTimeOut)
         cycle.UpdateCurrentWebCam();
         ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.updateTimer().isActive(); }));
         EXPECT_FALSE(log.contains(QStringLiteral("picture")));
-        EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+        EXPECT_FALSE(log.contains(QStringLiteral("failed")));
         EXPECT_EQ(log.last(), u"idle");
         EXPECT_TRUE(cycle.downloadFile().isEmpty());
         EXPECT_FALSE(cycle.timeout().isActive());
@@ -555,29 +564,37 @@ TEST_F(CycleTest, TheWatchdogRefetchesASilentServerAndStopLeavesNoFile)
     EXPECT_EQ(server.requestCount(), requests);
 }
 
-TEST_F(CycleTest, ALostConnectionAndAGarbledAnswerEndTheWebcamWithTheErrorText)
+// A lost connection or a garbled answer may pass: said, and the webcam is fetched again
+// at the rate. One over the size a picture may be would come so again: said, and the
+// webcam is forgotten.
+TEST_F(CycleTest, ALostConnectionOrAGarbledAnswerIsSaidAndFetchedAgainUnlessItCannotPass)
 {
     struct Row
     {
         const char *name;
         Reply reply;
-        const char *event;
+        bool mayPass;
     };
     const Row rows[] = {
-        {"CutShort", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nonly a little"), "lost"},
-        {"NotHttp", Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"), "lost"},
-        {"OverTheCap", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 40000000\r\n\r\n\xff\xd8"), "lost"},
+        {"CutShort", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nonly a little"), true},
+        {"NotHttp", Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"), true},
+        {"HeadTooLong", Reply::raw("HTTP/1.0 200 OK\r\nX-Filler: " + QByteArray(70 * 1024, 'x')), true},
+        {"OverTheCap", Reply::raw("HTTP/1.0 200 OK\r\nContent-Length: 40000000\r\n\r\n\xff\xd8"), false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         log.clear();
+        failures.clear();
         server.enqueue(row.reply);
-        start(camAt(QStringLiteral("/cam.jpg")));
-        ASSERT_TRUE(Fixtures::waitUntil([this] { return cycle.currCam() == nullptr; }));
-        EXPECT_TRUE(log.contains(QString::fromUtf8(row.event))) << log.join(u',').toStdString();
-        EXPECT_FALSE(cycle.updateTimer().isActive());
+        const CWebCamPtr cam = camAt(QStringLiteral("/cam.jpg"));
+        start(cam);
+        ASSERT_TRUE(Fixtures::waitUntil([this] { return !failures.isEmpty(); }));
+        EXPECT_EQ(failures.first().mayPass, row.mayPass);
+        EXPECT_EQ(cycle.currCam(), row.mayPass ? cam : nullptr);
+        EXPECT_EQ(cycle.updateTimer().isActive(), row.mayPass);
         EXPECT_FALSE(cycle.timeout().isActive());
         EXPECT_TRUE(cycle.downloadFile().isEmpty());
+        cycle.Stop();
     }
 }
 
@@ -607,10 +624,10 @@ TEST_F(CycleTest, ALargePictureBesideAnotherWaitsForItsTurnAndSaysSo)
     ASSERT_TRUE(Fixtures::waitUntil([&] { return statuses.contains(DecodePool::waitingText()); }, 60000))
         << statuses.join(u'|').toStdString() << " / " << log.join(u'|').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("picture")));
-    EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+    EXPECT_FALSE(log.contains(QStringLiteral("failed")));
     other.reset();
     ASSERT_TRUE(Fixtures::waitUntil([&] { return log.contains(QStringLiteral("picture")); }, 60000));
-    EXPECT_FALSE(log.contains(QStringLiteral("notSending")));
+    EXPECT_FALSE(log.contains(QStringLiteral("failed")));
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_NE(statuses.constLast(), DecodePool::waitingText());
 }
@@ -812,11 +829,10 @@ TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
         PictureDownloadCycle cycle;
         QStringList log;
         for (const auto &[signal, text] :
-             {std::pair{&PictureDownloadCycle::idle, "idle"}, std::pair{&PictureDownloadCycle::notSending, "notSending"},
-              std::pair{&PictureDownloadCycle::loginRefused, "loginRefused"},
-              std::pair{&PictureDownloadCycle::lost, "lost"}})
+             {std::pair{&PictureDownloadCycle::idle, "idle"},
+              std::pair{&PictureDownloadCycle::loginRefused, "loginRefused"}})
             QObject::connect(&cycle, signal, [&log, text = QString::fromUtf8(text)] { log << text; });
-        QObject::connect(&cycle, &PictureDownloadCycle::cancelled, [&] { log << QStringLiteral("cancelled"); });
+        QObject::connect(&cycle, &PictureDownloadCycle::failed, [&] { log << QStringLiteral("failed"); });
         QObject::connect(&cycle, &PictureDownloadCycle::pictureShown, [&] { log << QStringLiteral("picture"); });
         QStringList heardWhileUp;
         RealPromptAnswer answer(QString::fromUtf8(row.user), [&] { heardWhileUp = log; });
@@ -830,8 +846,7 @@ TEST(CyclePrompt, TheRealPromptAgainstAServerThatClosesAfterItsRefusal)
         EXPECT_EQ(answer.shown, 1);
         EXPECT_TRUE(heardWhileUp.isEmpty()) << "the window heard while the prompt was up: "
                                             << heardWhileUp.join(u',').toStdString();
-        EXPECT_FALSE(log.contains(QStringLiteral("lost")));
-        EXPECT_FALSE(log.contains(QStringLiteral("cancelled")));
+        EXPECT_FALSE(log.contains(QStringLiteral("failed")));
         EXPECT_EQ(cam->wcPass, QString::fromUtf8(row.pass));
         EXPECT_EQ(cycle.updateTimer().isActive(), row.refreshing);
         if (QString::fromUtf8(row.event) == u"picture") {

@@ -200,6 +200,34 @@ TEST_F(DeskSettingsTest, ShowsEachMonitorOrItsNoticeAndFillingSendsNothing)
     EXPECT_EQ(third->rate, 4);
 }
 
+// What the webcam of the monitor on show fails with is said beside its last picture,
+// until its next one, also while the window is open; another monitor's is not.
+TEST_F(DeskSettingsTest, SaysWhatTheMonitorsWebcamFailsWithUntilItsNextPicture)
+{
+    deskWindow *first = cam(0, QStringLiteral("auto"), 2, Qt::red);
+    cam(2, QStringLiteral("fill"), 4, Qt::blue);
+    const QString said = QStringLiteral("127.0.0.1:%1 answered 404 Not Found.").arg(server.serverPort());
+    server.enqueue(Fixtures::Reply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+    first->GetURLImage();
+    ASSERT_TRUE(Fixtures::waitUntil([&] { return first->failureText() == said; })) << first->failureText().toStdString();
+    first->updateTimer->stop();
+    server.enqueue(Fixtures::Reply::ok(jpegOf(Qt::green)));
+    dialogs.then([&](QDialog &d) {
+        auto *failText = child<QLabel>(d, "failText");
+        EXPECT_EQ(failText->text(), said);
+        EXPECT_FALSE(failText->isHidden());
+        clickMonitor(d, 2);
+        EXPECT_EQ(failText->text(), QString());
+        clickMonitor(d, 0);
+        EXPECT_EQ(failText->text(), said);
+        first->GetURLImage();
+        EXPECT_TRUE(Fixtures::waitUntil([&] { return failText->text().isEmpty(); }));
+        d.accept();
+        return d.result();
+    });
+    DeskCamsSettings::ShowModal();
+}
+
 TEST_F(DeskSettingsTest, ChangesGoToTheRunningWindowAtOnce)
 {
     deskWindow *window = cam(0, QStringLiteral("auto"), 2, Qt::red);

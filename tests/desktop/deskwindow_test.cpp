@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/answersbetween.h"
+#include "common/answerfailures.h"
 #include "common/downloadtrouble.h"
 #include "common/storespell.h"
 #include "deskfixture.h"
@@ -128,6 +129,37 @@ TEST_F(DeskWindowTest, ADownloadThatNeverEndsIsGivenUpAndFetchedAgain)
     now = 100;
     EXPECT_TRUE(Fixtures::waitUntil([this] { return server.requestCount() == 3; }));
     EXPECT_TRUE(server.requests().last().startsWith("GET /cam.jpg HTTP/1.0"));
+}
+
+// What came in place of a picture, or a webcam silent until the watchdog gave it up, is
+// kept for Desktop Cams to say until the next picture; the last picture stays meanwhile.
+TEST_F(DeskWindowTest, WhatCameInPlaceOfAPictureIsKeptUntilTheNextPicture)
+{
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    for (const AnswerFailure &row : answerFailures()) {
+        SCOPED_TRACE(row.name);
+        deskWindow *window = showingRed();
+        EXPECT_EQ(window->failureText(), QString());
+        QStringList said;
+        QObject::connect(window, &deskWindow::failureChanged, window, [&said](const QString &text) { said << text; });
+        window->timeout->setPeriods({kSilenceMs, kSilenceMs, kSilenceMs, kSilenceMs});
+        window->updateTimer->stop();
+        server.enqueue(row.reply);
+        window->GetURLImage();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return window->failureText() == row.said(host); }))
+            << window->failureText().toStdString();
+        EXPECT_TRUE(window->updateTimer->isActive());
+        EXPECT_EQ(window->monitorPic.size(), QSize(96, 72));
+
+        server.enqueue(Reply::ok(blue));
+        window->updateTimer->stop();
+        window->GetURLImage();
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return window->monitorPic.size() == QSize(80, 64); }));
+        EXPECT_EQ(window->failureText(), QString());
+        EXPECT_EQ(said, QStringList({row.said(host), QString()}));
+        window->Remove();
+        Fixtures::settle(0);
+    }
 }
 
 TEST_F(DeskWindowTest, EveryOutcomeKeepsTheRefreshAndTheLastGoodPicture)

@@ -550,7 +550,7 @@ TEST_F(RefreshCycleTest, AFailingProxyIsNamedNotTheWebcam)
     ASSERT_TRUE(waitForPictures(1));
     const QString named = QStringLiteral("The proxy 127.0.0.1:%1 answered with status 407.").arg(server.serverPort());
     EXPECT_TRUE(statuses.contains(named)) << statuses.join(u'|').toStdString();
-    EXPECT_FALSE(statuses.contains(RefreshCycle::failureText())) << statuses.join(u'|').toStdString();
+    EXPECT_FALSE(statuses.contains(DownloadFailure::notSendingText())) << statuses.join(u'|').toStdString();
 }
 
 // A webcam the proxy cannot reach is said to be so, naming both, where the status shows;
@@ -568,6 +568,7 @@ TEST_F(RefreshCycleTest, AWebcamTheProxyCannotReachIsSaidNamingBoth)
                              .arg(server.url(QStringLiteral("/cam.jpg")))
                              .arg(server.serverPort());
     EXPECT_TRUE(statuses.contains(said)) << statuses.join(u'|').toStdString();
+    EXPECT_FALSE(statuses.contains(DownloadFailure::notSendingText())) << statuses.join(u'|').toStdString();
 }
 
 TEST_F(RefreshCycleTest, BrightnessAndContrastAreApplied)
@@ -840,7 +841,7 @@ TEST_F(RefreshCycleTest, APictureSlowToDecodeHoldsUpItsOwnWindowOnly)
 // A download that gives no picture where one should have been (a body cut short, a
 // picture refused or damaged, one over the size a picture may be, one that cannot be
 // stored) says so in the status line in place of its progress; a body that is no picture
-// at all says nothing. The picture on show stays. Nothing is written outside the
+// at all says what came. The picture on show stays. Nothing is written outside the
 // temporary folder: where that one fails, downloads go to the system's own.
 TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
 {
@@ -855,15 +856,19 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
         std::function<std::unique_ptr<DownloadTrouble>()> trouble = {};
         bool shown = false; // the picture is shown
     } rows[] = {
-        {"BodyCutShort", Reply::raw(cutShort), RefreshCycle::failureText()},
-        {"ClosedBeforeTheAnswer", Reply::raw({}), RefreshCycle::failureText()},
-        {"JpegDeclaringMoreThanItHolds", Reply::ok(HostilePictures::headerOnlyJpeg()), RefreshCycle::failureText()},
-        {"GifOnAHugeScreen", Reply::ok(HostilePictures::hugeScreenGif(20000, 20000)), RefreshCycle::failureText()},
+        {"BodyCutShort", Reply::raw(cutShort), DownloadFailure::notSendingText()},
+        {"ClosedBeforeTheAnswer", Reply::raw({}), DownloadFailure::notSendingText()},
+        {"JpegDeclaringMoreThanItHolds", Reply::ok(HostilePictures::headerOnlyJpeg()), DownloadFailure::notSendingText()},
+        {"GifOnAHugeScreen", Reply::ok(HostilePictures::hugeScreenGif(20000, 20000)), DownloadFailure::notSendingText()},
         // Its decoder would keep 768 MB: the webcam is not at fault.
         {"PictureTooLargeForTheMemory", Reply::ok(HostilePictures::jpegDeclaring({16384, 16384}, 586'000, true)),
-         RefreshCycle::tooLargeText()},
-        {"ErrorPage", Reply::ok("<html>busy</html>"), QString()},
-        {"OverTheCap", Reply::raw(overTheCap), RefreshCycle::overCapText()},
+         DownloadFailure::tooLargeText()},
+        {"ErrorPage", Reply::ok("<html>busy</html>"),
+         QStringLiteral("127.0.0.1:%1 answered with no picture.").arg(server.serverPort())},
+        {"OverTheCap", Reply::raw(overTheCap), DownloadFailure::overCapText()},
+        // A head over its limit is said as one, not as a picture over the size of one.
+        {"HeadTooLong", Reply::raw("HTTP/1.0 200 OK\r\nX-Filler: " + QByteArray(70 * 1024, 'x')),
+         QStringLiteral("The answer from 127.0.0.1:%1 has a head longer than 64.0 K.").arg(server.serverPort())},
         {"DiskFull", Reply::ok(large), QStringLiteral("store"), &DownloadTrouble::fullDisk},
         {"NoDescriptorLeft", std::nullopt, QStringLiteral("store"), &DownloadTrouble::noDescriptorLeft},
         {"TemporaryFolderMissing", Reply::ok(jpegOf(Qt::green)), QString(), &DownloadTrouble::missingTemporaryFolder,
@@ -880,7 +885,7 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
         statuses.clear();
         const std::unique_ptr<DownloadTrouble> trouble = row.trouble ? row.trouble() : nullptr;
         const QString status = row.status == u"store"
-                                   ? RefreshCycle::cannotStoreText(qt_error_string(trouble->systemError()))
+                                   ? DownloadFailure::cannotStoreText(qt_error_string(trouble->systemError()))
                                    : row.status;
         QString wentTo;
         const QMetaObject::Connection where = QObject::connect(
@@ -1104,7 +1109,7 @@ TEST_F(RefreshCycleTest, ARefusedPictureIsFetchedLessOftenEachTimeItComesAgain)
         EXPECT_LE(fetched, row.most);
         if (row.samePicture) {
             // Said at every second it was not fetched again.
-            EXPECT_GE(shownAtEachSecond.count(RefreshCycle::tooLargeText()), seconds - fetched)
+            EXPECT_GE(shownAtEachSecond.count(DownloadFailure::tooLargeText()), seconds - fetched)
                 << shownAtEachSecond.join(u'|').toStdString();
         }
     }
@@ -1194,14 +1199,14 @@ TEST_P(LargePicturesTakeTurns, InTheOrderTheyAskedWithoutDownloadingAgain)
         EXPECT_EQ(servers[size_t(i)]->requestCount(), 1) << i;
         EXPECT_EQ(windows[size_t(i)]->statusText(), DecodePool::waitingText()) << i;
     }
-    EXPECT_FALSE(goodStatuses.contains(RefreshCycle::failureText())) << goodStatuses.join(u'|').toStdString();
+    EXPECT_FALSE(goodStatuses.contains(DownloadFailure::notSendingText())) << goodStatuses.join(u'|').toStdString();
 
     other.reset();
     EXPECT_TRUE(Fixtures::waitUntil([&] { return shown.size() >= row.windows; }, 120000)) << shown.size();
     QList<int> asked;
     for (int i = 0; i < row.windows; ++i) {
         asked << i;
-        EXPECT_FALSE(statuses[size_t(i)].contains(RefreshCycle::failureText())) << i;
+        EXPECT_FALSE(statuses[size_t(i)].contains(DownloadFailure::notSendingText())) << i;
         EXPECT_NE(statusWhenShown.value(i), DecodePool::waitingText()) << i;
     }
     EXPECT_EQ(shown.mid(0, row.windows), asked);

@@ -32,6 +32,7 @@
 #include "app/winpassword.h"
 #include "common/accessibletree.h"
 #include "common/altkeys.h"
+#include "common/answerfailures.h"
 #include "common/fetchfailures.h"
 #include "controls/cpictscroller.h"
 #include "controls/elidedlabel.h"
@@ -369,12 +370,17 @@ TEST_F(TornOff, AFailureIsSaidInTheStatusStripUntilTheNextPicture)
         for (const FetchFailure &row : fetchFailures()) {
             SCOPED_TRACE(std::string(row.name) + (floating ? " floating" : " normal"));
             TearOffWinBase *window = floating ? static_cast<TearOffWinBase *>(new TearOffWinFloat) : new TearOffWin;
-            window->ViewCam(QStringLiteral("Harbour"), row.setUp(working), last, 0, {128, 96});
+            const QString failing = row.setUp(working);
+            window->ViewCam(QStringLiteral("Harbour"), failing, last, 0, {128, 96});
             RefreshCycle &cycle = window->cycle();
             ASSERT_TRUE(Fixtures::waitUntil([&] { return !window->statusLine().isEmpty(); }))
                 << cycle.conexion().errorString().toStdString();
             const QString said = window->statusLine();
-            EXPECT_TRUE(cycle.conexion().errorString().endsWith(said)) << said.toStdString();
+            // Words that are no address are quoted as they were given.
+            if (row.isAddress)
+                EXPECT_TRUE(cycle.conexion().errorString().endsWith(said)) << said.toStdString();
+            else
+                EXPECT_EQ(said.toStdString(), "\"" + failing.toStdString() + "\" is not a web address.");
             // Without the window's own address, which would fill the narrow strip.
             EXPECT_FALSE(said.startsWith(cycle.url() + u':')) << said.toStdString();
             EXPECT_EQ(said.contains(QStringLiteral("proxy")), row.atTheProxy) << said.toStdString();
@@ -397,6 +403,57 @@ TEST_F(TornOff, AFailureIsSaidInTheStatusStripUntilTheNextPicture)
             window->ChangeRate(RefreshRate::kUpdateNow);
             ASSERT_TRUE(Fixtures::waitUntil([&] { return window->picture().pixelColor(10, 10).blue() > 200; }));
             EXPECT_EQ(window->statusLine(), QString());
+            window->closeWindow();
+        }
+    }
+}
+
+// What came in place of a picture (an error answer, a redirect, a page) or a webcam that
+// took the request and stays silent is said in the status strip over the last picture,
+// through the tries after it (never "connected" or an empty strip between), until the
+// next picture. Both kinds alike; the browser says the same words.
+TEST_F(TornOff, WhatCameInPlaceOfAPictureIsSaidUntilTheNextPicture)
+{
+    QImage last(64, 48, QImage::Format_RGB32);
+    last.fill(Qt::red);
+    server.setDefaultReply(Reply::ok(jpegOf(Qt::blue, {64, 48})));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    for (const bool floating : {false, true}) {
+        for (const AnswerFailure &row : answerFailures()) {
+            SCOPED_TRACE(std::string(row.name) + (floating ? " floating" : " normal"));
+            const bool silent = row.reply.hang;
+            const int before = server.requestCount();
+            server.enqueue(row.reply);
+            server.enqueue(row.reply);
+            TearOffWinBase *window = floating ? static_cast<TearOffWinBase *>(new TearOffWinFloat) : new TearOffWin;
+            RefreshCycle &cycle = window->cycle();
+            cycle.timeout().setPeriods({kSilenceMs, kSilenceMs, kSilenceMs, kSilenceMs});
+            QStringList meanwhile;
+            QObject::connect(&cycle, &RefreshCycle::statusChanged, window,
+                             [&meanwhile](const QString &text) { meanwhile << text; });
+            window->ViewCam(QStringLiteral("Harbour"), server.url(QStringLiteral("/cam.jpg")), last, 0, {128, 96});
+            const QString said = row.said(host);
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return window->statusLine() == said; }))
+                << meanwhile.join(u'|').toStdString();
+            EXPECT_EQ(window->picture().pixelColor(10, 10).name(), last.pixelColor(10, 10).name());
+            meanwhile.clear();
+            // The silent one is given up and asked again by itself; the others at the
+            // user's Update Now.
+            if (!silent) {
+                window->ChangeRate(RefreshRate::kUpdateNow);
+                ASSERT_TRUE(Fixtures::waitUntil([&] { return server.requestCount() >= before + 2 && !cycle.conexion().isBusy(); }));
+                Fixtures::settle(50);
+                EXPECT_EQ(window->statusLine(), said);
+                window->ChangeRate(RefreshRate::kUpdateNow);
+            }
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return window->picture().pixelColor(10, 10).blue() > 200; }, 10000))
+                << meanwhile.join(u'|').toStdString();
+            EXPECT_EQ(window->statusLine(), QString());
+            ASSERT_FALSE(meanwhile.isEmpty());
+            EXPECT_EQ(meanwhile.constLast(), QString());
+            meanwhile.removeLast();
+            meanwhile.removeAll(said);
+            EXPECT_TRUE(meanwhile.isEmpty()) << meanwhile.join(u'|').toStdString();
             window->closeWindow();
         }
     }
