@@ -163,8 +163,9 @@ public:
     // to the last one; 0 and empty until a head came (one over kHeaderLimit never does).
     int answerStatus() const { return m_status; }
     QString answerReason() const { return QString::fromLatin1(m_reason); }
-    // Whether the request in hand reached the proxy it goes through.
-    bool reachedProxy() const { return m_reachedProxy; }
+    // Whether a silence now is the proxy's own: it was not reached, or it does not take
+    // the request. Once it has it, it is silent while the address it asks is.
+    bool proxySilent() const;
 
     void setMaxBodySize(qint64 bytes) { m_maxBody = bytes; }
     qint64 maxBodySize() const { return m_maxBody; }
@@ -260,9 +261,6 @@ private:
     // Whether a failure now is the proxy's: the request goes through a proxy that was not
     // reached yet, or that has not sent the head of its own answer or tunnel reply.
     bool proxyAtFault() const;
-    // Whether a silence now is the proxy's: it was not reached, or it does not take the
-    // request. Once it has it, it is silent while the address it asks is.
-    bool proxySilent() const;
     // The address as messages about its failures name it: through a proxy, with the proxy.
     QString shownTarget() const;
     // The proxy as messages name it: its host and port.

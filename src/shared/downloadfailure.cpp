@@ -105,7 +105,7 @@ DownloadFailure DownloadFailure::ofSilence(const Runtime::HTTPSocket &socket, co
     if (socket.httpProxyAddress.isEmpty())
         return {Party::Webcam, tr("No answer from %1 for %2.").arg(hostOf(address), period), true};
     // Once the proxy took the request, it waits on the webcam.
-    if (!socket.reachedProxy())
+    if (socket.proxySilent())
         return {Party::Proxy, tr("No answer from the proxy %1 for %2.").arg(proxyOf(socket), period), true};
     return {Party::Webcam,
             tr("No answer from %1 through the proxy %2 for %3.").arg(hostOf(address), proxyOf(socket), period), true};
