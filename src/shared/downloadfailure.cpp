@@ -56,6 +56,10 @@ DownloadFailure DownloadFailure::ofSocket(const Runtime::HTTPSocket &socket, con
     }
     if (socket.proxyFailed())
         return {Party::Proxy, reason, true};
+    // The window shows its own address: a webcam the proxy could not reach is named by its
+    // host, which leaves the one line room for the proxy's name.
+    if (socket.lastErrorCode() == Runtime::HTTPSocket::UnreachableThroughProxy && reason.startsWith(requested))
+        return {Party::Webcam, reason.replace(0, requested.size(), hostOf(requested)), true};
     // The window's own address in front would fill a narrow strip; the window shows it.
     if (const QString front = requested + QStringLiteral(": ");
         reason.startsWith(front) && reason.size() > front.size())

@@ -259,4 +259,31 @@ TEST(DownloadFailureAnswer, RelayedByAProxyNamesTheWebcamAndTheProxy)
     REALEasyPrefs::ResetForTests();
 }
 
+// A webcam the proxy could not reach is named by its host, as the window's own address
+// stands beside the words: the one line keeps room for the proxy's name.
+TEST(DownloadFailureAnswer, AWebcamTheProxyCannotReachIsNamedByItsHostBesideTheProxy)
+{
+    REALEasyPrefs::ResetForTests();
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.listenLocal());
+    proxy.enqueue(Reply::raw("HTTP/1.0 502 Bad Gateway\r\nContent-Length: 4\r\n\r\nnone"));
+    REALEasyPrefs::SetPrefBoolean(QStringLiteral("UseProxy"), true);
+    REALEasyPrefs::SetPrefString(QStringLiteral("proxyServer"), QStringLiteral("127.0.0.1"));
+    REALEasyPrefs::SetPrefNumber(QStringLiteral("proxyPort"), proxy.serverPort());
+    CAMSocket socket;
+    socket.Init(QString());
+    const QString address = QStringLiteral("http://cams.example:8080/live/cam.jpg");
+    const QString file = Utilidades::GetNewTempFile();
+    EXPECT_FALSE(socket.Get(address, file, std::chrono::seconds(20)));
+    Utilidades::DeleteTempFile(file);
+    const DownloadFailure failure = DownloadFailure::ofSocket(socket, address);
+    EXPECT_EQ(failure.text.toStdString(),
+              QStringLiteral("cams.example:8080 could not be reached through the proxy 127.0.0.1:%1 (status 502).")
+                  .arg(proxy.serverPort())
+                  .toStdString());
+    EXPECT_EQ(failure.party, Party::Webcam);
+    EXPECT_TRUE(failure.mayPass);
+    REALEasyPrefs::ResetForTests();
+}
+
 } // namespace

@@ -564,8 +564,7 @@ TEST_F(RefreshCycleTest, AWebcamTheProxyCannotReachIsSaidNamingBoth)
     server.setDefaultReply(Reply::ok(jpegOf(Qt::red)));
     start(QStringLiteral("/cam.jpg"), RefreshRate::kImmediately);
     ASSERT_TRUE(waitForPictures(1));
-    const QString said = QStringLiteral("%1 could not be reached through the proxy 127.0.0.1:%2 (status 502).")
-                             .arg(server.url(QStringLiteral("/cam.jpg")))
+    const QString said = QStringLiteral("127.0.0.1:%1 could not be reached through the proxy 127.0.0.1:%1 (status 502).")
                              .arg(server.serverPort());
     EXPECT_TRUE(statuses.contains(said)) << statuses.join(u'|').toStdString();
     EXPECT_FALSE(statuses.contains(DownloadFailure::notSendingText())) << statuses.join(u'|').toStdString();
