@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "saneprotocol.h"
@@ -304,10 +305,34 @@ void endWithTheLibrary(int fd, int host)
     ::_exit(0);
 }
 
+// Has the C library load what ends a thread by cancelling or pthread_exit (the unwinder,
+// libgcc_s), once, before any backend runs: by one thread of the session's own, cancelled
+// where it waits and joined. The C library loads it the first time it is needed, under
+// the loader's lock, in the cancelling thread and in the ending one alike; a backend
+// that ends its reader by cancelling it asynchronously (SANE's test backend, as the last
+// data of a scan is read) may catch the reader loading it for its own exit, and the
+// reader dies holding that lock. Every dlopen and dlclose after it then waits for good:
+// sane_exit's, as the session ends. False where no thread can be had.
+bool loadWhatEndsThreads()
+{
+    pthread_t waiting;
+    const auto waitForCancel = [](void *) -> void * {
+        for (;;)
+            ::pause();
+    };
+    if (::pthread_create(&waiting, nullptr, waitForCancel, nullptr) != 0)
+        return false;
+    ::pthread_cancel(waiting);
+    ::pthread_join(waiting, nullptr);
+    return true;
+}
+
 } // namespace
 
 int serveSaneSession(int fd, int host)
 {
+    if (!loadWhatEndsThreads())
+        return 1; // no session whose backend could hang it in ending a thread
     try {
         std::thread(endWithTheLibrary, fd, host).detach();
     } catch (...) {

@@ -524,6 +524,36 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
     }
 }
 
+// A backend that ends its reader thread by cancelling it asynchronously as the last data
+// is read, as SANE's test backend does, here at a moment when another thread of its own
+// holds the loader's lock: the reader ends and is joined, the picture comes, and the
+// session ends as asked. Had the cancel or the reader's exit to load what ends a thread
+// under that lock, a reader could die holding it, and the session would wait for it in
+// sane_exit's dlclose until killed past its bound.
+TEST_F(WeftkitScanner, AReaderCancelledWhileTheLoaderIsHeldEndsAndTheScanBringsItsPicture)
+{
+    if (!PidNamespace::runsInPrivatePidNamespace())
+        return;
+    // Far over what the calls take: a session that waited would be killed past them.
+    constexpr SaneBounds kBounds{std::chrono::seconds(20), std::chrono::seconds(20)};
+    SharedHangingSane shared;
+    ASSERT_TRUE(shared.valid());
+    HangingSane &sane = shared.reset("");
+    sane.readByAThread = true;
+    setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, HANGING_SANE_LIBRARY, kBounds}));
+    init(kMaker, kProduct);
+    ASSERT_EQ(select(), 0);
+    const int exits = sane.exits;
+    int32_t resolution = -1;
+    const int32_t picture = scan(&resolution);
+    EXPECT_NE(picture, 0);
+    EXPECT_EQ(sane.loaderHolds, 1);
+    EXPECT_EQ(sane.readersEnded, 1);
+    EXPECT_EQ(sane.closes, 1);
+    EXPECT_EQ(sane.exits, exits + 1);
+    setSourceManager(nullptr);
+}
+
 // A session given up before any end was asked of it (its backend failed to start) is
 // hung up: the hang-up reaches it at once, though a child the host forked meanwhile holds
 // a copy of the library's end of its socket.

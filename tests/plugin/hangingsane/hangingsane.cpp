@@ -1,13 +1,18 @@
 // A SANE library of one grey device of 4 x 2 pixels whose call named in hangIn does not
 // return until the test releases it (sane_init then fails), as a reader thread caught in
 // the allocator holds SANE's test backend in sane_cancel. What it counts, and the process it hung in, go to the file the test
-// maps too (hangingsane.h).
+// maps too (hangingsane.h). Asked to, it reads its scans on a thread of its own, which it
+// ends as SANE's test backend ends its reader.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,6 +64,53 @@ unsigned long long openFiles()
 }
 
 int g_device; // the one handle
+
+// The reader of the scan under way, while there is one (readByAThread).
+pthread_t g_reader;
+bool g_reading = false;
+
+// As SANE's test backend runs its reader: cancelled wherever it runs, and ended by
+// pthread_exit once it has written all.
+void *readTheScan(void *)
+{
+    int old;
+    ::pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &old);
+    while (!shared()->readerToEnd)
+        ::usleep(1000);
+    shared()->readerEnding = true;
+    static int status = 0;
+    ::pthread_exit(&status);
+}
+
+void endTheReader()
+{
+    ::pthread_cancel(g_reader);
+    ::pthread_join(g_reader, nullptr);
+    g_reading = false;
+    ++shared()->readersEnded;
+}
+
+// The reader, in its own pthread_exit, is cancelled and joined as SANE's test backend ends
+// it once the last data is read, while another thread of this library holds the loader's
+// lock (loading a library whose constructor waits). Nothing that ends a thread may wait
+// for that lock: the reader could die holding it otherwise.
+void endTheReaderWhileTheLoaderIsHeld()
+{
+    std::atomic<bool> loaded{false};
+    std::thread loading([&loaded] {
+        if (void *library = ::dlopen(LOADER_HELD_LIBRARY, RTLD_NOW | RTLD_LOCAL))
+            ::dlclose(library);
+        loaded = true;
+    });
+    while (shared()->loaderHolds == 0 && !loaded)
+        ::usleep(1000);
+    shared()->readerToEnd = true;
+    while (!shared()->readerEnding)
+        ::usleep(1000);
+    endTheReader();
+    shared()->loaderReleased = true;
+    loading.join();
+}
 
 } // namespace
 
@@ -123,6 +175,13 @@ SANE_Status sane_start(SANE_Handle)
 {
     hangIf("start");
     shared()->delivered = 0;
+    if (shared()->readByAThread && !g_reading) {
+        shared()->readerToEnd = false;
+        shared()->readerEnding = false;
+        if (::pthread_create(&g_reader, nullptr, readTheScan, nullptr) != 0)
+            return SANE_STATUS_NO_MEM;
+        g_reading = true;
+    }
     return SANE_STATUS_GOOD;
 }
 
@@ -133,12 +192,16 @@ SANE_Status sane_read(SANE_Handle, SANE_Byte *data, SANE_Int length, SANE_Int *g
     *got = std::min(left, int(length));
     std::memset(data, 0x80, size_t(std::max(*got, 0)));
     shared()->delivered += *got;
+    if (g_reading && *got > 0 && shared()->delivered == 8)
+        endTheReaderWhileTheLoaderIsHeld();
     return left > 0 ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
 }
 
 void sane_cancel(SANE_Handle)
 {
     hangIf("cancel");
+    if (g_reading)
+        endTheReader();
 }
 
 SANE_Status sane_set_io_mode(SANE_Handle, SANE_Bool)

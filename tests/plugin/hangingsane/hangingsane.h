@@ -17,4 +17,14 @@ struct HangingSane
     std::atomic<pid_t> hungIn{0};
     std::atomic<unsigned long long> openFiles{0}; // at open, one bit for each descriptor under 64
     std::atomic<bool> released{false}; // the hung call returns after all (from sane_init: a failure)
+
+    // The scan read by a thread of the library's, ended as SANE's test backend ends its
+    // reader (cancelled asynchronously as the last data is read), at the moment another
+    // thread of the library's holds the loader's lock: it is loading loaderheld.cpp's
+    // library, whose constructor waits until loaderReleased.
+    bool readByAThread = false;
+    std::atomic<int> loaderHolds{0};   // constructors of that library that held the loader
+    std::atomic<bool> loaderReleased{false};
+    std::atomic<bool> readerToEnd{false}, readerEnding{false};
+    std::atomic<int> readersEnded{0};  // readers cancelled and joined
 };
