@@ -141,6 +141,18 @@ protected:
         setSourceManager(nullptr);
         Runtime::setHost(nullptr);
     }
+    // Only SANE's test backend, so no real device is probed, and its first device chosen.
+    void useSanesTestBackend()
+    {
+        static QTemporaryDir config;
+        ASSERT_TRUE(config.isValid());
+        QFile backends(config.filePath(QStringLiteral("dll.conf")));
+        ASSERT_TRUE(backends.open(QIODevice::WriteOnly));
+        backends.write("test\n");
+        backends.close();
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
+        m_loader.runtime().setDeviceChooser([](const QStringList &) { return 1; });
+    }
     FakeManager *fake(FakeManager::Mode mode)
     {
         auto f = std::make_unique<FakeManager>(mode, &m_calls);
@@ -327,16 +339,8 @@ TEST_F(WeftkitScanner, APidfdOpenAnsweredInTheKernelsPlaceClosesNothingOfTheHost
 {
     if (!PidNamespace::runsInPrivatePidNamespace())
         return;
-    // Only SANE's test backend, so no real device is probed.
-    static QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    QFile backends(config.filePath(QStringLiteral("dll.conf")));
-    ASSERT_TRUE(backends.open(QIODevice::WriteOnly));
-    backends.write("test\n");
-    backends.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
+    ASSERT_NO_FATAL_FAILURE(useSanesTestBackend());
     const auto unset = qScopeGuard([] { qunsetenv("SANE_CONFIG_DIR"); });
-    m_loader.runtime().setDeviceChooser([](const QStringList &) { return 1; });
     int32_t selected = 1;
     AnsweringFilter::forEachPidfdOpenAnswer(
         [&] {
@@ -356,16 +360,8 @@ TEST_F(WeftkitScanner, ASessionStartsBesideManyDescriptorsAndPidfdsOfTheHost)
 {
     if (!PidNamespace::runsInPrivatePidNamespace())
         return;
-    // Only SANE's test backend, so no real device is probed.
-    static QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    QFile backends(config.filePath(QStringLiteral("dll.conf")));
-    ASSERT_TRUE(backends.open(QIODevice::WriteOnly));
-    backends.write("test\n");
-    backends.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
+    ASSERT_NO_FATAL_FAILURE(useSanesTestBackend());
     const auto unset = qScopeGuard([] { qunsetenv("SANE_CONFIG_DIR"); });
-    m_loader.runtime().setDeviceChooser([](const QStringList &) { return 1; });
     const struct
     {
         const char *name;
