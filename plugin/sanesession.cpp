@@ -173,6 +173,9 @@ private:
         // are not moved again and again as they come.
         static constexpr int64_t kRoomAtMost = 16 << 20;
         bytes->reserve(size_t(std::min(cap, kRoomAtMost)));
+        // Whether the backend's threads came to rest when last waited for: one that never
+        // does is not waited for again in this frame.
+        bool restful = true;
         while (int64_t(bytes->size()) < cap) {
             if (waitable) {
                 // Time left to end the scan when the wait runs out.
@@ -184,7 +187,15 @@ private:
                 if (polled > 0)
                     m_readerStarting = false;
             }
-            m_progress.allow(m_bounds.call);
+            // The read that may bring the frame's last bytes is where a backend may end
+            // its reader by cancelling it wherever it runs (SANE's test backend does): a
+            // reader that has written them is on its way out of its thread, where it dies
+            // holding what it held (the allocator's lock, or its own). So it is first let
+            // go, or come to rest.
+            const bool mayBeLast = cap - int64_t(bytes->size()) <= int64_t(chunk.size());
+            m_progress.allow(m_bounds.call + (mayBeLast && restful ? kThreadsAtRestBound : milliseconds(0)));
+            if (mayBeLast && restful)
+                restful = waitForThreadsAtRest();
             SANE_Int got = 0;
             const SANE_Status status =
                 m_sane->read(m_device, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()), &got);
@@ -231,8 +242,9 @@ private:
     // process has only the backend's) is asleep in a call or gone, on two looks in a row:
     // a thread that runs, or waits on a page, may be inside the allocator or ending, where
     // a cancel leaves it holding the allocator's lock.
-    static constexpr auto kThreadsAtRestBound = std::chrono::seconds(2);
-    static void waitForThreadsAtRest()
+    // False when the bound ran out first.
+    static constexpr milliseconds kThreadsAtRestBound = std::chrono::seconds(2);
+    static bool waitForThreadsAtRest()
     {
         const auto deadline = Clock::now() + kThreadsAtRestBound;
         const std::string self = threadIdInProc();
@@ -240,8 +252,10 @@ private:
         for (;;) {
             restingLooks = othersAtRest(self) ? restingLooks + 1 : 0;
             // No pause after the look that settles it.
-            if (restingLooks == 2 || Clock::now() >= deadline)
-                break;
+            if (restingLooks == 2)
+                return true;
+            if (Clock::now() >= deadline)
+                return false;
             ::usleep(1000);
         }
     }

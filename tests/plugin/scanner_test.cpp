@@ -520,13 +520,37 @@ TEST_F(WeftkitScanner, AHungBackendCostsItsProcessAndTheScanFails)
     }
 }
 
-// A backend that ends its reader thread by cancelling it asynchronously as the last data
-// is read, as SANE's test backend does, here at a moment when another thread of its own
-// holds the loader's lock: the reader ends and is joined, the picture comes, and the
-// session ends as asked. Had the cancel or the reader's exit to load what ends a thread
-// under that lock, a reader could die holding it, and the session would wait for it in
-// sane_exit's dlclose until killed past its bound.
-TEST_F(WeftkitScanner, AReaderCancelledWhileTheLoaderIsHeldEndsAndTheScanBringsItsPicture)
+// Backends that end their reader thread by cancelling it asynchronously as the last data
+// is read, as SANE's test backend does. The reader ends and is joined, the picture comes,
+// and the session ends as asked; a reader that died holding a lock would leave the
+// session waiting for it until killed past its bound.
+struct ReaderEnd
+{
+    const char *name;
+    bool HangingSane::*kind;
+    int loaderHolds;
+};
+
+const ReaderEnd kReaderEnds[] = {
+    // Cancelled while another thread of the backend's holds the loader's lock: neither the
+    // cancel nor the reader's exit may load what ends a thread under it, or sane_exit's
+    // dlclose waits for good.
+    {"WhileTheLoaderIsHeld", &HangingSane::readByAThread, 1},
+    // Its data all written, it is on its way out of its thread holding a lock, as a
+    // thread's end holds the allocator's: it is let go before the read that ends it.
+    {"OnItsWayOut", &HangingSane::readerEndsSlowly, 0},
+};
+
+void PrintTo(const ReaderEnd &end, std::ostream *os)
+{
+    *os << end.name;
+}
+
+class ReaderEnds : public WeftkitScanner, public ::testing::WithParamInterface<ReaderEnd>
+{
+};
+
+TEST_P(ReaderEnds, TheReaderIsJoinedAndTheScanBringsItsPicture)
 {
     if (!PidNamespace::runsInPrivatePidNamespace())
         return;
@@ -535,20 +559,23 @@ TEST_F(WeftkitScanner, AReaderCancelledWhileTheLoaderIsHeldEndsAndTheScanBringsI
     SharedHangingSane shared;
     ASSERT_TRUE(shared.valid());
     HangingSane &sane = shared.reset("");
-    sane.readByAThread = true;
+    sane.*GetParam().kind = true;
     setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, HANGING_SANE_LIBRARY, kBounds}));
     init(kMaker, kProduct);
     ASSERT_EQ(select(), 0);
     const int exits = sane.exits;
     int32_t resolution = -1;
-    const int32_t picture = scan(&resolution);
-    EXPECT_NE(picture, 0);
-    EXPECT_EQ(sane.loaderHolds, 1);
+    EXPECT_NE(scan(&resolution), 0);
+    EXPECT_EQ(sane.loaderHolds, GetParam().loaderHolds);
     EXPECT_EQ(sane.readersEnded, 1);
+    EXPECT_FALSE(sane.lockHeld);
     EXPECT_EQ(sane.closes, 1);
     EXPECT_EQ(sane.exits, exits + 1);
     setSourceManager(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backend, ReaderEnds, ::testing::ValuesIn(kReaderEnds),
+                         [](const ::testing::TestParamInfo<ReaderEnd> &info) { return std::string(info.param.name); });
 
 // A session given up before any end was asked of it (its backend failed to start) is
 // hung up: the hang-up reaches it at once, though a child the host forked meanwhile holds

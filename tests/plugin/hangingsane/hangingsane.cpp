@@ -2,9 +2,10 @@
 // return until the test releases it (sane_init then fails), as a reader thread caught in
 // the allocator holds SANE's test backend in sane_cancel. What it counts, and the process it hung in, go to the file the test
 // maps too (hangingsane.h). Asked to, it reads its scans on a thread of its own, which it
-// ends as SANE's test backend ends its reader.
+// ends as SANE's test backend ends its reader, or has a reader that leaves slowly.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -80,6 +81,26 @@ void *readTheScan(void *)
     shared()->readerEnding = true;
     static int status = 0;
     ::pthread_exit(&status);
+}
+
+// A reader that leaves as soon as it starts, and spends a while in its thread's end (the
+// destructor of its thread's data) holding the library's lock.
+void *leaveSlowly(void *)
+{
+    int old;
+    ::pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &old);
+    static pthread_key_t key;
+    static const bool made = ::pthread_key_create(&key, [](void *) {
+        shared()->lockHeld = true;
+        shared()->readerInItsEnd = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        shared()->lockHeld = false;
+    }) == 0;
+    if (made)
+        ::pthread_setspecific(key, &key);
+    return nullptr;
 }
 
 void endTheReader()
@@ -175,10 +196,11 @@ SANE_Status sane_start(SANE_Handle)
 {
     hangIf("start");
     shared()->delivered = 0;
-    if (shared()->readByAThread && !g_reading) {
+    if ((shared()->readByAThread || shared()->readerEndsSlowly) && !g_reading) {
         shared()->readerToEnd = false;
         shared()->readerEnding = false;
-        if (::pthread_create(&g_reader, nullptr, readTheScan, nullptr) != 0)
+        shared()->readerInItsEnd = false;
+        if (::pthread_create(&g_reader, nullptr, shared()->readerEndsSlowly ? leaveSlowly : readTheScan, nullptr) != 0)
             return SANE_STATUS_NO_MEM;
         g_reading = true;
     }
@@ -192,8 +214,18 @@ SANE_Status sane_read(SANE_Handle, SANE_Byte *data, SANE_Int length, SANE_Int *g
     *got = std::min(left, int(length));
     std::memset(data, 0x80, size_t(std::max(*got, 0)));
     shared()->delivered += *got;
-    if (g_reading && *got > 0 && shared()->delivered == 8)
-        endTheReaderWhileTheLoaderIsHeld();
+    if (g_reading && *got > 0 && shared()->delivered == 8) {
+        if (shared()->readerEndsSlowly) {
+            // Ended wherever it is, then the library's lock taken.
+            while (!shared()->readerInItsEnd)
+                ::usleep(1000);
+            endTheReader();
+            while (shared()->lockHeld)
+                ::usleep(1000);
+        } else {
+            endTheReaderWhileTheLoaderIsHeld();
+        }
+    }
     return left > 0 ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
 }
 

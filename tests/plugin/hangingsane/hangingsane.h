@@ -27,4 +27,11 @@ struct HangingSane
     std::atomic<bool> loaderReleased{false};
     std::atomic<bool> readerToEnd{false}, readerEnding{false};
     std::atomic<int> readersEnded{0};  // readers cancelled and joined
+
+    // Or the reader, run the same way, has written all as the scan starts and leaves at
+    // once, spending a while in its thread's end holding a lock of the library's, as a
+    // thread's end holds the allocator's. A reader cancelled there dies holding it, and
+    // the read that ended it waits for it for good.
+    bool readerEndsSlowly = false;
+    std::atomic<bool> readerInItsEnd{false}, lockHeld{false};
 };
