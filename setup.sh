@@ -76,12 +76,16 @@ case "$mode" in
       # A long log is often read from its end, where the second pass is: the first
       # pass's failures are said again there, each with the end of what it printed.
       echo "== What failed as root"
+      # Each with what its checks said (a hang's last lines seldom show it), then its end.
       awk 'function flush() { if (head != "" && shown < 5) { print head
+               for (i = 1; i <= said; i++) print saying[i]
                for (i = (n > 12 ? n - 11 : 1); i <= n; i++) print tail[i % 12]; shown++ }
-             head = ""; n = 0 }
+             head = ""; n = 0; said = 0 }
            /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { flush()
              if (!/(Passed|Skipped|Not Run) +[0-9.]+ sec *$/) head = $0; next }
            /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ { flush(); next }
+           head != "" && /: Failure$/ { keep = 6 }
+           head != "" && keep > 0 && said < 24 { saying[++said] = $0; keep-- }
            head != "" { tail[++n % 12] = $0 }
            END { flush() }' "$root_log"
       sed -n '/^The following tests FAILED:/,$p' "$root_log"
