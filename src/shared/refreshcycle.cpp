@@ -599,11 +599,12 @@ void RefreshCycle::conexion_Error()
         return;
     }
     // Lost once the server had taken the download: it was cut short, and what came is
-    // no picture. Otherwise (not reached, not found) whichever comes first, the refresh
-    // or the watchdog, fetches again; the last picture stays, with what failed under it.
+    // no picture, said in the socket's words as the browser says it. Otherwise (not
+    // reached, not found) whichever comes first, the refresh or the watchdog, fetches
+    // again; the last picture stays, with what failed under it.
     if (std::exchange(m_taken, false)) {
         m_timeout.Stop();
-        noPicture(DownloadFailure::unreadable());
+        noPicture(failure);
         return;
     }
     sayFailure(failure.text);

@@ -847,6 +847,10 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
     const QByteArray cutShort = "HTTP/1.0 200 OK\r\nContent-Length: 54161\r\n\r\n" + QByteArray(20000, 'x');
     const QByteArray overTheCap = "HTTP/1.0 200 OK\r\nContent-Length: 40000000\r\n\r\n\xff\xd8\xff\xe0";
     const QByteArray large = jpegOf(Qt::red) + QByteArray(3 * 1024 * 1024, '\0');
+    // Said as the socket says it, as the browser does.
+    const QString closedEarly =
+        QStringLiteral("The connection to http://127.0.0.1:%1/cam.jpg closed before the answer was complete.")
+            .arg(server.serverPort());
     const struct
     {
         const char *name;
@@ -855,8 +859,8 @@ TEST_F(RefreshCycleTest, ADownloadThatShouldHaveBeenAPictureSaysItFailed)
         std::function<std::unique_ptr<DownloadTrouble>()> trouble = {};
         bool shown = false; // the picture is shown
     } rows[] = {
-        {"BodyCutShort", Reply::raw(cutShort), DownloadFailure::notSendingText()},
-        {"ClosedBeforeTheAnswer", Reply::raw({}), DownloadFailure::notSendingText()},
+        {"BodyCutShort", Reply::raw(cutShort), closedEarly},
+        {"ClosedBeforeTheAnswer", Reply::raw({}), closedEarly},
         {"JpegDeclaringMoreThanItHolds", Reply::ok(HostilePictures::headerOnlyJpeg()), DownloadFailure::notSendingText()},
         {"GifOnAHugeScreen", Reply::ok(HostilePictures::hugeScreenGif(20000, 20000)), DownloadFailure::notSendingText()},
         // Its decoder would keep 768 MB: the webcam is not at fault.
