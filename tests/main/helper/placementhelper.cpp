@@ -514,8 +514,15 @@ TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
         ASSERT_TRUE(dialog);
         opened(dialog);
         ASSERT_TRUE(QTest::qWaitFor([&] { return framed(dialog); }, 20000));
-        // Placed again once framed, if at all.
-        QTest::qWait(200);
+        // Placed again once framed, if at all: looked at once it stands where it should,
+        // or when the wait for that runs out.
+        (void)QTest::qWaitFor(
+            [&] {
+                const XDisplay::Window now = onTheServer(x, dialog);
+                return row.at ? (now.geometry.topLeft() - *row.at * scale).manhattanLength() < 2 * scale
+                              : centredOver(now.frame, onTheServer(x, &owner).frame);
+            },
+            5000);
         const XDisplay::Window shown = onTheServer(x, dialog);
         if (row.at) {
             const QPoint expected = *row.at * scale;
@@ -526,12 +533,18 @@ TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
             const QRect over = onTheServer(x, &owner).frame;
             EXPECT_TRUE(centredOver(shown.frame, over)) << notCentred(shown.frame, over);
         }
-        // Gone as its buttons take it away (an alert has no other way).
+        // Gone as its buttons take it away (an alert has no other way); a search window is
+        // waited for until it is deleted, so that the next finds no other of its kind.
         if (auto *asked = qobject_cast<QDialog *>(dialog.data()))
             asked->done(QDialog::Rejected);
         else
             dialog->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !dialog
+                       || (!dialog->isVisible() && !SearchWin::windows().contains(qobject_cast<SearchWin *>(dialog.data())));
+            },
+            20000));
     }
 
     // A second search window, chosen while the first is up, opens a step down and right
@@ -558,7 +571,12 @@ TEST_F(PlacementTest, ADialogWithNoPlaceOfItsOwnOpensOverItsWindow)
         ASSERT_EQ(windows.size(), 2);
         opened(windows.at(1));
         ASSERT_TRUE(QTest::qWaitFor([&] { return framed(windows.at(1)); }, 20000));
-        QTest::qWait(200);
+        (void)QTest::qWaitFor(
+            [&] {
+                const QPoint step = onTheServer(x, windows.at(1)).frame.topLeft() - onTheServer(x, windows.at(0)).frame.topLeft();
+                return step.x() > 0 && step.y() > 0;
+            },
+            5000);
         const QRect first = onTheServer(x, windows.at(0)).frame;
         const QRect second = onTheServer(x, windows.at(1)).frame;
         if (row.stored)
@@ -898,7 +916,8 @@ TEST_F(PlacementTest, EveryWindowThatStoresItsPlaceOpensThere)
         opened(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(QTest::qWaitFor([&] { return onTheServer(x, window).id != 0; }, 20000));
-        QTest::qWait(200);
+        (void)QTest::qWaitFor(
+            [&] { return (onTheServer(x, window).geometry.topLeft() - at * scale).manhattanLength() < 2 * scale; }, 5000);
         const QPoint shown = onTheServer(x, window).geometry.topLeft();
         EXPECT_EQ(window->geometry().topLeft(), at);
         EXPECT_LT((shown - at * scale).manhattanLength(), 2 * scale)
