@@ -31,7 +31,7 @@
 #include "saneprotocol.h"
 #include "sanesource.h"
 #include "common/answeringfilter.h"
-#include "common/busydescriptors.h"
+#include "common/descriptorpressure.h"
 #include "common/syscallfilter.h"
 #include "twain.h"
 
@@ -362,43 +362,16 @@ TEST_F(WeftkitScanner, ASessionStartsBesideManyDescriptorsAndPidfdsOfTheHost)
         return;
     ASSERT_NO_FATAL_FAILURE(useSanesTestBackend());
     const auto unset = qScopeGuard([] { qunsetenv("SANE_CONFIG_DIR"); });
-    const struct
-    {
-        const char *name;
-        bool manyDescriptors;
-        bool ownPidfdsOpenedAndClosed;
-        int sessions;
-    } cases[] = {
-        {"600 descriptors held", true, false, 3},
-        {"a thread opening and closing pidfds of the host", false, true, 40},
-        {"both", true, true, 40},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
-        {
-            std::optional<ManyDescriptorsHeld> held;
-            if (c.manyDescriptors) {
-                held.emplace();
-                ASSERT_TRUE(held->held()) << "600 descriptors cannot be held here";
-            }
-            const std::vector<int> descriptorsHeld = CoveredProc::openDescriptors();
-            std::optional<OwnPidfdsOpenedAndClosed> churned;
-            if (c.ownPidfdsOpenedAndClosed)
-                churned.emplace();
-            int selected = 0;
-            for (int i = 0; i < c.sessions; ++i) {
-                setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, {}, {}}));
-                init(kMaker, kProduct);
-                selected += select() == 0;
-                setSourceManager(nullptr);
-            }
-            churned.reset();
-            EXPECT_EQ(selected, c.sessions);
-            EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsHeld) << "a pidfd was left open";
+    DescriptorPressure::besideEach([&](int sessions) {
+        int selected = 0;
+        for (int i = 0; i < sessions; ++i) {
+            setSourceManager(makeSaneManager({WEFTKIT_SESSION_PROGRAM, {}, {}}));
+            init(kMaker, kProduct);
+            selected += select() == 0;
+            setSourceManager(nullptr);
         }
-        EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsBefore);
-    }
+        EXPECT_EQ(selected, sessions);
+    });
 }
 
 // A session whose program cannot be started is a failure code, and nothing is left.

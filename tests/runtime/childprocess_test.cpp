@@ -21,8 +21,8 @@
 #include <QTemporaryDir>
 
 #include "common/answeringfilter.h"
-#include "common/busydescriptors.h"
 #include "common/coveredproc.h"
+#include "common/descriptorpressure.h"
 #include "common/heldondescriptor0.h"
 #include "common/pidscript.h"
 #include "common/syscallfilter.h"
@@ -283,48 +283,21 @@ TEST(ChildProcess, APidfdOfThisProcessPutOverTheQuestionsIsLeftOpen)
 // is followed to its end, and none is left open.
 TEST(ChildProcess, AChildIsFollowedBesideManyDescriptorsAndPidfdsOfThisProcess)
 {
-    const struct
-    {
-        const char *name;
-        bool manyDescriptors;
-        bool ownPidfdsOpenedAndClosed;
-        int children;
-    } cases[] = {
-        {"600 descriptors held", true, false, 3},
-        {"a thread opening and closing pidfds of this process", false, true, 40},
-        {"both", true, true, 40},
-    };
     const PidScript script;
     ASSERT_NO_FATAL_FAILURE(script.write("exit 3"));
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<int> descriptorsBefore = CoveredProc::openDescriptors();
-        {
-            std::optional<ManyDescriptorsHeld> held;
-            if (c.manyDescriptors) {
-                held.emplace();
-                ASSERT_TRUE(held->held()) << "600 descriptors cannot be held here";
-            }
-            const std::vector<int> descriptorsHeld = CoveredProc::openDescriptors();
-            std::optional<OwnPidfdsOpenedAndClosed> churned;
-            if (c.ownPidfdsOpenedAndClosed)
-                churned.emplace();
-            int started = 0, endedWithTheirStatus = 0;
-            for (int i = 0; i < c.children; ++i) {
-                ChildProcess child;
-                if (!child.start(script.path))
-                    continue;
-                ++started;
-                const auto ended = child.waitFor(1min);
-                endedWithTheirStatus += ended && ended->exited && ended->status == 3;
-            }
-            churned.reset();
-            EXPECT_EQ(started, c.children);
-            EXPECT_EQ(endedWithTheirStatus, c.children);
-            EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsHeld) << "a pidfd was left open";
+    DescriptorPressure::besideEach([&](int children) {
+        int started = 0, endedWithTheirStatus = 0;
+        for (int i = 0; i < children; ++i) {
+            ChildProcess child;
+            if (!child.start(script.path))
+                continue;
+            ++started;
+            const auto ended = child.waitFor(1min);
+            endedWithTheirStatus += ended && ended->exited && ended->status == 3;
         }
-        EXPECT_EQ(CoveredProc::openDescriptors(), descriptorsBefore);
-    }
+        EXPECT_EQ(started, children);
+        EXPECT_EQ(endedWithTheirStatus, children);
+    });
 }
 
 } // namespace
